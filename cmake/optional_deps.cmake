@@ -1,10 +1,9 @@
 # Libraries that later parts of the program wrap. Each is looked up here so a
 # wrapper needs only its own source file; MIRAVOLANTEX_EXTRA_LIBS collects them.
 set(MIRAVOLANTEX_EXTRA_LIBS "")
-pkg_check_modules(FFTW3F IMPORTED_TARGET fftw3f)
-if(FFTW3F_FOUND)
-	list(APPEND MIRAVOLANTEX_EXTRA_LIBS PkgConfig::FFTW3F)
-endif()
+# The engine's real FFT (app/fftf) is built on FFTW's single precision
+pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+list(APPEND MIRAVOLANTEX_EXTRA_LIBS PkgConfig::FFTW3F)
 pkg_check_modules(FFTW3 IMPORTED_TARGET fftw3)
 if(FFTW3_FOUND)
 	list(APPEND MIRAVOLANTEX_EXTRA_LIBS PkgConfig::FFTW3)

@@ -7,6 +7,7 @@ packages=(
 	cmake g++ ninja-build pkg-config
 	libgtest-dev libbenchmark-dev
 	libxxhash-dev libsdl2-dev zlib1g-dev
+	libfftw3-dev
 )
 
 missing=()
