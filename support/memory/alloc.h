@@ -1,0 +1,52 @@
+// alloc.h: the growth rule of every dynamic array, freeing through a pointer,
+// two-dimensional arrays and lists of allocations freed together.
+//
+// A dynamic array is a pointer plus two counts kept by its owner: elements in use
+// and elements allocated. Grow it with
+//	as = alloc_enough2((void **) &array, needed, as, sizeof(*array), 1.5);
+// which zeroes the new part, so everything beyond the used count is zero. A failed
+// growth prints a message and returns the old count with the old block untouched:
+// compare the result with what you need when the size comes from outside.
+//
+// 2D arrays are arrays of row pointers. A contiguous one (calloc_2d_contig,
+// array_1d_to_2d_contig) keeps all rows in one block owned by row 0: free it with
+// free_2d(a, 1). A separate one (calloc_2d, copy_2d) has a block per row: free it
+// with free_2d(a, rows). The makers return NULL, with nothing left allocated, when
+// any allocation fails or the sizes overflow.
+#pragma once
+#include <cstddef>
+#include "support/general/threading.h"
+
+// Growth and release
+size_t alloc_enough2(void **p, size_t needed, size_t alloc_count, size_t elem_size, double ratio);	// returns the new allocated count
+size_t alloc_enough_and_copy2(void **p, const void *src, size_t count, size_t alloc_count, size_t elem_size, double ratio);	// grows, then copies count elements from src
+size_t alloc_enough_mutex2(void **p, size_t needed, size_t alloc_count, size_t elem_size, ks_mutex_t *m, double ratio);	// reallocates with m locked (m may be NULL)
+void free_null(void **p);	// frees *p and sets it to NULL; nothing when p is NULL
+void *copy_alloc(const void *src, size_t bytes);	// a malloc'd copy; NULL for a NULL src or 0 bytes
+size_t next_aligned_offset(size_t offset, size_t alignment);	// rounded up to a multiple of alignment (a power of 2)
+
+// Two-dimensional arrays
+void **calloc_2d(size_t rows, size_t cols, size_t elem_size);
+void **calloc_2d_contig(size_t rows, size_t cols, size_t elem_size);
+void **array_1d_to_2d_contig(void *block, size_t rows, size_t row_bytes);	// row pointers into block, which row 0 then owns
+void **copy_2d(void **src, size_t rows, size_t row_bytes);	// separate copy
+void **copy_2d_contig(void **src, size_t rows, size_t cols, size_t elem_size);	// contiguous copy; zeroed for a NULL src
+void **memcpy_2d(void **dst, void **src, size_t rows, size_t row_bytes);	// dst, or NULL when either is NULL
+void **memset_2d(void **array, int byte, size_t row_bytes, size_t rows);
+void free_2d(void **array, size_t rows);	// frees rows row pointers, then the array
+void free_null_2d(void ***array, size_t rows);	// free_2d, then *array = NULL
+// Typed forms, so that `float **im` needs no casts
+#define calloc_2d_contig_t(type, rows, cols) ((type **) calloc_2d_contig(rows, cols, sizeof(type)))
+#define calloc_2d_t(type, rows, cols) ((type **) calloc_2d(rows, cols, sizeof(type)))
+
+// Lists of allocations freed together
+struct alloc_list_t {
+	void **list;	// the pointers recorded so far
+	size_t count;	// how many
+	size_t alloc;	// slots allocated
+};
+
+void **add_to_alloc_list(void *p, alloc_list_t *list);	// records p; returns list->list
+void *malloc_list(size_t size, alloc_list_t *list);	// malloc, recorded (also when NULL)
+void *calloc_list(size_t count, size_t size, alloc_list_t *list);
+int free_alloc_list(alloc_list_t *list);	// frees everything recorded and zeroes the record; returns 0
