@@ -40,3 +40,80 @@ int32 ks_atomic_load_i32(int32 *p);		// relaxed
 void ks_atomic_store_i32(int32 *p, int32 v);	// relaxed
 int32 ks_atomic_add_i32(int32 *p, int32 n);	// returns the new value
 int32 ks_atomic_get_and_set(int32 *p, int32 v);	// returns the previous value
+
+// Second layer
+
+// A flag with a condition variable: raise() sets it and wakes a waiter, wait()
+// consumes it. A raise with nobody waiting is kept for the next wait.
+struct thread_signal_t {
+	pthread_mutex_t mutex;
+	pthread_cond_t cond;	// waits measure time on the monotonic clock
+	int value;		// 1 = raised, not yet consumed; guarded by mutex
+};
+
+struct thread_atomic_int_t { std::atomic<int64> value; };
+struct thread_atomic_ptr_t { std::atomic<void *> ptr; };
+struct thread_timer_t { int unused; };
+typedef pthread_t thread_id_t;
+typedef void *thread_ptr_t;	// a thread of th_thread_create, NULL for none
+
+// A bounded queue of pointers between exactly one producing and one consuming
+// thread, over a ring of slots that the caller owns.
+struct thread_queue_t {
+	thread_signal_t data_ready;	// raised when a value arrives in an empty queue
+	thread_signal_t space_open;	// raised when a value leaves a full queue
+	thread_atomic_int_t count;	// values in the queue
+	thread_atomic_int_t tail;	// consume index (consumer only)
+	thread_atomic_int_t head;	// produce index (producer only)
+	void **values;			// the caller's ring of slots
+	int size;			// number of slots
+	thread_atomic_int_t producer_set;	// first producing thread, for debugging
+	thread_id_t producer_id;
+	thread_atomic_int_t consumer_set;	// first consuming thread
+	thread_id_t consumer_id;
+};
+
+thread_id_t thread_current_thread_id();
+void thread_yield();
+void thread_exit(int r);
+thread_ptr_t th_thread_create(void *(*body)(void *), void *arg);	// NULL on failure
+void thread_destroy(thread_ptr_t t);	// waits for the thread, ignores its result
+int thread_join(thread_ptr_t t);	// waits for the thread; its result cut to an int
+int thread_set_high_priority();		// round-robin real-time policy at its lowest priority; 0 on success
+
+int thread_mutex_init(pthread_mutex_t *m);
+int thread_mutex_term(pthread_mutex_t *m);
+int thread_mutex_lock(pthread_mutex_t *m);
+int thread_mutex_unlock(pthread_mutex_t *m);
+int thread_mutex_trylock(pthread_mutex_t *m);	// 1 when taken, 0 when held elsewhere
+
+void thread_signal_init(thread_signal_t *s);
+void thread_signal_term(thread_signal_t *s);
+void thread_signal_raise(thread_signal_t *s);
+int thread_signal_wait(thread_signal_t *s, int timeout_ms);	// 1 when received, 0 on time-out; a negative timeout waits forever
+
+int thread_atomic_int_load(thread_atomic_int_t *a);	// all of these are sequentially consistent
+void thread_atomic_int_store(thread_atomic_int_t *a, int v);
+int thread_atomic_int_swap(thread_atomic_int_t *a, int v);	// the previous value
+int thread_atomic_int_inc(thread_atomic_int_t *a);		// the previous value
+int thread_atomic_int_dec(thread_atomic_int_t *a);
+int thread_atomic_int_add(thread_atomic_int_t *a, int n);
+int thread_atomic_int_sub(thread_atomic_int_t *a, int n);
+int thread_atomic_int_compare_and_swap(thread_atomic_int_t *a, int expected, int desired);	// the value held before
+void *thread_atomic_ptr_load(thread_atomic_ptr_t *a);
+void thread_atomic_ptr_store(thread_atomic_ptr_t *a, void *v);
+void *thread_atomic_ptr_swap(thread_atomic_ptr_t *a, void *v);
+void *thread_atomic_ptr_compare_and_swap(thread_atomic_ptr_t *a, void *expected, void *desired);
+
+void thread_timer_init(thread_timer_t *t);
+void thread_timer_term(thread_timer_t *t);
+void thread_timer_wait(thread_timer_t *t, uint64 ns);	// sleeps ns, also across interruptions
+
+// values may already hold count values in slots 0..count-1
+void thread_queue_init(thread_queue_t *q, int size, void **values, int count);
+void thread_queue_term(thread_queue_t *q);
+// 1 when the value went in; 0 when the queue stayed full for timeout_ms (0: don't wait, negative: wait forever)
+int thread_queue_produce(thread_queue_t *q, void *value, int timeout_ms);
+// the oldest value; NULL when the queue is empty and wait is 0 (a non-zero wait blocks until a value comes)
+void *thread_queue_consume(thread_queue_t *q, int wait);
+int thread_queue_count(thread_queue_t *q);
