@@ -1,0 +1,226 @@
+// image_state.cpp: the document image, its layer table, undo and resizing.
+#include "app/graphics/image_state.h"
+#include "app/util.h"
+#include "support/memory/alloc.h"
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+void (*image_view_reset_hook)(image_state_t *img) = NULL;
+
+// Document buffers are sized by the user: calloc_2d_contig returns NULL when memory
+// runs out, and that refuses the size instead of ending the program with the work unsaved.
+static float **try_alloc_image(size_t rows, size_t cols)
+{
+	return calloc_2d_contig_t(float, rows, cols);
+}
+
+static void free_image_array(float ***p)
+{
+	free_null_2d((void ***) p, 1);
+}
+
+void image_state_init(image_state_t *img)
+{
+	img->layers = (layer_t *) wrcalloc(LAYER_MAX, sizeof(layer_t));
+	img->current = -1;
+	img->count = 0;
+	img->gradient = 1;
+	ks_mutex_t *m[] = { &img->image_mutex, &img->transposed_mutex, &img->live_image_mutex, &img->flip_mutex,
+		&img->display_mutex, &img->strip_mutex, &img->live_norm_mutex, &img->live_noise_mutex };
+	for (ks_mutex_t *mu : m)
+		ks_mutex_init(mu);
+}
+
+void free_image(image_state_t *img, int with_layers)
+{
+	free(img->pic);
+	img->pic = NULL;
+	free(img->display);
+	img->display = NULL;
+	free_image_array(&img->composite);
+	free_image_array(&img->group_acc);
+	free_image_array(&img->transposed);
+	free_image_array(&img->undo);
+
+	if (with_layers && img->layers)
+	{
+		for (int i = 0; i < img->count; i++)
+		{
+			layer_t *l = &img->layers[i];
+			free_image_array(&l->data);
+			free_image_array(&l->orig);
+			free(l->name);
+			memset(l, 0, sizeof(layer_t));
+		}
+		img->current = 0;
+		img->count = 0;
+	}
+}
+
+void layer_defaults_fullarg(image_state_t *img, layer_t *layer)
+{
+	layer->gamma = 1.f;
+	layer->mode = 0;
+	// single precision, truncated: a 5 x 3 image has its centre at (2, 1)
+	layer->centre_x = (int) ((float) img->w * 0.5f);
+	layer->centre_y = (int) ((float) img->h * 0.5f);
+	layer->centre_set = 0;
+	layer->off = 0;
+}
+
+void layer_defaults(image_state_t *img)
+{
+	if (img->current < 0 || img->current >= img->count)
+		return;
+	layer_defaults_fullarg(img, &img->layers[img->current]);
+}
+
+int layer_insert(image_state_t *img)
+{
+	if (img->layers == NULL)
+		return -1;
+	if (img->count >= LAYER_MAX)
+	{
+		wrfprintf(stderr, "The document already has %d layers, the most it can hold; no layer added\n", LAYER_MAX);
+		return -1;
+	}
+	int index = img->current + 1;
+	if (index < 0)
+		index = 0;
+	if (index > img->count)
+		index = img->count;
+	memmove(&img->layers[index + 1], &img->layers[index], (img->count - index) * sizeof(layer_t));
+	memset(&img->layers[index], 0, sizeof(layer_t));
+	img->count++;
+	img->current = index;
+	return index;
+}
+
+// The current layer's pixels, or NULL for no layer, a separator or no image
+static float **current_data(image_state_t *img)
+{
+	if (img->layers == NULL || img->current < 0 || img->current >= img->count)
+		return NULL;
+	if (img->w <= 0 || img->h <= 0)
+		return NULL;
+	return img->layers[img->current].data;
+}
+
+void layer_to_buffer(image_state_t *img, float **rows)
+{
+	float **data = current_data(img);
+	if (rows == NULL || data == NULL)
+		return;
+	memcpy(rows[0], data[0], (size_t) img->w * img->h * sizeof(float));
+}
+
+void layer_to_undo(image_state_t *img)
+{
+	layer_to_buffer(img, img->undo);
+}
+
+void undo_to_layer(image_state_t *img)
+{
+	float **data = current_data(img);
+	if (data == NULL || img->undo == NULL)
+		return;
+	memcpy(data[0], img->undo[0], (size_t) img->w * img->h * sizeof(float));
+}
+
+int undo_swap_layer(image_state_t *img)
+{
+	float **data = current_data(img);
+	if (data == NULL || img->undo == NULL)
+		return 0;
+	float *a = data[0], *b = img->undo[0];
+	size_t n = (size_t) img->w * img->h;
+	for (size_t i = 0; i < n; i++)
+	{
+		float t = a[i];
+		a[i] = b[i];
+		b[i] = t;
+	}
+	return 1;
+}
+
+int image_size_is_valid(double w, double h)
+{
+	if (!std::isfinite(w) || !std::isfinite(h))
+		return 0;
+	if (w < 1. || h < 1. || w > (double) IMAGE_MAX_SIDE || h > (double) IMAGE_MAX_SIDE)
+		return 0;
+	return (long long) w * (long long) h <= IMAGE_MAX_PIXELS;
+}
+
+int new_dimensions(image_state_t *img, int new_w, int new_h, int exact)
+{
+	if (exact == 0)
+	{
+		if (img->w > new_w)
+			new_w = img->w;
+		if (img->h > new_h)
+			new_h = img->h;
+	}
+	if (!image_size_is_valid(new_w, new_h))
+	{
+		wrfprintf(stderr, "An image of %d x %d pixels is outside the sizes allowed (1 to %lld on each side, %lld pixels in all); the document is unchanged\n",
+			new_w, new_h, IMAGE_MAX_SIDE, IMAGE_MAX_PIXELS);
+		return 0;
+	}
+
+	// Everything new is allocated first so that a failure leaves the document whole
+	int layer_count = img->layers ? img->count : 0;
+	float ***new_data = (float ***) calloc(layer_count + 1, sizeof(float **));
+	float **composite = try_alloc_image(new_h, new_w);
+	float **group_acc = try_alloc_image(new_h, new_w);
+	float **transposed = try_alloc_image(new_w, new_h);
+	float **undo = try_alloc_image(new_h, new_w);
+	int ok = new_data && composite && group_acc && transposed && undo;
+	for (int i = 0; ok && i < layer_count; i++)
+		if (img->layers[i].data)
+		{
+			new_data[i] = try_alloc_image(new_h, new_w);
+			ok = new_data[i] != NULL;
+		}
+	if (!ok)
+	{
+		for (int i = 0; new_data && i < layer_count; i++)
+			free_image_array(&new_data[i]);
+		free(new_data);
+		free_image_array(&composite);
+		free_image_array(&group_acc);
+		free_image_array(&transposed);
+		free_image_array(&undo);
+		wrfprintf(stderr, "Not enough memory for an image of %d x %d pixels in %d layers; the document is unchanged\n", new_w, new_h, layer_count);
+		return 0;
+	}
+
+	// The top-left corner survives: time 0 and the highest frequency
+	int copy_w = img->w < new_w ? img->w : new_w;
+	int copy_h = img->h < new_h ? img->h : new_h;
+	for (int i = 0; i < layer_count; i++)
+	{
+		layer_t *l = &img->layers[i];
+		if (l->data == NULL)
+			continue;
+		for (int y = 0; y < copy_h; y++)
+			memcpy(new_data[i][y], l->data[y], (size_t) copy_w * sizeof(float));
+		free_image_array(&l->data);
+		l->data = new_data[i];
+	}
+	free(new_data);
+
+	free_image(img, 0);
+	img->w = new_w;
+	img->h = new_h;
+	img->pic_w = new_w;
+	img->pic_h = new_h;
+	img->composite = composite;
+	img->group_acc = group_acc;
+	img->transposed = transposed;
+	img->undo = undo;	// zeros, like the new composite
+	if (image_view_reset_hook)
+		image_view_reset_hook(img);
+	return 1;
+}

@@ -1,0 +1,113 @@
+// image_state.h: the document image and its table of layers.
+// The document is one image edited in layers: `w` columns of time, left to right,
+// and `h` rows of frequency, row 0 being the highest. Pixels are linear amplitudes
+// (0 = silence, no upper bound). Every image array is a table of row pointers into
+// one contiguous zeroed block (calloc_2d_contig), freed with free_2d(p, 1).
+//
+// Use: zero an image_state_t, call image_state_init() once (it allocates the
+// 8192 layer records and creates the mutexes); no document exists until the
+// first "Dimensions" line (see app/io/command_reader.h) gives it a size. Until
+// then `composite` is NULL and every consumer returns at once.
+// Layers are added with layer_insert(), which refuses the entry past the table.
+#pragma once
+#include <atomic>
+#include "support/general/threading.h"
+
+enum { LAYER_MAX = 8192 };	// entries of the layer table
+
+// Largest image the document accepts: each axis from 1 to IMAGE_MAX_SIDE and
+// at most IMAGE_MAX_PIXELS pixels, so that one full-size buffer stays at 2 GiB
+// and the few the document holds at once fit in a desktop's memory.
+#define IMAGE_MAX_SIDE 16777216LL
+#define IMAGE_MAX_PIXELS 536870912LL
+
+struct layer_t {
+	float **data;		// h rows of w floats; NULL marks a separator
+	float **orig;		// the layer's original image, orig_h rows of orig_w; NULL when none
+	int orig_w, orig_h;	// its size, 0 when there is none
+	float gamma;		// as shown on the Gamma knob, 1 for a new layer
+	int mode;		// blend_mode_t, 0 (addition) for a new layer
+	int centre_x, centre_y;	// convolution centre in pixels
+	int centre_set;		// 1 when a "Central convolution point" line set the centre
+	char *name;		// owned copy
+	int group;		// index of the separator heading the layer's group (computed by compositing)
+	int off;		// set by "Turn layer off"
+	int disabled;		// off, or in the group of a separator that is off (computed)
+};
+
+struct image_state_t {
+	int pic_w, pic_h;
+	unsigned char *pic;		// colour of a loaded picture (RGBx bytes) tinting the display; NULL when none
+	int screen_x, screen_y;		// top-left corner of the image view in the screen buffer
+	int display_w, display_h;	// size of the image view
+	unsigned char *display;		// the image view's pixels (4 bytes each)
+	int strip_w;			// width of the waveform strip last drawn
+
+	int w, h;			// image size: w columns (time), h rows (frequency)
+	float **composite;		// h x w: the result of compositing
+	float **group_acc;		// h x w: accumulator of the group being composited
+	float **transposed;		// w x h: the composite by column, for live synthesis
+	float **undo;			// h x w: the one undo level
+	int orig_w, orig_h;
+	float **orig;			// the original image (analysis or loaded picture) before any edit
+	float prev_peak;		// composite peak at the frame loop's last check
+
+	// Request to the frame loop, cleared at the end of each frame: 0 none, 1 redraw
+	// and re-synthesise, 2 strokes changed only the blocks they marked, 3 as 1 and
+	// rebuild the noise banks. Written by the main thread, the import thread and
+	// the painting threads at once: writers use fetch_or(1) or store(1 or 3).
+	std::atomic<int> refresh;
+	int gradient;			// 1: show the image through the gradient picture
+	int *redraw_flag;		// the frame loop's screen-changed flag
+	unsigned char *screen;		// the screen buffer the view is blitted into
+	std::atomic<int> display_stopped;	// set by the main thread, polled by the redraw thread
+
+	// Lock order where more than one is held: image before transposed before
+	// live_image before live_noise; image before strip; live_norm before live_noise.
+	ks_mutex_t image_mutex;		// contents of the layers and of composite
+	ks_mutex_t transposed_mutex;	// transposed
+	ks_mutex_t live_image_mutex;	// lifetime of the image buffers against the audio callback
+	ks_mutex_t flip_mutex;		// the screen buffer
+	ks_mutex_t display_mutex;	// display
+	ks_mutex_t strip_mutex;		// the waveform strip
+	ks_mutex_t live_norm_mutex;	// the live-synthesis normalisation value
+	ks_mutex_t live_noise_mutex;	// the live noise array
+
+	ks_thread_t live_norm_thread;	// the live-volume thread started by compositing
+	layer_t *layers;		// LAYER_MAX records, allocated once
+	int current;			// index of the current layer, -1 when there is none
+	int count;			// layers in use: records 0 .. count-1
+	int name_counter;		// numbers the automatic names "Layer %d"
+	std::atomic<int> needs_processing;	// the composite must be recomputed before it is shown
+	std::atomic<int> transposed_ready;	// compositing refreshed transposed; the audio callback clears it
+};
+
+// Set by the shell: sizes the image view to the window and re-centres the zoom
+// after a change of dimensions. NULL (no window) does nothing.
+extern void (*image_view_reset_hook)(image_state_t *img);
+
+// Life of the record
+void image_state_init(image_state_t *img);	// allocates the layer table, creates the mutexes, no document
+void free_image(image_state_t *img, int with_layers);	// frees pic, display, composite, group_acc, transposed, undo; with_layers also every layer (entries zeroed, count and current 0). Keeps orig.
+
+// Layer defaults: gamma 1, mode 0, centre at the image centre (not set), on
+void layer_defaults(image_state_t *img);	// on the current layer
+void layer_defaults_fullarg(image_state_t *img, layer_t *layer);
+
+// Inserts a zeroed entry just above the current layer and makes it current.
+// Returns its index, or -1 with a message when the table is full.
+int layer_insert(image_state_t *img);
+
+// Undo
+void layer_to_buffer(image_state_t *img, float **rows);	// copies the current layer's pixels; nothing for NULL rows or a separator
+void layer_to_undo(image_state_t *img);	// layer_to_buffer into undo; called before every edit of the current layer
+void undo_to_layer(image_state_t *img);	// copies undo back into the current layer
+int undo_swap_layer(image_state_t *img);	// exchanges the current layer's pixels with undo (so a second call redoes); 0 when there is nothing to exchange
+
+// Changes the image size: with exact 0 each axis only grows, with exact 1 the size
+// is the one asked. Every layer keeps its top-left part (time 0, highest frequency);
+// undo becomes zeros. The new buffers are allocated before anything is freed: when
+// the size is out of range or memory runs out, prints a message, changes nothing
+// and returns 0; 1 on success. The caller holds image, transposed and live_image mutexes.
+int new_dimensions(image_state_t *img, int new_w, int new_h, int exact);
+int image_size_is_valid(double w, double h);	// 1 when both are finite, 1..IMAGE_MAX_SIDE and w*h <= IMAGE_MAX_PIXELS

@@ -1,0 +1,25 @@
+// key_flags.h: the action and state flags of the global `key`.
+// `key` is the mailbox between whoever asks for something (keyboard map, menus,
+// panel buttons, dialogs, the command language, possibly from the import thread)
+// and the frame loop, which acts on a request slot and clears it on the same or
+// the next frame. State slots hold 0 or 1 for an option.
+// Slots are atomic: several threads set them while the main loop polls them.
+//
+// This record starts with the slots the command language sets; the frame loop
+// adds its own slots here.
+#pragma once
+#include <atomic>
+
+struct key_flags_t {
+	std::atomic<int> quit;			// request: end the program
+	std::atomic<int> live_toggle_req;	// request: toggle live synthesis
+	std::atomic<int> live_on;		// state: live synthesis is on
+	std::atomic<int> long_block_on;		// state: Long Block Duration
+	std::atomic<int> loop_on;		// state: Loop Playback
+	std::atomic<int> left_channel_only;	// state: analyse the left channel only
+	std::atomic<int> right_channel_only;	// state: analyse the right channel only
+	std::atomic<int> panel_refresh_req;	// request: rebuild the panel and redraw
+	std::atomic<int> archive_loading;	// state: an archive or the history is being replayed
+};
+
+extern key_flags_t key;
