@@ -1,0 +1,42 @@
+// file_management.h: opening files with their folders created on demand,
+// measuring and testing files, saving texts and line arrays safely, and big- and
+// little-endian integers on streams.
+//
+// Saving: save_file_open gives a stream to write a file through. With a "w" mode
+// the stream is a new temporary file beside the target (its folders created);
+// save_file_close then checks that every write and the close succeeded, flushes
+// the data to the disk and renames the temporary file over the target, or removes
+// it on failure, so the old file stays whole. Other modes ("a", "r+") and targets
+// that are not regular files (devices) are written in place. A symbolic link at the
+// target is followed: the file it points to is replaced, the link stays.
+//
+//	char *tmp;
+//	FILE *f = save_file_open(path, "wb", &tmp);
+//	if (f) ok = save_file_close(f, path, tmp, fwrite(data, 1, n, f) == n);
+//
+// Stream readers give 0 for the bytes past the end of the stream.
+#pragma once
+#include <cstdio>
+#include <cstddef>
+#include "support/general/int_types.h"
+
+FILE *fopen_mkdirs(const char *path, const char *mode);	// fopen, creating the missing folders of path on failure
+int create_dirs_for_file(const char *path);		// creates the folder part of path; 0 when it exists afterwards
+int64 get_file_size(const char *path);			// 0 and a message when it can't be opened
+int check_file_is_readable(const char *path);		// 1 when path is a file (not a folder) that opens for reading
+int check_dir_exists(const char *path);			// 1 when path is a folder that can be listed
+
+FILE *save_file_open(const char *path, const char *mode, char **tmp_path);	// *tmp_path is for save_file_close
+int save_file_close(FILE *f, const char *path, char *tmp_path, int ok);	// 1 when everything was written; frees tmp_path
+int save_string_to_file(const char *path, const char *mode, const char *text);	// 1 when written
+int save_string_array_to_file(const char *path, const char *mode, char **lines, int count);	// each line then "\n"
+
+// Integers on streams, most significant byte first (BE) or least first (LE)
+uint16 fread_BE16(FILE *f);
+uint32 fread_BE32(FILE *f);
+uint64 fread_BE64(FILE *f);
+uint64 fread_LE64(FILE *f);
+size_t fwrite_BE16(FILE *f, int v);	// the count of the last byte write (1 when written)
+size_t fwrite_BE32(FILE *f, int v);
+size_t fwrite_BE64(FILE *f, uint64 v);
+size_t fwrite_LE64(FILE *f, uint64 v);	// 1 when the 8 bytes were written

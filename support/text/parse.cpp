@@ -1,0 +1,228 @@
+#include "support/text/parse.h"
+#include "support/text/string.h"
+#include "support/fileio/open.h"
+#include "support/memory/alloc.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cmath>
+#include <climits>
+
+const char *skip_whitespace(const char *s)
+{
+	return skip_string(s, " %n");
+}
+
+const char *skip_string(const char *s, const char *fmt)
+{
+	if (s == NULL || fmt == NULL)
+		return s;
+	int n = 0;
+	sscanf(s, fmt, &n);
+	return s + n;
+}
+
+const char *skip_line(const char *s)
+{
+	return skip_string(s, "%*[^\n]\n%n");
+}
+
+const char *string_parse_fractional_12(const char *s, double *value)
+{
+	double dummy;
+	if (value == NULL)
+		value = &dummy;
+	*value = 0.;
+	if (s == NULL)
+		return s;
+
+	const char *p = skip_whitespace(s);
+	int negative = *p == '-';
+	if (negative)
+		p++;
+
+	double divisor = 1.;
+	int fields = 0;
+	for (int pass = 0; pass < 20; pass++)
+	{
+		double v;
+		int n = 0;
+		int got = sscanf(p, "%lf%n", &v, &n) == 1;
+		if (got)
+		{
+			*value += v / divisor;
+			divisor *= 12.;
+			fields++;
+		}
+		else
+			n = 0;
+		p += n;
+		if (*p == ';')
+			p++;
+		if (got == 0 || *p == ' ' || *p == '\t')
+			break;
+	}
+
+	if (fields == 0)
+	{
+		*value = 0.;
+		return s;
+	}
+	if (negative)
+		*value = -*value;
+	return p;
+}
+
+double doztof(const char *s)
+{
+	double v;
+	string_parse_fractional_12(s, &v);
+	return v;
+}
+
+xy_t doztof_xy(const char *sx, const char *sy)
+{
+	return xy(doztof(sx), doztof(sy));
+}
+
+char *sprint_fractional_12(char *out, double v)
+{
+	if (out == NULL)
+		return out;
+	out[0] = 0;
+
+	double a = nearbyint(fabs(v) * 144.);	// ties to even in the default rounding mode
+	if (!(a <= (double) INT_MAX))	// NaN, infinities and counts of 144ths beyond an int: plain decimal, still readable
+	{
+		snprintf(out, 16, "%.8g", v);
+		return out;
+	}
+
+	// At most "-14913080;11;11": 15 characters
+	int n = (int) a;
+	const char *sign = !(v >= 0.) && n != 0 ? "-" : "";
+	int w = n / 144, t = (n / 12) % 12, g = n % 12;
+	char s[48];
+	if (g)
+		sprintf(s, "%s%d;%d;%d", sign, w, t, g);
+	else if (t)
+		sprintf(s, "%s%d;%d", sign, w, t);
+	else
+		sprintf(s, "%s%d", sign, w);
+	memcpy(out, s, strlen(s) + 1);
+	return out;
+}
+
+double parse_timestamp(const char *s)
+{
+	if (s == NULL)
+		return 0.;
+	double h = 0., m = 0., sec = 0.;
+	const char *p;
+	if ((p = find_pattern_in_string(s, pattern_time_hhmmss)) || (p = find_pattern_in_string(s, pattern_time_hmmss)))
+		sscanf(p, "%lg:%lg:%lg", &h, &m, &sec);
+	else if ((p = find_pattern_in_string(s, pattern_time_mmss)) || (p = find_pattern_in_string(s, pattern_time_mss)))
+		sscanf(p, "%lg:%lg", &m, &sec);
+	else
+		sscanf(s, "%lg", &sec);
+	return (h * 60. + m) * 60. + sec;
+}
+
+double parse_music_note(const char *s)
+{
+	static const char *names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+	char word[32], name[3];
+	int octave;
+	double hundredths = 0.;
+
+	if (s == NULL || sscanf(s, "%31s", word) != 1)
+		return NAN;
+	if (sscanf(word, "%2[A-G#]%d%lg", name, &octave, &hundredths) < 2)
+		return NAN;
+	for (int i = 0; i < 12; i++)
+		if (strcmp(name, names[i]) == 0)
+			return octave * 12. + i + hundredths * 0.01;
+	return NAN;
+}
+
+char *xml_copy_field_string(const char *s, const char *end, const char *open, const char *close)
+{
+	if (s == NULL || open == NULL || close == NULL)
+		return NULL;
+	if (end == NULL)
+		end = s + strlen(s);
+	const char *start = strstr_after(s, open);
+	if (start == NULL || start >= end)
+		return NULL;
+	const char *stop = strstr(start, close);
+	if (stop == NULL || stop > end)
+		return NULL;
+	return make_string_copy_between_ptrs(start, stop);
+}
+
+double xml_copy_field_number(const char *s, const char *end, const char *open)
+{
+	if (s == NULL || open == NULL)
+		return 0.;
+	if (end == NULL)
+		end = s + strlen(s);
+	const char *start = strstr_after(s, open);
+	if (start == NULL || start >= end)
+		return 0.;
+	return atof(start);
+}
+
+void parse_xy_array_file(const char *path, xy_t **array, size_t *count)
+{
+	size_t dummy_count;
+	if (count == NULL)
+		count = &dummy_count;
+	*count = 0;
+	if (array)
+		free_null((void **) array);
+
+	char *text = load_raw_file_dos_conv(path, NULL);
+	if (text == NULL || array == NULL)
+	{
+		free(text);
+		return;
+	}
+	int line_count = 0;
+	char **lines = arrayise_text(text, &line_count);
+	if (lines == NULL)
+	{
+		free(text);
+		return;
+	}
+
+	char sep[8] = "\t";
+	int xcol = 0, ycol = 1, first = 0;
+	if (line_count > 0)
+	{
+		char s[8];
+		int x = xcol, y = ycol;
+		if (sscanf(lines[0], "separator=\"%7[^\"]\" x=%d y=%d", s, &x, &y) >= 1)
+		{
+			strcpy(sep, s);
+			xcol = x;
+			ycol = y;
+			first = 1;
+		}
+	}
+
+	size_t n = line_count - first;
+	*array = (xy_t *) calloc(n ? n : 1, sizeof(xy_t));
+	if (*array)
+	{
+		for (size_t i = 0; i < n; i++)
+		{
+			char field[64];
+			if (string_get_field(lines[first + i], sep, xcol, field, sizeof field))
+				(*array)[i].x = atof(field);
+			if (string_get_field(lines[first + i], sep, ycol, field, sizeof field))
+				(*array)[i].y = atof(field);
+		}
+		*count = n;
+	}
+	free_2d((void **) lines, 1);
+}
