@@ -98,7 +98,7 @@ char *sprint_fractional_12(char *out, double v)
 		return out;
 	}
 
-	// At most "-14913080;11;11": 15 characters
+	// At most "-14913080;10;7": 15 characters
 	int n = (int) a;
 	const char *sign = !(v >= 0.) && n != 0 ? "-" : "";
 	int w = n / 144, t = (n / 12) % 12, g = n % 12;
