@@ -1,0 +1,763 @@
+// command_reader.cpp: run_line() and the commands of the document, the axis,
+// analysis, synthesis, files and embedded data.
+#include "app/io/command_reader.h"
+#include "app/io/units.h"
+#include "app/graphics/image_state.h"
+#include "app/sound/sound_state.h"
+#include "app/gui/key_flags.h"
+#include "app/util.h"
+#include "support/memory/alloc.h"
+#include "support/text/string.h"
+#include "support/text/parse.h"
+#include "support/interpreter/expression.h"
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+
+command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0 };
+command_hooks_t cmd_hooks = {};
+char current_doc_directory[4096] = "";
+
+// Every pattern limits its words to the buffers' size
+#define W "%2049s"
+#define Q "%2049[^\"]"
+#define REST "%2049[^\n]"
+
+// The words of the reader state, by number
+static char *word(int i) { return cmd_reader.word[i]; }
+
+static int is_note_text(const char *text)
+{
+	return text[0] >= 'A' && text[0] <= 'G';
+}
+
+// A plain decimal number or a time written h:mm:ss / m:ss, nothing else: a width
+// read by parse_timestamp would otherwise turn any text into 0 seconds.
+static int is_time_text(const char *text)
+{
+	const char *p = text;
+	if (*p == '+')
+		p++;
+	if (*p == '\0' || strspn(p, "0123456789.:eE+-") != strlen(p))
+		return 0;
+	return strpbrk(p, "0123456789") != NULL;
+}
+
+int cmd_value_to_px(const char *value, const char *unit, sound_state_t *s, int horizontal, float *px)
+{
+	char text[CMD_WORD_SIZE];
+	snprintf(text, sizeof(text), "%s", value);
+	float v;
+	if (!horizontal && is_note_text(text))
+		v = convert_unit(text, UNIT_NOTE, UNIT_PX, s, 0, 0, 0.f);
+	else
+		v = convert_unit(text, identify_unit(unit), UNIT_PX, s, horizontal, 0, 0.f);
+	if (!std::isfinite(v))
+	{
+		wrfprintf(stderr, "The value \"%s %s\" is not a valid %s position\n", value, unit, horizontal ? "horizontal" : "vertical");
+		return 0;
+	}
+	*px = v;
+	return 1;
+}
+
+// Frees the image and its layers, keeping the original image and sound. The caller
+// holds the image, transposed and live-image mutexes.
+static void clear_document(sound_state_t *s)
+{
+	image_state_t *img = s->img;
+	free_image(img, 1);
+	img->w = img->h = 0;
+	img->gradient = 1;
+	s->logbase = 2.f;
+	img->count = 0;
+	img->current = -1;
+}
+
+static void lock_image(image_state_t *img)
+{
+	ks_mutex_lock(&img->image_mutex);
+	ks_mutex_lock(&img->transposed_mutex);
+	ks_mutex_lock(&img->live_image_mutex);
+}
+
+static void unlock_image(image_state_t *img)
+{
+	ks_mutex_unlock(&img->live_image_mutex);
+	ks_mutex_unlock(&img->transposed_mutex);
+	ks_mutex_unlock(&img->image_mutex);
+}
+
+static void end_sound_threads(sound_state_t *s)
+{
+	if (cmd_hooks.end_sound_threads)
+		cmd_hooks.end_sound_threads(s);
+}
+
+// Gives orig_snd the block geometry of its length: block_len from the block width
+// and time resolution, block_count = 2 n / block_len + 1, and zeros from n up to
+// (block_count + 1) block halves. Keeps the samples. 0 and a message when the size
+// is refused or memory runs out (nothing changed then).
+static int size_orig_sound(sound_state_t *s, long long n)
+{
+	if (n < 1 || n > ORIG_SOUND_MAX_SAMPLES)
+	{
+		wrfprintf(stderr, "An original sound of %lld samples is outside the sizes allowed (1 to %lld)\n", n, ORIG_SOUND_MAX_SAMPLES);
+		return 0;
+	}
+	int block_len = s->block_len;
+	if (cmd_hooks.init_block_len)
+		cmd_hooks.init_block_len(s->block_w, &block_len, s->pps);
+	if (block_len < 2)
+	{
+		wrfprintf(stderr, "No block length for the original sound (block width %d, %g px/s); set the time resolution first\n", s->block_w, s->pps);
+		return 0;
+	}
+	long long block_count = 2 * n / block_len + 1;
+	long long size = (block_count + 1) * (block_len / 2);
+	if (size < n)
+		size = n;
+	if (block_count > INT_MAX)
+	{
+		wrfprintf(stderr, "An original sound of %lld samples needs too many blocks\n", n);
+		return 0;
+	}
+	// zeroed by calloc, which leaves pages of a long silence untouched until written
+	float *p = (float *) calloc((size_t) size, sizeof(float));
+	if (p == NULL)
+	{
+		wrfprintf(stderr, "Not enough memory for an original sound of %lld samples\n", n);
+		return 0;
+	}
+	long long old_len = orig_snd ? orig_len : 0;
+	if (old_len > n)
+		old_len = n;
+	if (old_len > 0)
+		memcpy(p, orig_snd, (size_t) old_len * sizeof(float));
+	free(orig_snd);
+	orig_snd = p;
+	orig_len = (int) n;
+	s->block_len = block_len;
+	s->block_count = (int) block_count;
+	return 1;
+}
+
+// Blocks of the time resolution: pps * 4 columns (pps * 120 for long blocks), even,
+// wider for tall images, at least 24
+static int compute_block_w(float pps, int h)
+{
+	long long bw;
+	if (key.long_block_on)
+		bw = ((long long) pps * 120) & ~1LL;
+	else
+	{
+		bw = ((long long) pps * 4) & ~1LL;
+		if (h > 1000)
+			bw *= h / 1000 + 1;
+	}
+	if (bw < 24)
+		bw = 24;
+	if (bw > (1 << 28))
+		bw = 1 << 28;
+	return (int) bw;
+}
+
+//==== Commands ====
+
+static int cmd_header(cmd_line_t *c)
+{
+	char major = 0;
+	float version;
+	if (sscanf(c->line, "Miravolantex Archive v" W, word(1)) != 1)
+		return 0;
+	int n = sscanf(word(1), "%c.%g", &major, &version);
+	if (n == 2)
+		cmd_reader.doc_version = version;
+	if (major != '1' || n < 2 || version > 2.2f)
+		wrfprintf(stderr, "Warning: Archive version %s not supported by this version of Miravolantex\n", word(1));
+	cmd_reader.ctx = CTX_NONE;
+	return 0;
+}
+
+static int cmd_title(cmd_line_t *c)
+{
+	if (c->title && sscanf(c->line, "Title \"%2047[^\"]\"", word(1)) == 1)
+		snprintf(c->title, 2048, "%s", word(1));
+	cmd_reader.ctx = CTX_NONE;
+	return 0;
+}
+
+static int cmd_clear(cmd_line_t *c)
+{
+	end_sound_threads(c->s);
+	lock_image(c->img);
+	clear_document(c->s);
+	unlock_image(c->img);
+	cmd_reader.ctx = CTX_NONE;
+	return 0;
+}
+
+// "Dimensions W unit x H unit" grows the image, "Crop W unit x H unit" sets its size
+static int cmd_dimensions(cmd_line_t *c)
+{
+	sound_state_t *s = c->s;
+	image_state_t *img = c->img;
+	int crop = strcmp(word(0), "Crop") == 0;
+	if (sscanf(c->line, W " " W " " W " x " W " " W, word(0), word(1), word(2), word(3), word(4)) != 5)
+	{
+		wrfprintf(stderr, "%s line not understood, expected \"%s <width> <unit> x <height> <unit>\": %s\n", word(0), word(0), c->line);
+		return 0;
+	}
+	int clear = cmd_reader.doc_version < 1.0f || img->composite == NULL;
+
+	// The sizes are read as the document will be when they apply: a document that is
+	// cleared first has no size and the default scale
+	int saved_w = img->w, saved_h = img->h;
+	float saved_base = s->logbase;
+	if (clear)
+	{
+		img->w = img->h = 0;
+		s->logbase = 2.f;
+	}
+	double wd = NAN, hd = NAN;
+	if (is_time_text(word(1)))
+	{
+		unit_code_t wu = identify_unit(word(2));
+		wd = convert_unit(NULL, wu, UNIT_PX, s, 1, 0, (float) parse_timestamp(word(1)));
+		wd = nearbyint(wd) + (strcmp(word(2), "px") != 0);
+	}
+	float hp;
+	if (cmd_value_to_px(word(3), word(4), s, 0, &hp))
+		hd = nearbyint(hp);
+	if (clear)
+	{
+		img->w = saved_w;
+		img->h = saved_h;
+		s->logbase = saved_base;
+	}
+
+	if (!image_size_is_valid(wd, hd))
+	{
+		wrfprintf(stderr, "%s %s %s x %s %s gives %g x %g pixels, outside the sizes allowed (1 to %lld on each side, %lld pixels in all); the document is unchanged\n",
+			word(0), word(1), word(2), word(3), word(4), wd, hd, IMAGE_MAX_SIDE, IMAGE_MAX_PIXELS);
+		cmd_reader.ctx = CTX_NONE;
+		return 0;
+	}
+
+	end_sound_threads(s);
+	lock_image(img);
+	if (clear)
+		clear_document(s);
+	new_dimensions(img, (int) wd, (int) hd, crop);
+	unlock_image(img);
+	cmd_reader.ctx = CTX_NONE;
+	return 0;
+}
+
+static int positive(const char *what, float v)
+{
+	if (std::isfinite(v) && v > 0.f)
+		return 1;
+	wrfprintf(stderr, "%s must be a positive number, not %g; unchanged\n", what, v);
+	return 0;
+}
+
+static int cmd_analysis(cmd_line_t *c)
+{
+	sound_state_t *s = c->s;
+	float a = NAN, b = NAN;
+	sscanf(c->line, W " " W, word(0), word(1));
+	const char *w1 = word(1);
+
+	if (strcmp(w1, "frequency") == 0)
+	{
+		sscanf(c->line, "Analysis frequency " W, word(2));
+		if (strcmp(word(2), "range") == 0 && sscanf(c->line, "Analysis frequency range %g Hz - %g Hz", &a, &b) == 2)
+		{
+			if (positive("The analysis's lowest frequency", a) && positive("The analysis's highest frequency", b))
+			{
+				if (a < b)
+				{
+					s->anal_fmin = a;
+					s->anal_fmax = b;
+				}
+				else
+					wrfprintf(stderr, "The analysis frequency range %g Hz - %g Hz is empty; unchanged\n", a, b);
+			}
+			// the range comes with the choice of channels, which starts from both
+			key.left_channel_only = 0;
+			key.right_channel_only = 0;
+		}
+		if (strcmp(word(2), "scale") == 0 && sscanf(c->line, "Analysis frequency scale %g", &a) == 1 && positive("The analysis frequency scale", a))
+			s->anal_logbase = a;
+	}
+	if (strcmp(w1, "time") == 0 && sscanf(c->line, "Analysis time resolution %g px/s", &a) == 1
+		&& positive("The analysis time resolution", a))
+		s->anal_pps = a;
+	if (strcmp(w1, "pitch") == 0 && sscanf(c->line, "Analysis pitch resolution %g px/octave", &a) == 1
+		&& positive("The analysis pitch resolution", a))
+		s->anal_bpo = a;
+	if (strcmp(w1, "minimum") == 0 && sscanf(c->line, "Analysis minimum pitch resolution %g px/octave", &a) == 1)
+	{
+		// 0 stands for constant-time-resolution analysis
+		if (std::isfinite(a) && a >= 0.f)
+			s->anal_min_bpo = a;
+		else
+			wrfprintf(stderr, "The analysis minimum pitch resolution must be 0 or more, not %g; unchanged\n", a);
+	}
+	if (strcmp(w1, "transition") == 0 && sscanf(c->line, "Analysis transition time resolution %g px/s", &a) == 1
+		&& positive("The analysis transition time resolution", a))
+		s->anal_transition_pps = a;
+	// one channel excludes the other: both set would read interleaved stereo as mono
+	if (strcmp(w1, "left") == 0)
+	{
+		key.left_channel_only = 1;
+		key.right_channel_only = 0;
+	}
+	if (strcmp(w1, "right") == 0)
+	{
+		key.right_channel_only = 1;
+		key.left_channel_only = 0;
+	}
+	cmd_reader.ctx = CTX_NONE;
+	return 0;
+}
+
+// A vertical value given to "Frequency range", in Hz
+static float frequency_of(const char *value, const char *unit, sound_state_t *s)
+{
+	char text[CMD_WORD_SIZE];
+	snprintf(text, sizeof(text), "%s", value);
+	if (is_note_text(text))
+		return convert_unit(text, UNIT_NOTE, UNIT_HZ, s, 0, 0, 0.f);
+	return convert_unit(text, identify_unit(unit), UNIT_HZ, s, 0, 0, 0.f);
+}
+
+static int cmd_frequency(cmd_line_t *c)
+{
+	sound_state_t *s = c->s;
+	sscanf(c->line, W " " W, word(0), word(1));
+	if (strcmp(word(1), "range") == 0)
+	{
+		float lo = NAN, hi = NAN;
+		sscanf(c->line, "Frequency range " W, word(1));
+		if (is_note_text(word(1)))
+		{
+			word(3)[0] = '\0';
+			if (sscanf(c->line, "Frequency range " W " - " W " " W, word(1), word(2), word(3)) >= 2)
+			{
+				lo = frequency_of(word(1), "note", s);
+				hi = frequency_of(word(2), word(3), s);
+			}
+		}
+		else
+		{
+			word(4)[0] = '\0';
+			if (sscanf(c->line, "Frequency range " W " " W " - " W " " W, word(1), word(2), word(3), word(4)) >= 3)
+			{
+				lo = frequency_of(word(1), word(2), s);
+				hi = frequency_of(word(3), word(4), s);
+			}
+		}
+		if (std::isfinite(lo) && std::isfinite(hi) && lo > 0.f && lo < hi)
+		{
+			s->fmin = lo;
+			s->fmax = hi;
+		}
+		else
+			wrfprintf(stderr, "The frequency range %g Hz - %g Hz read from \"%s\" is not a range of positive frequencies; unchanged\n", lo, hi, c->line);
+	}
+	if (strcmp(word(1), "scale") == 0)
+	{
+		float base = NAN;
+		if (sscanf(c->line, "Frequency scale %g", &base) == 1 && positive("The frequency scale base", base))
+			s->logbase = base;
+	}
+	cmd_reader.ctx = CTX_NONE;
+	return 0;
+}
+
+static int cmd_time(cmd_line_t *c)
+{
+	sound_state_t *s = c->s;
+	float pps = NAN;
+	// a time-stamp line of the history also begins with "Time": only "Time resolution" is a command
+	if (sscanf(c->line, W " " W, word(0), word(1)) != 2 || strcmp(word(1), "resolution") != 0)
+		return 0;
+	if (sscanf(c->line, "Time resolution %g px/s", &pps) == 1)
+	{
+		if (std::isfinite(pps) && pps > 0.f && pps <= PPS_MAX)
+		{
+			s->pps = pps;
+			s->block_w = compute_block_w(pps, c->img->h);
+		}
+		else
+			wrfprintf(stderr, "A time resolution of %g px/s is outside the range allowed (above 0 up to %g); unchanged\n", pps, PPS_MAX);
+	}
+	cmd_reader.ctx = CTX_NONE;
+	return 0;
+}
+
+static int cmd_synthesis(cmd_line_t *c)
+{
+	if (sscanf(c->line, W " " W, word(0), word(1)) == 2)
+	{
+		if (strcmp(word(1), "lossless") == 0)
+		{
+			lossless_mode = 1;
+			key.live_toggle_req = key.live_on ? 1 : 0;
+		}
+		if (strcmp(word(1), "live") == 0)
+		{
+			lossless_mode = 0;
+			key.live_toggle_req = key.live_on ? 0 : 1;
+		}
+		if (strcmp(word(1), "noise") == 0)
+		{
+			lossless_mode = 0;
+			key.live_toggle_req = key.live_on ? 1 : 0;
+		}
+	}
+	cmd_reader.ctx = CTX_NONE;
+	return 0;
+}
+
+static int cmd_samplerate(cmd_line_t *c)
+{
+	int rate;
+	if (sscanf(c->line, "Samplerate %d Hz", &rate) == 1)
+	{
+		if (rate >= 1 && rate <= SAMPLERATE_MAX)
+			cmd_reader.samplerate = rate;
+		else
+			wrfprintf(stderr, "A sample rate of %d Hz is outside the range allowed (1 to %d); unchanged\n", rate, SAMPLERATE_MAX);
+	}
+	return 0;
+}
+
+static void new_original_sound(cmd_line_t *c)
+{
+	long long n;
+	// a refused size must not leave the context of an earlier line for the data that follows
+	cmd_reader.ctx = CTX_NONE;
+	if (sscanf(c->line, "New original sound (%lld samples)", &n) != 1)
+		return;
+	if (size_orig_sound(c->s, n))
+		cmd_reader.ctx = CTX_ORIG_SOUND;
+}
+
+static void new_original_image(cmd_line_t *c)
+{
+	image_state_t *img = c->img;
+	long long w, h;
+	cmd_reader.ctx = CTX_NONE;
+	if (sscanf(c->line, "New original image (%lld x %lld)", &w, &h) != 2)
+		return;
+	if (!image_size_is_valid((double) w, (double) h))
+	{
+		wrfprintf(stderr, "An original image of %lld x %lld pixels is outside the sizes allowed; unchanged\n", w, h);
+		return;
+	}
+	float **orig = calloc_2d_contig_t(float, h, w);
+	if (orig == NULL)
+	{
+		wrfprintf(stderr, "Not enough memory for an original image of %lld x %lld pixels; unchanged\n", w, h);
+		return;
+	}
+	free_null_2d((void ***) &img->orig, 1);
+	img->orig = orig;
+	img->orig_w = (int) w;
+	img->orig_h = (int) h;
+	cmd_reader.ctx = CTX_ORIG_IMAGE;
+}
+
+// "New layer" and "New separator": a new entry above the current layer
+static void new_layer(cmd_line_t *c, int separator)
+{
+	image_state_t *img = c->img;
+	float **data = NULL;
+	cmd_reader.ctx = CTX_NONE;
+	if (!separator)
+	{
+		if (img->composite == NULL || img->w <= 0 || img->h <= 0)
+		{
+			wrfprintf(stderr, "A layer needs an image size first (a \"Dimensions\" line); no layer added\n");
+			return;
+		}
+		data = calloc_2d_contig_t(float, img->h, img->w);
+		if (data == NULL)
+		{
+			wrfprintf(stderr, "Not enough memory for a new layer of %d x %d pixels\n", img->w, img->h);
+			return;
+		}
+	}
+	if (layer_insert(img) < 0)
+	{
+		free_null_2d((void ***) &data, 1);
+		return;
+	}
+	layer_t *l = &img->layers[img->current];
+	l->data = data;
+	layer_defaults(img);
+	if (!separator)
+		img->name_counter++;
+	l->name = make_string_copy(word(2));
+	cmd_reader.ctx = separator ? CTX_SEPARATOR : CTX_LAYER;
+}
+
+static int cmd_new(cmd_line_t *c)
+{
+	sscanf(c->line, W " " W " \"" Q "\"", word(0), word(1), word(2));
+	if (strcmp(word(1), "original") == 0)
+	{
+		sscanf(c->line, "New original " W, word(2));
+		if (strcmp(word(2), "sound") == 0)
+			new_original_sound(c);
+		if (strcmp(word(2), "image") == 0)
+			new_original_image(c);
+	}
+	if (strcmp(word(1), "layer") == 0)
+		new_layer(c, 0);
+	if (strcmp(word(1), "separator") == 0)
+		new_layer(c, 1);
+	return 0;
+}
+
+static int cmd_open(cmd_line_t *c)
+{
+	int import = strcmp(word(0), "Import") == 0;
+	int hmode = 2, vmode = 1;	// hextend, vfit unless both words are given
+	cmd_reader.open_path[0] = '\0';
+	if (import)
+	{
+		if (sscanf(c->line, "Import \"" Q "\" " W " " W, cmd_reader.open_path, word(1), word(2)) == 3)
+		{
+			const char *hname[] = { "hcrop", "hfit", "hextend" }, *vname[] = { "vcrop", "vfit", "vextend" };
+			for (int i = 0; i < 3; i++)
+			{
+				if (strcmp(word(1), hname[i]) == 0)
+					hmode = i;
+				if (strcmp(word(2), vname[i]) == 0)
+					vmode = i;
+			}
+		}
+	}
+	else
+		sscanf(c->line, W " \"" Q "\"", word(0), cmd_reader.open_path);
+
+	if (cmd_reader.open_path[0] && cmd_hooks.open_file)
+		cmd_hooks.open_file(c->s, cmd_reader.open_path, import, hmode, vmode);
+	cmd_reader.ctx = CTX_NONE;
+	return 0;
+}
+
+static int cmd_save(cmd_line_t *c)
+{
+	// A replayed archive or history must never overwrite the user's files
+	if (key.archive_loading)
+	{
+		wrfprintf(stderr, "A \"Save\" line is not run while an archive or the history is being loaded: %s\n", c->line);
+		return 0;
+	}
+	if (sscanf(c->line, W " \"" Q "\"", word(0), cmd_reader.save_path) != 2)
+		return 0;
+	if (c->img->needs_processing && cmd_hooks.process_layers)
+		cmd_hooks.process_layers(c->s);
+	if (current_doc_directory[0] && chdir(current_doc_directory) != 0)
+		wrfprintf(stderr, "Could not make %s the working folder\n", current_doc_directory);
+	if (cmd_hooks.save_file)
+		cmd_hooks.save_file(c->s, cmd_reader.save_path, c->title ? c->title : "");
+	return 0;
+}
+
+static int cmd_enable(cmd_line_t *c)
+{
+	int value = strcmp(word(0), "Enable") == 0;
+	if (sscanf(c->line, W " " REST, word(0), word(1)) != 2)
+		return 0;
+	if (strcmp(word(1), "long block duration") == 0)
+	{
+		key.long_block_on = value;
+		if (cmd_hooks.menu_check)
+			cmd_hooks.menu_check("Options", "Long Block Duration", value);
+	}
+	if (strcmp(word(1), "loop playback") == 0)
+	{
+		key.loop_on = value;
+		if (cmd_hooks.menu_check)
+			cmd_hooks.menu_check("Options", "Loop Playback", value);
+	}
+	return 0;
+}
+
+static int cmd_quit(cmd_line_t *)
+{
+	key.quit = 1;
+	return 1;
+}
+
+static int cmd_base85(cmd_line_t *c)
+{
+	image_state_t *img = c->img;
+	float **rows = NULL;
+	int row_count = 0, row_len = 0;
+	int cur_ok = img->layers && img->current >= 0 && img->current < img->count;
+	layer_t *cur = cur_ok ? &img->layers[img->current] : NULL;
+
+	switch (cmd_reader.ctx)
+	{
+		case CTX_LAYER:
+			if (cur == NULL || cur->data == NULL || img->w <= 0 || img->h <= 0)
+			{
+				wrfprintf(stderr, "Base85 data for a layer, but the current layer has no image (none, or a separator); ignored\n");
+				return 0;
+			}
+			rows = cur->data, row_count = img->h, row_len = img->w;
+			break;
+		case CTX_ORIG_SOUND:
+			if (orig_snd == NULL)
+				return 0;
+			rows = &orig_snd, row_count = 1, row_len = orig_len;
+			break;
+		case CTX_ORIG_IMAGE:
+			if (img->orig == NULL)
+				return 0;
+			rows = img->orig, row_count = img->orig_h, row_len = img->orig_w;
+			break;
+		case CTX_LAYER_ORIG:
+			if (cur == NULL || cur->orig == NULL)
+			{
+				wrfprintf(stderr, "Base85 data for a layer's original image, but the current layer has none; ignored\n");
+				return 0;
+			}
+			rows = cur->orig, row_count = cur->orig_h, row_len = cur->orig_w;
+			break;
+		default:
+			return 0;
+	}
+
+	if (cmd_hooks.read_base85 == NULL)
+	{
+		wrfprintf(stderr, "Base85 data cannot be decoded: no decoder\n");
+		return 0;
+	}
+	cmd_hooks.read_base85(c->next_line, rows, row_count, row_len);
+
+	if (cmd_reader.ctx == CTX_ORIG_SOUND && cmd_reader.samplerate && cmd_reader.samplerate != SOUND_SAMPLERATE && cmd_hooks.resample_fft)
+	{
+		size_t len = orig_len;
+		orig_snd = cmd_hooks.resample_fft(orig_snd, &len, cmd_reader.samplerate, SOUND_SAMPLERATE);
+		orig_len = (int) len;
+		// the blocks and the zero padding follow the new length
+		if (orig_snd == NULL || !size_orig_sound(c->s, (long long) len))
+		{
+			if (orig_snd == NULL)
+				orig_len = 0;
+		}
+	}
+	return 0;
+}
+
+static int cmd_zoom(cmd_line_t *)
+{
+	if (cmd_hooks.enable_zoom_control)
+		cmd_hooks.enable_zoom_control();
+	return 0;
+}
+
+static int cmd_undo(cmd_line_t *c)
+{
+	if (undo_swap_layer(c->img))
+		c->img->refresh.fetch_or(1);
+	else
+		wrfprintf(stderr, "Nothing to undo: the current layer has no image\n");
+	cmd_reader.ctx = CTX_LAYER;
+	return 0;
+}
+
+static int cmd_selected(cmd_line_t *c)
+{
+	image_state_t *img = c->img;
+	if (sscanf(c->line, "Selected layer " W, word(1)) != 1 || img->count < 1)
+		return 0;
+	double v = ksip_expression_interp_double(word(1), NULL);
+	if (!std::isfinite(v))
+	{
+		wrfprintf(stderr, "\"%s\" is not a layer number; the selection is unchanged\n", word(1));
+		return 0;
+	}
+	if (word(1)[0] == '+' || word(1)[0] == '-')
+		v += img->current;
+	v = nearbyint(v);
+	if (v > img->count - 1)
+		v = img->count - 1;
+	if (v < 0)
+		v = 0;
+	img->current = (int) v;
+	cmd_reader.ctx = CTX_LAYER;
+	return 0;
+}
+
+// In the order they are tested. Commands of layers, operations and strokes take
+// their rows here too.
+static const command_entry_t command_table[] = {
+	{ "Miravolantex", cmd_header },
+	{ "Title", cmd_title },
+	{ "Clear", cmd_clear },
+	{ "Dimensions", cmd_dimensions },
+	{ "Crop", cmd_dimensions },
+	{ "Analysis", cmd_analysis },
+	{ "Frequency", cmd_frequency },
+	{ "Time", cmd_time },
+	{ "Synthesis", cmd_synthesis },
+	{ "Samplerate", cmd_samplerate },
+	{ "New", cmd_new },
+	{ "Open", cmd_open },
+	{ "Import", cmd_open },
+	{ "Save", cmd_save },
+	{ "Enable", cmd_enable },
+	{ "Disable", cmd_enable },
+	{ "Quit", cmd_quit },
+	{ "Undo", cmd_undo },
+	{ "Base85", cmd_base85 },
+	{ "Selected", cmd_selected },
+	{ "zoom", cmd_zoom },
+};
+
+// After every line that did not end early: the panel and menus show the new state
+// and the frame loop re-synthesises
+static void refresh_after_line(cmd_line_t *c)
+{
+	if (cmd_hooks.refresh_ui)
+		cmd_hooks.refresh_ui(c->s, c->redraw);
+	c->img->refresh.store(3);
+	key.panel_refresh_req = 1;
+}
+
+void run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line)
+{
+	// The reader state is shared by the main thread and the import thread. Recursive,
+	// so that a command that replays lines on the same thread cannot lock itself out.
+	static std::recursive_mutex reader_mutex;
+
+	if (line == NULL || s == NULL || s->img == NULL)
+		return;
+	if (strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX)
+		return;
+
+	std::lock_guard<std::recursive_mutex> lock(reader_mutex);
+	cmd_line_t c = { line, s, s->img, title, redraw, next_line };
+	if (redraw)
+		*redraw = 1;
+
+	if (sscanf(line, W, word(0)) == 1)
+		for (const command_entry_t &e : command_table)
+			if (strcmp(word(0), e.word) == 0 && e.func(&c))
+				return;
+
+	refresh_after_line(&c);
+}

@@ -1,0 +1,102 @@
+// command_reader.h: the command language and its reader, run_line().
+// Every change to the document is one line of this language, and the same lines
+// are the project format: an archive is a list of lines that rebuilds a document,
+// the history every line given since it started. run_line() executes one line:
+//
+//	run_line("Clear image", psnd, title, &redraw, NULL);
+//	run_line("Dimensions 10 sec x 100 %", psnd, title, &redraw, NULL);
+//	run_line("New layer \"Layer 0\"", psnd, title, &redraw, NULL);
+//	run_line("Base85 6 words", psnd, title, &redraw, data_line);	// fills that layer
+//
+// A line is split into words; its first word picks the command from a table
+// (command_table in command_reader.cpp: one row per first word, tested in order).
+// Numbers are expressions followed by a unit word ("10 sec", "440 Hz", "50 %",
+// "A4" as a note). A line that matches nothing is ignored, which covers comments
+// ("//") and time stamps. Invalid values print a message and change nothing.
+//
+// The reader's state (the data context of the next "Base85" line, the archive
+// version, the last sample rate) lives in `cmd_reader` for the whole run and is
+// never reset between files. run_line() takes one caller at a time: the main
+// thread, or the import thread while it runs an "Open" or "Import" line.
+//
+// What the reader needs from parts that may not exist yet (synthesis threads,
+// compositing, the Base85 decoder, file loading and saving, the panel and the
+// menus) it reaches through `cmd_hooks`; a NULL hook is skipped, so the reader
+// runs headless.
+#pragma once
+#include <cstddef>
+
+struct sound_state_t;
+struct image_state_t;
+
+enum { CMD_LINE_MAX = 2049 };	// longer lines are ignored whole
+enum { CMD_WORD_SIZE = CMD_LINE_MAX + 1 };
+
+// What the next "Base85" line fills and which follow-up lines are accepted
+enum {
+	CTX_NONE = 0,
+	CTX_LAYER = 2,		// the current layer's data
+	CTX_SEPARATOR = 3,
+	CTX_ORIG_SOUND = 4,	// the original sound
+	CTX_ORIG_IMAGE = 5,	// the image's original
+	CTX_LAYER_ORIG = 6,	// the current layer's original
+	CTX_SPRAY = 7,		// point lines of a spray stroke
+	CTX_RECTANGLE = 8,	// lines of a rectangle
+};
+
+// Limits of sizes read from lines (images have theirs in image_state.h)
+#define ORIG_SOUND_MAX_SAMPLES 536870912LL	// 2 GiB of samples, over 3 hours at 44100 Hz
+#define SAMPLERATE_MAX 10000000
+#define PPS_MAX 100000.
+
+// The reader's state, static for the whole run
+struct command_reader_t {
+	char word[5][CMD_WORD_SIZE];	// the words of the current line
+	char open_path[CMD_WORD_SIZE];	// path of the last "Open"/"Import"
+	char save_path[CMD_WORD_SIZE];	// path of the last "Save"
+	int ctx;			// data context, see above
+	float doc_version;		// version of the last archive header read (2.2 at start)
+	int samplerate;			// rate of the last "Samplerate" line, 0 before one
+};
+extern command_reader_t cmd_reader;
+
+// One line being executed, as the command functions see it
+struct cmd_line_t {
+	const char *line;
+	sound_state_t *s;
+	image_state_t *img;
+	char *title;		// receives a "Title" line's text (2048 chars); may be NULL
+	int *redraw;		// may be NULL
+	const char *next_line;	// the line after this one, the data of a "Base85" line; may be NULL
+};
+
+// A command: returns 1 when the line ends at once (no refresh), else 0
+typedef int (*command_func_t)(cmd_line_t *c);
+struct command_entry_t {
+	const char *word;	// the first word, matched whole and case-sensitive
+	command_func_t func;
+};
+
+// Hooks into parts that may be absent (headless runs, tests). Each is NULL until set.
+struct command_hooks_t {
+	void (*end_sound_threads)(sound_state_t *s);	// stops the block-synthesis threads
+	int (*init_block_len)(int block_w, int *block_len, float pps);	// block length in samples
+	float *(*resample_fft)(float *samples, size_t *len, int from_rate, int to_rate);	// owns samples
+	void (*process_layers)(sound_state_t *s);	// composites the layers
+	void (*read_base85)(const char *line, float **rows, int row_count, int row_len);
+	void (*open_file)(sound_state_t *s, const char *path, int import, int hmode, int vmode);	// "Open"/"Import": resolves and loads (modes: 0 crop, 1 fit, 2 extend)
+	void (*save_file)(sound_state_t *s, const char *path, const char *title);	// "Save": picture, archive or sound by type
+	void (*refresh_ui)(sound_state_t *s, int *redraw);	// knobs from s, Layers menu, blend checks
+	void (*menu_check)(const char *menu_title, const char *label, int checked);
+	void (*enable_zoom_control)();
+};
+extern command_hooks_t cmd_hooks;
+
+extern char current_doc_directory[4096];	// folder of the current document: relative "Open", "Import", "Save" paths resolve here
+
+// Executes one line (see above). title receives a "Title" text, redraw is set to 1
+// and passed to the knob refresh, next_line is the data of a "Base85" line.
+void run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line);
+
+// Helpers for command functions
+int cmd_value_to_px(const char *value, const char *unit, sound_state_t *s, int horizontal, float *px);	// expression + unit (vertical: a note name allowed) to pixels; 0 and a message when not finite

@@ -1,0 +1,174 @@
+// units.cpp: unit conversion through pixels, the frequency scale, note names.
+#include "app/io/units.h"
+#include "app/graphics/image_state.h"
+#include "app/sound/sound_state.h"
+#include "app/util.h"
+#include "support/interpreter/expression.h"
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+const char *unit_name[UNIT_COUNT] = { "", "px", "%", "sec", "Hz", "st", "note" };
+const char *note_name[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+unit_code_t identify_unit(const char *name)
+{
+	if (name == NULL || name[0] == '\0')
+		return UNIT_NONE;
+	for (int i = 1; i < UNIT_COUNT; i++)
+		if (strcmp(name, unit_name[i]) == 0)
+			return i;
+	wrfprintf(stderr, "Unrecognised unit: %s\n", name);
+	return UNIT_NONE;
+}
+
+float log_pos_b(float x, float fmin, float fmax, float base)
+{
+	if (base == 1.f || std::isnan(base))
+		return fmin + x * (fmax - fmin);
+	float L = (logf(fmax) - logf(fmin)) * 1.442695f;
+	return fmin + (fmax - fmin) * (powf(base, x * L) - 1.f) / (powf(base, L) - 1.f);
+}
+
+float log_pos_inv_b(float f, float fmin, float fmax, float base)
+{
+	if (base == 1.f || std::isnan(base) || base < 1.f)
+		return (f - fmin) / (fmax - fmin);
+	float L = (logf(fmax) - logf(fmin)) * 1.442695f;
+	float d = powf(base, L);
+	return (logf((d * fmin - fmin) * (f - fmin) / (fmax - fmin) + fmin) - logf(fmin)) / (logf(d * fmin) - logf(fmin));
+}
+
+float note_to_freq(float note)
+{
+	return (float) (440. * pow(2., (double) note / 12. - 4.75));
+}
+
+float freq_to_note(float hz)
+{
+	return (float) (log((double) hz / 440.) * 17.312340490667562 + 57.);
+}
+
+// Note number of a note text "A4", "C#3+50", "B-1+00"; NaN when it is not one
+static float parse_note_text(const char *text)
+{
+	char name[8] = {0};
+	int octave = 0;
+	float cents = 0.f;
+	if (text == NULL)
+		return NAN;
+	int n = sscanf(text, "%7[A-G#]%d%g", name, &octave, &cents);
+	if (n < 2)
+		return NAN;
+	for (int k = 0; k < 12; k++)
+		if (strcmp(name, note_name[k]) == 0)
+			return cents * 0.01f + (float) k + 12.f * (float) octave;
+	return NAN;
+}
+
+float convert_unit(char *text, unit_code_t from, unit_code_t to, sound_state_t *s, int horizontal, int text_out, float value)
+{
+	if (text && text_out == 0)
+		value = (float) ksip_expression_interp_double(text, NULL);
+	if (from == to && text_out == 0)
+		return value;
+	if (from == UNIT_NOTE && to == UNIT_HZ && text_out == 0)
+		return note_to_freq(parse_note_text(text));	// the same as through the rows, and still right without an image
+
+	float w = s->img ? (float) s->img->w : 0.f, h = s->img ? (float) s->img->h : 0.f;
+	float fmin = s->fmin, fmax = s->fmax, b = s->logbase, pps = s->pps;
+	float p;
+
+	switch (from)
+	{
+		case UNIT_PX:
+			p = value;
+			break;
+		case UNIT_PERCENT:
+			p = horizontal ? value * 0.01f * (w - 1.f) : value * 0.01f * h;
+			break;
+		case UNIT_SEC:
+			p = value * pps;
+			break;
+		case UNIT_HZ:
+			p = (h - 1.f) - (h - 1.f) * log_pos_inv_b(value, fmin, fmax, b);
+			break;
+		case UNIT_ST:
+			if (b > 1.f)
+				p = value * (1.f / 12.f) * (h - 1.f) / (logf(fmax) / logf(b) - logf(fmin) / logf(b));
+			else
+				p = NAN;
+			break;
+		case UNIT_NOTE:
+		{
+			float note = parse_note_text(text);
+			p = std::isnan(note) ? NAN : (h - 1.f) - (h - 1.f) * log_pos_inv_b(note_to_freq(note), fmin, fmax, b);
+			break;
+		}
+		default:
+			p = NAN;
+	}
+
+	float v;
+	switch (to)
+	{
+		case UNIT_PX:
+			v = p;
+			break;
+		case UNIT_PERCENT:
+			v = horizontal ? p * 100.f / (w - 1.f) : p * 100.f / h;
+			break;
+		case UNIT_SEC:
+			v = p / pps;
+			break;
+		case UNIT_HZ:
+			v = log_pos_b(1.f - p / (h - 1.f), fmin, fmax, b);
+			break;
+		case UNIT_ST:
+			v = p * 12.f * (logf(fmax) / logf(b) - logf(fmin) / logf(b)) / (h - 1.f);
+			break;
+		case UNIT_NOTE:
+			v = freq_to_note(log_pos_b(1.f - p / (h - 1.f), fmin, fmax, b));
+			if (text_out && text)
+				print_note(text, 0, v);
+			return v;
+		default:
+			v = NAN;
+	}
+
+	if (text_out && text)
+		snprintf(text, 32, "%g", v);
+	return v;
+}
+
+int print_note(char *buf, int append, float note)
+{
+	if (!std::isfinite(note) || fabsf(note) > 1e6f)
+	{
+		// a NaN or absurd position has no note: say so rather than index the name table with garbage
+		if (append)
+			return (int) strlen(strcat(buf, " (?)"));
+		strcpy(buf, "?");
+		return 1;
+	}
+	int n = (int) roundf(note);
+	// floor division: notes below C0 belong to octave -1 and below, so B-1 prints as B-1
+	int octave = n >= 0 ? n / 12 : -((11 - n) / 12);
+	int index = n - octave * 12;
+	float cents = (note - (float) n) * 100.f;
+
+	if (append)
+	{
+		size_t len = strlen(buf);
+		return (int) len + sprintf(&buf[len], " (%s%d %+03.0f)", note_name[index], octave, cents);
+	}
+
+	if (fabsf(cents) < 0.001f)
+		cents = 0.f;
+	int len = sprintf(buf, "%s%d%+06.2f", note_name[index], octave, cents);
+	while (len > 0 && buf[len - 1] == '0')
+		buf[--len] = '\0';
+	if (len > 0 && buf[len - 1] == '.')
+		buf[--len] = '\0';
+	return len;
+}
