@@ -1,0 +1,510 @@
+// analysis.cpp: sound -> image, and the engine's downsampler.
+//
+// Sizes: the sound is padded by a margin of five periods of the lowest row's
+// bandwidth (so the lowest band's ringing does not wrap around), to a fast
+// transform size N whose column count N * px_per_sample is itself close to a
+// fast size. Each row's band of nb bins is inverse-transformed at the column
+// count K when it fits there, else at a larger fast size m and then downsampled
+// to K. Which m a row gets depends on the rows before it (a row that fits in the
+// previous row's m keeps it), so every row's m is worked out first, in order;
+// the rows themselves then run on any number of threads.
+#include "app/spectral/analysis.h"
+#include "app/spectral/bmsq_kernel.h"
+#include "app/spectral/engine_helpers.h"
+#include "app/spectral/freq_axis.h"
+#include "app/fftf.h"
+#include "app/graphics/image_state.h"
+#include "app/util.h"
+#include "support/general/threading.h"
+#include "support/math/dsp.h"
+#include "support/math/functions.h"
+#include "support/memory/alloc.h"
+#include <unistd.h>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+std::atomic<double> anal_progress;
+
+namespace {
+
+// Room for the rows' working buffers of all threads together; past it fewer
+// threads run, since a row may need as many floats as the whole transform.
+const double ANAL_WORKER_BYTES_MAX = 3. * 1024 * 1024 * 1024;
+
+struct anal_row_t {
+	double G;	// band half-width in rows
+	double pL, pR;	// row positions of the band's edge bins, before clipping
+	int L, nb;	// first bin and bin count after clipping to 1..N/2
+	int m;		// size of the row's inverse transforms
+};
+
+struct anal_job_t {
+	const float *spec;	// the padded sound's spectrum, N floats
+	int N, K, w, h;
+	float **out;
+	freq_axis_t axis;
+	float logbase;
+	int sinc;		// spectrum mode: windowed-sinc band weights
+	const anal_row_t *rows;
+	int max_m;
+	std::atomic<int> next_row, rows_done;
+};
+
+int get_core_count()
+{
+	long n = sysconf(_SC_NPROCESSORS_ONLN);
+	return n < 1 ? 1 : n > 256 ? 256 : (int) n;
+}
+
+// round() of the analysis: to the nearest integer, ties to even
+inline double round_even(double x)
+{
+	return nearbyint(x);
+}
+
+void publish_progress(anal_job_t *job)
+{
+	int done = job->rows_done.fetch_add(1) + 1;
+	double p = (double) done / job->h, cur = anal_progress.load();
+	// Rows finish out of order on several threads: never let the value go back
+	while (cur < p && !anal_progress.compare_exchange_weak(cur, p))
+		;
+}
+
+// One row of the image: row index i counts from the bottom (fmin)
+void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
+{
+	const anal_row_t *r = &job->rows[i];
+	const float *spec = job->spec;
+	const int N = job->N, m = r->m, nb = r->nb, L = r->L;
+	float *dst = job->out[job->h - 1 - i];
+
+	if (nb <= 0)
+		return;		// above Nyquist: the row stays 0
+
+	memset(s, 0, m * sizeof(float));
+	memset(q, 0, m * sizeof(float));
+
+	// The band, shifted down by L bins, weighted by its place between the edges
+	const double inv_width = 1. / (r->pR - r->pL);
+	for (int k = 0; k < nb; k++) {
+		double x = (freq_axis_pos_inv(&job->axis, (double) (L + k) / N) - r->pL) * inv_width;
+		float v = job->sinc ? windowed_sinc_weight(x) : (float) (0.5 - 0.5 * cos(2. * M_PI * x));
+		int bin = L + k + 1;
+		float re = spec[bin];
+		float im = N - bin > bin ? spec[N - bin] : 0.f;	// the Nyquist bin has no imaginary part
+		s[k + 1] = re * v;
+		s[m - 1 - k] = im * v;
+		// The quadrature partner: the band multiplied by i
+		q[k + 1] = -s[m - 1 - k];
+		q[m - 1 - k] = s[k + 1];
+	}
+
+	fftf(s, s, m, 1);
+	fftf(q, q, m, 1);
+
+	const float scale = (float) ((double) m / r->G);
+	for (int j = 0; j < m; j++) {
+		float v = (s[j] * s[j] + q[j] * q[j]) * scale;
+		s[j] = v < FLT_MIN ? 0.f : sqrtf(v);
+	}
+
+	const float *row = s;
+	if (m > job->K) {
+		// ds has room for K values
+		float *t = blackman_downsampling(s, m, job->K);
+		memcpy(ds, t, job->K * sizeof(float));
+		free(t);
+		row = ds;
+	}
+	int copy = job->w < job->K ? job->w : job->K;
+	memcpy(dst, row, copy * sizeof(float));
+}
+
+void *anal_worker_thread(void *arg)
+{
+	anal_job_t *job = (anal_job_t *) arg;
+	LOGBASE = job->logbase;	// for anything below that reads the thread's base
+
+	float *s = (float *) wrmalloc((size_t) job->max_m * sizeof(float));
+	float *q = (float *) wrmalloc((size_t) job->max_m * sizeof(float));
+	float *ds = (float *) wrmalloc((size_t) job->K * sizeof(float));
+
+	// Top rows first: with the widest bands they take longest, and starting
+	// them early keeps the threads busy until the end
+	for (int idx; (idx = job->next_row.fetch_add(1)) < job->h; ) {
+		anal_row(job, job->h - 1 - idx, s, q, ds);
+		publish_progress(job);
+	}
+
+	free(s);
+	free(q);
+	free(ds);
+	return NULL;
+}
+
+void *anal_worker_thread_low(void *arg)
+{
+	ks_thread_set_priority_low();
+	return anal_worker_thread(arg);
+}
+
+// The transform size for n samples. 0 after a message when it would pass ANAL_MAX_FFT_SIZE.
+int anal_transform_size(int n, double b, double px_per_sample)
+{
+	const double max = ANAL_MAX_FFT_SIZE;
+	double M = round_even(5. / b);
+	double T = (double) n + M;
+	T -= fmod(T, 2.);	// made even, rounding down
+
+	double Cd = round_even(T * px_per_sample);
+	if (!(T <= max) || !(Cd <= max)) {
+		wrfprintf(stderr, "The analysis would need a transform of %.4g samples (the sound has %d, the margin for the lowest frequency adds %.4g), more than the limit of %d. Raise the lowest frequency or analyse a shorter sound.\n", T, n, M, (int) max);
+		return 0;
+	}
+	int C = next_fast_fft_size((int) Cd);
+	double Nd = round_even(C / px_per_sample);
+	if (!(Nd <= max)) {
+		wrfprintf(stderr, "The analysis would need a transform of %.4g samples for %d columns, more than the limit of %d. Raise the time resolution or the lowest frequency.\n", Nd, C, (int) max);
+		return 0;
+	}
+	int N = next_fast_fft_size((int) Nd);
+
+	// N must be smooth, and so must be the fast size of its column count
+	for (int tries = 0; tries < 1000 && N <= max; tries++) {
+		double cols = round_even(N * px_per_sample);
+		if (find_largest_prime_factor(N) <= 17 && cols <= INT_MAX && find_largest_prime_factor(next_fast_fft_size((int) cols)) <= 7)
+			return N;
+		N = next_fast_fft_size(N + 1);
+	}
+	wrfprintf(stderr, "The analysis found no transform size for %d samples within the limit of %d.\n", n, (int) max);
+	return 0;
+}
+
+// Works out every row's band and transform size, in order (see the top)
+void anal_plan_rows(anal_row_t *rows, const freq_axis_t *axis, int h, int N, int K, int samplerate,
+	float bpo, float min_bpo, float transition_pps)
+{
+	const double u = 1. / (h - 1);
+	int prev_m = 0;
+
+	for (int i = 0; i < h; i++) {
+		anal_row_t *r = &rows[i];
+
+		double bw = freq_axis_pos(axis, (i + 1) * u) - freq_axis_pos(axis, (i - 1) * u);
+		double G = transition_pps / (bw * samplerate);
+		if (min_bpo > 0.f) {
+			double G_max = (double) bpo / min_bpo;
+			if (G > G_max)
+				G = G_max;
+		}
+		if (!(G >= 1.))		// also for a NaN
+			G = 1.;
+		r->G = G;
+
+		double Ld = round_even(freq_axis_pos(axis, (i - G) * u) * N);
+		double Rd = round_even(freq_axis_pos(axis, (i + G) * u) * N);
+		r->pL = freq_axis_pos_inv(axis, Ld / N);
+		r->pR = freq_axis_pos_inv(axis, Rd / N);
+		if (!(Rd <= N / 2))
+			Rd = N / 2;
+		if (!(Ld >= 1.))
+			Ld = 1.;
+		// An edge at or below 0 Hz has no position on a logarithmic axis: take the clipped one
+		if (!std::isfinite(r->pL))
+			r->pL = freq_axis_pos_inv(axis, Ld / N);
+		r->L = Ld > N / 2 ? N / 2 : (int) Ld;
+		r->nb = Rd > Ld ? (int) (Rd - Ld) : 0;
+		if (!(std::isfinite(r->pL) && std::isfinite(r->pR) && r->pR > r->pL))
+			r->nb = 0;	// no usable edges (only from degenerate parameters): the row stays 0
+
+		int need = 2 * r->nb + 1;
+		if (need <= K)
+			r->m = K;
+		else if (need > prev_m)
+			r->m = next_fast_fft_size(need);
+		else
+			r->m = prev_m;
+		prev_m = r->m;
+	}
+}
+
+float **anal_refuse(int *w_out, const char *why)
+{
+	wrfprintf(stderr, "Analysis refused: %s\n", why);
+	if (w_out)
+		*w_out = 0;
+	return NULL;
+}
+
+}
+
+float **anal(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
+	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase)
+{
+	return anal_threaded(src, n, samplerate, w_out, h, spectrum_size, fmax_n, px_per_sample, fmin_n,
+		bpo, min_bpo, transition_pps, logbase, 0);
+}
+
+float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
+	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
+	int thread_count)
+{
+	int linear = logbase == 1.f;
+	int own_spectrum = spectrum_size != 0;
+
+	// Outside input (archive lines) reaches this point: check it once here
+	float **result = NULL;
+	char why[200];
+	why[0] = 0;
+	if (h < 2)
+		snprintf(why, sizeof why, "an image needs at least 2 rows, not %d", h);
+	else if (n < 0 || (n > 0 && src == NULL) || spectrum_size < 0)
+		snprintf(why, sizeof why, "no sound to analyse");
+	else if (!(logbase > 0.f) || !std::isfinite(logbase))
+		snprintf(why, sizeof why, "frequency scale %g is not a positive number", logbase);
+	else if (!(fmin_n >= 0.f) || (!linear && fmin_n == 0.f) || !(fmax_n > fmin_n) || !std::isfinite(fmax_n))
+		snprintf(why, sizeof why, "frequency range %g Hz - %g Hz cannot be analysed", fmin_n * samplerate, fmax_n * samplerate);
+	else if (!(px_per_sample > 0.f) || !std::isfinite(px_per_sample) || samplerate <= 0)
+		snprintf(why, sizeof why, "time resolution %g px/s cannot be analysed", px_per_sample * samplerate);
+	else if ((double) n * px_per_sample > INT_MAX || (double) h * (int) ((double) n * px_per_sample) > IMAGE_MAX_PIXELS)
+		snprintf(why, sizeof why, "an image of %d rows by %.0f columns is larger than a document can be", h, floor((double) n * px_per_sample));
+	if (why[0]) {
+		if (own_spectrum)
+			free((void *) src);
+		return anal_refuse(w_out, why);
+	}
+
+	LOGBASE = logbase;
+	freq_axis_t axis = make_freq_axis(logbase, fmin_n, fmax_n);
+	const int w = (int) ((double) n * px_per_sample);
+	const double u = 1. / (h - 1);
+
+	// The transform of the padded sound
+	int N;
+	float *spec;
+	if (own_spectrum) {
+		N = spectrum_size;
+		spec = (float *) src;
+	} else {
+		// bandwidth of one row at the bottom
+		double b = linear ? (fmax_n - fmin_n) * u : fmin_n - freq_axis_pos(&axis, -u);
+		N = anal_transform_size(n, b, px_per_sample);
+		if (N == 0)
+			return anal_refuse(w_out, "the transform would be too large");
+		spec = (float *) wrcalloc(N, sizeof(float));
+	}
+	double Kd = round_even((double) px_per_sample * N);
+	if (!(Kd >= 1. && Kd <= ANAL_MAX_FFT_SIZE)) {
+		free(spec);
+		return anal_refuse(w_out, "the time resolution gives no columns for this transform");
+	}
+	const int K = (int) Kd;
+
+	result = (float **) calloc_2d_contig(h, w, sizeof(float));
+	if (result == NULL) {
+		free(spec);
+		return anal_refuse(w_out, "not enough memory for the image");
+	}
+	*w_out = w;
+	anal_progress = 0.;
+
+	if (w == 0) {
+		free(spec);
+		anal_progress = 1.;
+		return result;
+	}
+
+	if (!own_spectrum) {
+		memcpy(spec, src, (size_t) n * sizeof(float));
+		fftf(spec, spec, N, 0);
+	}
+
+	anal_row_t *rows = (anal_row_t *) wrcalloc(h, sizeof(anal_row_t));
+	anal_plan_rows(rows, &axis, h, N, K, samplerate, bpo, min_bpo, transition_pps);
+
+	anal_job_t job;
+	job.spec = spec;
+	job.N = N;
+	job.K = K;
+	job.w = w;
+	job.h = h;
+	job.out = result;
+	job.axis = axis;
+	job.logbase = logbase;
+	job.sinc = own_spectrum;
+	job.rows = rows;
+	job.max_m = K;
+	for (int i = 0; i < h; i++)
+		if (rows[i].m > job.max_m)
+			job.max_m = rows[i].m;
+	job.next_row = 0;
+	job.rows_done = 0;
+
+	// Threads: as asked, or one per processor, no more than there are rows or
+	// than the buffers' memory allows
+	int threads = thread_count > 0 ? thread_count : get_core_count();
+	double per_thread = (2. * job.max_m + K) * sizeof(float);
+	int mem_threads = (int) fmax(1., floor(ANAL_WORKER_BYTES_MAX / per_thread));
+	if (threads > mem_threads)
+		threads = mem_threads;
+	if (threads > h)
+		threads = h;
+
+	ks_thread_t *handles = (ks_thread_t *) wrcalloc(threads, sizeof(ks_thread_t));
+	for (int t = 1; t < threads; t++)
+		ks_thread_create(&handles[t], anal_worker_thread_low, &job);	// a failed start leaves its share to the others
+	anal_worker_thread(&job);	// this thread works too
+	for (int t = 1; t < threads; t++)
+		ks_thread_join_and_null(&handles[t]);
+	free(handles);
+
+	anal_progress = 1.;
+	free(rows);
+	free(spec);
+	return result;
+}
+
+float windowed_sinc_weight(float x)
+{
+	double z = 6. * x - 3.;
+	if (z == 0.)
+		return 1.f;
+	double y = (z / 6. + 0.5) * M_PI;
+	return sin(M_PI * z) / (M_PI * z) * (0.42 - 0.5 * cos(2. * y) + 0.08 * cos(4. * y));
+}
+
+float *blackman_downsampling(const float *in, int in_count, int out_count)
+{
+	if (out_count < 1)
+		return NULL;
+	float *out = (float *) wrcalloc(out_count, sizeof(float));
+	if (in == NULL || in_count < 1)
+		return out;
+
+	const double a = (double) in_count / out_count, step = M_PI / a;
+	const double cs = cos(step), sn = sin(step);
+
+	for (int i = 0; i < out_count; i++) {
+		double b = i * a;
+		int j0 = (int) ceil(b - a), j1 = (int) floor(b + a);
+		if (j0 < 0)
+			j0 = 0;
+		if (j1 > in_count - 1)
+			j1 = in_count - 1;
+
+		// The window 0.42 - 0.5 cos(pi t) + 0.08 cos(2 pi t), t = (j - b + a)/a,
+		// with cos and sin of pi t carried from tap to tap by a rotation
+		double t0 = (j0 - b + a) / a, c = cos(M_PI * t0), s = sin(M_PI * t0);
+		double sum = 0., wsum = 0.;
+		for (int j = j0; j <= j1; j++) {
+			double g = 0.42 - 0.5 * c + 0.08 * (2. * c * c - 1.);
+			sum += g * in[j];
+			wsum += g;
+			double c2 = c * cs - s * sn;
+			s = s * cs + c * sn;
+			c = c2;
+		}
+		out[i] = wsum > 0. ? sum / wsum : 0.;
+	}
+	return out;
+}
+
+float *envelope(float *buf, int *len, float ratio)
+{
+	if (buf == NULL || len == NULL || *len < 1)
+		return buf;
+	int n = *len;
+
+	float *q = (float *) wrmalloc(n * sizeof(float));
+	memcpy(q, buf, n * sizeof(float));
+	fftf(q, q, n, 0);
+
+	// The quadrature partner: every bin with an imaginary part multiplied by i;
+	// the constant and the Nyquist bin have no partner
+	float *p = (float *) wrcalloc(n, sizeof(float));
+	for (int k = 1; n - k > k; k++) {
+		p[k] = -q[n - k];
+		p[n - k] = q[k];
+	}
+	fftf(p, p, n, 1);
+	free(q);
+
+	for (int j = 0; j < n; j++) {
+		float v = buf[j] * buf[j] + p[j] * p[j];
+		p[j] = v < FLT_MIN ? 0.f : sqrtf(v);
+	}
+
+	if (ratio == 1.f) {
+		memcpy(buf, p, n * sizeof(float));
+		free(p);
+		return buf;
+	}
+
+	double new_len = round_even(n * (double) ratio);
+	if (!(new_len >= 1. && new_len <= INT_MAX)) {
+		wrfprintf(stderr, "envelope(): cannot resample %d values by %g\n", n, ratio);
+		free(p);
+		return buf;
+	}
+	float *r = blackman_downsampling(p, n, (int) new_len);
+	free(p);
+	*len = (int) new_len;
+	return r;
+}
+
+void polar(float *spec, int n)
+{
+	if (spec == NULL || n < 1)
+		return;
+	spec[0] = fabsf(spec[0]);
+	if (n <= 2)
+		return;
+	for (int k = 1; n - k > k; k++) {
+		float re = spec[k], im = spec[n - k];
+		spec[k] = sqrtf(re * re + im * im);
+		spec[n - k] = atan2f(im, re);
+	}
+}
+
+void dsp_array_rect(float *spec, int n)
+{
+	if (spec == NULL || n < 3)
+		return;
+	for (int k = 1; k < (n + 1) / 2; k++) {
+		float m = spec[k], p = spec[n - k];
+		spec[k] = m * cosf(p);
+		spec[n - k] = m * sinf(p);
+	}
+}
+
+void harmonics_test()
+{
+	LOGBASE = 2.f;
+	float a[1000] = {};
+	for (int k = 1; ; k++) {
+		double lk = log((double) k), pos = 86.5617 * lk;
+		if (!(pos < 1000.))
+			break;
+		a[(int) pos] = exp2(-0.18767379 * lk * lk);
+	}
+
+	// Written beside and renamed, so a failed write never leaves half a file
+	FILE *f = fopen("harmonics.raw.tmp", "wb");
+	if (f == NULL) {
+		wrfprintf(stderr, "harmonics_test(): cannot create harmonics.raw\n");
+		return;
+	}
+	size_t written = fwrite(a, sizeof(float), 1000, f);
+	if (fclose(f) != 0 || written != 1000) {
+		wrfprintf(stderr, "harmonics_test(): writing harmonics.raw failed\n");
+		remove("harmonics.raw.tmp");
+		return;
+	}
+	if (rename("harmonics.raw.tmp", "harmonics.raw") != 0) {
+		wrfprintf(stderr, "harmonics_test(): cannot replace harmonics.raw\n");
+		remove("harmonics.raw.tmp");
+	}
+}

@@ -1,0 +1,66 @@
+// analysis.h: turns a mono sound into the document's image.
+// One row per frequency band on the logarithmic (or linear) axis of
+// app/spectral/freq_axis.h, one column per time step, each pixel the amplitude
+// envelope of its band. The whole sound is transformed once; each row cuts its
+// band out of the spectrum with a Hann window in row position, shifts it down
+// to low frequencies, and takes the magnitude of the band's analytic signal,
+// resampled to the columns. Rows are independent and run on several threads,
+// with the same result as one thread.
+//
+//	int w;
+//	float **im = anal(samples, n, SOUND_SAMPLERATE, &w, h, 0, fmax / SOUND_SAMPLERATE,
+//		pps / SOUND_SAMPLERATE, fmin / SOUND_SAMPLERATE, bpo, min_bpo, transition_pps, 2);
+//	... h rows of w floats, row 0 at fmax; free_2d((void **) im, 1);
+//
+// The parameters come from the analysis commands, so also from archive lines:
+// anal refuses what it cannot analyse (fewer than 2 rows, a frequency range that
+// is not positive and increasing, a non-positive time resolution or base, a
+// transform past ANAL_MAX_FFT_SIZE, an image past IMAGE_MAX_PIXELS), printing
+// why and returning NULL with *w_out = 0.
+#pragma once
+#include <atomic>
+
+// Largest transform of the whole sound: 2^28 floats (1 GiB), about 100 minutes
+// at 44.1 kHz with the default lowest frequency. The margin added for the
+// lowest band grows as 1/fmin, so a lowest frequency of a fraction of a hertz
+// asks for far more than the sound itself.
+inline constexpr int ANAL_MAX_FFT_SIZE = 1 << 28;
+
+// Fraction of rows finished by the analysis running now, 0 to 1 (exactly 1
+// when it is done). Written by the analysing threads, read by the progress window.
+extern std::atomic<double> anal_progress;
+
+// The analysis. samplerate turns the normalised bandwidths into Hz for the
+// transition time resolution. *w_out receives w = (int) (n * px_per_sample).
+// min_bpo <= 0 means constant time resolution: a band's half-width follows
+// transition_pps alone (what the history records for that option). With a
+// nonzero spectrum_size, src is a spectrum of that size (half-complex, as
+// fftf gives it), the bands are cut with a windowed sinc instead of the Hann
+// window, and anal frees src.
+float **anal(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
+	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase);
+
+// The same with the number of threads for the rows: 0 for one per processor,
+// 1 for the calling thread alone. The result does not depend on it.
+float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
+	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
+	int thread_count);
+
+// Resamples in_count values to out_count (fewer) values, each the Blackman-window
+// weighted mean of the inputs within one ratio in_count/out_count of its centre.
+// A new array; NULL for out_count < 1.
+float *blackman_downsampling(const float *in, int in_count, int out_count);
+
+// Band weight of the spectrum mode (and of the lossless filter) at x, the bin's
+// place between the band's edges (0..1): a Blackman-windowed sinc over z = 6x - 3
+// in [-3, 3], 1 at the centre and 0 at every other integer z.
+float windowed_sinc_weight(float x);
+
+// Spectral tools
+// Amplitude envelope of buf (*len samples), from the signal and its quadrature
+// partner. With ratio 1 it replaces buf, which is returned; otherwise a new
+// array of round(*len * ratio) values is returned and *len set to that.
+float *envelope(float *buf, int *len, float ratio);
+void polar(float *spec, int n);		// half-complex spectrum -> magnitudes and phases in place (the Nyquist bin is left as it is)
+void dsp_array_rect(float *spec, int n);	// the inverse of polar()
+void harmonics_test();			// writes "harmonics.raw": 1000 floats, a harmonic series on a 60-per-octave axis

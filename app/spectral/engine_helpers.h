@@ -1,0 +1,24 @@
+// engine_helpers.h: the spectral engine's shared settings, transform sizes and
+// noise source.
+// Frequencies handed to the engine are in Hz divided by SOUND_SAMPLERATE (so
+// Nyquist is 0.5). Transform sizes have prime factors 2, 3 and 5 only, which
+// are the sizes the FFT (app/fftf.h) runs fastest on.
+#pragma once
+#include <cstdint>
+
+// Single-precision pi of every engine window
+inline constexpr float PI = 3.1415927f;
+
+// The internal sample rate of every sound and of the output, in Hz (kept with
+// the sound state, app/sound/sound_state.cpp).
+extern int SOUND_SAMPLERATE;
+
+// Transform sizes
+int smallprimes(int n);		// n with every factor 2, 3 and 5 divided out (2s first, then 3s, then 5s); 1 when n has no other
+int largeprimes(int n);		// the same operation under its other name
+int nextsprime(int n);		// next_fast_fft_size(n): the next size of the fast table
+int nextlprime(int n);		// smallest m >= n with prime factors 2, 3 and 5 only; 0 for n <= 0 or past the int range
+
+// Noise: three draws of wrrand (15 bits each), so not for use by two threads at once
+uint32_t rand_u32();		// (first << 30) | (second << 15) | third, the top bits of first falling off
+float dblrand();		// rand_u32() * 2^-31 - 1, uniform over -1..1 (1 itself can occur by rounding)

@@ -1,0 +1,345 @@
+// Analysis of generated signals: where a sine lands, how it starts and stops,
+// what lies above Nyquist, refusals, threads, and the spectral tools.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include "app/spectral/analysis.h"
+#include "app/spectral/freq_axis.h"
+#include "app/fftf.h"
+#include "support/memory/alloc.h"
+
+namespace {
+
+const int SR = 44100;
+
+// A small analysis: 6 octaves from 100 Hz at 12 rows per octave (73 rows)
+struct anal_setup_t {
+	float fmin = 100, fmax = 6400, pps = 100, bpo = 12, min_bpo = 24, transition_pps = 100, base = 2;
+	int h = 73;
+
+	double row_freq(int row) const	// centre frequency of image row `row` (0 at the top), Hz
+	{
+		freq_axis_t a = make_freq_axis(base, fmin, fmax);
+		return freq_axis_pos(&a, (double) (h - 1 - row) / (h - 1));
+	}
+
+	float **run(const std::vector<float> &snd, int *w, int threads = 0) const
+	{
+		return anal_threaded(snd.data(), snd.size(), SR, w, h, 0, fmax / SR, pps / SR, fmin / SR,
+			bpo, min_bpo, transition_pps, base, threads);
+	}
+};
+
+std::vector<float> sine(double freq, double seconds, double amp = 1., double stop = 1e9)
+{
+	std::vector<float> v((size_t) (seconds * SR));
+	for (size_t i = 0; i < v.size(); i++)
+		v[i] = i < stop * SR ? amp * sin(2. * M_PI * freq * i / SR) : 0.;
+	return v;
+}
+
+struct image_t {
+	float **p = nullptr;
+	int w = 0;
+	~image_t() { free_2d((void **) p, 1); }
+};
+
+}
+
+TEST(Analysis, SineLandsOnItsRow)
+{
+	struct { const char *name; float base, fmin, fmax; int h, row; } cases[] = {
+		{"log, middle", 2, 100, 6400, 73, 36},
+		{"log, near the top", 2, 100, 6400, 73, 6},
+		{"log, near the bottom", 2, 100, 6400, 73, 66},
+		{"linear", 1, 100, 4000, 80, 40},
+		{"base 1.5", 1.5, 100, 6400, 73, 30},
+	};
+	for (auto &c : cases) {
+		anal_setup_t s;
+		s.base = c.base;
+		s.fmin = c.fmin;
+		s.fmax = c.fmax;
+		s.h = c.h;
+		image_t im;
+		im.p = s.run(sine(s.row_freq(c.row), 2.), &im.w);
+		ASSERT_NE(im.p, nullptr) << c.name;
+		ASSERT_EQ(im.w, 200) << c.name;
+
+		// interior columns, clear of the sine's start and end
+		double lo = 1e30, hi = 0;
+		for (int x = 20; x < im.w - 20; x++) {
+			float v = im.p[c.row][x];
+			lo = std::min(lo, (double) v);
+			hi = std::max(hi, (double) v);
+			for (int y = 0; y < s.h; y++) {
+				ASSERT_LE(im.p[y][x], v) << c.name << ": row " << y << " above the sine's row at column " << x;
+			}
+			for (int y : {c.row - 5, c.row + 5}) {
+				if (y >= 0 && y < s.h) {
+					ASSERT_LT(im.p[y][x], 0.01 * v) << c.name << ": row " << y << " at column " << x;
+				}
+			}
+		}
+		EXPECT_GT(hi, 0.) << c.name;
+		EXPECT_LT((hi - lo) / hi, 0.01) << c.name << ": the row is not constant";
+	}
+}
+
+TEST(Analysis, SineStoppingHalfwayDarkensItsRow)
+{
+	anal_setup_t s;
+	int row = 30;
+	image_t im;
+	im.p = s.run(sine(s.row_freq(row), 2., 1., 1.), &im.w);	// stops at 1 s: column 100
+	ASSERT_NE(im.p, nullptr);
+	float full = im.p[row][60];
+	ASSERT_GT(full, 0.f);
+	EXPECT_GT(im.p[row][96], 0.8 * full);
+	EXPECT_LT(im.p[row][104], 0.2 * full);
+	EXPECT_LT(im.p[row][140], 0.01 * full);
+
+	// the half-way point lies at column 100 to within a column
+	int x = 90;
+	while (x < 110 && im.p[row][x] > 0.5 * full)
+		x++;
+	EXPECT_NEAR(x, 100, 1.5);
+}
+
+TEST(Analysis, ScalesWithAmplitude)
+{
+	anal_setup_t s;
+	int row = 40;
+	image_t a, b;
+	a.p = s.run(sine(s.row_freq(row), 1., 1.), &a.w);
+	b.p = s.run(sine(s.row_freq(row), 1., 0.25), &b.w);
+	ASSERT_TRUE(a.p && b.p);
+	EXPECT_NEAR(b.p[row][50] / a.p[row][50], 0.25, 1e-4);
+}
+
+TEST(Analysis, RowsAboveNyquistStayZero)
+{
+	// 1 kHz to 40 kHz: the rows well above 22.05 kHz have no band to cut
+	anal_setup_t s;
+	s.fmin = 1000;
+	s.fmax = 40000;
+	s.bpo = 12;
+	s.h = (int) (log2(40.) * 12 + 1.5);
+	std::vector<float> noise(SR);
+	unsigned r = 1;
+	for (auto &v : noise) {
+		r = r * 1664525u + 1013904223u;
+		v = (r >> 8) * (1. / 8388608.) - 1.;
+	}
+	image_t im;
+	im.p = s.run(noise, &im.w);
+	ASSERT_NE(im.p, nullptr);
+	int zero_rows = 0;
+	for (int y = 0; y < s.h; y++) {
+		double f = s.row_freq(y), sum = 0;
+		for (int x = 0; x < im.w; x++)
+			sum += im.p[y][x];
+		if (f > 0.5 * SR * 1.2) {
+			EXPECT_EQ(sum, 0.) << "row " << y << " at " << f << " Hz";
+			zero_rows++;
+		}
+		if (f < 0.5 * SR * 0.8) {
+			EXPECT_GT(sum, 0.) << "row " << y << " at " << f << " Hz";
+		}
+	}
+	EXPECT_GT(zero_rows, 3);
+}
+
+TEST(Analysis, EmptySoundAndProgress)
+{
+	anal_setup_t s;
+	std::vector<float> none;
+	anal_progress = 0.5;
+	image_t im;
+	im.w = 123;
+	im.p = s.run(none, &im.w);
+	ASSERT_NE(im.p, nullptr);
+	EXPECT_EQ(im.w, 0);
+	EXPECT_EQ(anal_progress.load(), 1.);
+
+	image_t im2;
+	anal_progress = 0;
+	im2.p = s.run(sine(440, 0.5), &im2.w);
+	ASSERT_NE(im2.p, nullptr);
+	EXPECT_EQ(im2.w, 50);
+	EXPECT_EQ(anal_progress.load(), 1.);
+}
+
+TEST(Analysis, ThreadsGiveTheSameImage)
+{
+	anal_setup_t s;
+	std::vector<float> snd = sine(300, 1.5), b = sine(2500, 1.5, 0.3);
+	for (size_t i = 0; i < snd.size(); i++)
+		snd[i] += b[i] * (i % 3000 < 1500);
+	image_t one, many;
+	one.p = s.run(snd, &one.w, 1);
+	many.p = s.run(snd, &many.w, 8);
+	ASSERT_TRUE(one.p && many.p);
+	ASSERT_EQ(one.w, many.w);
+	EXPECT_EQ(memcmp(one.p[0], many.p[0], sizeof(float) * one.w * s.h), 0);
+}
+
+TEST(Analysis, ConstantTimeResolutionWidensLowBands)
+{
+	// Near 100 Hz the transition time resolution asks for bands ~9 rows wide;
+	// the minimum pitch resolution (24 px/octave for 12 rows per octave) caps
+	// them at one row, and 0 lifts the cap.
+	anal_setup_t capped, constant;
+	constant.min_bpo = 0;
+	int row = 68;
+	std::vector<float> snd = sine(capped.row_freq(row), 3.);
+	image_t a, b;
+	a.p = capped.run(snd, &a.w);
+	b.p = constant.run(snd, &b.w);
+	ASSERT_TRUE(a.p && b.p);
+	int x = 150;
+	EXPECT_LT(a.p[row - 4][x], 1e-3 * a.p[row][x]);
+	EXPECT_GT(b.p[row - 4][x], 0.1 * b.p[row][x]);
+}
+
+TEST(Analysis, SpectrumInput)
+{
+	// An already transformed sound, given with its size; anal frees it
+	anal_setup_t s;
+	int row = 36, n = SR;
+	std::vector<float> snd = sine(s.row_freq(row), 1.);
+	int N = 2 * n;
+	float *spec = (float *) calloc(N, sizeof(float));
+	memcpy(spec, snd.data(), n * sizeof(float));
+	fftf(spec, spec, N, 0);
+	image_t im;
+	im.p = anal(spec, n, SR, &im.w, s.h, N, s.fmax / SR, s.pps / SR, s.fmin / SR, s.bpo, s.min_bpo, s.transition_pps, s.base);
+	ASSERT_NE(im.p, nullptr);
+	ASSERT_EQ(im.w, 100);
+	for (int y = 0; y < s.h; y++)
+		if (y != row) {
+			ASSERT_LT(im.p[y][50], im.p[row][50]) << y;
+		}
+}
+
+TEST(Analysis, RefusesWhatItCannotAnalyse)
+{
+	struct { const char *name; int n, h; float fmin, fmax, pps, base; } cases[] = {
+		{"one row", 1000, 1, 100, 6400, 100, 2},
+		{"no rows", 1000, 0, 100, 6400, 100, 2},
+		{"negative length", -5, 73, 100, 6400, 100, 2},
+		{"zero lowest frequency on a log scale", 1000, 73, 0, 6400, 100, 2},
+		{"negative lowest frequency", 1000, 73, -10, 6400, 100, 1},
+		{"range upside down", 1000, 73, 6400, 100, 100, 2},
+		{"no time resolution", 1000, 73, 100, 6400, 0, 2},
+		{"NaN time resolution", 1000, 73, 100, 6400, NAN, 2},
+		{"zero base", 1000, 73, 100, 6400, 100, 0},
+		{"NaN base", 1000, 73, 100, 6400, 100, NAN},
+		// the margin for 0.001 Hz is about 10^10 samples
+		{"lowest frequency far too low", 1000, 73, 0.001, 6400, 100, 2},
+		{"columns far too many", 1000, 73, 100, 6400, 1e12, 2},
+		{"image too large", 1 << 30, 1 << 20, 100, 6400, 44100, 2},
+	};
+	std::vector<float> snd(1000, 0.5f);
+	for (auto &c : cases) {
+		int w = 77;
+		float **im = anal(snd.data(), c.n, SR, &w, c.h, 0, c.fmax / SR, c.pps / SR, c.fmin / SR, 12, 24, 100, c.base);
+		EXPECT_EQ(im, nullptr) << c.name;
+		EXPECT_EQ(w, 0) << c.name;
+		free_2d((void **) im, 1);
+	}
+
+	// a linear axis may start at 0 Hz
+	int w = 0;
+	float **im = anal(snd.data(), 1000, SR, &w, 50, 0, 6400.f / SR, 100.f / SR, 0, 12, 24, 100, 1);
+	EXPECT_NE(im, nullptr);
+	free_2d((void **) im, 1);
+}
+
+TEST(SpectralTools, BlackmanDownsampling)
+{
+	struct { int in, out; } cases[] = {{1000, 100}, {1000, 333}, {17, 16}, {5, 1}};
+	for (auto &c : cases) {
+		std::vector<float> in(c.in, 3.f);
+		float *out = blackman_downsampling(in.data(), c.in, c.out);
+		ASSERT_NE(out, nullptr);
+		for (int i = 0; i < c.out; i++)
+			ASSERT_NEAR(out[i], 3.f, 1e-5) << c.in << " -> " << c.out << " at " << i;
+		free(out);
+	}
+	EXPECT_EQ(blackman_downsampling(nullptr, 10, 0), nullptr);
+
+	// a ramp keeps its value at each output's centre
+	std::vector<float> ramp(1000);
+	for (int j = 0; j < 1000; j++)
+		ramp[j] = j;
+	float *out = blackman_downsampling(ramp.data(), 1000, 100);
+	for (int i = 2; i < 98; i++)
+		ASSERT_NEAR(out[i], i * 10., 1e-3) << i;
+	free(out);
+}
+
+TEST(SpectralTools, EnvelopeOfACarrier)
+{
+	int n = 1000;
+	std::vector<float> v(n);
+	for (int i = 0; i < n; i++)
+		v[i] = 0.7 * cos(2. * M_PI * 50 * i / n + 0.3);
+	float *env = envelope(v.data(), &n, 1.f);
+	EXPECT_EQ(env, v.data());
+	for (int i = 0; i < n; i++)
+		ASSERT_NEAR(env[i], 0.7, 1e-4) << i;
+
+	for (int i = 0; i < n; i++)
+		v[i] = 0.7 * cos(2. * M_PI * 50 * i / n);
+	float *half = envelope(v.data(), &n, 0.5f);
+	ASSERT_EQ(n, 500);
+	for (int i = 0; i < n; i++)
+		ASSERT_NEAR(half[i], 0.7, 1e-4) << i;
+	free(half);
+}
+
+TEST(SpectralTools, PolarAndBack)
+{
+	for (int n : {3, 8, 9, 60}) {
+		std::vector<float> spec(n), orig;
+		for (int i = 0; i < n; i++)
+			spec[i] = sin(i * 1.7) + 0.1;
+		orig = spec;
+		polar(spec.data(), n);
+		for (int k = 1; n - k > k; k++) {
+			ASSERT_NEAR(spec[k], hypot(orig[k], orig[n - k]), 1e-6) << n << " bin " << k;
+			ASSERT_NEAR(spec[n - k], atan2(orig[n - k], orig[k]), 1e-6) << n << " bin " << k;
+		}
+		dsp_array_rect(spec.data(), n);
+		for (int i = 1; i < n; i++)
+			ASSERT_NEAR(spec[i], orig[i], 1e-5) << n << " index " << i;
+	}
+}
+
+TEST(SpectralTools, HarmonicsFile)
+{
+	char dir[] = "/tmp/harmonicsXXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	char cwd[4096];
+	ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+	ASSERT_EQ(chdir(dir), 0);
+	harmonics_test();
+	FILE *f = fopen("harmonics.raw", "rb");
+	float a[1001];
+	size_t got = f ? fread(a, sizeof(float), 1001, f) : 0;
+	if (f)
+		fclose(f);
+	remove("harmonics.raw");
+	ASSERT_EQ(chdir(cwd), 0);
+	rmdir(dir);
+
+	ASSERT_EQ(got, 1000u);
+	EXPECT_FLOAT_EQ(a[0], 1.f);				// the fundamental
+	// harmonic k at (int) (86.5617 ln k): the octave falls just below 60
+	for (int k : {2, 3, 5, 17})
+		EXPECT_NEAR(a[(int) (86.5617 * log(k))], exp2(-0.18767379 * log(k) * log(k)), 1e-6) << k;
+	EXPECT_EQ(a[30], 0.f);
+}
