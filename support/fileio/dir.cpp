@@ -42,13 +42,15 @@ static int is_dot_or_dotdot(const char *name)
 	return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
+static void free_entries(fs_dir_t *d);
+
 void load_dir(const char *path, fs_dir_t *d)
 {
 	if (d == NULL)
 		return;
-	free_null((void **) &d->subdir);
-	free_null((void **) &d->file);
-	d->subdir_count = d->file_count = 0;
+	// The old entries go with everything they own: freeing only the arrays would
+	// lose the names and subtrees of a folder loaded again
+	free_entries(d);
 
 	DIR *dir = path ? opendir(path) : NULL;
 	if (dir == NULL)
@@ -117,19 +119,25 @@ void load_dir_depth(const char *path, fs_dir_t *d, int depth)
 	}
 }
 
-static void free_dir_contents(fs_dir_t *d)
+static void free_entries(fs_dir_t *d)
 {
 	for (int i = 0; i < d->subdir_count; i++)
 	{
-		free_dir_contents(&d->subdir[i]);
+		free_entries(&d->subdir[i]);
 		free(d->subdir[i].name);
+		free(d->subdir[i].path);
 	}
 	for (int i = 0; i < d->file_count; i++)
 		free(d->file[i].name);
 	free_null((void **) &d->subdir);
 	free_null((void **) &d->file);
-	free_null((void **) &d->path);
 	d->subdir_count = d->file_count = 0;
+}
+
+static void free_dir_contents(fs_dir_t *d)
+{
+	free_entries(d);
+	free_null((void **) &d->path);
 }
 
 void free_dir(fs_dir_t *d)
