@@ -1,13 +1,17 @@
 #include "support/fileio/bits.h"
 #include "support/math/functions.h"
+#include <cstring>
 
 int get_bit_32(uint32 v, int n)
 {
 	return (v >> (n & 31)) & 1;
 }
 
-// The field's bytes are gathered into one word, then the field is shifted out
-// of it: at most 9 byte loads and no loop over bits.
+// The field is shifted out of one big-endian word that ends on the field's last
+// byte. Every byte from s[0] to that last one belongs to the stream, so once the
+// field ends 8 bytes or more into it, that word is a single 8-byte load reaching
+// back before the field and never past it; only fields near the start or wider
+// than 57 bits take the byte loop.
 uint64 get_bits_in_stream(const uint8 *s, size_t bit_pos, int n)
 {
 	if (n < 1)
@@ -15,20 +19,31 @@ uint64 get_bits_in_stream(const uint8 *s, size_t bit_pos, int n)
 	if (n > 64)
 		n = 64;
 
-	const uint8 *p = &s[bit_pos >> 3];
+	size_t first = bit_pos >> 3;
 	int off = bit_pos & 7, total = off + n;
+	int nb = (total + 7) >> 3;
 	uint64 mask = n == 64 ? ~0ULL : (1ULL << n) - 1;
 
-	if (total <= 64)
+	if (nb <= 8)
 	{
-		int nb = (total + 7) >> 3;
-		uint64 acc = 0;
-		for (int i = 0; i < nb; i++)
-			acc = acc << 8 | p[i];
+		uint64 acc;
+		size_t end = first + nb;
+		if (end >= 8)
+		{
+			memcpy(&acc, &s[end - 8], 8);
+			acc = __builtin_bswap64(acc);
+		}
+		else
+		{
+			acc = 0;
+			for (int i = 0; i < nb; i++)
+				acc = acc << 8 | s[first + i];
+		}
 		return (acc >> (nb * 8 - total)) & mask;
 	}
 
 	// 9 bytes: the first 8 give 64 - off bits, the ninth the r lowest ones
+	const uint8 *p = &s[first];
 	uint64 acc = 0;
 	for (int i = 0; i < 8; i++)
 		acc = acc << 8 | p[i];

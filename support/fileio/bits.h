@@ -1,8 +1,9 @@
 // bits.h: bit fields in byte streams, most significant bit first (bit 0 of a
 // stream is the top bit of byte 0), as TIFF LZW codes and the compressed texture
 // format store them; bit reversal; indices visited in bit-reversed order.
-// get_bits_in_stream and set_bits_in_stream touch only the bytes that hold the
-// field, so a field at the very end of a buffer is read without reading past it.
+// Neither function reads or writes past the field's last byte, so a field at the
+// very end of a buffer is safe. get_bits_in_stream may read bytes before the field
+// (never before s): s must point at the start of the stream's buffer.
 //
 // The bit-reversed iterators start with *it = 0; called count (dim.x * dim.y)
 // times they return every index (position) once, coarse to fine.

@@ -74,7 +74,7 @@ TEST(Endian, WritersRoundTrip)
 static int ref_bit(const uint8 *s, size_t i) { return (s[i >> 3] >> (7 - (i & 7))) & 1; }
 
 // Every offset and width against a bit-by-bit reference, each field read from a
-// block holding exactly its bytes, so a read past the field shows under ASan
+// block that ends with the field's last byte, so a read past it shows under ASan
 TEST(Bits, GetAndSetAgainstBitByBit)
 {
 	uint8 src[20];
@@ -85,21 +85,21 @@ TEST(Bits, GetAndSetAgainstBitByBit)
 	for (size_t off = 0; off <= 70; off++)
 		for (int n = 1; n <= 64; n++)
 		{
-			size_t first = off >> 3, nb = ((off & 7) + n + 7) >> 3;
+			size_t nb = (off + n + 7) >> 3;
 			uint8 *exact = (uint8 *) malloc(nb);
-			memcpy(exact, &src[first], nb);
+			memcpy(exact, src, nb);
 
 			uint64 expect = 0;
 			for (int i = 0; i < n; i++)
 				expect = expect << 1 | ref_bit(src, off + i);
-			ASSERT_EQ(get_bits_in_stream(exact, off & 7, n), expect) << "offset " << off << " width " << n;
+			ASSERT_EQ(get_bits_in_stream(exact, off, n), expect) << "offset " << off << " width " << n;
 
 			uint64 v = ~expect * 0x9E3779B97F4A7C15ULL;
-			set_bits_in_stream(exact, off & 7, n, v);
+			set_bits_in_stream(exact, off, n, v);
 			for (size_t i = 0; i < nb * 8; i++)
 			{
-				size_t rel = i - (off & 7);
-				int want = (i >= (off & 7) && rel < (size_t) n) ? (int) ((v >> (n - 1 - rel)) & 1) : ref_bit(&src[first], i);
+				size_t rel = i - off;
+				int want = (i >= off && rel < (size_t) n) ? (int) ((v >> (n - 1 - rel)) & 1) : ref_bit(src, i);
 				ASSERT_EQ(ref_bit(exact, i), want) << "set: offset " << off << " width " << n << " bit " << i;
 			}
 			free(exact);
