@@ -649,6 +649,13 @@ static int cmd_base85(cmd_line_t *c)
 
 	if (cmd_reader.ctx == CTX_ORIG_SOUND && cmd_reader.samplerate && cmd_reader.samplerate != SOUND_SAMPLERATE && cmd_hooks.resample_fft)
 	{
+		double new_len = (double) orig_len * SOUND_SAMPLERATE / cmd_reader.samplerate;
+		if (new_len > (double) ORIG_SOUND_MAX_SAMPLES)
+		{
+			wrfprintf(stderr, "The original sound of %d samples at %d Hz would be %.0f samples at %d Hz, more than the %lld allowed; it is kept at its own rate\n",
+				orig_len, cmd_reader.samplerate, new_len, SOUND_SAMPLERATE, ORIG_SOUND_MAX_SAMPLES);
+			return 0;
+		}
 		size_t len = orig_len;
 		orig_snd = cmd_hooks.resample_fft(orig_snd, &len, cmd_reader.samplerate, SOUND_SAMPLERATE);
 		orig_len = (int) len;

@@ -382,6 +382,19 @@ TEST(CommandReader, OriginalSoundIsResampledAndReblocked)
 	EXPECT_EQ(orig_snd[padded - 1], 0.f);
 }
 
+TEST(CommandReader, ResamplingPastTheLimitIsRefused)
+{
+	Doc d;
+	d.s.block_w = 24;
+	d.runs({ "Samplerate 1 Hz", "New original sound (20000 samples)" });
+	ASSERT_EQ(orig_len, 20000);
+	testing::internal::CaptureStderr();
+	d.run("Base85 1 words", base85({ 0.5f }));
+	EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+	EXPECT_EQ(orig_len, 20000);
+	EXPECT_EQ(orig_snd[0], 0.5f);
+}
+
 TEST(CommandReader, ChannelChoiceIsOneOrBoth)
 {
 	Doc d;
