@@ -1,6 +1,7 @@
 // format.cpp: number words, dates, durations, time stamps and C literal export.
 #include "support/text/format.h"
 #include "support/text/unicode.h"
+#include "support/fileio/file_management.h"
 #include "app/util.h"
 
 #include <cmath>
@@ -325,7 +326,8 @@ void convert_file_to_header_const_string(const char *path)
 	FILE *in = fopen(path, "rb");
 	if (in == NULL)
 		return;
-	FILE *out = fopen(out_path, "wb");
+	char *tmp = NULL;
+	FILE *out = save_file_open(out_path, "wb", &tmp);
 	if (out == NULL) {
 		fclose(in);
 		return;
@@ -340,6 +342,8 @@ void convert_file_to_header_const_string(const char *path)
 			fputs("\"\n\"", out);
 	}
 	fputs("\";", out);
-	fclose(out);
+	int ok = !ferror(in);
 	fclose(in);
+	if (!save_file_close(out, out_path, tmp, ok))
+		wrfprintf(stderr, "Writing '%s' failed in convert_file_to_header_const_string()\n", out_path);
 }

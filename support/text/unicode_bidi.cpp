@@ -31,19 +31,21 @@ int find_len_bidi_section(const char *s, int len, int direction)
 		return 0;
 
 	init_unicode_data();
+	// a character that straddles len still counts when it starts below it, but the
+	// run reported never goes past len
 	int ret = 0, last_base = 0;	// ret: end of the run so far; last_base: start of the last character that isn't a mark
 	for (size_t i = 0; i < (size_t) len && s[i]; i++) {
 		int start = i;
 		int32_t cp = utf8_to_unicode32(&s[i], &i);
 		int end = i + 1;
 		if (cp == '\n')
-			return ret;
+			break;
 		int c = unicode_data[codepoint_lut[(uint32_t) cp > 0x10FFFF ? 0x10FFFF : cp]].bidi;
 		int d = bidicat_direction(c);
 		if (direction == bidi_dir_rtl && d > 1)
-			return ret;
+			break;
 		if (direction == bidi_dir_number && d != 1)
-			return ret;
+			break;
 		if (d == direction)
 			ret = end;
 		if (c == bidi_NSM) {
@@ -53,5 +55,5 @@ int find_len_bidi_section(const char *s, int len, int direction)
 		} else
 			last_base = start;
 	}
-	return ret;
+	return ret < len ? ret : len;
 }

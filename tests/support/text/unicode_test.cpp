@@ -17,6 +17,19 @@ static std::string utf8(uint32_t cp)
 	return sprint_unicode(b, cp);
 }
 
+TEST(UnicodeData, IndexBuiltOnceAcrossThreads)
+{
+	// the first lookups (this runs before any other lookup of this file) may race; every thread must see the finished index
+	std::vector<std::thread> t;
+	std::vector<int> ok(8, 0);
+	for (int i = 0; i < 8; i++)
+		t.emplace_back([&ok, i] { ok[i] = get_unicode_data(0x0627).bidi == bidi_AL && get_unicode_data(0x2A000).codepoint == 0x20000; });
+	for (auto &th : t)
+		th.join();
+	for (int i = 0; i < 8; i++)
+		EXPECT_TRUE(ok[i]) << "thread " << i;
+}
+
 TEST(UnicodeData, TableShape)
 {
 	EXPECT_EQ(unicode_data_count, 2036);
@@ -72,19 +85,6 @@ TEST(UnicodeData, Lookups)
 	EXPECT_STREQ(get_ucd_cat(1, -1), "-");
 	EXPECT_STREQ(get_ucd_cat(4, 0), "?");
 	EXPECT_STREQ(get_ucd_cat(1, 200), "?");
-}
-
-TEST(UnicodeData, IndexBuiltOnceAcrossThreads)
-{
-	// the first lookups may race; every thread must see the finished index
-	std::vector<std::thread> t;
-	std::vector<int> ok(8, 0);
-	for (int i = 0; i < 8; i++)
-		t.emplace_back([&ok, i] { ok[i] = get_unicode_data(0x0627).bidi == bidi_AL && get_unicode_data(0x2A000).codepoint == 0x20000; });
-	for (auto &th : t)
-		th.join();
-	for (int i = 0; i < 8; i++)
-		EXPECT_TRUE(ok[i]) << "thread " << i;
 }
 
 TEST(UnicodeData, LoaderMatchesBuiltInTable)
@@ -289,6 +289,7 @@ TEST(Bidi, SectionLengths)
 		{"rtl run takes its trailing mark", beh + fatha + " x", -1, -2, 4},
 		{"mark after neutrals isn't taken", beh + "  " + fatha + "x", -1, -2, 2},
 		{"rtl limited by len", hebrew + hebrew, 4, -2, 4},
+		{"len inside a letter", hebrew, 3, -2, 3},
 		{"number run", "123,4 abc", -1, 1, 5},
 		{"no number", "abc", -1, 1, 0},
 		{"number stops at newline", "12\n3", -1, 1, 2},
