@@ -13,7 +13,8 @@
 // Any n >= 1 works; sizes whose prime factors are 2, 3 and 5 are the fast ones.
 // One plan per size and direction is made on first use (FFTW_ESTIMATE, so
 // planning takes microseconds even for millions of points) and kept for the
-// life of the program. fftf may be called from any number of threads at once.
+// life of the program. fftf may be called from any number of threads at once;
+// each thread keeps a scratch array of up to 8 MiB between calls.
 #pragma once
 
 // mode 0 forward, 1 inverse; any other mode zeroes out[0..n-1] and transforms
