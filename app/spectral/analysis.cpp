@@ -145,12 +145,6 @@ void *anal_worker_thread(void *arg)
 	return NULL;
 }
 
-void *anal_worker_thread_low(void *arg)
-{
-	ks_thread_set_priority_low();
-	return anal_worker_thread(arg);
-}
-
 // The transform size for n samples. 0 after a message when it would pass ANAL_MAX_FFT_SIZE.
 int anal_transform_size(int n, double b, double px_per_sample)
 {
@@ -355,7 +349,10 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 
 	ks_thread_t *handles = (ks_thread_t *) wrcalloc(threads, sizeof(ks_thread_t));
 	for (int t = 1; t < threads; t++)
-		ks_thread_create(&handles[t], anal_worker_thread_low, &job);	// a failed start leaves its share to the others
+		// The helpers keep the priority of the thread that started the
+		// analysis (the loader lowers its own); a failed start leaves its
+		// share of rows to the others
+		ks_thread_create(&handles[t], anal_worker_thread, &job);
 	anal_worker_thread(&job);	// this thread works too
 	for (int t = 1; t < threads; t++)
 		ks_thread_join_and_null(&handles[t]);
@@ -365,6 +362,34 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	free(rows);
 	free(spec);
 	return result;
+}
+
+int anal_transform_sizes(int n, int samplerate, int h, float fmax_n, float px_per_sample, float fmin_n,
+	float bpo, float min_bpo, float transition_pps, float logbase, int **sizes)
+{
+	*sizes = NULL;
+	if (h < 2 || n < 1 || !(fmin_n > 0.f) || !(fmax_n > fmin_n) || !(px_per_sample > 0.f) || !(logbase > 0.f) || samplerate <= 0)
+		return 0;
+	freq_axis_t axis = make_freq_axis(logbase, fmin_n, fmax_n);
+	const double u = 1. / (h - 1);
+	double b = logbase == 1.f ? (fmax_n - fmin_n) * u : fmin_n - freq_axis_pos(&axis, -u);
+	int N = anal_transform_size(n, b, px_per_sample);
+	if (N == 0)
+		return 0;
+	int K = (int) round_even((double) px_per_sample * N);
+
+	anal_row_t *rows = (anal_row_t *) wrcalloc(h, sizeof(anal_row_t));
+	anal_plan_rows(rows, &axis, h, N, K, samplerate, bpo, min_bpo, transition_pps);
+	int *t = (int *) wrcalloc(2 * h + 1, sizeof(int)), count = 0;
+	t[count++] = N;
+	for (int i = 0; i < h; i++)
+		if (rows[i].nb > 0) {
+			t[count++] = rows[i].m;
+			t[count++] = rows[i].m;
+		}
+	free(rows);
+	*sizes = t;
+	return count;
 }
 
 float windowed_sinc_weight(float x)

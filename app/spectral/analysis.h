@@ -46,6 +46,13 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
 	int thread_count);
 
+// The sizes of the transforms anal would run for these parameters: the forward
+// transform of the padded sound first, then two inverse ones per row that has a
+// band. A new array in *sizes, its length returned; 0 and NULL when anal would
+// refuse. For measuring what the analysis costs beside its transforms.
+int anal_transform_sizes(int n, int samplerate, int h, float fmax_n, float px_per_sample, float fmin_n,
+	float bpo, float min_bpo, float transition_pps, float logbase, int **sizes);
+
 // Resamples in_count values to out_count (fewer) values, each the Blackman-window
 // weighted mean of the inputs within one ratio in_count/out_count of its centre.
 // A new array; NULL for out_count < 1.

@@ -1,0 +1,138 @@
+// The spectral engine's costs beside their floors, in the same run:
+// - fftf against fftwf_execute of the same FFTW plan (what fftf adds is the
+//   plan look-up, the move between layouts and the 1/sqrt(n) scaling);
+// - the analysis of 180 s of mono noise at the default analysis settings against
+//   the sum of the transforms it performs, on one thread and on all.
+// On a shared machine only the ratios mean anything.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include "app/fftf.h"
+#include "app/spectral/analysis.h"
+#include "support/memory/alloc.h"
+
+static double now_s()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+static std::vector<float> noise(size_t n)
+{
+	std::vector<float> v(n);
+	unsigned r = 12345;
+	for (auto &x : v) {
+		r = r * 1664525u + 1013904223u;
+		x = (r >> 8) * (1.f / 8388608.f) - 1.f;
+	}
+	return v;
+}
+
+// fftf beside the raw execution of the FFTW plan it runs (r2c forward, c2r
+// inverse, on the same arrays), and beside FFTW's own half-complex kind (r2r),
+// which gives the layout directly but runs slower.
+static void BM_fftf_vs_fftw(benchmark::State &state)
+{
+	int n = state.range(0), inverse = state.range(1);
+	std::vector<float> src = noise(n);
+	float *buf = (float *) fftwf_malloc(n * sizeof(float));
+	fftwf_complex *c = (fftwf_complex *) fftwf_malloc((n / 2 + 1) * sizeof(fftwf_complex));
+	fftwf_plan plan = inverse ? fftwf_plan_dft_c2r_1d(n, c, buf, FFTW_ESTIMATE) : fftwf_plan_dft_r2c_1d(n, buf, c, FFTW_ESTIMATE);
+	fftwf_plan r2r = fftwf_plan_r2r_1d(n, buf, buf, inverse ? FFTW_HC2R : FFTW_R2HC, FFTW_ESTIMATE);
+	fftf(buf, buf, n, inverse);	// fftf makes its plan outside the timing too
+
+	double t_op = 0., t_floor = 0., t_r2r = 0.;
+	for (auto _ : state) {
+		memcpy(buf, src.data(), n * sizeof(float));
+		double t0 = now_s();
+		fftf(buf, buf, n, inverse);
+		double t1 = now_s();
+		benchmark::DoNotOptimize(buf[1]);
+
+		memcpy(buf, src.data(), n * sizeof(float));
+		if (inverse)
+			memcpy(c, src.data(), std::min((size_t) n, (size_t) (n / 2 + 1) * 2) * sizeof(float));
+		double t2 = now_s();
+		fftwf_execute(plan);
+		double t3 = now_s();
+		benchmark::DoNotOptimize(buf[1]);
+
+		memcpy(buf, src.data(), n * sizeof(float));
+		double t4 = now_s();
+		fftwf_execute(r2r);
+		double t5 = now_s();
+		benchmark::DoNotOptimize(buf[1]);
+
+		t_op += t1 - t0;
+		t_floor += t3 - t2;
+		t_r2r += t5 - t4;
+		state.SetIterationTime(t1 - t0);
+	}
+	double it = state.iterations();
+	state.counters["op_ms"] = t_op / it * 1e3;
+	state.counters["floor_ms"] = t_floor / it * 1e3;
+	state.counters["ratio"] = t_op / t_floor;
+	state.counters["r2r_ms"] = t_r2r / it * 1e3;
+	state.counters["ratio_r2r"] = t_op / t_r2r;
+	fftwf_destroy_plan(plan);
+	fftwf_destroy_plan(r2r);
+	fftwf_free(c);
+	fftwf_free(buf);
+}
+BENCHMARK(BM_fftf_vs_fftw)->ArgsProduct({{90000, 177147, 874800}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Default analysis settings: 27.5 Hz - 20 kHz, 100 px/s, 60 px/octave,
+// minimum 24 px/octave, transition 100 px/s, base 2
+static const int SR = 44100;
+static const float FMIN = 27.5f, FMAX = 20000.f, PPS = 100.f, BPO = 60.f, MIN_BPO = 24.f, TRANSITION_PPS = 100.f;
+
+static void BM_anal_180s_noise(benchmark::State &state)
+{
+	int threads = state.range(0);
+	std::vector<float> snd = noise((size_t) 180 * SR);
+	int h = (int) ((log2(FMAX) - log2(FMIN)) * BPO + 1.5), n = snd.size();
+
+	// The floor: the transforms the analysis performs, one after another
+	int *sizes = NULL, count = anal_transform_sizes(n, SR, h, FMAX / SR, PPS / SR, FMIN / SR, BPO, MIN_BPO, TRANSITION_PPS, 2.f, &sizes);
+	int max_size = 0;
+	for (int i = 0; i < count; i++)
+		max_size = std::max(max_size, sizes[i]);
+	std::vector<float> buf(max_size);
+	for (int i = 0; i < count; i++)	// plans made outside the timing
+		fftf(buf.data(), buf.data(), sizes[i], i == 0 ? 0 : 1);
+
+	double t_op = 0., t_floor = 0.;
+	for (auto _ : state) {
+		int w;
+		double t0 = now_s();
+		float **im = anal_threaded(snd.data(), n, SR, &w, h, 0, FMAX / SR, PPS / SR, FMIN / SR, BPO, MIN_BPO, TRANSITION_PPS, 2.f, threads);
+		double t1 = now_s();
+		benchmark::DoNotOptimize(im[h / 2][w / 2]);
+		free_2d((void **) im, 1);
+
+		double floor_time = 0.;
+		for (int i = 0; i < count; i++) {
+			memcpy(buf.data(), snd.data(), std::min(sizes[i], n) * sizeof(float));
+			double a = now_s();
+			fftf(buf.data(), buf.data(), sizes[i], i == 0 ? 0 : 1);
+			floor_time += now_s() - a;
+		}
+		t_op += t1 - t0;
+		t_floor += floor_time;
+		state.SetIterationTime(t1 - t0);
+	}
+	double it = state.iterations();
+	state.counters["rows"] = h;
+	state.counters["transforms"] = count;
+	state.counters["op_ms"] = t_op / it * 1e3;
+	state.counters["floor_ms"] = t_floor / it * 1e3;
+	state.counters["ratio"] = t_op / t_floor;
+	free(sizes);
+}
+// range: threads for the rows (1 = the calling thread only, 0 = one per processor)
+BENCHMARK(BM_anal_180s_noise)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
