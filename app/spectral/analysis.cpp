@@ -29,6 +29,8 @@ std::atomic<double> anal_progress;
 
 namespace {
 
+void blackman_downsample_into(const float *in, int in_count, float *out, int out_count);	// out_count >= 1, in_count >= 1
+
 // Room for the rows' working buffers of all threads together; past it fewer
 // threads run, since a row may need as many floats as the whole transform.
 const double ANAL_WORKER_BYTES_MAX = 3. * 1024 * 1024 * 1024;
@@ -113,10 +115,7 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 
 	const float *row = s;
 	if (m > job->K) {
-		// ds has room for K values
-		float *t = blackman_downsampling(s, m, job->K);
-		memcpy(ds, t, job->K * sizeof(float));
-		free(t);
+		blackman_downsample_into(s, m, ds, job->K);	// ds has room for K values
 		row = ds;
 	}
 	int copy = job->w < job->K ? job->w : job->K;
@@ -406,9 +405,15 @@ float *blackman_downsampling(const float *in, int in_count, int out_count)
 	if (out_count < 1)
 		return NULL;
 	float *out = (float *) wrcalloc(out_count, sizeof(float));
-	if (in == NULL || in_count < 1)
-		return out;
+	if (in != NULL && in_count >= 1)
+		blackman_downsample_into(in, in_count, out, out_count);
+	return out;
+}
 
+namespace {
+
+void blackman_downsample_into(const float *in, int in_count, float *out, int out_count)
+{
 	const double a = (double) in_count / out_count, step = M_PI / a;
 	const double cs = cos(step), sn = sin(step);
 
@@ -434,7 +439,8 @@ float *blackman_downsampling(const float *in, int in_count, int out_count)
 		}
 		out[i] = wsum > 0. ? sum / wsum : 0.;
 	}
-	return out;
+}
+
 }
 
 float *envelope(float *buf, int *len, float ratio)
