@@ -47,15 +47,16 @@ static int is_time_text(const char *text)
 	return strpbrk(p, "0123456789") != NULL;
 }
 
-int cmd_value_to_px(const char *value, const char *unit, sound_state_t *s, int horizontal, float *px)
+// Pixels of an expression and its unit on the given axis; vertical values may be note names
+static int value_to_px_on_axis(const char *value, const char *unit, const unit_axis_t *axis, int horizontal, float *px)
 {
 	char text[CMD_WORD_SIZE];
 	snprintf(text, sizeof(text), "%s", value);
 	float v;
 	if (!horizontal && is_note_text(text))
-		v = convert_unit(text, UNIT_NOTE, UNIT_PX, s, 0, 0, 0.f);
+		v = convert_unit_on_axis(text, UNIT_NOTE, UNIT_PX, axis, 0, 0, 0.f);
 	else
-		v = convert_unit(text, identify_unit(unit), UNIT_PX, s, horizontal, 0, 0.f);
+		v = convert_unit_on_axis(text, identify_unit(unit), UNIT_PX, axis, horizontal, 0, 0.f);
 	if (!std::isfinite(v))
 	{
 		wrfprintf(stderr, "The value \"%s %s\" is not a valid %s position\n", value, unit, horizontal ? "horizontal" : "vertical");
@@ -63,6 +64,12 @@ int cmd_value_to_px(const char *value, const char *unit, sound_state_t *s, int h
 	}
 	*px = v;
 	return 1;
+}
+
+int cmd_value_to_px(const char *value, const char *unit, sound_state_t *s, int horizontal, float *px)
+{
+	unit_axis_t axis = unit_axis_of(s);
+	return value_to_px_on_axis(value, unit, &axis, horizontal, px);
 }
 
 // Frees the image and its layers, keeping the original image and sound. The caller
@@ -186,7 +193,7 @@ static int cmd_header(cmd_line_t *c)
 static int cmd_title(cmd_line_t *c)
 {
 	if (c->title && sscanf(c->line, "Title \"%2047[^\"]\"", word(1)) == 1)
-		snprintf(c->title, 2048, "%s", word(1));
+		snprintf(c->title, 2048, "%.2047s", word(1));
 	cmd_reader.ctx = CTX_NONE;
 	return 0;
 }
@@ -214,31 +221,24 @@ static int cmd_dimensions(cmd_line_t *c)
 	}
 	int clear = cmd_reader.doc_version < 1.0f || img->composite == NULL;
 
-	// The sizes are read as the document will be when they apply: a document that is
-	// cleared first has no size and the default scale
-	int saved_w = img->w, saved_h = img->h;
-	float saved_base = s->logbase;
+	// The sizes are read on the axis of the document as it will be when they apply:
+	// a document that is cleared first has no size and the default scale
+	unit_axis_t axis = unit_axis_of(s);
 	if (clear)
 	{
-		img->w = img->h = 0;
-		s->logbase = 2.f;
+		axis.w = axis.h = 0;
+		axis.logbase = 2.f;
 	}
 	double wd = NAN, hd = NAN;
 	if (is_time_text(word(1)))
 	{
 		unit_code_t wu = identify_unit(word(2));
-		wd = convert_unit(NULL, wu, UNIT_PX, s, 1, 0, (float) parse_timestamp(word(1)));
+		wd = convert_unit_on_axis(NULL, wu, UNIT_PX, &axis, 1, 0, (float) parse_timestamp(word(1)));
 		wd = nearbyint(wd) + (strcmp(word(2), "px") != 0);
 	}
 	float hp;
-	if (cmd_value_to_px(word(3), word(4), s, 0, &hp))
+	if (value_to_px_on_axis(word(3), word(4), &axis, 0, &hp))
 		hd = nearbyint(hp);
-	if (clear)
-	{
-		img->w = saved_w;
-		img->h = saved_h;
-		s->logbase = saved_base;
-	}
 
 	if (!image_size_is_valid(wd, hd))
 	{

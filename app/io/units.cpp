@@ -66,7 +66,24 @@ static float parse_note_text(const char *text)
 	return NAN;
 }
 
+unit_axis_t unit_axis_of(const sound_state_t *s)
+{
+	unit_axis_t a = { 0, 0, s->fmin, s->fmax, s->logbase, s->pps };
+	if (s->img)
+	{
+		a.w = s->img->w;
+		a.h = s->img->h;
+	}
+	return a;
+}
+
 float convert_unit(char *text, unit_code_t from, unit_code_t to, sound_state_t *s, int horizontal, int text_out, float value)
+{
+	unit_axis_t axis = unit_axis_of(s);
+	return convert_unit_on_axis(text, from, to, &axis, horizontal, text_out, value);
+}
+
+float convert_unit_on_axis(char *text, unit_code_t from, unit_code_t to, const unit_axis_t *axis, int horizontal, int text_out, float value)
 {
 	if (text && text_out == 0)
 		value = (float) ksip_expression_interp_double(text, NULL);
@@ -75,8 +92,8 @@ float convert_unit(char *text, unit_code_t from, unit_code_t to, sound_state_t *
 	if (from == UNIT_NOTE && to == UNIT_HZ && text_out == 0)
 		return note_to_freq(parse_note_text(text));	// the same as through the rows, and still right without an image
 
-	float w = s->img ? (float) s->img->w : 0.f, h = s->img ? (float) s->img->h : 0.f;
-	float fmin = s->fmin, fmax = s->fmax, b = s->logbase, pps = s->pps;
+	float w = (float) axis->w, h = (float) axis->h;
+	float fmin = axis->fmin, fmax = axis->fmax, b = axis->logbase, pps = axis->pps;
 	float p;
 
 	switch (from)

@@ -36,6 +36,17 @@ unit_code_t identify_unit(const char *name);	// exact, case-sensitive; prints "U
 // for the note unit the name is printed and the note number returned.
 float convert_unit(char *text, unit_code_t from, unit_code_t to, sound_state_t *s, int horizontal, int text_out, float value);
 
+// The axis a conversion reads, for converting against a document other than the
+// current one (a size that applies after the document is cleared)
+struct unit_axis_t {
+	int w, h;		// image size
+	float fmin, fmax;	// frequency range, Hz
+	float logbase;		// frequency-scale base
+	float pps;		// time resolution
+};
+unit_axis_t unit_axis_of(const sound_state_t *s);
+float convert_unit_on_axis(char *text, unit_code_t from, unit_code_t to, const unit_axis_t *axis, int horizontal, int text_out, float value);
+
 float log_pos_b(float x, float fmin, float fmax, float base);	// frequency at relative height x
 float log_pos_inv_b(float f, float fmin, float fmax, float base);	// relative height of frequency f
 

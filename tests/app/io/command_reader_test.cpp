@@ -294,12 +294,17 @@ TEST(CommandReader, Base85NeedsALayerWithData)
 		for (const char *l : c.lines)
 			d.run(l);
 		if (strcmp(c.name, "layer original that does not exist") == 0)
-			cmd_reader.ctx = CTX_LAYER_ORIG, d.img.layers[0].data[0][0] = 3.f;
+		{
+			cmd_reader.ctx = CTX_LAYER_ORIG;
+			d.img.layers[0].data[0][0] = 3.f;
+		}
 		d.run("Base85 2 words", base85({ 1.f, 2.f }));
 		std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_FALSE(err.empty()) << c.name;
 		if (d.img.count && d.img.layers[0].data)
+		{
 			EXPECT_NE(d.px(0, 1, 0), 2.f) << c.name;
+		}
 	}
 }
 
