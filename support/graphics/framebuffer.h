@@ -1,0 +1,111 @@
+// framebuffer.h: the frame buffer that every drawing call draws into, and the
+// per-thread drawing context.
+// fb points at the current thread's frame buffer (at the main thread's fbs
+// unless the thread made its own with init_tls_fb); zc is the thread's view
+// (gui/zoom.h). In direct mode (use_drawq 0) the primitives write fb->r: its
+// l plane, or its f plane when r.use_frgb is 1, allocated for maxdim pixels.
+// Each frame the window glue converts r to the screen (graphics/screen.h),
+// presents it and calls screen_blank().
+//
+//	fb = init_framebuffer(xyi(800, 600), xyi(0, 0), IMAGE_USE_LRGB);
+//	zc = init_zoom(NULL, drawing_thickness);
+//	calc_screen_limits(&zc);
+//
+// Threads: fbs belongs to the main thread; fb and zc are thread_local, so a
+// worker that draws uses its own (init_tls_fb) or does not draw.
+#pragma once
+#include <cstddef>
+#include "support/general/int_types.h"
+#include "support/general/xyz.h"
+#include "support/geometry/rect.h"
+#include "support/graphics/raster.h"
+#include "support/gui/zoom.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+// Time stamps of the stages of one frame, in seconds
+struct frame_timing_t
+{
+	double start;		// frame begins
+	double dq_enqueue;	// draw queue handed to its renderer
+	double dq_done;		// renderer finished
+	double flip;		// frame presented
+	double end;
+};
+
+#define FRAME_TIMING_COUNT 120
+
+struct framebuffer_t
+{
+	raster_t r;		// the frame; r.dim = (w, h); r.srgb points into the locked texture while presenting
+	int w, h;		// current window size in pixels
+	rect_t clip;		// clip rectangle of drawing in pixels, set by calc_screen_limits
+	xyi_t maxdim;		// largest frame size the planes are made for
+	int use_drawq;		// 0 direct, 1 draw queue on OpenCL, 2 draw queue on a CPU thread
+	int use_dqnq;		// 1 = drawing calls recorded in the no-queue ring first
+	int srgb_order;		// byte order of screen pixels, as srgb_change_order's order
+	int64 frame_count;	// frames presented
+	SDL_Window *window;
+	SDL_Renderer *renderer;
+	SDL_Texture *texture;	// streaming, 32-bit b, g, r, a
+	int fullscreen;
+	int texture_locked;	// 1 while the texture is locked
+	recti_t saved_window_rect;	// window rectangle to restore after full screen
+	// Bytes from one row of r.srgb to the next while it points into the
+	// locked texture; 0 means rows are packed (4*w). Set by the window glue.
+	int srgb_pitch;
+
+	// Frame timing ring, written by the window glue and the draw queue
+	frame_timing_t timing[FRAME_TIMING_COUNT];
+	int timing_count;	// records written so far
+	int timing_index;	// the current record
+	double frame_duration;	// measured seconds per frame
+
+	// Host copy of the device draw data
+	char *data_cl_host;
+
+	// Draw-queue state
+	int32 *drawq_data;
+	int32 *sector_pos;
+	int32 *entry_list;
+	int32 *sector_list;
+	int32 *sector_count;
+	int32 *pending_bracket;
+	int32 entry_pos;
+	size_t drawq_as, sector_pos_as, entry_list_as, sector_list_as, sector_count_as, pending_bracket_as;
+	int32 max_sector_count;	// 17000
+	int32 entry_list_end;
+	int32 sector_total;
+	uint8 sector_size;	// log2 of the sector side in pixels
+	int32 sector_w;		// sectors per row
+	int32 entry_count;
+
+	// The OpenCL context, device buffers, GL interop, device data table and
+	// no-queue ring fields are added with the code that uses them.
+
+	int first_flip_done;	// set once a queued frame was submitted
+	int discard;		// 1 while minimised in a queue mode: drawing returns at once
+};
+
+extern framebuffer_t fbs;	// the main thread's frame buffer, filled by the window glue
+extern thread_local framebuffer_t *fb;	// starts as &fbs in every thread
+extern thread_local zoom_t zc;	// the thread's view
+extern double drawing_thickness;	// thickness copied into new views, 0.8 at start
+
+// A new zero-filled frame buffer (caller owns it) for dim, planes made for maxdim
+framebuffer_t *init_framebuffer(xyi_t dim, xyi_t maxdim, int mode);
+// Gives the calling thread its own float frame buffer and view
+void init_tls_fb(xyi_t dim);
+// A new view at zoom 1 with every derived field 0; run calc_screen_limits after
+zoom_t init_zoom(mouse_t *mouse, double drawing_thickness);
+// Grows fb's drawing plane for dim (ratio 1.2) when needed and sets the sizes
+framebuffer_t *enlarge_framebuffer(xyi_t dim);
+// Zeroes the drawing plane over w*h pixels in direct mode; nothing with a draw queue
+void screen_blank();
+
+// Intensity helpers of the drawing primitives
+double intensity_scaling(double scale, double scale_limit);	// 0 at 0, 0.809 at 1, capped at 1
+void thickness_limit(double *thickness, double *brightness, double limit);	// keeps the total light
+double gaussrad(double intensity, double radius);	// where exp(-(x/radius)^2)*intensity falls to 1/5000
