@@ -161,7 +161,7 @@ size_t strlen_utf8_to_utf16(const char *s)
 	size_t n = 0;
 	for (size_t i = 0; s[i]; i++) {
 		int32_t cp = utf8_to_unicode32(&s[i], &i);
-		if (cp >= 0)
+		if (cp > 0)	// 0 only comes from an overlong form, which would end the text early
 			n += codepoint_utf16_size(cp);
 	}
 	return n;
@@ -184,7 +184,7 @@ uint16_t *utf8_to_utf16(const char *s, uint16_t *out)
 	size_t j = 0;
 	for (size_t i = 0; s[i]; i++) {
 		int32_t cp = utf8_to_unicode32(&s[i], &i);
-		if (cp < 0 || cp >= 0x110000)
+		if (cp <= 0 || cp >= 0x110000)
 			continue;
 		sprint_utf16(&out[j], cp);
 		j += codepoint_utf16_size(cp);

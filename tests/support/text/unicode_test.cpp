@@ -241,6 +241,7 @@ TEST(Utf16, Conversions)
 		{"bad byte", "a\xFF" "b", {'a', 'b'}},
 		{"beyond U+10FFFF", "x\xF4\x90\x80\x80y", {'x', 'y'}},
 		{"truncated", "\xE2\x82", {}},
+		{"overlong zero", "a\xC0\x80" "b", {'a', 'b'}},
 		{"empty", "", {}},
 	};
 	for (auto &c : cases) {
