@@ -257,3 +257,18 @@ TEST(Expression, CompiledForRepeatedRuns)
 	EXPECT_EQ(ksip_execute_opcode(&k), -1);
 	free_ksip(&k);
 }
+
+TEST(Expression, PlainNumbersMatchTheCompiledPath)
+{
+	for (const char *text : {"440", " 1e3 ", "0x10", ".5", "1e999", "007", "1.5e-300", "0x1p-3", "4.9e-324", "12345678901234567890"}) {
+		std::string listing = std::string("return ") + text + "\n";
+		ksip_t k = ksip_compile(listing.c_str(), NULL, 0, 1, NULL);
+		ASSERT_EQ(k.valid, 1) << text;
+		int go = 1;
+		k.stop_flag = &go;
+		ksip_execute_opcode(&k);
+		EXPECT_EQ(ksip_expression_interp_double(text, NULL), k.ret_d[0]) << text;
+		free_ksip(&k);
+	}
+	EXPECT_FALSE(std::signbit(ksip_expression_interp_double("-0", NULL))) << "-0 reads as 0 - 0";
+}
