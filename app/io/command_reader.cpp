@@ -107,9 +107,10 @@ static void end_sound_threads(sound_state_t *s)
 
 // Gives orig_snd the block geometry of its length: block_len from the block width
 // and time resolution, block_count = 2 n / block_len + 1, and zeros from n up to
-// (block_count + 1) block halves. Keeps the samples. 0 and a message when the size
-// is refused or memory runs out (nothing changed then).
-static int size_orig_sound(sound_state_t *s, long long n)
+// (block_count + 1) block halves. With keep the first n samples stay, else the sound
+// starts silent (its data line follows). 0 and a message when the size is refused or
+// memory runs out (nothing changed then).
+static int size_orig_sound(sound_state_t *s, long long n, int keep)
 {
 	if (n < 1 || n > ORIG_SOUND_MAX_SAMPLES)
 	{
@@ -140,7 +141,7 @@ static int size_orig_sound(sound_state_t *s, long long n)
 		wrfprintf(stderr, "Not enough memory for an original sound of %lld samples\n", n);
 		return 0;
 	}
-	long long old_len = orig_snd ? orig_len : 0;
+	long long old_len = orig_snd && keep ? orig_len : 0;
 	if (old_len > n)
 		old_len = n;
 	if (old_len > 0)
@@ -446,7 +447,7 @@ static void new_original_sound(cmd_line_t *c)
 	cmd_reader.ctx = CTX_NONE;
 	if (sscanf(c->line, "New original sound (%lld samples)", &n) != 1)
 		return;
-	if (size_orig_sound(c->s, n))
+	if (size_orig_sound(c->s, n, 0))
 		cmd_reader.ctx = CTX_ORIG_SOUND;
 }
 
@@ -660,7 +661,7 @@ static int cmd_base85(cmd_line_t *c)
 		orig_snd = cmd_hooks.resample_fft(orig_snd, &len, cmd_reader.samplerate, SOUND_SAMPLERATE);
 		orig_len = (int) len;
 		// the blocks and the zero padding follow the new length
-		if (orig_snd == NULL || !size_orig_sound(c->s, (long long) len))
+		if (orig_snd == NULL || !size_orig_sound(c->s, (long long) len, 1))
 		{
 			if (orig_snd == NULL)
 				orig_len = 0;
