@@ -9,6 +9,7 @@
 #include "support/interpreter/expression_to_listing.h"
 #include "support/interpreter/compilation.h"
 #include "support/interpreter/execution.h"
+#include "support/interpreter/real_functions.h"
 
 static const double nan_ = NAN;
 
@@ -232,6 +233,10 @@ TEST(Expression, IndependentOfTheProcessLocale)
 		GTEST_SKIP() << "no locale with a decimal comma is installed";
 	EXPECT_EQ(ksip_expression_interp_double("1.5", NULL), 1.5) << found;
 	EXPECT_EQ(ksip_expression_interp_double("1;6", NULL), 1.5) << found;
+	EXPECT_EQ(ksip_expression_interp_double("2*1.5", NULL), 3.) << found;
+	ddouble_t tenth = ksip_expression_interp_ddouble("0.1", NULL);
+	EXPECT_EQ(tenth.hi, 0.1) << found;
+	EXPECT_EQ(tenth.lo, -5.551115123125783e-18) << found;
 	setlocale(LC_NUMERIC, "C");
 }
 
