@@ -27,11 +27,32 @@ uint64 get_pointer_hash(const void *p)
 
 uint64 get_2D_buffer_hash(void **rows, size_t row_bytes, size_t row_count)
 {
+	if (rows == NULL || row_count == 0)
+		return XXH64(NULL, 0, 0);
+
+	// Rows that follow each other in memory (every contiguous 2D array) are hashed
+	// as one span; a plane that is one block gets the one-shot hash, which gives the
+	// same value and is faster than streaming.
 	XXH64_state_t state;	// on the stack: no allocation, nothing to free
-	XXH64_reset(&state, 0);
-	if (rows)
-		for (size_t i = 0; i < row_count; i++)
-			if (rows[i])
-				XXH64_update(&state, rows[i], row_bytes);
-	return XXH64_digest(&state);
+	int streaming = 0;
+	size_t i = 0;
+	while (i < row_count) {
+		if (rows[i] == NULL) {	// a missing row contributes no bytes
+			i++;
+			continue;
+		}
+		const char *start = (const char *) rows[i];
+		size_t n = 1;
+		while (i + n < row_count && (const char *) rows[i + n] == start + n * row_bytes)
+			n++;
+		if (!streaming && i == 0 && n == row_count)
+			return XXH64(start, n * row_bytes, 0);
+		if (!streaming) {
+			XXH64_reset(&state, 0);
+			streaming = 1;
+		}
+		XXH64_update(&state, start, n * row_bytes);
+		i += n;
+	}
+	return streaming ? XXH64_digest(&state) : XXH64(NULL, 0, 0);
 }

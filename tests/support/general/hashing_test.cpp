@@ -86,3 +86,21 @@ TEST(Noop, NeutralResults)
 	EXPECT_EQ(r.dim.x, 0);
 	crashdump_init();
 }
+
+TEST(Hashing, RowsAnywhereInMemory)
+{
+	// the same bytes as separate rows, as partly adjacent rows, and as one block
+	char block[12] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'};
+	char r2[3] = {'g', 'h', 'i'};
+	char r3[3] = {'j', 'k', 'l'};
+	void *separate[4] = {block, block + 3, r2, r3};
+	void *contiguous[4] = {block, block + 3, block + 6, block + 9};
+	uint64 want = get_buffer_hash(block, 12);
+	EXPECT_EQ(get_2D_buffer_hash(separate, 3, 4), want);
+	EXPECT_EQ(get_2D_buffer_hash(contiguous, 3, 4), want);
+	EXPECT_EQ(get_2D_buffer_hash(contiguous, 3, 2), get_buffer_hash(block, 6));
+	void *same_row_twice[2] = {block, block};	// not adjacent: streamed
+	char twice[6] = {'a', 'b', 'c', 'a', 'b', 'c'};
+	EXPECT_EQ(get_2D_buffer_hash(same_row_twice, 3, 2), get_buffer_hash(twice, 6));
+	EXPECT_EQ(get_2D_buffer_hash(contiguous, 3, 0), get_buffer_hash(NULL, 0));
+}
