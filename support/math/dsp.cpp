@@ -247,6 +247,8 @@ double short_erf(double x, double w)
 		return -1.;
 	if (w <= 1.)
 		return short_erf_integral_small(a / w, w) / short_erf_integral_small(1., w);
+	if (std::isinf(w))	// the limit of an infinitely wide step
+		return erf(a);
 	return short_erf_closed(a, w) / short_erf_closed(w, w);
 }
 
