@@ -139,10 +139,10 @@ FILE *save_file_open(const char *path, const char *mode, char **tmp_path)
 			unlink(tmp);
 		}
 	}
-	if (f == NULL)
+	if (f == NULL)	// no temporary file possible here (a folder we may not write in, a name too long): write in place
 	{
 		free(tmp);
-		return NULL;
+		return fopen_mkdirs(path, mode);
 	}
 	*tmp_path = tmp;
 	return f;

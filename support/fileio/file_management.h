@@ -6,8 +6,9 @@
 // the stream is a new temporary file beside the target (its folders created);
 // save_file_close then checks that every write and the close succeeded, flushes
 // the data to the disk and renames the temporary file over the target, or removes
-// it on failure, so the old file stays whole. Other modes ("a", "r+") and targets
-// that are not regular files (devices) are written in place. A symbolic link at the
+// it on failure, so the old file stays whole. Other modes ("a", "r+"), targets
+// that are not regular files (devices) and folders where no temporary file can be
+// made are written in place. A symbolic link at the
 // target is followed: the file it points to is replaced, the link stays.
 //
 //	char *tmp;

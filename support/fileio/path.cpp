@@ -217,6 +217,11 @@ int check_path_against_extension_list(const char *path, const char **list, size_
 	return 0;
 }
 
+int check_path_against_extension_list(const char *path, char **list, size_t n)
+{
+	return check_path_against_extension_list(path, (const char **) list, n);
+}
+
 int is_path_image_file(const char *path)
 {
 	static const char *list[] = {"jpg", "jpeg", "png", "tga", "targa", "bmp", "psd", "gif", "tif", "tiff", "fts"};

@@ -24,5 +24,6 @@ int create_dir(const char *path);		// one folder, mode 0755; 0 when made
 int create_dir_recursive(const char *path);	// with all missing parents; 0 when the folder exists afterwards
 
 int check_path_against_extension_list(const char *path, const char **list, size_t n);	// 1 when the extension is in the list
+int check_path_against_extension_list(const char *path, char **list, size_t n);
 int is_path_image_file(const char *path);
 int is_path_video_file(const char *path);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <unistd.h>
 #include <sys/stat.h>
 #include "support/fileio/path.h"
@@ -141,7 +142,7 @@ TEST(Process, Arguments)
 	char **argv = get_argv(&argc);	// read from the system before main's are kept
 	ASSERT_NE(argv, nullptr);
 	ASSERT_GE(argc, 1);
-	EXPECT_NE(strstr(argv[0], "test_support_fileio"), nullptr);
+	EXPECT_STREQ(argv[0], program_invocation_name);	// what main was given as argv[0]
 	free_2d((void **) argv, argc);
 
 	char *mine[] = {(char *) "prog", (char *) "file.wav"};
