@@ -20,6 +20,8 @@ struct key_flags_t {
 	std::atomic<int> right_channel_only;	// state: analyse the right channel only
 	std::atomic<int> panel_refresh_req;	// request: rebuild the panel and redraw
 	std::atomic<int> archive_loading;	// state: an archive or the history is being replayed
+	std::atomic<int> loading_layers;	// state: layers are being read in; compositing waits
+	std::atomic<int> view_group_only;	// state: show only the current layer's group
 };
 
 extern key_flags_t key;

@@ -18,6 +18,13 @@ struct sound_state_t {
 	int block_len;		// block length in samples
 	image_state_t *img;	// the document image
 
+	// Live synthesis: the output is divided by norm (written by the live-volume
+	// thread under the image's live_norm_mutex, read by the audio callback);
+	// the noise bank and the RMS of its rows, by image row (live_noise_mutex)
+	float norm;
+	float *live_noise;
+	float *row_rms;
+
 	// Analysis parameters of the next sound opened
 	float anal_fmin, anal_fmax, anal_pps, anal_transition_pps, anal_bpo, anal_min_bpo, anal_logbase;
 };

@@ -1,0 +1,570 @@
+// compositing.cpp: blend modes, groups, the composite, its live copy by column and the live level.
+#include "app/graphics/compositing.h"
+#include "app/graphics/image_state.h"
+#include "app/sound/sound_state.h"
+#include "app/gui/key_flags.h"
+#include "app/util.h"
+#include "support/general/threading.h"
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+const char *blending_name[BLEND_MODE_COUNT] = {
+	"addition", "multiplication", "division", "reverse division", "subtraction", "reverse subtraction",
+	"difference", "minimum", "maximum", "vertical propagation", "horizontal propagation",
+	"horizontal propagation looped", "convolution", "convolution looped",
+};
+
+const char *blending_tag[BLEND_MODE_COUNT] = {
+	"Add", "Mul", "Div", "RDiv", "Sub", "RSub", "Diff", "Min", "Max", "VProp", "HProp", "HPropL", "Conv", "ConvL",
+};
+
+conv_hooks_t conv_hooks = {};
+
+// 0 and NaN pixels take no part in propagation and convolution sums
+static inline int contributes(float v)
+{
+	return v != 0.f && v == v;
+}
+
+// A modulo that stays in 0 .. n-1 for negative a, where C's % would not
+static inline int true_mod(long long a, int n)
+{
+	long long m = a % n;
+	return (int) (m < 0 ? m + n : m);
+}
+
+//==== Pixel modes ====
+
+// One row of modes 0 to 8. Each mode is its own loop so that the compiler keeps
+// the branch out of the pixels.
+static void blend_row(const float *__restrict s, float *__restrict d, int w, int mode)
+{
+	switch (mode)
+	{
+		case BLEND_ADD:
+			for (int x = 0; x < w; x++)
+				d[x] = d[x] + s[x];
+			break;
+		case BLEND_MUL:
+			for (int x = 0; x < w; x++)
+				d[x] = d[x] * s[x];
+			break;
+		case BLEND_DIV:
+			for (int x = 0; x < w; x++)
+				d[x] = (s[x] != 0.f && s[x] == s[x]) ? d[x] / s[x] : 0.f;
+			break;
+		case BLEND_RDIV:
+			for (int x = 0; x < w; x++)
+				d[x] = d[x] <= 0.f ? 0.f : s[x] / d[x];
+			break;
+		case BLEND_SUB:
+			for (int x = 0; x < w; x++)
+			{
+				float v = d[x] - s[x];
+				d[x] = v > 0.f ? v : 0.f;
+			}
+			break;
+		case BLEND_RSUB:
+			for (int x = 0; x < w; x++)
+			{
+				float v = s[x] - d[x];
+				d[x] = v > 0.f ? v : 0.f;
+			}
+			break;
+		case BLEND_DIFF:
+			for (int x = 0; x < w; x++)
+				d[x] = fabsf(s[x] - d[x]);
+			break;
+		case BLEND_MIN:
+			// written so that a NaN source (every comparison false) wins
+			for (int x = 0; x < w; x++)
+				d[x] = s[x] >= d[x] ? d[x] : s[x];
+			break;
+		case BLEND_MAX:
+			for (int x = 0; x < w; x++)
+				d[x] = s[x] > d[x] ? s[x] : d[x];
+			break;
+	}
+}
+
+//==== Propagation ====
+
+void blend_layers_vconv_line(float **src, float **dst, float *out, int x, int h, int centre_y)
+{
+	for (int j = 0; j < h; j++)
+	{
+		float sv = src[j][x];
+		if (!contributes(sv))
+			continue;
+		// out(y) gets S(j) D(i) where i = y - j + centre_y
+		long long shift = (long long) j - centre_y;
+		for (int i = 0; i < h; i++)
+		{
+			float dv = dst[i][x];
+			if (!contributes(dv))
+				continue;
+			long long y = i + shift;
+			if (y >= 0 && y < h)
+				out[y] += sv * dv;
+		}
+	}
+}
+
+// Mode 9 on every column. The column of each image is gathered first: the
+// layers are stored by row, and the sums would otherwise stride through memory
+// once per kernel pixel.
+static void blend_vprop(float **src, float **dst, int w, int h, int centre_y)
+{
+	float *buf = (float *) wrcalloc((size_t) h * 3, sizeof(float));
+	float *sc = buf, *dc = buf + h, *out = buf + 2 * (size_t) h;
+	int *nz = (int *) wrcalloc((size_t) h, sizeof(int));
+	for (int x = 0; x < w; x++)
+	{
+		int ns = 0, nd = 0;
+		for (int y = 0; y < h; y++)
+		{
+			sc[y] = src[y][x];
+			dc[y] = dst[y][x];
+			if (contributes(sc[y]))
+				ns++;
+			out[y] = 0.f;
+		}
+		// an all-zero kernel column gives zeros, an all-zero destination stays zero
+		if (ns > 0)
+		{
+			for (int y = 0; y < h; y++)
+				if (contributes(dc[y]))
+					nz[nd++] = y;
+			for (int j = 0; j < h; j++)
+			{
+				float sv = sc[j];
+				if (!contributes(sv))
+					continue;
+				long long shift = (long long) j - centre_y;
+				for (int n = 0; n < nd; n++)
+				{
+					long long y = nz[n] + shift;
+					if (y >= 0 && y < h)
+						out[y] += sv * dc[nz[n]];
+				}
+			}
+		}
+		for (int y = 0; y < h; y++)
+			dst[y][x] = out[y];
+	}
+	free(nz);
+	free(buf);
+}
+
+// Modes 10 and 11 on every row: out(x) = sum over k of S(k) D(x - k + centre_x),
+// the index of D dropped outside the row (10) or taken modulo w (11)
+static void blend_hprop(float **src, float **dst, int w, int h, int centre_x, int looped)
+{
+	float *out = (float *) wrcalloc((size_t) w, sizeof(float));
+	int *nz = (int *) wrcalloc((size_t) w, sizeof(int));
+	for (int y = 0; y < h; y++)
+	{
+		const float *s = src[y];
+		float *d = dst[y];
+		int nd = 0;
+		for (int x = 0; x < w; x++)
+		{
+			out[x] = 0.f;
+			if (contributes(d[x]))
+				nz[nd++] = x;
+		}
+		for (int k = 0; k < w && nd > 0; k++)
+		{
+			float sv = s[k];
+			if (!contributes(sv))
+				continue;
+			long long shift = (long long) k - centre_x;
+			for (int n = 0; n < nd; n++)
+			{
+				long long x = nz[n] + shift;
+				if (looped)
+					out[true_mod(x, w)] += sv * d[nz[n]];
+				else if (x >= 0 && x < w)
+					out[x] += sv * d[nz[n]];
+			}
+		}
+		memcpy(d, out, (size_t) w * sizeof(float));
+	}
+	free(nz);
+	free(out);
+}
+
+//==== Convolution without the FFT ====
+
+// dst(x, y) = sum over (i, j) of S(i, j) D(x + cx - i, y + cy - j), terms outside
+// the image being 0; looped adds the same at x + w and x - w, so that a shift
+// within one width wraps around in time. The FFT convolution gives this up to rounding.
+static void blend_conv_direct(float **src, float **dst, int w, int h, int centre_x, int centre_y, int looped)
+{
+	size_t n = (size_t) w * h;
+	float *old = (float *) wrmalloc(n * sizeof(float));
+	for (int y = 0; y < h; y++)
+	{
+		memcpy(&old[(size_t) y * w], dst[y], (size_t) w * sizeof(float));
+		memset(dst[y], 0, (size_t) w * sizeof(float));
+	}
+	const long long offsets[3] = { 0, w, -(long long) w };
+	for (int j = 0; j < h; j++)
+		for (int i = 0; i < w; i++)
+		{
+			float sv = src[j][i];
+			if (!contributes(sv))
+				continue;
+			for (int y = 0; y < h; y++)
+			{
+				long long sy = (long long) y + centre_y - j;
+				if (sy < 0 || sy >= h)
+					continue;
+				const float *orow = &old[(size_t) sy * w];
+				float *drow = dst[y];
+				for (int o = 0; o < (looped ? 3 : 1); o++)
+				{
+					// x + centre_x + offset - i must lie in 0 .. w-1
+					long long base = (long long) centre_x + offsets[o] - i;
+					long long x0 = -base, x1 = (long long) w - base;
+					if (x0 < 0)
+						x0 = 0;
+					if (x1 > w)
+						x1 = w;
+					for (long long x = x0; x < x1; x++)
+						drow[x] += sv * orow[x + base];
+				}
+			}
+		}
+	free(old);
+}
+
+//==== Two layers ====
+
+void blend_two_layers(float **src, float **dst, int w, int h, int centre_x, int centre_y, int mode, int dst_filled)
+{
+	if (src == NULL || dst == NULL || w <= 0 || h <= 0 || mode < 0 || mode >= BLEND_MODE_COUNT)
+		return;
+
+	if (dst_filled == 0)
+	{
+		// an empty destination: the modes whose result over zero is the source copy it
+		if (mode == BLEND_ADD || mode == BLEND_RSUB || mode == BLEND_DIFF || mode == BLEND_MAX)
+			for (int y = 0; y < h; y++)
+				if (src[y] && dst[y])
+					memcpy(dst[y], src[y], (size_t) w * sizeof(float));
+		return;
+	}
+
+	switch (mode)
+	{
+		case BLEND_VPROP:
+			blend_vprop(src, dst, w, h, centre_y);
+			break;
+		case BLEND_HPROP:
+		case BLEND_HPROP_LOOPED:
+			blend_hprop(src, dst, w, h, centre_x, mode == BLEND_HPROP_LOOPED);
+			break;
+		case BLEND_CONV:
+		case BLEND_CONV_LOOPED:
+			if (conv_hooks.blend_layers_conv)
+				conv_hooks.blend_layers_conv(src, dst, w, h, centre_x, centre_y, mode == BLEND_CONV_LOOPED);
+			else
+				blend_conv_direct(src, dst, w, h, centre_x, centre_y, mode == BLEND_CONV_LOOPED);
+			break;
+		default:
+			for (int y = 0; y < h; y++)
+				if (src[y] && dst[y])
+					blend_row(src[y], dst[y], w, mode);
+	}
+}
+
+//==== The stack ====
+
+void process_layer_disabling(image_state_t *img)
+{
+	int group_off = 0;
+	for (int k = 0; k < img->count; k++)
+	{
+		layer_t *l = &img->layers[k];
+		if (l->data == NULL)
+			group_off = l->off;
+		l->disabled = l->off || group_off;
+	}
+}
+
+static void zero_image(float **p, int w, int h)
+{
+	if (p)
+		memset(p[0], 0, (size_t) w * h * sizeof(float));
+}
+
+void transpose_image(float **src, float **dst, int w, int h)
+{
+	// 32 x 32 blocks: one block of each side (4 KiB each) stays in L1 while it is
+	// read by rows and written by columns
+	enum { B = 32 };
+	for (int y0 = 0; y0 < h; y0 += B)
+	{
+		int y1 = y0 + B < h ? y0 + B : h;
+		for (int x0 = 0; x0 < w; x0 += B)
+		{
+			int x1 = x0 + B < w ? x0 + B : w;
+			for (int x = x0; x < x1; x++)
+			{
+				float *d = dst[x];
+				for (int y = y0; y < y1; y++)
+					d[y] = src[y][x];
+			}
+		}
+	}
+}
+
+// The stack under image_mutex: steps of grouping, disabling and blending
+static void composite_locked(image_state_t *img)
+{
+	int w = img->w, h = img->h;
+	zero_image(img->composite, w, h);
+	zero_image(img->group_acc, w, h);
+
+	int group = 0;
+	for (int k = 0; k < img->count; k++)
+	{
+		if (img->layers[k].data == NULL)
+			group = k;
+		img->layers[k].group = group;
+	}
+	process_layer_disabling(img);
+
+	if (key.view_group_only)
+	{
+		if (img->current < 0 || img->current >= img->count)
+			return;
+		int g = img->layers[img->current].group, filled = 0;
+		for (int k = 0; k < img->count; k++)
+		{
+			layer_t *l = &img->layers[k];
+			if (l->data == NULL || l->off || l->group != g)
+				continue;
+			blend_two_layers(l->data, img->composite, w, h, l->centre_x, l->centre_y, l->mode, filled);
+			filled = 1;
+		}
+		return;
+	}
+
+	int head = 0, head_mode = BLEND_ADD, layer_filled = 0, group_filled = 0;
+	for (int k = 0; k <= img->count; k++)
+	{
+		if (k < img->count && img->layers[k].data)
+		{
+			layer_t *l = &img->layers[k];
+			if (l->disabled)
+				continue;
+			blend_two_layers(l->data, img->group_acc, w, h, l->centre_x, l->centre_y, l->mode, layer_filled);
+			layer_filled = 1;
+			continue;
+		}
+		// a separator or the top of the stack ends a group
+		if (!(head > 0 && img->layers[head].off))
+		{
+			int cx = img->count > 0 ? img->layers[head].centre_x : 0;
+			int cy = img->count > 0 ? img->layers[head].centre_y : 0;
+			blend_two_layers(img->group_acc, img->composite, w, h, cx, cy, head_mode, group_filled);
+			group_filled = 1;
+		}
+		zero_image(img->group_acc, w, h);
+		layer_filled = 0;
+		if (k < img->count)
+		{
+			head = k;
+			head_mode = img->layers[k].mode;
+		}
+	}
+}
+
+void process_layers(sound_state_t *s)
+{
+	if (s == NULL || s->img == NULL)
+		return;
+	image_state_t *img = s->img;
+	if (key.loading_layers)
+		return;
+
+	ks_mutex_lock(&img->image_mutex);
+	// the composite is tested under the lock: "Clear image" frees it under the same lock
+	if (img->composite == NULL || img->group_acc == NULL || img->w <= 0 || img->h <= 0 || img->layers == NULL)
+	{
+		ks_mutex_unlock(&img->image_mutex);
+		return;
+	}
+	composite_locked(img);
+	ks_mutex_unlock(&img->image_mutex);
+
+	if (key.live_on)
+	{
+		int copied = 0;
+		ks_mutex_lock(&img->image_mutex);
+		ks_mutex_lock(&img->transposed_mutex);
+		if (img->composite && img->transposed)
+		{
+			transpose_image(img->composite, img->transposed, img->w, img->h);
+			img->transposed_ready = 1;
+			copied = 1;
+		}
+		ks_mutex_unlock(&img->transposed_mutex);
+		ks_mutex_unlock(&img->image_mutex);
+		if (copied)
+			start_live_volume_thread(s);
+	}
+
+	if (conv_hooks.conv_cache_purge_unused)
+		conv_hooks.conv_cache_purge_unused();
+	img->needs_processing = 0;
+}
+
+void merge_two_layers(image_state_t *img)
+{
+	if (img == NULL || img->layers == NULL || img->current < 1 || img->current >= img->count)
+		return;
+	layer_t *l = &img->layers[img->current], *below = &img->layers[img->current - 1];
+	if (l->data == NULL || below->data == NULL)
+		return;
+	blend_two_layers(l->data, below->data, img->w, img->h, l->centre_x, l->centre_y, l->mode, 1);
+}
+
+//==== The live level ====
+
+int calc_max_vol_live(sound_state_t *s)
+{
+	// At most one runs and one waits; a third caller has nothing to add
+	static std::mutex state_lock;
+	static int running = 0, waiting = 0;
+	{
+		std::unique_lock<std::mutex> lk(state_lock);
+		if (running)
+		{
+			if (waiting)
+				return 0;
+			waiting = 1;
+			while (running)
+			{
+				lk.unlock();
+				std::this_thread::yield();
+				lk.lock();
+			}
+			waiting = 0;
+		}
+		running = 1;
+	}
+
+	// the loudest column, kept between runs (only the running caller touches it)
+	static float *column = NULL;
+	static int column_h = 0;
+	image_state_t *img = s->img;
+	int have = 0;
+
+	ks_mutex_lock(&img->transposed_mutex);
+	int w = img->w, h = img->h;
+	if (img->transposed && w > 0 && h > 0)
+	{
+		if (h != column_h)
+		{
+			free(column);
+			column = (float *) wrcalloc((size_t) h, sizeof(float));
+			column_h = h;
+		}
+		int best = 0;
+		double best_sum = 0.;
+		for (int x = 0; x < w; x++)
+		{
+			const float *c = img->transposed[x];
+			double sum = 0.;
+			for (int y = 0; y < h; y++)
+				sum += (double) c[y] * c[y];
+			if (sum > best_sum)
+			{
+				best_sum = sum;
+				best = x;
+			}
+		}
+		memcpy(column, img->transposed[best], (size_t) h * sizeof(float));
+		have = 1;
+	}
+	ks_mutex_unlock(&img->transposed_mutex);
+
+	if (have)
+	{
+		ks_mutex_lock(&img->live_norm_mutex);
+		if (s->live_noise && s->row_rms)
+		{
+			double sum = 0.;
+			for (int y = 0; y < h; y++)
+			{
+				double v = (double) column[y] * s->row_rms[y];
+				sum += v * v;
+			}
+			s->norm = sum < FLT_MIN ? 0.f : (float) (sqrt(sum) * 5.196152);
+		}
+		ks_mutex_unlock(&img->live_norm_mutex);
+	}
+
+	std::lock_guard<std::mutex> lk(state_lock);
+	running = 0;
+	return 0;
+}
+
+// One live-volume thread at a time. A request while it runs makes it run again
+// when it ends instead of starting another thread: starting one per composite and
+// keeping only the last handle would leave every other thread unjoined.
+static std::mutex live_thread_lock;
+static int live_thread_busy = 0, live_thread_again = 0;	// under live_thread_lock
+
+static void *live_volume_thread(void *arg)
+{
+	sound_state_t *s = (sound_state_t *) arg;
+	ks_thread_set_priority_low();
+	for (;;)
+	{
+		calc_max_vol_live(s);
+		std::lock_guard<std::mutex> lk(live_thread_lock);
+		if (!live_thread_again)
+		{
+			live_thread_busy = 0;
+			return NULL;
+		}
+		live_thread_again = 0;
+	}
+}
+
+void start_live_volume_thread(sound_state_t *s)
+{
+	std::lock_guard<std::mutex> lk(live_thread_lock);
+	if (live_thread_busy)
+	{
+		live_thread_again = 1;
+		return;
+	}
+	// the previous thread has ended or is returning: joining it is immediate
+	ks_thread_join_and_null(&s->img->live_norm_thread);
+	live_thread_busy = 1;
+	if (ks_thread_create(&s->img->live_norm_thread, live_volume_thread, s) == 0)
+	{
+		live_thread_busy = 0;
+		wrfprintf(stderr, "The live-volume thread could not be started; the live level is unchanged\n");
+	}
+}
+
+void join_live_volume_thread(sound_state_t *s)
+{
+	ks_thread_t t;
+	{
+		std::lock_guard<std::mutex> lk(live_thread_lock);
+		t = s->img->live_norm_thread;
+		s->img->live_norm_thread = 0;
+	}
+	ks_thread_join_and_null(&t);
+}

@@ -1,0 +1,79 @@
+// compositing.h: the layer stack turned into one image, with 14 blend modes and groups.
+// process_layers() composites the layer table of the document into `composite`:
+// layers blend upwards into the accumulator of their group (index 0 is the bottom),
+// and each group is blended into the composite with the mode of the separator that
+// heads it (the group below the first separator always adds). With live synthesis
+// on it also refreshes `transposed`, the composite by column, and has the
+// live-volume thread estimate the output level from the loudest column.
+//
+//	ks_mutex_lock(&img->image_mutex);	// a layer-table edit
+//	... insert, delete or change layers ...
+//	ks_mutex_unlock(&img->image_mutex);
+//	process_layers(s);			// takes image_mutex itself
+//
+// Convolution (modes 12 and 13) runs through `conv_hooks` when set (the FFT
+// convolution with its cache); without it a direct sum gives the same result,
+// cheap only for sparse kernels.
+#pragma once
+#include <cstddef>
+
+struct sound_state_t;
+struct image_state_t;
+
+enum blend_mode_t {
+	BLEND_ADD = 0,		// D + S
+	BLEND_MUL,		// D * S
+	BLEND_DIV,		// D / S, 0 where S is 0 or NaN
+	BLEND_RDIV,		// S / D, 0 where D <= 0
+	BLEND_SUB,		// D - S when positive, else 0
+	BLEND_RSUB,		// S - D when positive, else 0
+	BLEND_DIFF,		// |S - D|
+	BLEND_MIN,		// the smaller; a NaN source wins
+	BLEND_MAX,		// the larger
+	BLEND_VPROP,		// each column of D spread by the column of S (a kernel around centre_y)
+	BLEND_HPROP,		// each row of D spread by the row of S; what passes an edge is lost
+	BLEND_HPROP_LOOPED,	// the same, wrapping around horizontally
+	BLEND_CONV,		// 2D convolution of D by S around the centre
+	BLEND_CONV_LOOPED,	// the same, wrapping around horizontally
+	BLEND_MODE_COUNT
+};
+
+extern const char *blending_name[BLEND_MODE_COUNT];	// long names, the argument of "Blending %s" lines
+extern const char *blending_tag[BLEND_MODE_COUNT];	// short tags of the Layers menu rows
+
+// Where the FFT convolution plugs in. NULL members fall back to the direct sum and to nothing.
+struct conv_hooks_t {
+	void (*blend_layers_conv)(float **src, float **dst, int w, int h, int centre_x, int centre_y, int looped);
+	void (*conv_cache_purge_unused)();	// at the end of every compositing pass
+};
+extern conv_hooks_t conv_hooks;
+
+// Blends src into dst (h rows of w floats) with mode. With dst_filled 0 the
+// destination counts as empty: modes 0, 5, 6 and 8 copy the source, every other
+// mode leaves it as it is. Modes 0 to 8 skip a row whose pointer is NULL; modes
+// outside 0..13 do nothing.
+void blend_two_layers(float **src, float **dst, int w, int h, int centre_x, int centre_y, int mode, int dst_filled);
+
+// Adds mode 9's sum for column x into out (h floats, zeroed by the caller)
+void blend_layers_vconv_line(float **src, float **dst, float *out, int x, int h, int centre_y);
+
+void process_layer_disabling(image_state_t *img);	// disabled = off, or in the group of a separator that is off
+void process_layers(sound_state_t *s);	// composites the image of s (see above); a no-op without a composite or while loading_layers
+
+// Blends the current layer into the one below with the current layer's mode and
+// centre, as over a filled destination; nothing unless both have data. Deleting
+// the current layer afterwards is the caller's, who holds image_mutex.
+void merge_two_layers(image_state_t *img);
+
+// The live-volume estimate: from the loudest column of transposed and the RMS of
+// the live noise rows, sets s->norm. Runs one at a time; returns 0.
+int calc_max_vol_live(sound_state_t *s);
+
+// Starts the live-volume thread unless one is running, in which case that one runs
+// once more when it ends. At most one such thread exists; the previous handle is
+// joined before a new one starts.
+void start_live_volume_thread(sound_state_t *s);
+void join_live_volume_thread(sound_state_t *s);	// waits for it to end (synthesis stop, shutdown)
+
+// The composite copied by column: transposed[x][y] = composite[y][x], in cache-sized blocks
+void transpose_image(float **src, float **dst, int w, int h);

@@ -1,0 +1,430 @@
+// Compositing: every blend mode over 0, negative and NaN pixels, empty and filled
+// destinations, propagation and convolution kernels, groups and separators, the
+// live copy by column and the live-volume thread.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "app/graphics/compositing.h"
+#include "app/graphics/image_state.h"
+#include "app/sound/sound_state.h"
+#include "app/gui/key_flags.h"
+#include "support/memory/alloc.h"
+
+namespace {
+
+const float NaN = NAN;
+
+// Two equal floats, NaN equal to NaN
+bool same(float a, float b)
+{
+	return (std::isnan(a) && std::isnan(b)) || a == b || fabsf(a - b) <= 1e-6f * fabsf(b);
+}
+
+std::string show(float v)
+{
+	char b[32];
+	snprintf(b, sizeof(b), "%g", v);
+	return b;
+}
+
+// An image of w x h filled with v
+struct Rows {
+	float **p;
+	int w, h;
+	Rows(int w_, int h_, float v = 0.f) : w(w_), h(h_)
+	{
+		p = calloc_2d_contig_t(float, h, w);
+		for (int y = 0; y < h; y++)
+			for (int x = 0; x < w; x++)
+				p[y][x] = v;
+	}
+	~Rows() { free_2d((void **) p, 1); }
+	float *operator[](int y) { return p[y]; }
+};
+
+// A document of w x h with layers added by hand
+struct Stack {
+	image_state_t img{};
+	sound_state_t s{};
+	Stack(int w, int h)
+	{
+		image_state_init(&img);
+		s.img = &img;
+		new_dimensions(&img, w, h, 1);
+		key.live_on = 0;
+		key.view_group_only = 0;
+		key.loading_layers = 0;
+		conv_hooks = {};
+	}
+	~Stack()
+	{
+		join_live_volume_thread(&s);
+		free_image(&img, 1);
+		free(img.layers);
+		key.live_on = 0;
+		key.view_group_only = 0;
+	}
+	// a layer filled with v (a separator when sep), above the current one
+	int add(int mode, float v, int sep = 0, int off = 0)
+	{
+		int k = layer_insert(&img);
+		layer_t *l = &img.layers[k];
+		if (!sep)
+		{
+			l->data = calloc_2d_contig_t(float, img.h, img.w);
+			for (int i = 0; i < img.w * img.h; i++)
+				l->data[0][i] = v;
+		}
+		layer_defaults(&img);
+		l->mode = mode;
+		l->off = off;
+		return k;
+	}
+	float out(int x = 0, int y = 0) { return img.composite[y][x]; }
+};
+
+TEST(Compositing, PixelModesOverZeroNegativeAndNaN)
+{
+	// Results of modes 0..8 (Add Mul Div RDiv Sub RSub Diff Min Max) over a filled destination
+	struct {
+		float d, s;
+		float r[9];
+	} cases[] = {
+		{ 3, 2, { 5, 6, 1.5f, 2.f / 3.f, 1, 0, 1, 2, 3 } },
+		{ 0, 2, { 2, 0, 0, 0, 0, 2, 2, 0, 2 } },
+		{ -2, 2, { 0, -4, -1, 0, 0, 4, 4, -2, 2 } },
+		{ 3, 0, { 3, 0, 0, 0, 3, 0, 3, 0, 3 } },
+		{ 3, -1.5f, { 1.5f, -4.5f, -2, -0.5f, 4.5f, 0, 4.5f, -1.5f, 3 } },
+		{ 3, NaN, { NaN, NaN, 0, NaN, 0, 0, NaN, NaN, 3 } },
+		{ NaN, 2, { NaN, NaN, NaN, NaN, 0, 0, NaN, 2, NaN } },
+	};
+	for (auto &c : cases)
+		for (int mode = 0; mode < 9; mode++)
+		{
+			Rows s(3, 2, c.s), d(3, 2, c.d);
+			blend_two_layers(s.p, d.p, 3, 2, 1, 1, mode, 1);
+			for (int i = 0; i < 6; i++)
+				ASSERT_TRUE(same(d.p[0][i], c.r[mode]))
+					<< blending_name[mode] << " D=" << c.d << " S=" << c.s << " gives " << show(d.p[0][i]) << " not " << show(c.r[mode]);
+		}
+}
+
+TEST(Compositing, EmptyDestinationCopiesOrKeeps)
+{
+	// Over an empty destination only the modes whose result over zero is the source copy it
+	for (int mode = 0; mode < BLEND_MODE_COUNT; mode++)
+		for (float sv : { -1.5f, 0.f, NaN, 2.f })
+		{
+			Rows s(4, 3, sv), d(4, 3, 7.f);
+			blend_two_layers(s.p, d.p, 4, 3, 1, 1, mode, 0);
+			int copies = mode == BLEND_ADD || mode == BLEND_RSUB || mode == BLEND_DIFF || mode == BLEND_MAX;
+			for (int i = 0; i < 12; i++)
+				ASSERT_TRUE(same(d.p[0][i], copies ? sv : 7.f)) << blending_name[mode] << " S=" << sv;
+		}
+	// Modes past the table do nothing even over a filled destination
+	Rows s(2, 2, 1.f), d(2, 2, 5.f);
+	blend_two_layers(s.p, d.p, 2, 2, 0, 0, BLEND_MODE_COUNT, 1);
+	blend_two_layers(s.p, d.p, 2, 2, 0, 0, -1, 1);
+	EXPECT_EQ(d[1][1], 5.f);
+}
+
+// One kernel pixel of value k at (kx, ky), the destination a ramp 1..w*h with
+// a NaN and a zero in it; the expected image computed by moving the ramp
+struct KernelCase {
+	const char *name;
+	int mode, w, h, cx, cy, kx, ky;
+	float k;
+	int dx, dy;		// the move the kernel makes
+	int wrap;		// what passes the right or left edge comes back
+};
+
+void check_kernel(const KernelCase &c)
+{
+	// propagation takes one kernel per column (vertical) or row (horizontal): the
+	// same in each here
+	Rows s(c.w, c.h), d(c.w, c.h);
+	for (int y = 0; y < c.h; y++)
+		for (int x = 0; x < c.w; x++)
+			if ((c.mode == BLEND_VPROP && y == c.ky) || ((c.mode == BLEND_HPROP || c.mode == BLEND_HPROP_LOOPED) && x == c.kx)
+				|| (x == c.kx && y == c.ky))
+				s[y][x] = c.k;
+	for (int y = 0; y < c.h; y++)
+		for (int x = 0; x < c.w; x++)
+			d[y][x] = (float) (1 + y * c.w + x);
+	if (c.mode < BLEND_CONV)
+		d[0][1] = NaN;	// a NaN pixel adds nothing to a propagation
+	d[1][0] = 0.f;
+	Rows old(c.w, c.h);
+	memcpy(old.p[0], d.p[0], sizeof(float) * c.w * c.h);
+	blend_two_layers(s.p, d.p, c.w, c.h, c.cx, c.cy, c.mode, 1);
+	for (int y = 0; y < c.h; y++)
+		for (int x = 0; x < c.w; x++)
+		{
+			int sx = x - c.dx, sy = y - c.dy;
+			if (c.wrap)
+				sx = ((sx % c.w) + c.w) % c.w;
+			float e = 0.f;
+			if (sx >= 0 && sx < c.w && sy >= 0 && sy < c.h && !std::isnan(old[sy][sx]))
+				e = c.k * old[sy][sx];
+			ASSERT_NEAR(d[y][x], e, 1e-3f) << c.name << " at (" << x << ", " << y << ")";
+		}
+}
+
+TEST(Compositing, PropagationAndConvolutionKernels)
+{
+	KernelCase cases[] = {
+		{ "vprop 1 at the centre keeps", BLEND_VPROP, 5, 6, 2, 3, 1, 3, 1.f, 0, 0, 0 },
+		{ "vprop 0.5 at the centre halves", BLEND_VPROP, 5, 6, 2, 3, 4, 3, 0.5f, 0, 0, 0 },
+		{ "vprop at centre+2 moves down and drops", BLEND_VPROP, 5, 6, 2, 3, 0, 5, 1.f, 0, 2, 0 },
+		{ "vprop negative kernel", BLEND_VPROP, 5, 6, 2, 3, 2, 2, -2.f, 0, -1, 0 },
+		{ "hprop at centre+3 moves right and drops", BLEND_HPROP, 8, 3, 2, 1, 5, 0, 1.f, 3, 0, 0 },
+		{ "hprop looped brings it back", BLEND_HPROP_LOOPED, 8, 3, 2, 1, 5, 0, 1.f, 3, 0, 1 },
+		{ "hprop at centre-2 moves left", BLEND_HPROP, 8, 3, 4, 1, 2, 2, 1.f, -2, 0, 0 },
+		{ "hprop looped left past the edge", BLEND_HPROP_LOOPED, 8, 3, 4, 1, 1, 1, 1.f, -3, 0, 1 },
+		{ "hprop negative centre", BLEND_HPROP, 8, 3, -2, 1, 0, 1, 1.f, 2, 0, 0 },
+		{ "hprop looped negative centre", BLEND_HPROP_LOOPED, 8, 3, -3, 1, 2, 0, 0.5f, 5, 0, 1 },
+		{ "hprop looped centre past the width", BLEND_HPROP_LOOPED, 8, 3, 13, 1, 0, 0, 1.f, -13, 0, 1 },
+		{ "conv 1 at the centre keeps", BLEND_CONV, 7, 5, 3, 2, 3, 2, 1.f, 0, 0, 0 },
+		{ "conv moves right and down, dropping", BLEND_CONV, 7, 5, 3, 2, 5, 3, 1.f, 2, 1, 0 },
+		{ "conv looped wraps in time only", BLEND_CONV_LOOPED, 7, 5, 3, 2, 6, 3, 2.f, 3, 1, 1 },
+		{ "conv looped to the left", BLEND_CONV_LOOPED, 7, 5, 3, 2, 0, 2, 1.f, -3, 0, 1 },
+	};
+	for (auto &c : cases)
+		check_kernel(c);
+
+	// Echoes add up; an all-zero kernel clears the destination
+	Rows s(6, 1), d(6, 1);
+	s[0][2] = 1.f;
+	s[0][3] = 0.5f;
+	d[0][0] = 4.f;
+	blend_two_layers(s.p, d.p, 6, 1, 2, 0, BLEND_HPROP, 1);
+	float echoes[6] = { 4, 2, 0, 0, 0, 0 };
+	for (int x = 0; x < 6; x++)
+		EXPECT_FLOAT_EQ(d[0][x], echoes[x]) << "echo at " << x;
+	for (int mode : { BLEND_VPROP, BLEND_HPROP, BLEND_HPROP_LOOPED, BLEND_CONV, BLEND_CONV_LOOPED })
+	{
+		Rows z(4, 4), e(4, 4, 3.f);
+		blend_two_layers(z.p, e.p, 4, 4, 1, 1, mode, 1);
+		for (int i = 0; i < 16; i++)
+			ASSERT_EQ(e.p[0][i], 0.f) << blending_name[mode] << " with a zero kernel";
+	}
+}
+
+float conv_hook_calls;
+void counting_conv(float **, float **dst, int, int, int, int, int looped) { conv_hook_calls += 1 + looped; dst[0][0] = 42.f; }
+
+TEST(Compositing, ConvolutionGoesThroughItsHook)
+{
+	conv_hooks = {};
+	conv_hooks.blend_layers_conv = counting_conv;
+	conv_hook_calls = 0;
+	Rows s(3, 3, 1.f), d(3, 3, 1.f);
+	blend_two_layers(s.p, d.p, 3, 3, 1, 1, BLEND_CONV, 1);
+	blend_two_layers(s.p, d.p, 3, 3, 1, 1, BLEND_CONV_LOOPED, 1);
+	blend_two_layers(s.p, d.p, 3, 3, 1, 1, BLEND_CONV, 0);	// an empty destination stays untouched
+	EXPECT_EQ(conv_hook_calls, 3.f);
+	EXPECT_EQ(d[0][0], 42.f);
+	conv_hooks = {};
+}
+
+TEST(Compositing, GroupsAndSeparators)
+{
+	struct Layer { int mode; float v; int sep, off; };
+	struct {
+		const char *name;
+		std::vector<Layer> layers;
+		float expect;
+		int group_only;
+		int current;	// for the group-only view
+	} cases[] = {
+		{ "a lone subtraction layer gives zeros", { { BLEND_SUB, 3, 0, 0 } }, 0 },
+		{ "a lone addition layer is copied, negative", { { BLEND_ADD, -3, 0, 0 } }, -3 },
+		{ "a lone reverse subtraction layer is copied", { { BLEND_RSUB, -3, 0, 0 } }, -3 },
+		{ "a lone difference layer is copied", { { BLEND_DIFF, -3, 0, 0 } }, -3 },
+		{ "a lone maximum layer is copied", { { BLEND_MAX, -3, 0, 0 } }, -3 },
+		{ "a lone multiplication layer gives zeros", { { BLEND_MUL, 3, 0, 0 } }, 0 },
+		{ "A + B in multiplication", { { BLEND_ADD, 3, 0, 0 }, { BLEND_MUL, 5, 0, 0 } }, 15 },
+		{ "B turned off", { { BLEND_ADD, 3, 0, 0 }, { BLEND_MUL, 5, 0, 1 } }, 3 },
+		{ "a multiplication separator over two groups",
+			{ { BLEND_ADD, 3, 0, 0 }, { BLEND_ADD, 1, 0, 0 }, { BLEND_MUL, 0, 1, 0 }, { BLEND_ADD, 2, 0, 0 }, { BLEND_ADD, 0.5f, 0, 0 } }, 10 },
+		{ "a separator that is off hides its group",
+			{ { BLEND_ADD, 3, 0, 0 }, { BLEND_MUL, 0, 1, 1 }, { BLEND_ADD, 2, 0, 0 } }, 3 },
+		{ "the group-only view shows the hidden group",
+			{ { BLEND_ADD, 3, 0, 0 }, { BLEND_MUL, 0, 1, 1 }, { BLEND_ADD, 2, 0, 0 }, { BLEND_MUL, 4, 0, 0 } }, 8, 1, 3 },
+		{ "the group-only view skips layers that are off",
+			{ { BLEND_ADD, 3, 0, 0 }, { BLEND_MUL, 0, 1, 0 }, { BLEND_ADD, 2, 0, 1 }, { BLEND_ADD, 4, 0, 0 } }, 4, 1, 2 },
+		{ "the group-only view of the bottom group", { { BLEND_ADD, 3, 0, 0 }, { BLEND_MUL, 0, 1, 0 }, { BLEND_ADD, 2, 0, 0 } }, 3, 1, 0 },
+		{ "a subtraction separator", { { BLEND_ADD, 3, 0, 0 }, { BLEND_SUB, 0, 1, 0 }, { BLEND_ADD, 1, 0, 0 } }, 2 },
+		{ "an empty group under a separator still blends", { { BLEND_ADD, 3, 0, 0 }, { BLEND_MUL, 0, 1, 0 } }, 0 },
+		{ "record 0 a multiplication separator: an empty group first",
+			{ { BLEND_MUL, 0, 1, 0 }, { BLEND_ADD, 3, 0, 0 } }, 0 },
+		{ "record 0 an addition separator", { { BLEND_ADD, 0, 1, 0 }, { BLEND_ADD, 3, 0, 0 } }, 3 },
+		{ "record 0 a separator that is off", { { BLEND_ADD, 0, 1, 1 }, { BLEND_ADD, 3, 0, 0 } }, 0 },
+		{ "a group with a subtraction layer over a bottom one",
+			{ { BLEND_ADD, 2, 0, 0 }, { BLEND_ADD, 0, 1, 0 }, { BLEND_ADD, 5, 0, 0 }, { BLEND_SUB, 1, 0, 0 } }, 6 },
+	};
+	for (auto &c : cases)
+	{
+		Stack st(3, 2);
+		for (auto &l : c.layers)
+			st.add(l.mode, l.v, l.sep, l.off);
+		st.img.current = c.current;
+		key.view_group_only = c.group_only;
+		st.img.needs_processing = 1;
+		process_layers(&st.s);
+		for (int i = 0; i < 6; i++)
+			ASSERT_FLOAT_EQ(st.img.composite[0][i], c.expect) << c.name;
+		EXPECT_EQ(st.img.needs_processing, 0) << c.name;
+	}
+}
+
+TEST(Compositing, GroupNumbersAndDisabling)
+{
+	Stack st(2, 2);
+	st.add(BLEND_ADD, 1);
+	st.add(BLEND_ADD, 0, 1, 1);	// 1: a separator that is off
+	st.add(BLEND_ADD, 1);
+	st.add(BLEND_ADD, 0, 1);	// 3: a separator
+	st.add(BLEND_ADD, 1, 0, 1);
+	process_layers(&st.s);
+	int group[] = { 0, 1, 1, 3, 3 }, disabled[] = { 0, 1, 1, 0, 1 };
+	for (int k = 0; k < 5; k++)
+	{
+		EXPECT_EQ(st.img.layers[k].group, group[k]) << "layer " << k;
+		EXPECT_EQ(st.img.layers[k].disabled, disabled[k]) << "layer " << k;
+	}
+}
+
+TEST(Compositing, NothingWithoutACompositeOrWhileLoading)
+{
+	image_state_t img{};
+	sound_state_t s{};
+	image_state_init(&img);
+	s.img = &img;
+	img.needs_processing = 1;
+	process_layers(&s);	// no document
+	EXPECT_EQ(img.needs_processing, 1);
+	free(img.layers);
+
+	Stack st(2, 2);
+	st.add(BLEND_ADD, 4);
+	key.loading_layers = 1;
+	process_layers(&st.s);
+	key.loading_layers = 0;
+	EXPECT_EQ(st.out(), 0.f);
+	process_layers(&st.s);
+	EXPECT_EQ(st.out(), 4.f);
+}
+
+TEST(Compositing, MergeTwoLayers)
+{
+	Stack st(2, 2);
+	st.add(BLEND_ADD, 3);
+	st.add(BLEND_MUL, 5);
+	st.img.layers[1].off = 1;	// groups and on/off play no part
+	merge_two_layers(&st.img);
+	EXPECT_EQ(st.img.layers[0].data[1][1], 15.f);
+	EXPECT_EQ(st.img.layers[1].data[1][1], 5.f);
+
+	// a separator below, or the bottom layer current: nothing
+	Stack sep(2, 2);
+	sep.add(BLEND_ADD, 0, 1);
+	sep.add(BLEND_ADD, 2);
+	merge_two_layers(&sep.img);
+	sep.img.current = 0;
+	merge_two_layers(&sep.img);
+	EXPECT_EQ(sep.img.layers[1].data[0][0], 2.f);
+}
+
+TEST(Compositing, TransposeKeepsEveryPixel)
+{
+	for (auto wh : { std::pair<int, int>{ 1, 1 }, { 33, 70 }, { 64, 31 }, { 100, 1 } })
+	{
+		int w = wh.first, h = wh.second;
+		Rows src(w, h), dst(h, w);
+		for (int i = 0; i < w * h; i++)
+			src.p[0][i] = (float) i;
+		transpose_image(src.p, dst.p, w, h);
+		for (int y = 0; y < h; y++)
+			for (int x = 0; x < w; x++)
+				ASSERT_EQ(dst[x][y], src[y][x]) << w << " x " << h << " at " << x << ", " << y;
+	}
+}
+
+int thread_count()
+{
+	FILE *f = fopen("/proc/self/status", "r");
+	char line[256];
+	int n = -1;
+	while (f && fgets(line, sizeof(line), f))
+		if (sscanf(line, "Threads: %d", &n) == 1)
+			break;
+	if (f)
+		fclose(f);
+	return n;
+}
+
+TEST(Compositing, LiveCopyAndLevel)
+{
+	Stack st(4, 3);
+	int k = st.add(BLEND_ADD, 0);
+	float col2[3] = { 1, 2, 2 };
+	for (int y = 0; y < 3; y++)
+	{
+		st.img.layers[k].data[y][2] = col2[y];
+		st.img.layers[k].data[y][0] = 0.5f;
+	}
+	float rms[3] = { 1, 0.5f, 2 }, noise = 0;
+	st.s.live_noise = &noise;
+	st.s.row_rms = rms;
+	key.live_on = 1;
+	process_layers(&st.s);
+	join_live_volume_thread(&st.s);
+	EXPECT_EQ(st.img.transposed_ready, 1);
+	for (int x = 0; x < 4; x++)
+		for (int y = 0; y < 3; y++)
+			ASSERT_EQ(st.img.transposed[x][y], st.img.composite[y][x]);
+	// the loudest column is 2: (1*1)^2 + (2*0.5)^2 + (2*2)^2 = 18
+	EXPECT_NEAR(st.s.norm, sqrtf(18.f) * 5.196152f, 1e-4f);
+
+	// a silent image gives 0; without a noise bank the level is left as it was
+	memset(st.img.layers[k].data[0], 0, sizeof(float) * 12);
+	process_layers(&st.s);
+	join_live_volume_thread(&st.s);
+	EXPECT_EQ(st.s.norm, 0.f);
+	st.s.live_noise = NULL;
+	st.s.norm = 7.f;
+	st.img.layers[k].data[0][0] = 1.f;
+	process_layers(&st.s);
+	join_live_volume_thread(&st.s);
+	EXPECT_EQ(st.s.norm, 7.f);
+}
+
+TEST(Compositing, LiveCompositesKeepOneVolumeThread)
+{
+	Stack st(16, 8);
+	st.add(BLEND_ADD, 1);
+	float rms[8] = { 1, 1, 1, 1, 1, 1, 1, 1 }, noise = 0;
+	st.s.live_noise = &noise;
+	st.s.row_rms = rms;
+	key.live_on = 1;
+	int before = thread_count(), most = before;
+	for (int i = 0; i < 10000; i++)
+	{
+		process_layers(&st.s);
+		if (i % 100 == 0)
+		{
+			int n = thread_count();
+			most = n > most ? n : most;
+		}
+	}
+	join_live_volume_thread(&st.s);
+	EXPECT_LE(most, before + 1);
+	EXPECT_EQ(thread_count(), before);
+	EXPECT_NEAR(st.s.norm, sqrtf(8.f) * 5.196152f, 1e-4f);
+}
+
+}	// namespace
