@@ -2,6 +2,7 @@
 // analysis, synthesis, files and embedded data.
 #include "app/io/command_reader.h"
 #include "app/io/units.h"
+#include "app/io/layer_commands.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
@@ -496,8 +497,11 @@ static void new_layer(cmd_line_t *c, int separator)
 			return;
 		}
 	}
+	// the redraw thread composites the table meanwhile
+	ks_mutex_lock(&img->image_mutex);
 	if (layer_insert(img) < 0)
 	{
+		ks_mutex_unlock(&img->image_mutex);
 		free_null_2d((void ***) &data, 1);
 		return;
 	}
@@ -507,6 +511,7 @@ static void new_layer(cmd_line_t *c, int separator)
 	if (!separator)
 		img->name_counter++;
 	l->name = make_string_copy(word(2));
+	ks_mutex_unlock(&img->image_mutex);
 	cmd_reader.ctx = separator ? CTX_SEPARATOR : CTX_LAYER;
 }
 
@@ -724,15 +729,34 @@ static const command_entry_t command_table[] = {
 	{ "Synthesis", cmd_synthesis },
 	{ "Samplerate", cmd_samplerate },
 	{ "New", cmd_new },
+	{ "Original", cmd_original_layer },
+	{ "Duplicate", cmd_duplicate },
+	{ "Merge", cmd_merge },
+	{ "Delete", cmd_delete },
 	{ "Open", cmd_open },
 	{ "Import", cmd_open },
 	{ "Save", cmd_save },
+	{ "Blending", cmd_blending },
+	{ "Gamma", cmd_gamma },
+	{ "Central", cmd_central },
 	{ "Enable", cmd_enable },
 	{ "Disable", cmd_enable },
 	{ "Quit", cmd_quit },
+	{ "Draw", cmd_draw },
+	{ "Intensity", cmd_intensity },
+	{ "Rectangle", cmd_rectangle },
+	{ "Point", cmd_point },
+	{ "Units", cmd_units },
+	{ "Harmonics", cmd_harmonics },
+	{ "Lines", cmd_lines },
+	{ "Operation", cmd_operation },
+	{ "Move", cmd_move },
+	{ "Turn", cmd_turn },
+	{ "Multiply", cmd_multiply },
 	{ "Undo", cmd_undo },
 	{ "Base85", cmd_base85 },
 	{ "Selected", cmd_selected },
+	{ "Rename", cmd_rename },
 	{ "zoom", cmd_zoom },
 };
 
@@ -766,6 +790,7 @@ void run_line(const char *line, sound_state_t *s, char *title, int *redraw, cons
 		for (const command_entry_t &e : command_table)
 			if (strcmp(word(0), e.word) == 0 && e.func(&c))
 				return;
+	stroke_line_after_table(&c);
 
 	refresh_after_line(&c);
 }

@@ -1,0 +1,102 @@
+// layer_commands.h: the command lines that change the layer table and replay painting.
+// These are rows of the command reader's table (app/io/command_reader.cpp): making,
+// duplicating, merging, deleting, moving and selecting layers, a layer's blend mode,
+// gamma, convolution centre, on/off state and name, the whole-layer operations, and
+// the spray strokes and rectangles recorded by the painting tools:
+//
+//	New layer "Layer 1"		Blending multiplication
+//	Duplicate layer			Merge down layer
+//	Draw white spray		Point size 4 px x 4 px
+//	Units px,px			Point intensity 0.25
+//	Harmonics 0			Lines
+//	120       	300       	T+0.016s	(a dab, while a spray stroke lives)
+//
+// Every edit of the layer table (insert, remove, reorder, mode, on/off) is made
+// under the image's image_mutex, since the redraw thread composites and the paint
+// consumer writes pixels meanwhile. Operations, painting, gamma, intensity and
+// layer moves belong to the tools; they are reached through `layer_cmd_hooks` and
+// skipped when a hook is NULL. move_layer is called with image_mutex held; the
+// others take it themselves.
+#pragma once
+
+struct sound_state_t;
+struct image_state_t;
+struct cmd_line_t;
+
+// The whole-layer operations of "Operation %s", by index into layer_operation_name
+enum {
+	OP_ERASE = 0, OP_INVERT, OP_MASK_INVERT, OP_HFLIP, OP_VFLIP, OP_HAVERAGE, OP_VAVERAGE,
+	OP_HCURVES, OP_VCURVES, OP_FILL_LEFT, OP_FILL_BOTTOM, OP_NORMALISATION, OP_SET_SUM,
+	OP_HNORM, OP_VNORM, OP_RECIPROCAL, OP_SQUARE, OP_SQRT, OP_FILL_WHITE, OP_FILL_PINK,
+	OP_FILL_BROWN, OP_GROUP_SEMITONE, OP_ROTATE_90, OP_ROTATE_180, OP_ROTATE_270,
+	OP_COUNT
+};
+extern const char *layer_operation_name[OP_COUNT];
+
+// Bounds of stroke settings read from lines: the Harmonics Modifier paints at most
+// the preference's count of partials, and a tool's dab never spans more than
+// 1.5 x 180 window pixels per image pixel shown
+enum { HARMONICS_MAX = 1024 };
+#define POINT_SIZE_PER_SIDE 270.
+
+struct layer_cmd_hooks_t {
+	void (*operation)(sound_state_t *s, int op);	// runs one operation on the current layer
+	void (*move_layer)(image_state_t *img, int direction);	// +1 up, -1 down
+	void (*gamma_layer)(image_state_t *img, float **src, float **dst, float power);
+	void (*intensitify_layer)(image_state_t *img, float **src, float **dst, float factor);
+	void (*paint_point_abs)(unsigned char *screen, sound_state_t *s, int harm_count, int erase, int type, int new_click,
+		float x, float y, float rad_x, float rad_y, float strength);
+	void (*paint_rect_abs)(unsigned char *screen, sound_state_t *s, int x_a, int y_a, int x_b, int y_b, float factor);
+	void (*move_tool_layer_abs)(sound_state_t *s, int dx, int dy);
+	void (*set_gamma_knob)(float gamma);	// value and angle of the panel's gamma knob
+};
+extern layer_cmd_hooks_t layer_cmd_hooks;
+
+// The reader state of strokes and rectangles, persisting from line to line
+struct stroke_state_t {
+	int erase;		// erase spray
+	int brighten;		// 0 dark, 1 white, 2 brighten, 3 smart erase
+	float rad_x, rad_y;	// brush radii in pixels
+	float strength;		// dab or rectangle intensity
+	int harm_count;		// harmonics painted
+	int unit_x, unit_y;	// unit_code_t of point coordinates
+	int new_click;		// 0 before the first point of a stroke
+	float time_off;		// time of the last point, read and not used
+	float x, y;		// the last point
+	int ox, oy, rx, ry;	// rectangle corners in pixels
+	int rect_start_set, rect_end_set, rect_int_set;
+	float old_gamma;	// the gamma before a "Gamma" line
+};
+extern stroke_state_t stroke_state;
+void stroke_state_reset();	// back to the settings of a fresh start
+
+// Rows of the command table: each returns 1 when the line ends at once (no refresh)
+int cmd_original_layer(cmd_line_t *c);	// "Original layer image (W x H)"
+int cmd_duplicate(cmd_line_t *c);
+int cmd_merge(cmd_line_t *c);		// "Merge down layer", "Merge all to new layer"
+int cmd_delete(cmd_line_t *c);
+int cmd_blending(cmd_line_t *c);
+int cmd_gamma(cmd_line_t *c);
+int cmd_central(cmd_line_t *c);
+int cmd_draw(cmd_line_t *c);
+int cmd_intensity(cmd_line_t *c);
+int cmd_rectangle(cmd_line_t *c);
+int cmd_point(cmd_line_t *c);
+int cmd_units(cmd_line_t *c);
+int cmd_harmonics(cmd_line_t *c);
+int cmd_lines(cmd_line_t *c);
+int cmd_operation(cmd_line_t *c);
+int cmd_move(cmd_line_t *c);
+int cmd_turn(cmd_line_t *c);
+int cmd_multiply(cmd_line_t *c);
+int cmd_rename(cmd_line_t *c);
+
+// Run for every line that reached the end of the table: draws a rectangle once its
+// start, end and intensity are known, and paints the dab of a point line
+void stroke_line_after_table(cmd_line_t *c);
+
+int blend_mode_of_name(const char *text);	// the last blend name the text begins with, -1 for none
+
+// Removes the current entry (its data, original and name freed), entries above moving
+// down; the caller holds image_mutex and sets current
+void layer_remove_current(image_state_t *img);
