@@ -6,8 +6,8 @@
 #include "support/memory/alloc.h"
 
 framebuffer_t fbs = {};
-thread_local framebuffer_t *fb = &fbs;
-thread_local zoom_t zc = {};
+constinit thread_local framebuffer_t *fb = &fbs;
+constinit thread_local zoom_t zc = {};
 double drawing_thickness = 0.8;
 
 // The GUI toolkit's mouse record; a build without the toolkit has none, and

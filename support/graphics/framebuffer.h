@@ -90,8 +90,10 @@ struct framebuffer_t
 };
 
 extern framebuffer_t fbs;	// the main thread's frame buffer, filled by the window glue
-extern thread_local framebuffer_t *fb;	// starts as &fbs in every thread
-extern thread_local zoom_t zc;	// the thread's view
+// Both are initialised with constants, which lets every file reach them
+// directly instead of through a per-thread initialisation call.
+extern constinit thread_local framebuffer_t *fb;	// starts as &fbs in every thread
+extern constinit thread_local zoom_t zc;	// the thread's view
 extern double drawing_thickness;	// thickness copied into new views, 0.8 at start
 
 // A new zero-filled frame buffer (caller owns it) for dim, planes made for maxdim

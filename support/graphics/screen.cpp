@@ -187,6 +187,17 @@ void srgb_change_order(const srgb_t *src, srgb_t *dst, size_t count, int order)
 		change_order_ssse3(src, dst, count / 4, order);
 		i = count & ~(size_t) 3;
 	}
+	// The same orders on whole 32-bit pixels (bytes in little-endian order)
 	for (; i < count; i++)
-		dst[i] = srgb_change_order_pixel(src[i], order);
+	{
+		uint32 v;
+		memcpy(&v, &src[i], 4);
+		if (order == 1)
+			v = __builtin_bswap32(v);
+		else if (order == 2)
+			v = (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | (v >> 16 & 0xFFu);
+		else
+			v = v << 8 | v >> 24;
+		memcpy(&dst[i], &v, 4);
+	}
 }

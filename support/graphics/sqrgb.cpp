@@ -48,12 +48,25 @@ static inline uint32 fg(uint32 v) { return (v >> 10) & 0xFFF; }
 static inline uint32 fb_(uint32 v) { return v >> 22; }
 static inline uint32 pack(uint32 r, uint32 g, uint32 b) { return r | g << 10 | b << 22; }
 
+// The fixed-point square root truncates a little low now and then (it gives
+// 299 for 300^2), which would darken four equal pixels at every mipmap level;
+// one step each way makes it the exact floor. Arguments here are below 2^26.
+static inline uint32 isqrt_exact(uint64 x)
+{
+	uint64 r = isqrt_d1i(x);
+	while (r * r > x)
+		r--;
+	while ((r + 1) * (r + 1) <= x)
+		r++;
+	return r;
+}
+
 uint32 average_sqrgb_4(uint32 a, uint32 b, uint32 c, uint32 d)
 {
 	uint64 r = fr(a)*fr(a) + fr(b)*fr(b) + fr(c)*fr(c) + fr(d)*fr(d);
 	uint64 g = fg(a)*fg(a) + fg(b)*fg(b) + fg(c)*fg(c) + fg(d)*fg(d);
 	uint64 bl = fb_(a)*fb_(a) + fb_(b)*fb_(b) + fb_(c)*fb_(c) + fb_(d)*fb_(d);
-	return pack(isqrt_d1i(r >> 2), isqrt_d1i(g >> 2), isqrt_d1i(bl >> 2));
+	return pack(isqrt_exact(r >> 2), isqrt_exact(g >> 2), isqrt_exact(bl >> 2));
 }
 
 uint32 average_sqrgb_2(uint32 a, uint32 b)
@@ -61,7 +74,7 @@ uint32 average_sqrgb_2(uint32 a, uint32 b)
 	uint64 r = fr(a)*fr(a) + fr(b)*fr(b);
 	uint64 g = fg(a)*fg(a) + fg(b)*fg(b);
 	uint64 bl = fb_(a)*fb_(a) + fb_(b)*fb_(b);
-	return pack(isqrt_d1i(r >> 2), isqrt_d1i(g >> 2), isqrt_d1i(bl >> 2));
+	return pack(isqrt_exact(r >> 2), isqrt_exact(g >> 2), isqrt_exact(bl >> 2));
 }
 
 uint32 average_sqrgb_1(uint32 a)

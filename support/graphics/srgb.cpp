@@ -5,7 +5,7 @@
 #include "app/util.h"
 #include "support/approximations/fast_float.h"
 #include "support/approximations/simd.h"
-double gaussian_rand();
+#include "support/math/rand.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/sqrgb.h"
 
