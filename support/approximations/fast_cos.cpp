@@ -2,6 +2,7 @@
 #include "support/approximations/fast_cos.h"
 #include "support/approximations/approx_tables.h"
 #include "support/approximations/simd.h"
+#include "support/general/intrinsics.h"
 
 #include <cmath>
 #include <cstring>
@@ -36,23 +37,32 @@ double fastcos_tr_d3(double t)
 double fastcos_tr_d4(double t)
 {
 	double f = t - floor(t);
-	if (f > 0.5)
-		f = 1. - f;
+	f = fmin(f, 1. - f);	// f > 0.5 becomes 1 - f, without a branch to mispredict
 	const double *c = &fastcos_tr_d4_lut[seg_index(f, 44, 64) * 5];
 	return c[0] + f * (c[1] + f * (c[2] + f * (c[3] + c[4] * f)));
 }
 
+// The quintic of fastcos_tr_d5 by fused multiply-adds, from the top coefficient;
+// the processor's instruction where it has one, else the library's fma (same result)
+__attribute__((target("fma"))) static double d5_poly_fma(const double *c, double f)
+{
+	return __builtin_fma(__builtin_fma(__builtin_fma(__builtin_fma(__builtin_fma(c[5], f, c[4]), f, c[3]), f, c[2]), f, c[1]), f, c[0]);
+}
+
+static double d5_poly_plain(const double *c, double f)
+{
+	return fma(fma(fma(fma(fma(c[5], f, c[4]), f, c[3]), f, c[2]), f, c[1]), f, c[0]);
+}
+
 double fastcos_tr_d5(double t)
 {
-	double f = t - floor(t), s = 1.;
-	if (f > 0.5)
-		f = 1. - f;
-	if (f > 0.25) {
-		f = 0.5 - f;
-		s = -1.;
-	}
+	static const int has_fma = check_cpuinfo(CPU_HAS_FMA);
+	double f = t - floor(t);
+	f = fmin(f, 1. - f);
+	double s = copysign(1., 0.25 - f);	// -1 when f > 0.25 (0.25 itself keeps +1)
+	f = fmin(f, 0.5 - f);
 	const double *c = &fastcos_tr_d5_lut[seg_index(f, 43, 64) * 6];
-	double d = fma(fma(fma(fma(fma(c[5], f, c[4]), f, c[3]), f, c[2]), f, c[1]), f, c[0]);
+	double d = has_fma ? d5_poly_fma(c, f) : d5_poly_plain(c, f);
 	return s * fabs(d);
 }
 

@@ -52,9 +52,14 @@ int64 mulshift(int64 a, int64 b, int shift)
 	return (int64) (((uint64) hi << (64 - shift)) | (lo >> shift));
 }
 
+// Bit lengths by the processor's count of leading zeros: the same values as the
+// table-driven log2_ffo32, without the table reads in the inner loops
+static inline int bitlen64(uint64 x) { return x ? 64 - __builtin_clzll(x) : 0; }
+static inline int bitlen32(uint32 x) { return x ? 32 - __builtin_clz(x) : 0; }
+
 uint32 isqrt_d1i(uint64 x)
 {
-	int n = log2_ffo64(x) + 1;
+	int n = bitlen64(x) + 1;
 	x <<= (64 - (n & ~1)) & 63;	// even shift: the top set bit to bit 63 or 62
 	uint32 k = (uint32) (x >> 54);	// 256 to 1023 (0 for x = 0)
 	uint32 f = (uint32) (x >> 36) & 0x3FFFF;
@@ -67,7 +72,7 @@ int64 fpdiv_d2(int32 a, int32 b, int frac_bits)
 	if (b == 0)	// saturate rather than index the table with a negative segment
 		return a > 0 ? INT64_MAX : a < 0 ? INT64_MIN : 0;
 	uint32 m = b < 0 ? 0u - (uint32) b : (uint32) b;
-	int n = log2_ffo32(m);
+	int n = bitlen32(m);
 	// normalise to 2^26 <= d < 2^27, in 64 bits so that m = 2^31 works too
 	int64 d = (int64) (((uint64) m << 31) >> n) >> 4;
 	int k = (int) ((d - (1 << 26)) >> 19);
@@ -82,7 +87,7 @@ int64 fpdiv_d2(int32 a, int32 b, int frac_bits)
 
 int32 fplog2_d1i(uint32 x)
 {
-	int n = log2_ffo32(x);
+	int n = bitlen32(x);
 	x <<= (32 - n) & 31;
 	uint32 k = x >> 22, f = (x >> 6) & 0xFFFF;
 	int32 v = (int32) ((uint32) fraclog2[k] * 256u + (uint32) (((fraclog2[k + 1] - fraclog2[k]) * (int32) f) >> 8));

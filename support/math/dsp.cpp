@@ -181,7 +181,7 @@ double short_gaussian_window(double x, double w, double s)
 }
 
 // Gauss-Legendre nodes and weights on [0, 1], computed once by Newton's method
-enum { GL_N = 12 };
+static const int GL_N = 12;
 struct gauss_legendre_t { double x[GL_N], w[GL_N]; };
 
 static gauss_legendre_t make_gauss_legendre(void)
