@@ -11,3 +11,5 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cd build-test
 ctest --output-on-failure -j "$(nproc)" --timeout 600
+# compositing against layer edits under ThreadSanitizer (a separate build, about a minute)
+../scripts/test-tsan.sh

@@ -237,8 +237,8 @@ TEST(Compositing, GroupsAndSeparators)
 		const char *name;
 		std::vector<Layer> layers;
 		float expect;
-		int group_only;
-		int current;	// for the group-only view
+		int group_only = 0;
+		int current = 0;	// for the group-only view
 	} cases[] = {
 		{ "a lone subtraction layer gives zeros", { { BLEND_SUB, 3, 0, 0 } }, 0 },
 		{ "a lone addition layer is copied, negative", { { BLEND_ADD, -3, 0, 0 } }, -3 },

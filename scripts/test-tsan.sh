@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the compositing tests with ThreadSanitizer in build-tsan/ and runs the
+# ones where compositing, the live-volume thread and layer edits meet.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRAVOLANTEX_TSAN=ON
+cmake --build build-tsan -j "$(nproc)" --target test_app_graphics
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# TSan needs the narrower address-space randomisation of older kernels
+run=(build-tsan/test_app_graphics "--gtest_filter=CompositingThreads.*:Compositing.LiveCompositesKeepOneVolumeThread:Compositing.LiveCopyAndLevel")
+if ! "${run[@]}"; then
+	if command -v setarch >/dev/null; then
+		setarch "$(uname -m)" -R "${run[@]}"
+	else
+		exit 1
+	fi
+fi
