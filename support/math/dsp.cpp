@@ -1,12 +1,10 @@
 // dsp.cpp: see the header.
 #include "support/math/dsp.h"
+#include "support/math/cpu_functions.h"
 
 #include <cmath>
 #include <cstdint>
 #include <climits>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 // Sizes whose FFTs measured fast; a selection of the 5-smooth numbers, not all of them
 static const int32_t fast_fft_sizes[] = {
@@ -111,24 +109,9 @@ double root_mean_square(double *v, size_t n)
 	return sqrt(array_sum_sq(v, n) / n);
 }
 
-// sqrt(x) from the processor's reciprocal square root estimate and one Newton
-// step; 0 below the smallest normal float, where the estimate is infinite
-static float approx_sqrtf(float x)
-{
-	if (fabsf(x) < 1.1754943508222875e-38f)
-		return 0.f;
-#if defined(__SSE__)
-	float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-#else
-	float r = 1.f / sqrtf(x);
-#endif
-	float y = x * r;
-	return -0.5f * y * (y * r - 3.f);
-}
-
 float root_mean_squaref(float *v, size_t n)
 {
-	return approx_sqrtf(array_sum_sqf(v, n) / n);
+	return sse_sqrtf_raw(array_sum_sqf(v, n) / n);
 }
 
 float root_mean_squaref_chan(float *v, size_t n, int chan, int chan_count)
@@ -136,7 +119,7 @@ float root_mean_squaref_chan(float *v, size_t n, int chan, int chan_count)
 	float s = 0.f;
 	for (size_t i = chan; i < n * chan_count; i += chan_count)
 		s += v[i] * v[i];
-	return approx_sqrtf(s / n);
+	return sse_sqrtf_raw(s / n);
 }
 
 double db_to_vol(double db)
