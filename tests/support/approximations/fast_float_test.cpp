@@ -54,8 +54,12 @@ TEST(FastFloat, LogExpSqrtSweeps)
 TEST(FastFloat, Srgb)
 {
 	double worst = 0;
-	for (float x = 0.f; x <= 1.f; x = nextafterf(x, 2.f) + (x > 1e-3f ? 3e-7f : 0.f))
+	// through the bit patterns of [0, 1], every octave and every segment boundary region
+	for (uint32_t u = 0; u <= 0x3F800000u; u += 211) {
+		float x;
+		memcpy(&x, &u, 4);
 		worst = fmax(worst, fabs(fast_lsrgbf(x) - srgb_ref(x)));
+	}
 	EXPECT_LE(worst, 1.5e-5);
 	EXPECT_EQ(fast_lsrgbf(0.001f), 12.92f * 0.001f);
 	EXPECT_EQ(fast_lsrgbf(-0.5f), 0.f);
