@@ -39,10 +39,45 @@ static inline int true_mod(long long a, int n)
 
 //==== Pixel modes ====
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+
+// Four pixels of modes 0 to 8 at a time (SSE2 is part of every x86-64). Each mask
+// is chosen so that NaN pixels give what the scalar comparisons below give.
+static int blend_row_sse2(const float *s, float *d, int w, int mode)
+{
+	const __m128 zero = _mm_setzero_ps(), abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	int x = 0;
+	switch (mode)
+	{
+#define ROW4(expr) for (; x + 4 <= w; x += 4) { __m128 S = _mm_loadu_ps(&s[x]), D = _mm_loadu_ps(&d[x]); _mm_storeu_ps(&d[x], (expr)); }
+		case BLEND_ADD: ROW4(_mm_add_ps(D, S)) break;
+		case BLEND_MUL: ROW4(_mm_mul_ps(D, S)) break;
+		// S neither 0 nor NaN
+		case BLEND_DIV: ROW4(_mm_and_ps(_mm_and_ps(_mm_cmpneq_ps(S, zero), _mm_cmpord_ps(S, S)), _mm_div_ps(D, S))) break;
+		// not (D <= 0): a NaN destination divides
+		case BLEND_RDIV: ROW4(_mm_and_ps(_mm_cmpnle_ps(D, zero), _mm_div_ps(S, D))) break;
+		case BLEND_SUB: ROW4(_mm_and_ps(_mm_cmpgt_ps(_mm_sub_ps(D, S), zero), _mm_sub_ps(D, S))) break;
+		case BLEND_RSUB: ROW4(_mm_and_ps(_mm_cmpgt_ps(_mm_sub_ps(S, D), zero), _mm_sub_ps(S, D))) break;
+		case BLEND_DIFF: ROW4(_mm_and_ps(abs_mask, _mm_sub_ps(S, D))) break;
+		case BLEND_MIN: ROW4(_mm_or_ps(_mm_and_ps(_mm_cmpge_ps(S, D), D), _mm_andnot_ps(_mm_cmpge_ps(S, D), S))) break;
+		case BLEND_MAX: ROW4(_mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(S, D), S), _mm_andnot_ps(_mm_cmpgt_ps(S, D), D))) break;
+#undef ROW4
+	}
+	return x;
+}
+#endif
+
 // One row of modes 0 to 8. Each mode is its own loop so that the compiler keeps
 // the branch out of the pixels.
 static void blend_row(const float *__restrict s, float *__restrict d, int w, int mode)
 {
+#ifdef __SSE2__
+	int done = blend_row_sse2(s, d, w, mode);
+	s += done;
+	d += done;
+	w -= done;
+#endif
 	switch (mode)
 	{
 		case BLEND_ADD:

@@ -104,11 +104,12 @@ TEST(Compositing, PixelModesOverZeroNegativeAndNaN)
 	for (auto &c : cases)
 		for (int mode = 0; mode < 9; mode++)
 		{
-			Rows s(3, 2, c.s), d(3, 2, c.d);
-			blend_two_layers(s.p, d.p, 3, 2, 1, 1, mode, 1);
-			for (int i = 0; i < 6; i++)
+			// 11 columns: the four-pixel path and the scalar tail
+			Rows s(11, 2, c.s), d(11, 2, c.d);
+			blend_two_layers(s.p, d.p, 11, 2, 1, 1, mode, 1);
+			for (int i = 0; i < 22; i++)
 				ASSERT_TRUE(same(d.p[0][i], c.r[mode]))
-					<< blending_name[mode] << " D=" << c.d << " S=" << c.s << " gives " << show(d.p[0][i]) << " not " << show(c.r[mode]);
+					<< blending_name[mode] << " pixel " << i << " D=" << c.d << " S=" << c.s << " gives " << show(d.p[0][i]) << " not " << show(c.r[mode]);
 		}
 }
 
