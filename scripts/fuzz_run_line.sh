@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target on the command reader with clang (in build-fuzz/) and
 # runs it for the given number of seconds (default 600) on the seed corpus in
-# fuzz/corpus/run_line. Not part of the tests: run it by hand.
+# fuzz/corpus/run_line. Not part of the tests: run it by hand. The timeout is
+# generous because ASan poisons and fills gigabyte image buffers when they are freed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -15,4 +16,4 @@ clang++ -std=gnu++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. -Isupport \
 mkdir -p build-fuzz/corpus
 cd build-fuzz
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 ./fuzz_run_line -max_total_time="$seconds" \
-	-rss_limit_mb=6144 -malloc_limit_mb=4096 -max_len=4096 -timeout=10 -dict=../fuzz/run_line.dict corpus ../fuzz/corpus/run_line
+	-rss_limit_mb=6144 -malloc_limit_mb=4096 -max_len=4096 -timeout=30 -dict=../fuzz/run_line.dict corpus ../fuzz/corpus/run_line
