@@ -1,0 +1,298 @@
+// history.cpp: see history.h
+#include "app/io/history.h"
+#include "app/io/command_reader.h"
+#include "app/gui/key_flags.h"
+#include "app/util.h"
+#include "support/fileio/file_management.h"
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+char history_path[4096] = "history.mva";
+FILE *cmd_out_file = NULL;
+int prev_inline = 0;
+std::atomic<int> history_restart{1};
+char *history_title_slot = NULL;
+
+static int64_t system_clock_ms()
+{
+	struct timeval tv;
+	gettimeofday(&tv, NULL);
+	return (int64_t) tv.tv_sec * 1000 + tv.tv_usec / 1000;
+}
+int64_t (*history_clock_ms)() = system_clock_ms;
+
+static int64_t time_then;	// time of the last stamp
+static int time_then_set;	// 0 before the first stamp
+
+void reset_history_time()
+{
+	time_then_set = 0;
+}
+
+void printf_time(FILE *file, int time_mode)
+{
+	int64_t now = history_clock_ms();
+	int64_t d = now - time_then;
+
+	if (time_then_set && time_mode != 3 && d >= 0 && d <= 300000)
+	{
+		float sec = (float) d * 0.001f;
+		if (time_mode == 1)
+			fprintf(file, "T+%.3fs\n", sec);
+		else if (d >= 2 && d <= 99)
+			fprintf(file, "Time +%.3f s\n", sec);
+		else if (d > 99)
+			fprintf(file, "Time +%.2f s\n", sec);
+	}
+	else if (!time_then_set || d >= 2 || d < 0)
+	{
+		time_t t = (time_t) (now / 1000);
+		struct tm tm;
+		char date[32];
+		gmtime_r(&t, &tm);
+		strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
+		fprintf(file, "Time %s\n", date);
+	}
+	time_then = now;
+	time_then_set = 1;
+}
+
+// Opens the history for writing (emptying it); one message per run of failures
+static int open_history_for_writing()
+{
+	static int failure_told;
+	cmd_out_file = wrfopen(history_path, "w");
+	if (cmd_out_file == NULL)
+	{
+		if (!failure_told)
+			wrfprintf(stderr, "The history file %s can't be created: commands are run but not recorded\n", history_path);
+		failure_told = 1;
+		return 0;
+	}
+	failure_told = 0;
+	prev_inline = 0;
+	return 1;
+}
+
+static void record(int time_mode, const char *text)
+{
+	FILE *f = cmd_out_file;
+	if (time_mode != 1 && prev_inline == 1)
+		fputc('\n', f);
+	prev_inline = time_mode;
+	if (time_mode == 1)
+	{
+		fputs(text, f);
+		printf_time(f, 1);
+	}
+	else if (time_mode == 2)
+		fprintf(f, "%s\n", text);
+	else
+	{
+		printf_time(f, time_mode);
+		fprintf(f, "%s\n", text);
+	}
+}
+
+void print_cmd_and_run(int time_mode, int run, sound_state_t *s, void *spare, int *redraw, const char *format, ...)
+{
+	(void) spare;
+	va_list ap, ap2;
+	va_start(ap, format);
+	va_copy(ap2, ap);
+	int n = vsnprintf(NULL, 0, format, ap);
+	va_end(ap);
+	char *text = n >= 0 ? (char *) malloc((size_t) n + 1) : NULL;
+	if (text == NULL)
+	{
+		va_end(ap2);
+		wrfprintf(stderr, "print_cmd_and_run(): the command can't be formatted\n");
+		return;
+	}
+	vsnprintf(text, (size_t) n + 1, format, ap2);
+	va_end(ap2);
+
+	if (time_mode >= 0 && !key.archive_loading)
+	{
+		if (cmd_out_file || open_history_for_writing())
+		{
+			if (history_restart)
+			{
+				history_restart = 0;
+				record(2, "Miravolantex Archive v1.2.2");
+				record(3, "");
+			}
+			record(time_mode, text);
+			fflush(cmd_out_file);
+		}
+	}
+
+	if (run)
+		run_line(text, s, history_title_slot, redraw, NULL);
+	free(text);
+}
+
+// Copies the lines of in to out: over-long lines dropped with a warning, data
+// lines after a "Base85" line copied whole, one empty line at the end
+static void copy_lines(FILE *in, FILE *out, const char *name)
+{
+	char line[2050];
+	int last_empty = 0;
+
+	while (fgets(line, sizeof line, in))
+	{
+		size_t len = strlen(line);
+		if (len == 0 || line[len - 1] != '\n')
+		{
+			// longer than the buffer, or a last line without its line end
+			int ch;
+			if (len == sizeof line - 1)
+				while ((ch = getc(in)) != EOF && ch != '\n') {}
+			wrfprintf(stderr, "Warning: line in file %s exceeds allowed length\n", name);
+			continue;
+		}
+
+		const char *p = line;
+		while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+			p++;
+		if (*p == '\0')
+		{
+			fputc('\n', out);
+			last_empty = 1;
+			continue;
+		}
+
+		fputs(line, out);
+		last_empty = 0;
+		if (strncmp(p, "Base85", 6) == 0 && (p[6] == ' ' || p[6] == '\t' || p[6] == '\r' || p[6] == '\n'))
+		{
+			// the data line, of any length, in chunks
+			static char chunk[65536];
+			while (fgets(chunk, sizeof chunk, in))
+			{
+				size_t cl = strlen(chunk);
+				fwrite(chunk, 1, cl, out);
+				if (cl && chunk[cl - 1] == '\n')
+					break;
+			}
+		}
+	}
+	if (!last_empty)
+		fputc('\n', out);
+}
+
+// The path wrfopen would open
+static void resolved_path(const char *path, char *out, size_t size)
+{
+	if (path[0] != '/')
+		snprintf(out, size, "%s/%s", respath ? respath : ".", path);
+	else
+		snprintf(out, size, "%s", path);
+}
+
+int same_file(const char *a, const char *b)
+{
+	char ra[4200], rb[4200];
+	struct stat sa, sb;
+	if (a == NULL || b == NULL)
+		return 0;
+	resolved_path(a, ra, sizeof ra);
+	resolved_path(b, rb, sizeof rb);
+	if (stat(ra, &sa) != 0 || stat(rb, &sb) != 0)
+		return 0;
+	return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void copy_archive(const char *path)
+{
+	// copying the history into itself would read what it writes
+	if (same_file(path, history_path))
+		return;
+	FILE *in = wrfopen(path, "r");
+	if (in == NULL)
+		return;
+	if (cmd_out_file == NULL && !open_history_for_writing())
+	{
+		fclose(in);
+		return;
+	}
+	if (prev_inline == 1)
+		fputc('\n', cmd_out_file);
+	prev_inline = 0;
+	fputc('\n', cmd_out_file);
+	copy_lines(in, cmd_out_file, path);
+	fflush(cmd_out_file);
+	fclose(in);
+}
+
+void update_history_file()
+{
+	char hist[4200], *tmp = NULL;
+	if (cmd_out_file)
+		fflush(cmd_out_file);
+	FILE *in = wrfopen(history_path, "r");
+	if (in == NULL)
+		return;
+	resolved_path(history_path, hist, sizeof hist);
+	FILE *out = save_file_open(hist, "w", &tmp);
+	if (out == NULL)
+	{
+		fclose(in);
+		return;
+	}
+	if (cmd_out_file)
+		fclose(cmd_out_file);
+	cmd_out_file = NULL;
+	copy_lines(in, out, "history.mva");
+	int ok = !ferror(in);
+	fclose(in);
+	// one rename over the old history: a failure leaves it whole
+	if (!save_file_close(out, hist, tmp, ok))
+		wrfprintf(stderr, "rename failed\n");
+	cmd_out_file = wrfopen(history_path, "a");
+	prev_inline = 0;
+}
+
+int save_archive_history(const char *path)
+{
+	char target[4200], *tmp = NULL;
+	if (path == NULL)
+		return 0;
+	if (same_file(path, history_path))
+	{
+		wrfprintf(stderr, "The history can't be saved onto itself: %s\n", path);
+		return 0;
+	}
+	if (cmd_out_file)
+		fclose(cmd_out_file);
+	cmd_out_file = NULL;
+
+	int ok = 0;
+	FILE *in = wrfopen(history_path, "r");
+	if (in)
+	{
+		resolved_path(path, target, sizeof target);
+		FILE *out = save_file_open(target, "w", &tmp);
+		if (out)
+		{
+			static char buf[4096];
+			size_t n;
+			ok = 1;
+			while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+				if (fwrite(buf, 1, n, out) != n)
+					ok = 0;
+			if (ferror(in))
+				ok = 0;
+			ok = save_file_close(out, target, tmp, ok);
+		}
+		else
+			wrfprintf(stderr, "File not found: %s\n", target);
+		fclose(in);
+	}
+	cmd_out_file = wrfopen(history_path, "a");
+	return ok;
+}

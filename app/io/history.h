@@ -1,0 +1,41 @@
+// history.h: the history file and the recording of commands.
+// Every command the user gives goes through print_cmd_and_run(), which appends
+// it to the history file (with a time stamp) and, when asked, runs it:
+//
+//	print_cmd_and_run(0, 1, psnd, NULL, &redraw, "Gamma %g", g);
+//
+// The history is a list of command lines like an archive, so the archive loader
+// replays it to get the work back. Time modes: negative, not recorded; 0, a
+// relative (or absolute) time line before the command; 1, inline: the command
+// then "T+0.016s" on the same line (stroke points); 2, no stamp; 3, an absolute
+// time line before the command.
+//
+// The history opens (emptied) on the first recorded command and stays open,
+// flushed after every command. history_restart makes the next recorded command
+// start with a header block. None of this is locked: one recording thread at a time.
+// The time stamps read history_clock_ms, which tests replace.
+#pragma once
+#include <cstdio>
+#include <cstdint>
+#include <atomic>
+
+struct sound_state_t;
+
+extern char history_path[4096];		// the history file, set once at start-up
+extern FILE *cmd_out_file;		// the open history, NULL while closed
+extern int prev_inline;			// time mode of the last recorded command
+extern std::atomic<int> history_restart;	// the next recorded command starts a header block
+extern char *history_title_slot;	// title text passed to run_line for the commands run; may be NULL
+extern int64_t (*history_clock_ms)();	// UTC milliseconds since 1970; the clock of the time stamps
+
+// Records the command made from format (printf conventions) and runs it when run is non-zero.
+// spare is not read. User text goes in as an argument ("%s"), never as the format.
+void print_cmd_and_run(int time_mode, int run, sound_state_t *s, void *spare, int *redraw, const char *format, ...)
+	__attribute__((format(printf, 6, 7)));
+
+void printf_time(FILE *file, int time_mode);	// the stamp of a time mode, see above
+void reset_history_time();			// forgets the last stamp (the next one is absolute)
+void copy_archive(const char *path);		// appends an archive's text to the history
+void update_history_file();			// rewrites the history through a temporary file and reopens it for appending
+int save_archive_history(const char *path);	// copies the history to path (temporary file + rename); 1 when saved
+int same_file(const char *a, const char *b);	// 1 when both paths name one existing file (device and inode)

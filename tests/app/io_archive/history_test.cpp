@@ -1,0 +1,185 @@
+// The history: time stamps on a fake clock, recording, copying archives into it,
+// rewriting it and saving it elsewhere.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include "app/io/history.h"
+#include "app/gui/key_flags.h"
+#include "app/util.h"
+
+namespace {
+
+int64_t fake_now;
+int64_t fake_clock() { return fake_now; }
+
+std::string read_file(const std::string &path)
+{
+	std::string s;
+	FILE *f = fopen(path.c_str(), "rb");
+	if (f == NULL)
+		return "(missing)";
+	char buf[65536];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+		s.append(buf, n);
+	fclose(f);
+	return s;
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+	FILE *f = fopen(path.c_str(), "wb");
+	fwrite(text.data(), 1, text.size(), f);
+	fclose(f);
+}
+
+struct HistoryTest : ::testing::Test {
+	char dir[64];
+	std::string hist;
+	void SetUp() override
+	{
+		strcpy(dir, "/tmp/history_test_XXXXXX");
+		ASSERT_TRUE(mkdtemp(dir));
+		hist = std::string(dir) + "/history.mva";
+		snprintf(history_path, sizeof history_path, "%s", hist.c_str());
+		if (cmd_out_file)
+			fclose(cmd_out_file);
+		cmd_out_file = NULL;
+		history_restart = 1;
+		history_clock_ms = fake_clock;
+		fake_now = 1781000000000LL;	// 2026-06-09 10:13:20 UTC
+		reset_history_time();
+	}
+	void TearDown() override
+	{
+		if (cmd_out_file)
+			fclose(cmd_out_file);
+		cmd_out_file = NULL;
+		std::string cmd = std::string("rm -rf ") + dir;
+		(void) !system(cmd.c_str());
+	}
+	// records without running: no document needed
+	void rec(int mode, const char *text) { print_cmd_and_run(mode, 0, NULL, NULL, NULL, "%s", text); }
+};
+
+TEST_F(HistoryTest, TimeStamps)
+{
+	rec(0, "Gamma 1");
+	fake_now += 50;
+	rec(0, "Gamma 2");
+	fake_now += 1500;
+	rec(0, "Gamma 3");
+	fake_now += 1;
+	rec(0, "Gamma 4");		// under 2 ms: no time line
+	fake_now += 7;
+	rec(2, "// a note");		// no stamp, and the reference doesn't move
+	fake_now += 9;
+	rec(0, "Gamma 5");		// 16 ms after Gamma 4
+	for (int i = 0; i < 2; i++)
+	{
+		fake_now += 16;
+		rec(1, "Point 1 px , 2 px ");
+	}
+	fake_now += 6 * 60 * 1000;
+	rec(0, "Gamma 6");
+	fake_now += 6 * 60 * 1000;
+	rec(1, "Point 3 px , 4 px ");	// an inline stamp after over five minutes is absolute
+	fake_now += 20;
+	rec(3, "Gamma 7");
+	EXPECT_EQ(read_file(hist),
+		"Miravolantex Archive v1.2.2\n"
+		"Time 2026-06-09 10:13:20\n"
+		"\n"
+		"Gamma 1\n"
+		"Time +0.050 s\n"
+		"Gamma 2\n"
+		"Time +1.50 s\n"
+		"Gamma 3\n"
+		"Gamma 4\n"
+		"// a note\n"
+		"Time +0.016 s\n"
+		"Gamma 5\n"
+		"Point 1 px , 2 px T+0.016s\n"
+		"Point 1 px , 2 px T+0.016s\n"
+		"\n"
+		"Time 2026-06-09 10:19:21\n"
+		"Gamma 6\n"
+		"Point 3 px , 4 px Time 2026-06-09 10:25:21\n"
+		"\n"
+		"Time 2026-06-09 10:25:21\n"
+		"Gamma 7\n");
+}
+
+TEST_F(HistoryTest, NotRecordedWhileLoadingOrNegative)
+{
+	rec(-1, "Gamma 1");
+	key.archive_loading = 1;
+	rec(0, "Gamma 2");
+	key.archive_loading = 0;
+	EXPECT_EQ(cmd_out_file, nullptr);
+	EXPECT_EQ(read_file(hist), "(missing)");
+}
+
+TEST_F(HistoryTest, UserTextIsNotAFormat)
+{
+	print_cmd_and_run(2, 0, NULL, NULL, NULL, "Title \"%s\"", "100%s %n %d");
+	EXPECT_NE(read_file(hist).find("Title \"100%s %n %d\"\n"), std::string::npos);
+}
+
+TEST_F(HistoryTest, UnwritableHistoryStillLetsCommandsThrough)
+{
+	snprintf(history_path, sizeof history_path, "%s/no/such/folder/history.mva", dir);
+	rec(0, "Gamma 1");	// one message, nothing recorded, no crash
+	rec(0, "Gamma 2");
+	EXPECT_EQ(cmd_out_file, nullptr);
+}
+
+TEST_F(HistoryTest, CopyDropsLongCommentsAndKeepsLongDataLines)
+{
+	std::string comment = "// " + std::string(3000, 'c') + "\n";
+	std::string data = std::string(2500000, '%') + "z\n";
+	std::string archive = "Miravolantex Archive v1.2.2\n" + comment +
+		"New layer \"a\"\nBase85 500000 words\n" + data + "\n\n" + "Selected layer 0";	// last line without a line end
+	std::string apath = std::string(dir) + "/a.mva";
+	write_file(apath, archive);
+
+	rec(2, "Clear image");
+	copy_archive(apath.c_str());
+	fflush(cmd_out_file);
+	std::string h = read_file(hist);
+	std::string expect = "Miravolantex Archive v1.2.2\n" "Time 2026-06-09 10:13:20\n" "\n" "Clear image\n"
+		"\n" "Miravolantex Archive v1.2.2\n" "New layer \"a\"\nBase85 500000 words\n" + data + "\n\n";
+	EXPECT_TRUE(h == expect) << "history of " << h.size() << " bytes, expected " << expect.size();
+
+	// the history copied onto itself is refused, and copying it "into itself" does nothing
+	std::string before = read_file(hist);
+	std::string other = std::string(dir) + "/./history.mva";
+	copy_archive(other.c_str());
+	EXPECT_EQ(save_archive_history(other.c_str()), 0);
+	fflush(cmd_out_file);
+	EXPECT_TRUE(read_file(hist) == before);
+}
+
+TEST_F(HistoryTest, RewriteAndSaveKeepRecordingInTheHistory)
+{
+	rec(2, "Gamma 1");
+	std::string long_comment = "// " + std::string(2100, 'x');
+	rec(2, long_comment.c_str());	// dropped by the rewrite
+	rec(2, "Gamma 2");
+	update_history_file();
+	ASSERT_NE(cmd_out_file, nullptr);
+	std::string rewritten = read_file(hist);
+	EXPECT_EQ(rewritten, "Miravolantex Archive v1.2.2\nTime 2026-06-09 10:13:20\n\nGamma 1\nGamma 2\n\n");
+	EXPECT_EQ(access((std::string(dir) + "/history_.mva").c_str(), F_OK), -1);
+
+	std::string saved = std::string(dir) + "/saved.mva";
+	EXPECT_EQ(save_archive_history(saved.c_str()), 1);
+	rec(2, "Gamma 3");
+	EXPECT_EQ(read_file(saved), rewritten);
+	EXPECT_EQ(read_file(hist), rewritten + "Gamma 3\n");
+}
+
+}
