@@ -1,5 +1,9 @@
 #include "support/gui/zoom.h"
 #include "support/graphics/framebuffer.h"
+#include "support/gui/mouse.h"
+#include "support/gui/input_seam.h"
+#include "support/math/double_double_arithmetic.h"
+#include <cmath>
 
 void calc_screen_limits(zoom_t *zc)
 {
@@ -28,4 +32,205 @@ void calc_screen_limits(zoom_t *zc)
 
 	fb->clip.p0 = xy(-4. * t, -4. * t);
 	fb->clip.p1 = xy(w - 1. + 4. * t, h - 1. + 4. * t);
+}
+
+double to_screen_coord_x(double x, zoom_t zc)
+{
+	return (x - zc.offset_u.x) * zc.scrscale - 0.5 + 0.5 * fb->w;
+}
+
+double to_screen_coord_y(double y, zoom_t zc)
+{
+	return (zc.offset_u.y - y) * zc.scrscale - 0.5 + 0.5 * fb->h;
+}
+
+double to_world_coord_x(double x, zoom_t zc)
+{
+	return (x + 0.5 - 0.5 * fb->w) * zc.iscrscale + zc.offset_u.x;
+}
+
+double to_world_coord_y(double y, zoom_t zc)
+{
+	return (0.5 * fb->h - 0.5 - y) * zc.iscrscale + zc.offset_u.y;
+}
+
+xy_t to_world_coord_xy(xy_t p, zoom_t zc)
+{
+	return xy(to_world_coord_x(p.x, zc), to_world_coord_y(p.y, zc));
+}
+
+rect_t to_screen_coord_rect(zoom_t zc, rect_t r)
+{
+	rect_t s;
+	s.p0 = xy(to_screen_coord_x(r.p0.x, zc), to_screen_coord_y(r.p0.y, zc));
+	s.p1 = xy(to_screen_coord_x(r.p1.x, zc), to_screen_coord_y(r.p1.y, zc));
+	return s;
+}
+
+xy_t pinned_os_to_world_os(xy_t pinned_offset, double pinned_scale, double *world_scale)
+{
+	*world_scale = pinned_scale / zc.zoom;
+	return xy(pinned_offset.x * *world_scale + zc.offset_u.x, pinned_offset.y * *world_scale + zc.offset_u.y);
+}
+
+xy_t world_os_to_pinned_os(xy_t world_offset, double world_scale, double *pinned_scale)
+{
+	*pinned_scale = zc.zoom * world_scale;
+	return xy((world_offset.x - zc.offset_u.x) / world_scale, (world_offset.y - zc.offset_u.y) / world_scale);
+}
+
+static double clamp_zoom(double z)
+{
+	if (!(z >= ZOOM_MIN))	// also a NaN
+		return z != z ? 1. : ZOOM_MIN;
+	return z > ZOOM_MAX ? ZOOM_MAX : z;
+}
+
+void zoom_scale_by_halfsteps(zoom_t *zc, double halfsteps)
+{
+	// In floating point: halfsteps / 2 in integers would make a single
+	// wheel step (1 / 2 = 0) do nothing
+	zc->zoom = clamp_zoom(zc->zoom * exp2(halfsteps * 0.5));
+}
+
+// After a zoom or pan step: the pointer's world position follows the new
+// mapping and a press in progress sees no jump
+static void zoom_update_mouse(zoom_t *zc)
+{
+	if (zc->mouse == NULL)
+		return;
+	zc->mouse->u = to_world_coord_xy(zc->mouse->a, *zc);
+	zc->mouse->u_at_press = zc->mouse->u;
+}
+
+void zoom_toggle(zoom_t *zc, int *zoom_flag)
+{
+	*zoom_flag ^= 1;
+	if (*zoom_flag == 0)
+	{
+		int x = fb->w / 2, y = fb->h / 2;
+		gui_input_seam.set_relative_mode(0);
+		gui_input_seam.warp_in_window(x, y);
+		if (zc->mouse)
+		{
+			zc->mouse->a = xy(x, y);
+			zc->mouse->u = to_world_coord_xy(zc->mouse->a, *zc);
+		}
+	}
+	calc_screen_limits(zc);
+}
+
+void zoom_reset(zoom_t *zc, int *zoom_flag)
+{
+	zc->zoom = 1.;
+	zc->offset_u = xy(0., 0.);
+	zc->offset_uq = xy_to_xyq(xy(0., 0.));
+	zc->last_press_ms = 0;
+	zc->changed = 1;
+	if (*zoom_flag == 1)
+		zoom_toggle(zc, zoom_flag);
+	else
+		calc_screen_limits(zc);
+}
+
+void zoom_wheel(zoom_t *zc, int enabled, int steps)
+{
+	if (!enabled)
+		return;
+	zoom_scale_by_halfsteps(zc, steps);
+	calc_screen_limits(zc);
+}
+
+void toggle_guizoom(zoom_t *zc, int restore)
+{
+	static double stored_zoomscale = 1.;
+	static xyq_t stored_offset_uq{};
+
+	if (restore == 0)
+	{
+		stored_zoomscale = zc->zoom;
+		stored_offset_uq = zc->offset_uq;
+		zc->zoom = 1.;
+		zc->offset_uq = xy_to_xyq(xy(0., 0.));
+	}
+	else
+	{
+		zc->zoom = stored_zoomscale;
+		zc->offset_uq = stored_offset_uq;
+	}
+	calc_screen_limits(zc);
+}
+
+void change_zoom(xy_t centre, double zoom)
+{
+	if (centre.x == centre.x && centre.y == centre.y)
+		zc.offset_uq = xy_to_xyq(centre);
+	if (zoom == zoom)
+		zc.zoom = clamp_zoom(zoom);
+	calc_screen_limits(&zc);
+}
+
+void change_zoom_and_turn_off_zoom_mode(xy_t centre, double zoom)
+{
+	zc.last_press_ms = (int) gui_input_seam.now_ms();
+	if (mouse.zoom_mode)
+		zoom_key_released(&zc, &mouse.zoom_mode, 1);
+	change_zoom(centre, zoom);
+}
+
+void zoom_key_released(zoom_t *zc, int *zoom_flag, int mode)
+{
+	// The clock wraps every 49.7 days: compare unsigned differences
+	uint32 elapsed = elapsed_ms(gui_input_seam.now_ms(), (uint32) zc->last_press_ms);
+
+	if (mode == 2)
+	{
+		if (elapsed > 500 && zc->last_press_ms != 0)
+			zoom_reset(zc, zoom_flag);
+	}
+	else if (mode == 1)
+	{
+		if (zc->last_press_ms != 0 && (*zoom_flag == 0 || elapsed <= 500))
+			zoom_toggle(zc, zoom_flag);
+	}
+}
+
+// Pan amount of a key: a press moves 1, an auto-repeat 0.25
+static double pan_key(int state)
+{
+	return state == 2 ? 1. : state == 3 ? 0.25 : 0.;
+}
+
+void zoom_keyboard_control(zoom_t *zc, int *zoom_flag)
+{
+	mouse_t *m = zc->mouse;
+	if (m == NULL || m->zoom_control_enabled == 0)
+		return;
+	const int *k = m->key_state;
+	if ((k[226] | k[230]) == 0)	// an Alt key
+		return;
+
+	if (k[29] == 2)		// Z
+	{
+		if (k[225] | k[229])
+			zoom_reset(zc, zoom_flag);
+		else if (k[224] | k[228])
+			zc->overlay ^= 1;
+		else
+			zoom_toggle(zc, zoom_flag);
+	}
+
+	double dx = pan_key(k[7]) - pan_key(k[4]);	// D, A
+	double dy = pan_key(k[26]) - pan_key(k[22]);	// W, S
+	double dz = k[8] == 2 ? 1. : k[20] == 2 ? -1. : 0.;	// E, Q
+
+	if (dz != 0. || dx != 0. || dy != 0.)
+	{
+		double z0 = zc->zoom;
+		zoom_scale_by_halfsteps(zc, dz);
+		zc->offset_uq.x = add_qq(zc->offset_uq.x, ddouble(dx * 4. / z0));
+		zc->offset_uq.y = add_qq(zc->offset_uq.y, ddouble(dy * 4. / z0));
+		calc_screen_limits(zc);
+		zoom_update_mouse(zc);
+	}
 }

@@ -40,3 +40,32 @@ struct zoom_t
 // Recomputes the derived fields and fb's clip rectangle. A window with a zero
 // side leaves the derived fields as they were (they would be infinite or NaN).
 void calc_screen_limits(zoom_t *zc);
+
+// World <-> window pixel mapping with the window size of fb
+double to_screen_coord_x(double x, zoom_t zc);
+double to_screen_coord_y(double y, zoom_t zc);
+double to_world_coord_x(double x, zoom_t zc);
+double to_world_coord_y(double y, zoom_t zc);
+xy_t to_world_coord_xy(xy_t p, zoom_t zc);
+rect_t to_screen_coord_rect(zoom_t zc, rect_t r);	// corner order kept
+
+// Placements that keep their screen position and size at any zoom, on the thread's zc
+xy_t pinned_os_to_world_os(xy_t pinned_offset, double pinned_scale, double *world_scale);
+xy_t world_os_to_pinned_os(xy_t world_offset, double world_scale, double *pinned_scale);
+
+// Zoom factors are kept within these so that scales never reach 0 or infinity
+#define ZOOM_MIN 1e-150
+#define ZOOM_MAX 1e150
+
+void zoom_toggle(zoom_t *zc, int *zoom_flag);	// switches zoom mode (the view follows the mouse)
+void zoom_reset(zoom_t *zc, int *zoom_flag);	// zoom 1, centre 0, leaves zoom mode
+void zoom_wheel(zoom_t *zc, int enabled, int steps);	// zoom times 2^(steps/2)
+void toggle_guizoom(zoom_t *zc, int restore);	// 0 saves and goes to zoom 1, centre 0; else restores
+void change_zoom(xy_t centre, double zoom);	// NaN keeps the centre or the zoom
+void change_zoom_and_turn_off_zoom_mode(xy_t centre, double zoom);
+// The Alt-key zoom and pan keys, once per frame
+void zoom_keyboard_control(zoom_t *zc, int *zoom_flag);
+// Middle button: mode 1 on release (short click toggles zoom mode), mode 2 while held (long press resets)
+void zoom_key_released(zoom_t *zc, int *zoom_flag, int mode);
+// Multiplies the zoom by 2^(halfsteps/2), clamped
+void zoom_scale_by_halfsteps(zoom_t *zc, double halfsteps);

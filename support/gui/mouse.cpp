@@ -1,0 +1,212 @@
+#include "support/gui/mouse.h"
+#include "support/gui/input_seam.h"
+#include "support/graphics/framebuffer.h"
+#include "support/math/double_double_arithmetic.h"
+#include <cmath>
+#include <cstdlib>
+
+mouse_t mouse;
+
+mouse_t init_mouse()
+{
+	mouse_t m{};
+	m.ctrl_id = NULL;	// the controls' identity record comes with the controls
+	m.lmb = m.mmb = m.rmb = -1;
+	m.zoom_control_enabled = 1;
+	return m;
+}
+
+void mouse_button_event(int *state, mouse_button_queue_t *q, int dir)
+{
+	if (*state * dir == -2)		// the opposite edge already happened in this frame
+		q->pending = dir;
+	else if (*state != dir)
+		*state = 2 * dir;
+	if (*state == -2)
+		q->focus_click = 0;
+}
+
+void flag_update_mouse_button(int *state, mouse_button_queue_t *q)
+{
+	if (abs(*state) == 2)
+		*state /= 2;
+	if (q->pending)
+	{
+		*state = 2 * q->pending;
+		q->pending = 0;
+	}
+}
+
+static void age_window_state(int *s)
+{
+	if (abs(*s) == 2)
+		*s /= 2;
+}
+
+void mouse_window_state_event(int *state, int on)
+{
+	if (on && *state <= 0)
+		*state = 2;
+	else if (!on && *state >= 0)
+		*state = -2;
+}
+
+void mouse_pre_event_proc(mouse_t *m)
+{
+	m->d = xy(0., 0.);
+	m->u_prev = m->u_frame;
+	m->wheel = 0;
+	flag_update_mouse_button(&m->lmb, &m->lmb_queue);
+	flag_update_mouse_button(&m->mmb, &m->mmb_queue);
+	flag_update_mouse_button(&m->rmb, &m->rmb_queue);
+	age_window_state(&m->window_focus);
+	age_window_state(&m->minimised);
+	age_window_state(&m->in_window);
+}
+
+void mouse_button_update(int *state, mouse_button_queue_t *q, int held, int index, mouse_t *m)
+{
+	if (abs(*state) == 2)
+		return;
+	if (!held && *state >= 0)
+	{
+		*state = -2;
+		q->focus_click = 0;
+	}
+	if (!held || *state > 0)
+		return;
+	// Held while recorded as up: a press seen only by polling
+	if (index != 1 && m->window_focus == 2)
+	{
+		q->focus_click = 1;	// it only gave the window the focus
+		return;
+	}
+	if (m->window_focus >= 0 && m->in_window >= 0 && q->focus_click == 0)
+		*state = 2;
+}
+
+void sdl_update_mouse(mouse_t *m)
+{
+	int x = 0, y = 0;
+	uint32 mask = gui_input_seam.global_mouse_state(&x, &y);
+	recti_t wr = gui_input_seam.window_rect();
+
+	int inside = x >= wr.p0.x && x <= wr.p1.x && y >= wr.p0.y && y <= wr.p1.y;
+	if (inside && m->in_window <= 0)
+		m->in_window = 2;
+	else if (!inside && m->in_window >= 0)
+		m->in_window = -2;
+
+	if (m->warp_if_move && (m->d.x != 0. || m->d.y != 0.))
+	{
+		m->show_cursor = -1;
+		m->warp = 1;
+	}
+
+	if (m->warp == 0)
+		m->a = xy(x - wr.p0.x, y - wr.p0.y);
+
+	// Inside the window the left and right buttons come from events only
+	if (m->in_window <= 0)
+	{
+		mouse_button_update(&m->lmb, &m->lmb_queue, (mask & 1) != 0, 0, m);
+		mouse_button_update(&m->rmb, &m->rmb_queue, (mask & 4) != 0, 2, m);
+	}
+	mouse_button_update(&m->mmb, &m->mmb_queue, (mask & 2) != 0, 1, m);
+}
+
+void mouse_post_event_proc(mouse_t *m, zoom_t *zc)
+{
+	zc->changed = 0;
+	sdl_update_mouse(m);
+	zoom_keyboard_control(zc, &m->zoom_mode);
+
+	if (m->mmb == -2 && m->zoom_control_enabled)
+		zoom_key_released(zc, &m->zoom_mode, 1);
+	if (m->mmb == 2 && m->zoom_control_enabled)
+		zc->last_press_ms = (int) gui_input_seam.now_ms();
+
+	m->u = to_world_coord_xy(m->a, *zc);
+
+	if (m->zoom_mode && m->pan_lock == 0)
+	{
+		zc->offset_uq.x = add_qq(zc->offset_uq.x, ddouble(2. * m->d.x * zc->iscrscale));
+		zc->offset_uq.y = add_qq(zc->offset_uq.y, ddouble(-2. * m->d.y * zc->iscrscale));
+		calc_screen_limits(zc);
+	}
+
+	if (m->warp != m->warp_prev)
+		m->discard_jump = 1;
+	m->warp_prev = m->warp;
+
+	if (m->warp_if_move == 0)
+	{
+		m->show_cursor = 0;
+		m->warp = 0;
+	}
+	if (m->window_focus < 0)
+		m->warp = 0;
+
+	if (m->mmb > 0 && m->zoom_control_enabled)
+		zoom_key_released(zc, &m->zoom_mode, 2);	// a long press resets the view
+
+	if (m->zoom_mode)
+	{
+		if (m->window_focus == -2)
+		{
+			zc->last_press_ms = (int) gui_input_seam.now_ms();
+			zoom_key_released(zc, &m->zoom_mode, 1);
+		}
+		if (m->zoom_mode)
+			m->u = zc->offset_u;	// the pointer sits at the view centre
+	}
+
+	m->u_frame = m->u;
+
+	if (m->lmb == 2 || m->rmb == 2)
+	{
+		m->u_at_press = m->u;
+		if (m->in_window != 1)
+			m->u_at_press = xy(MOUSE_POS_INVALID, MOUSE_POS_INVALID);
+	}
+	if (m->window_focus == 2)
+		m->u_at_press = xy(MOUSE_POS_INVALID, MOUSE_POS_INVALID);
+}
+
+void sdl_set_mouse_pos_world(xy_t pos)
+{
+	double x = nearbyint(to_screen_coord_x(pos.x, zc));
+	double y = nearbyint(to_screen_coord_y(pos.y, zc));
+	// An invalid press position (MOUSE_POS_INVALID) lands far beyond any int:
+	// converting it would be undefined, and there is nowhere to warp to
+	if (fabs(x) < 1e9 && fabs(y) < 1e9)
+		gui_input_seam.warp_in_window((int) x, (int) y);
+	mouse.u = pos;
+}
+
+void draw_mousecursor(xy_t pos)
+{
+	(void) pos;
+	// The diamond (pointer over a window without focus) and the arrow
+	// (show_cursor 0) are drawn once the line and triangle primitives exist.
+}
+
+void mousecursor_logic_and_draw()
+{
+	mouse_t *m = &mouse;
+	if (m->zoom_mode)
+	{
+		gui_input_seam.set_relative_mode(1);
+		sdl_set_mouse_pos_world(m->u);
+		if (m->show_cursor == 1)
+			m->show_cursor = 0;
+	}
+	else
+	{
+		gui_input_seam.set_relative_mode(m->warp);
+		if (m->warp || m->warp_prev)
+			sdl_set_mouse_pos_world(m->u_at_press);
+	}
+	gui_input_seam.show_cursor(m->show_cursor == 1);
+	draw_mousecursor(m->u);
+}

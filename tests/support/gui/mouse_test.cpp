@@ -1,0 +1,186 @@
+#include "input_fixture.h"
+#include <vector>
+
+// Button edges over several frames: each case lists the events (+1 press,
+// -1 release) per frame and the state expected after each frame
+TEST(MouseButton, EdgesAcrossFrames)
+{
+	struct Case { const char *name; std::vector<std::vector<int>> events; std::vector<int> states; };
+	const Case cases[] = {
+		{"press", {{1}, {}, {}}, {2, 1, 1}},
+		{"press+release in one frame", {{1, -1}, {}, {}}, {2, -2, -1}},
+		{"release+press in one frame", {{1}, {-1, 1}, {}, {}}, {2, -2, 2, 1}},
+		{"press while pressed", {{1, 1}, {1}}, {2, 1}},
+		{"release while up", {{-1}, {}}, {-1, -1}},
+		{"press, release, press: one edge queued", {{1, -1, 1, -1}, {}}, {2, -2}},
+	};
+	for (const Case &c : cases)
+	{
+		int s = -1;
+		mouse_button_queue_t q{};
+		for (size_t f = 0; f < c.events.size(); f++)
+		{
+			flag_update_mouse_button(&s, &q);
+			for (int dir : c.events[f])
+				mouse_button_event(&s, &q, dir);
+			EXPECT_EQ(s, c.states[f]) << c.name << ", frame " << f;
+		}
+	}
+}
+
+TEST(MouseButton, FocusClickClearedOnlyByRelease)
+{
+	int s = -1;
+	mouse_button_queue_t q{0, 1};
+	mouse_button_event(&s, &q, 1);
+	EXPECT_EQ(q.focus_click, 1);
+	mouse_button_event(&s, &q, -1);	// queued: state stays 2
+	EXPECT_EQ(q.focus_click, 1);
+	flag_update_mouse_button(&s, &q);
+	EXPECT_EQ(s, -2);
+	mouse_button_event(&s, &q, -1);
+	EXPECT_EQ(q.focus_click, 0);
+}
+
+TEST_F(InputFixture, InitialState)
+{
+	mouse_t m = init_mouse();
+	EXPECT_EQ(m.lmb, -1);
+	EXPECT_EQ(m.mmb, -1);
+	EXPECT_EQ(m.rmb, -1);
+	EXPECT_EQ(m.zoom_control_enabled, 1);
+	EXPECT_EQ(m.window_focus, 0);
+}
+
+TEST_F(InputFixture, PositionFromPollingAndWorld)
+{
+	fake.win = recti_t{xyi(100, 50), xyi(1099, 649)};
+	fake.x = 100 + 499;
+	fake.y = 50 + 299;
+	frame();
+	EXPECT_EQ(mouse.a.x, 499.);
+	EXPECT_EQ(mouse.a.y, 299.);
+	EXPECT_NEAR(mouse.u.x, -0.5 / (600. / 18.), 1e-12);
+	EXPECT_NEAR(mouse.u.y, 0.5 / (600. / 18.), 1e-12);
+	EXPECT_EQ(mouse.u_frame.x, mouse.u.x);
+
+	fake.x += 10;
+	frame();
+	EXPECT_NEAR(mouse.u_prev.x, mouse.u.x - 10. / (600. / 18.), 1e-12);
+}
+
+TEST_F(InputFixture, InWindowEdgesAndBorder)
+{
+	fake.x = 999;	// on the border: inside
+	frame();
+	EXPECT_EQ(mouse.in_window, 1);
+	fake.x = 1000;
+	frame();
+	EXPECT_EQ(mouse.in_window, -2);
+	frame();
+	EXPECT_EQ(mouse.in_window, -1);
+	fake.x = 0;
+	frame();
+	EXPECT_EQ(mouse.in_window, 2);
+}
+
+TEST_F(InputFixture, PollRepairsButtonsOutsideWindow)
+{
+	// Left button pressed inside, released outside the window: no event
+	frame([] { mouse_button_event(&mouse.lmb, &mouse.lmb_queue, 1); });
+	fake.x = 2000;
+	fake.mask = 0;
+	frame();
+	EXPECT_EQ(mouse.lmb, -2);
+	frame();
+	EXPECT_EQ(mouse.lmb, -1);
+
+	// A poll-seen press while the focus is gained in this frame is a focus click
+	fake.mask = 1;
+	frame([] { mouse_window_state_event(&mouse.window_focus, 0); });
+	frame([] { mouse_window_state_event(&mouse.window_focus, 1); });
+	EXPECT_EQ(mouse.window_focus, 2);
+	EXPECT_EQ(mouse.lmb, -1);
+	EXPECT_EQ(mouse.lmb_queue.focus_click, 1);
+	frame();
+	EXPECT_EQ(mouse.lmb, -1) << "the focus click is never reported";
+	fake.mask = 0;
+	frame();
+	EXPECT_EQ(mouse.lmb_queue.focus_click, 1) << "only a transition to -2 clears it";
+	fake.x = 10;	// back inside: events drive the button
+	frame([] { mouse_button_event(&mouse.lmb, &mouse.lmb_queue, 1); });
+	EXPECT_EQ(mouse.lmb, 2);
+	frame([] { mouse_button_event(&mouse.lmb, &mouse.lmb_queue, -1); });
+	EXPECT_EQ(mouse.lmb, -2);
+	EXPECT_EQ(mouse.lmb_queue.focus_click, 0);
+}
+
+TEST_F(InputFixture, MiddleButtonPolledInsideToo)
+{
+	fake.mask = 2;
+	frame();
+	EXPECT_EQ(mouse.mmb, 2);
+	fake.mask = 0;
+	frame();
+	EXPECT_EQ(mouse.mmb, -2);
+}
+
+TEST_F(InputFixture, PressPositionValidity)
+{
+	frame([] { mouse_button_event(&mouse.lmb, &mouse.lmb_queue, 1); });
+	EXPECT_EQ(mouse.u_at_press.x, mouse.u.x);
+	frame([] { mouse_button_event(&mouse.lmb, &mouse.lmb_queue, -1); });
+
+	// The pointer entered the window in this frame
+	mouse.in_window = -1;
+	frame([] { mouse_button_event(&mouse.rmb, &mouse.rmb_queue, 1); });
+	EXPECT_EQ(mouse.in_window, 2);
+	EXPECT_EQ(mouse.u_at_press.x, MOUSE_POS_INVALID);
+	EXPECT_EQ(mouse.u_at_press.y, MOUSE_POS_INVALID);
+	frame([] { mouse_button_event(&mouse.rmb, &mouse.rmb_queue, -1); });
+
+	// The focus was gained in this frame
+	frame([] { mouse_button_event(&mouse.lmb, &mouse.lmb_queue, 1); });
+	EXPECT_NE(mouse.u_at_press.x, MOUSE_POS_INVALID);
+	frame([] { mouse_window_state_event(&mouse.window_focus, 0); });
+	frame([] { mouse_window_state_event(&mouse.window_focus, 1); });
+	EXPECT_EQ(mouse.u_at_press.x, MOUSE_POS_INVALID);
+}
+
+TEST_F(InputFixture, WarpIfMove)
+{
+	mouse.warp_if_move = 1;
+	mouse.show_cursor = 1;
+	frame();
+	EXPECT_EQ(mouse.warp, 0);
+	EXPECT_EQ(mouse.show_cursor, 1) << "no movement: the cursor stays as the application set it";
+	frame([] { mouse.d = xy(3., 0.); });
+	EXPECT_EQ(mouse.warp, 1);
+	EXPECT_EQ(mouse.show_cursor, -1);
+	EXPECT_EQ(mouse.discard_jump, 1);
+	mouse.discard_jump = 0;
+	xy_t held = mouse.a;
+	fake.x += 50;
+	frame();
+	EXPECT_EQ(mouse.a.x, held.x) << "a is not polled while warping";
+	mouse.warp_if_move = 0;
+	frame();
+	EXPECT_EQ(mouse.warp, 0);
+	frame();
+	EXPECT_EQ(mouse.discard_jump, 1);
+}
+
+TEST_F(InputFixture, CursorWarpSkipsInvalidPressPosition)
+{
+	mouse.warp = 1;
+	mouse.warp_if_move = 1;
+	mouse.u_at_press = xy(MOUSE_POS_INVALID, MOUSE_POS_INVALID);
+	mousecursor_logic_and_draw();
+	EXPECT_EQ(fake.warps, 0);
+	EXPECT_EQ(fake.relative, 1);
+	mouse.u_at_press = xy(0., 0.);
+	mousecursor_logic_and_draw();
+	EXPECT_EQ(fake.warps, 1);
+	EXPECT_EQ(fake.warp_x, 500);	// nearbyint(499.5), ties to even
+	EXPECT_EQ(fake.warp_y, 300);
+}
