@@ -8,6 +8,7 @@ packages=(
 	libgtest-dev libbenchmark-dev
 	libxxhash-dev libsdl2-dev zlib1g-dev
 	libfftw3-dev
+	libmpg123-dev libflac-dev libstb-dev
 )
 
 missing=()

@@ -1,0 +1,220 @@
+#include "app/io/document_io.h"
+#include "app/io/sound_files.h"
+#include "app/fftf.h"
+#include "app/gui/key_flags.h"
+#include "app/sound/sound_state.h"
+#include "app/util.h"
+#include "support/fileio/path.h"
+#include "support/memory/alloc.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+float **rgb_to_float(uint8 *rgba, int w, int h)
+{
+	if (rgba == NULL || w < 1 || h < 1)
+		return NULL;
+	float **im = calloc_2d_contig_t(float, h, w);
+	if (im == NULL)
+		return NULL;
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+		{
+			const uint8 *p = &rgba[((size_t) y * w + x) * 4];
+			im[y][x] = (p[0] + p[1] + p[2]) * 0.00130718954248366f;
+		}
+	return im;
+}
+
+void rgb_no_luminosity(uint8 *rgba, int w, int h)
+{
+	if (rgba == NULL || w < 1 || h < 1)
+		return;
+	for (size_t i = 0; i < (size_t) w * h; i++)
+	{
+		uint8 *p = &rgba[i * 4];
+		int s = p[0] + p[1] + p[2];
+		if (s <= 31)
+		{
+			// near black the colour is unreliable: lighten the same hue on the
+			// complements (whose sum becomes 510), spilling any excess over 255
+			double g = 1. / (765 - s);
+			int C[3];
+			for (int k = 0; k < 3; k++)
+				C[k] = (int) ((255 - p[k]) * 510 * g);
+			for (int k = 0; k < 3; k++)
+				if (C[k] > 255)
+				{
+					int half = (C[k] - 255) / 2;
+					C[(k + 1) % 3] += half;
+					C[(k + 2) % 3] += half;
+					C[k] = 255;
+				}
+			s = 0;
+			for (int k = 0; k < 3; k++)
+			{
+				p[k] = (uint8) (255 - (C[k] > 255 ? 255 : C[k]));
+				s += p[k];
+			}
+		}
+		if (s > 0)
+			for (int k = 0; k < 3; k++)
+				p[k] = (uint8) (int) (p[k] * 255. / s + 0.5);
+	}
+}
+
+float **float_1d_to_float_2d(float *data, xyi_t size)
+{
+	if (data == NULL || size.y < 1)
+		return NULL;
+	float **rows = (float **) malloc(size.y * sizeof(float *));
+	if (rows == NULL)
+		return NULL;
+	for (int y = 0; y < size.y; y++)
+		rows[y] = &data[(size_t) y * size.x];
+	return rows;
+}
+
+float normi(float **im, int w, int h, float peak)
+{
+	if (im == NULL || h < 1)
+		return peak;
+	float m = 0.f;
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+			m = fmaxf(m, fabsf(im[y][x]));
+	float f = m > 0.f ? peak / m : 0.f;
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+			im[y][x] *= f;
+	return f;
+}
+
+float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate)
+{
+	if (samples == NULL)
+		return NULL;
+	if (from_rate < 1 || to_rate < 1)
+	{
+		wrfprintf(stderr, "resample_fft(): invalid sample rates %d Hz -> %d Hz\n", from_rate, to_rate);
+		free(samples);
+		*len = 0;
+		return NULL;
+	}
+	if (*len == 0 || from_rate == to_rate)
+		return samples;
+
+	int a = from_rate, b = to_rate;
+	double d = (double) *len / a;
+	double e = ceil(d);
+	double gd = a * e, hd = e * b;
+	if (gd > INT_MAX || hd > INT_MAX)
+	{
+		wrfprintf(stderr, "resample_fft(): %zu samples at %d Hz are too many to resample\n", *len, a);
+		free(samples);
+		*len = 0;
+		return NULL;
+	}
+	int g = (int) gd, h = (int) hd;
+	float *in = (float *) realloc(samples, (size_t) g * sizeof(float));
+	float *out = (float *) calloc(h, sizeof(float));
+	if (in == NULL || out == NULL)
+	{
+		wrfprintf(stderr, "resample_fft(): out of memory for %d samples\n", g > h ? g : h);
+		free(in ? in : samples);
+		free(out);
+		*len = 0;
+		return NULL;
+	}
+	memset(&in[*len], 0, (g - *len) * sizeof(float));
+	fftf(in, in, g, 0);
+
+	// both transforms scale by 1/sqrt(n), which would leave the level times
+	// sqrt(g/h); this puts it back so a sine keeps its amplitude
+	float k = (float) sqrt((double) h / g);
+	if (b < a)
+	{
+		int c = h / 2;
+		for (int i = 0; i < c; i++)
+		{
+			out[i] = in[i] * k;
+			out[h - c + i] = in[g - c + i] * k;
+		}
+		// taper the top of the band to soften the cut at the new Nyquist
+		int i0 = (int) lrint(0.46 * h);
+		for (int i = i0 > 1 ? i0 : 1; i < c; i++)
+		{
+			float m = 0.5f + 0.5f * cosf(i * 25.000006f / h - 11.500003f);
+			out[i] *= m;
+			out[h - i] *= m;
+		}
+	}
+	else
+	{
+		// real parts of bins 0..(g-1)/2 and imaginary parts of bins 1..(g-1)/2;
+		// a Nyquist bin of an even g has no place of its own and is dropped
+		int c = (g - 1) / 2;
+		out[0] = in[0] * k;
+		for (int i = 1; i <= c; i++)
+		{
+			out[i] = in[i] * k;
+			out[h - i] = in[g - i] * k;
+		}
+	}
+	free(in);
+	fftf(out, out, h, 1);
+	size_t n = (size_t) llrint(d * b);
+	if (n > (size_t) h)
+		n = h;
+	*len = n;
+	float *p = (float *) realloc(out, (n ? n : 1) * sizeof(float));
+	return p ? p : out;
+}
+
+float *load_sound_and_resample(const char *path, size_t *len)
+{
+	*len = 0;
+	int mode = key.left_channel_only + 2 * key.right_channel_only;
+	// both options at once would give an interleaved pair that the analysis
+	// would take for a mono sound twice as long: mix them instead
+	if (mode == 3)
+		mode = 0;
+	size_t frames;
+	int channels, rate;
+	float *s = load_sound_fl32_select_chan(path, &frames, &channels, &rate, mode);
+	if (s == NULL)
+		return NULL;
+	*len = frames;
+	if (rate != SOUND_SAMPLERATE)
+		s = resample_fft(s, len, rate, SOUND_SAMPLERATE);
+	return s;
+}
+
+int file_type(const char *path)
+{
+	static const char *pictures[] = { "bmp", "cut", "dds", "doom", "exr", "hdr", "gif", "ico", "jp2", "jpg", "jpeg",
+		"lbm", "mdl", "mng", "pal", "pbm", "pcd", "pcx", "pgm", "pic", "png", "ppm", "psd", "psp", "raw", "sgi",
+		"tga", "tif", "tiff" };
+	if (path == NULL)
+		return 0;
+	char ext[64];
+	if (extract_file_extension(path, ext, sizeof ext) == NULL || ext[0] == 0)
+		return 1;
+	if (strcmp(ext, "mva") == 0)
+		return 3;
+	for (const char *p : pictures)
+		if (strcmp(ext, p) == 0)
+			return 1;
+	return 2;
+}
+
+uint32 file_size(FILE *f)
+{
+	if (f == NULL || fseek(f, 0, SEEK_END) != 0)
+		return 0;
+	long n = ftell(f);
+	rewind(f);
+	return n < 0 ? 0 : (uint32) n;
+}

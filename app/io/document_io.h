@@ -1,0 +1,26 @@
+// document_io.h: moving pictures and sounds between files and the document.
+//
+//	size_t n;
+//	float *s = load_sound_and_resample("a.wav", &n);	// mono at SOUND_SAMPLERATE
+//	float **im = rgb_to_float(rgba, w, h);			// grey 0..1, free_2d(im, 1)
+//	normi(im, w, h, 1.f);					// largest magnitude becomes 1
+//	int kind = file_type(path);				// 0 none, 1 picture, 2 sound, 3 archive
+//
+// resample_fft changes the rate of a whole sound with one forward FFT of the
+// input (padded to whole seconds) and one inverse FFT of the output size. It
+// keeps the level: a sine comes out with the amplitude it went in with.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include "support/general/int_types.h"
+#include "support/general/xyz.h"
+
+float **rgb_to_float(uint8 *rgba, int w, int h);		// (c0 + c1 + c2) / 765 per pixel; NULL for a NULL picture or empty size
+void rgb_no_luminosity(uint8 *rgba, int w, int h);		// keeps each pixel's chromaticity with c0 + c1 + c2 about 255
+float **float_1d_to_float_2d(float *data, xyi_t size);	// row pointers into data; free the table only
+float normi(float **im, int w, int h, float peak);		// scales so the largest magnitude is peak; returns the factor (0 for an all-zero image)
+float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate);	// takes samples; NULL (and *len 0) when it can't
+float *load_sound_and_resample(const char *path, size_t *len);
+int file_type(const char *path);
+uint32 file_size(FILE *f);

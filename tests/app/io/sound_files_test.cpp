@@ -1,0 +1,345 @@
+#include "app/io/sound_files.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static std::string fixture(const char *name)
+{
+	return std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/app/io/sounds/" + name;
+}
+
+static std::vector<uint8> read_bytes(const std::string &p)
+{
+	std::vector<uint8> v;
+	FILE *f = fopen(p.c_str(), "rb");
+	if (!f)
+		return v;
+	int c;
+	while ((c = fgetc(f)) != EOF)
+		v.push_back(c);
+	fclose(f);
+	return v;
+}
+
+static std::string tmp_path(const char *name)
+{
+	return std::string(testing::TempDir()) + "/sf_" + std::to_string(getpid()) + "_" + name;
+}
+
+// Estimated frequency of one channel from its zero crossings
+static double crossing_freq(const float *s, size_t frames, int channels, int c, int rate)
+{
+	int n = 0;
+	for (size_t i = 1; i < frames; i++)
+		if ((s[(i - 1) * channels + c] < 0.f) != (s[i * channels + c] < 0.f))
+			n++;
+	return n * 0.5 * rate / frames;
+}
+
+static float peak(const float *s, size_t frames, int channels, int c)
+{
+	float m = 0.f;
+	for (size_t i = 0; i < frames; i++)
+		m = fmaxf(m, fabsf(s[i * channels + c]));
+	return m;
+}
+
+// The sox fixtures: 0.01 s at 8 kHz, a sine of 1 kHz (and 2 kHz, 3 kHz on the
+// next channels) at full scale; its samples fall at odd multiples of 45 degrees,
+// so integer PCM peaks at 0.5 sin 45 and float at sin 45
+TEST(SoundFiles, ReadsEveryPcmLayout)
+{
+	struct case_t { const char *file; int channels; size_t frames; float level; };
+	const case_t cases[] = {
+		{ "u8.wav", 1, 80, 0.5f },
+		{ "s16.wav", 1, 80, 0.5f },
+		{ "s24_stereo.wav", 2, 80, 0.5f },
+		{ "s32.wav", 1, 80, 0.5f },
+		{ "f32_stereo.wav", 2, 80, 1.f },
+		{ "f64.wav", 1, 80, 1.f },
+		{ "ext3.wav", 3, 80, 0.5f },	// WAVE_FORMAT_EXTENSIBLE
+		{ "s16_stereo.aiff", 2, 80, 0.5f },
+		{ "sowt.aifc", 1, 80, 0.5f },
+		{ "fl32.aifc", 1, 80, 1.f },
+		{ "stereo.flac", 2, 1000, 1.f },
+	};
+	for (const case_t &k : cases)
+	{
+		size_t frames;
+		int ch = 0, rate = 0;
+		float *s = load_sound_fl32_select_chan(fixture(k.file).c_str(), &frames, &ch, &rate, -1);
+		ASSERT_NE(s, nullptr) << k.file;
+		EXPECT_EQ(frames, k.frames) << k.file;
+		EXPECT_EQ(ch, k.channels) << k.file;
+		EXPECT_EQ(rate, 8000) << k.file;
+		for (int c = 0; c < ch; c++)
+		{
+			EXPECT_NEAR(peak(s, frames, ch, c), k.level * 0.7071f, k.level * 0.02f) << k.file << " channel " << c;
+			EXPECT_NEAR(crossing_freq(s, frames, ch, c, rate), 1000. * (c + 1), 120. * (c + 1)) << k.file << " channel " << c;
+		}
+		free(s);
+	}
+}
+
+TEST(SoundFiles, ChannelModes)
+{
+	size_t n0;
+	int ch0, rate;
+	float *all = load_sound_fl32_select_chan(fixture("f32_stereo.wav").c_str(), &n0, &ch0, &rate, -1);
+	float *mono = load_sound_fl32_select_chan(fixture("f64.wav").c_str(), &n0, &ch0, &rate, -1);
+	ASSERT_TRUE(all && mono);
+	struct case_t { const char *file; int mode; int channels; };
+	const case_t cases[] = {
+		{ "f32_stereo.wav", 0, 1 }, { "f32_stereo.wav", 1, 1 }, { "f32_stereo.wav", 2, 1 }, { "f32_stereo.wav", 3, 2 },
+		{ "f64.wav", 0, 1 }, { "f64.wav", 1, 1 }, { "f64.wav", 2, 1 }, { "f64.wav", 3, 2 },
+	};
+	for (const case_t &k : cases)
+	{
+		size_t n;
+		int ch;
+		float *s = load_sound_fl32_select_chan(fixture(k.file).c_str(), &n, &ch, &rate, k.mode);
+		ASSERT_NE(s, nullptr) << k.file << " mode " << k.mode;
+		ASSERT_EQ(n, 80u);
+		EXPECT_EQ(ch, k.channels) << k.file << " mode " << k.mode;
+		int stereo = strstr(k.file, "stereo") != NULL;
+		for (size_t i = 0; i < n; i++)
+		{
+			float l = stereo ? all[i * 2] : mono[i], r = stereo ? all[i * 2 + 1] : mono[i];
+			float want0 = k.mode == 0 ? (l + r) * 0.5f : k.mode == 2 ? r : l;
+			ASSERT_FLOAT_EQ(s[i * ch], want0) << k.file << " mode " << k.mode << " frame " << i;
+			if (k.mode == 3)
+			{
+				ASSERT_FLOAT_EQ(s[i * 2 + 1], r) << k.file << " frame " << i;
+			}
+		}
+		free(s);
+	}
+	free(all);
+	free(mono);
+}
+
+// A WAV file of the given format fields and data bytes
+static std::vector<uint8> make_wav(int tag, int ch, uint32 rate, int bits, std::vector<uint8> data)
+{
+	std::vector<uint8> v = { 'R','I','F','F', 0,0,0,0, 'W','A','V','E', 'f','m','t',' ', 16,0,0,0 };
+	auto le = [&](uint32 x, int n) { for (int i = 0; i < n; i++) v.push_back(x >> (8 * i)); };
+	le(tag, 2); le(ch, 2); le(rate, 4); le(rate * ch * bits / 8, 4); le(ch * bits / 8, 2); le(bits, 2);
+	v.insert(v.end(), { 'd','a','t','a' });
+	le(data.size(), 4);
+	v.insert(v.end(), data.begin(), data.end());
+	return v;
+}
+
+TEST(SoundFiles, WavSampleScaling)
+{
+	struct case_t { int bits; std::vector<uint8> data; float want; };
+	const case_t cases[] = {
+		{ 16, { 0x00, 0x40 }, 0.25f },
+		{ 16, { 0xFF, 0x7F }, 32767.f / 65536.f },
+		{ 16, { 0x00, 0x80 }, -0.5f },
+		{ 8, { 0xFF }, 127.f / 256.f },
+		{ 8, { 0x00 }, -0.5f },
+		{ 24, { 0x00, 0x00, 0xC0 }, -0.25f },
+		{ 32, { 0x00, 0x00, 0x00, 0x40 }, 0.25f },
+	};
+	for (const case_t &k : cases)
+	{
+		std::vector<uint8> f = make_wav(1, 1, 44100, k.bits, k.data);
+		size_t n;
+		int ch, rate;
+		float *s = load_sound_wav_mem(f.data(), f.size(), &n, &ch, &rate);
+		ASSERT_NE(s, nullptr) << k.bits << " bits";
+		ASSERT_EQ(n, 1u);
+		EXPECT_FLOAT_EQ(s[0], k.want) << k.bits << " bits";
+		free(s);
+	}
+}
+
+// Malformed files must be refused without reading past the end or hanging
+TEST(SoundFiles, RefusesMalformedFiles)
+{
+	std::vector<uint8> good = make_wav(1, 1, 8000, 16, std::vector<uint8>(20, 1));
+	auto with = [&](size_t at, std::vector<uint8> bytes) { std::vector<uint8> v = good; for (size_t i = 0; i < bytes.size(); i++) v[at + i] = bytes[i]; return v; };
+	std::vector<uint8> odd_size = good;	// an odd chunk before data: padded walk
+	struct case_t { const char *name; std::vector<uint8> file; int ok; size_t frames; };
+	const case_t cases[] = {
+		{ "good", good, 1, 10 },
+		{ "truncated data", std::vector<uint8>(good.begin(), good.end() - 7), 1, 6 },
+		{ "truncated header", std::vector<uint8>(good.begin(), good.begin() + 30), 0, 0 },
+		{ "empty", {}, 0, 0 },
+		{ "fmt size 2^31", with(16, { 0, 0, 0, 0x80 }), 0, 0 },
+		{ "fmt size 0xFFFFFFF8", with(16, { 0xF8, 0xFF, 0xFF, 0xFF }), 0, 0 },
+		{ "fmt size too small", with(16, { 4, 0, 0, 0 }), 0, 0 },
+		{ "data size 0xFFFFFFFF", with(40, { 0xFF, 0xFF, 0xFF, 0xFF }), 1, 10 },
+		{ "no channels", with(22, { 0, 0 }), 0, 0 },
+		{ "no bits", with(34, { 0, 0 }), 0, 0 },
+		{ "rate 0", with(24, { 0, 0, 0, 0 }), 0, 0 },
+		{ "format tag 2", with(20, { 2, 0 }), 0, 0 },
+		{ "extensible without extension", with(20, { 0xFE, 0xFF }), 0, 0 },
+		{ "no data chunk", with(36, { 'j', 'u', 'n', 'k' }), 0, 0 },
+		{ "40 bits", with(34, { 40, 0 }), 0, 0 },
+	};
+	for (const case_t &k : cases)
+	{
+		size_t n = 99;
+		int ch, rate;
+		// copy into an exact-size block so the sanitizer sees any overread
+		uint8 *p = (uint8 *) malloc(k.file.size() + 1);
+		if (!k.file.empty())
+			memcpy(p, k.file.data(), k.file.size());
+		float *s = load_sound_wav_mem(p, k.file.size(), &n, &ch, &rate);
+		EXPECT_EQ(s != NULL, k.ok) << k.name;
+		EXPECT_EQ(n, k.frames) << k.name;
+		free(s);
+		free(p);
+	}
+
+	std::vector<uint8> aiff = read_bytes(fixture("s16_stereo.aiff"));
+	ASSERT_FALSE(aiff.empty());
+	size_t comm = std::string(aiff.begin(), aiff.end()).find("COMM");
+	size_t ssnd = std::string(aiff.begin(), aiff.end()).find("SSND");
+	auto aset = [&](size_t at, std::vector<uint8> bytes) { std::vector<uint8> v = aiff; for (size_t i = 0; i < bytes.size(); i++) v[at + i] = bytes[i]; return v; };
+	const case_t acases[] = {
+		{ "aiff good", aiff, 1, 80 },
+		{ "aiff cut", std::vector<uint8>(aiff.begin(), aiff.end() - 9), 1, 77 },
+		{ "aiff cut in COMM", std::vector<uint8>(aiff.begin(), aiff.begin() + comm + 20), 0, 0 },
+		{ "aiff no SSND", aset(ssnd, { 'X' }), 0, 0 },
+		{ "aiff no COMM", aset(comm, { 'X' }), 0, 0 },
+		{ "aiff no channels", aset(comm + 8, { 0, 0 }), 0, 0 },
+		{ "aiff no bits", aset(comm + 14, { 0, 0 }), 0, 0 },
+		{ "aiff rate NaN", aset(comm + 16, { 0x7F, 0xFF, 0xC0 }), 0, 0 },
+		{ "aiff rate 0", aset(comm + 16, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }), 0, 0 },
+		{ "aiff frames 2^32-1", aset(comm + 10, { 0xFF, 0xFF, 0xFF, 0xFF }), 1, 80 },
+	};
+	for (const case_t &k : acases)
+	{
+		size_t n = 99;
+		int ch, rate;
+		uint8 *p = (uint8 *) malloc(k.file.size());
+		memcpy(p, k.file.data(), k.file.size());
+		float *s = load_sound_aiff_mem(p, k.file.size(), &n, &ch, &rate);
+		EXPECT_EQ(s != NULL, k.ok) << k.name;
+		EXPECT_EQ(n, k.frames) << k.name;
+		free(s);
+		free(p);
+	}
+
+	// compressed decoders given garbage or the wrong kind of file
+	std::vector<uint8> junk(700, 0x55);
+	size_t n = 1;
+	int ch, rate;
+	EXPECT_EQ(load_sound_flac_mem(junk.data(), junk.size(), &n, &ch, &rate), nullptr);
+	EXPECT_EQ(n, 0u);
+	float *o;
+	EXPECT_EQ(stb_vorbis_decode_memory_fl32(junk.data(), junk.size(), &ch, &rate, &o), -1);
+	n = 1;
+	EXPECT_EQ(load_mp3_mem_fullarg(good.data(), good.size(), &n, &ch, &rate, calc_bytes_per_sample_f32, convert_samples_f32_to_f32), nullptr);
+	EXPECT_EQ(n, 0u);
+	n = 1;
+	EXPECT_EQ(load_sound_fl32_select_chan(fixture("s16.wav.txt").c_str(), &n, &ch, &rate, 0), nullptr);
+	EXPECT_EQ(n, 0u);
+	EXPECT_EQ(load_sound_fl32_select_chan(fixture("missing.wav").c_str(), &n, &ch, &rate, 0), nullptr);
+}
+
+TEST(SoundFiles, VorbisDecodesLengthAndPitch)
+{
+	// 0.25 s of 1 kHz at 8 kHz
+	size_t n;
+	int ch, rate;
+	float *s = load_sound_fl32_select_chan(fixture("tone.ogg").c_str(), &n, &ch, &rate, 0);
+	ASSERT_NE(s, nullptr);
+	EXPECT_EQ(rate, 8000);
+	EXPECT_EQ(ch, 1);
+	EXPECT_NEAR((double) n, 2000., 300.);
+	EXPECT_NEAR(crossing_freq(s, n, 1, 0, rate), 1000., 60.);
+	EXPECT_NEAR(peak(s, n, 1, 0), 0.9f, 0.3f);	// lossy at this tiny bit rate
+	free(s);
+}
+
+TEST(SoundFiles, WritersByteForByte)
+{
+	const float s[6] = { 0.f, 1.f, -1.f, 0.5f, 0.25f, -0.125f };
+	std::string wav = tmp_path("w.wav"), aif = tmp_path("w.aifc");
+	ASSERT_EQ(save_sound_fl32_file(wav.c_str(), s, 3, 2, 44100), 0);
+	ASSERT_EQ(save_sound_fl32_file(aif.c_str(), s, 3, 2, 44100), 0);
+	std::vector<uint8> w = read_bytes(wav), a = read_bytes(aif);
+	ASSERT_EQ(w.size(), 68u);
+	ASSERT_EQ(a.size(), 112u);
+	const uint8 wav_head[44] = { 'R','I','F','F', 60,0,0,0, 'W','A','V','E','f','m','t',' ', 16,0,0,0, 3,0, 2,0,
+		0x44,0xAC,0,0, 0x20,0x62,0x05,0x00, 8,0, 32,0, 'd','a','t','a', 24,0,0,0 };
+	EXPECT_EQ(memcmp(w.data(), wav_head, 44), 0);
+	EXPECT_EQ(352800u, w[28] | w[29] << 8 | w[30] << 16 | (uint32) w[31] << 24);
+	EXPECT_EQ(memcmp(&w[44], s, 24), 0);	// little-endian host
+	const uint8 aif_head[88] = { 'F','O','R','M', 0,0,0,104, 'A','I','F','C','F','V','E','R', 0,0,0,4, 0xA2,0x80,0x51,0x40,
+		'C','O','M','M', 0,0,0,40, 0,2, 0,0,0,3, 0,32, 0x40,0x0E,0xAC,0x44,0,0,0,0,0,0, 'f','l','3','2',
+		17,'I','E','E','E',' ','3','2','-','b','i','t',' ','f','l','o','a','t', 'S','S','N','D', 0,0,0,32, 0,0,0,0, 0,0,0,0 };
+	EXPECT_EQ(memcmp(a.data(), aif_head, 88), 0);
+	EXPECT_EQ(a[88 + 4], 0x3F);	// 1.0f big-endian
+	EXPECT_EQ(a[88 + 5], 0x80);
+
+	// round trips through our own readers
+	for (const std::string &p : { wav, aif })
+	{
+		size_t n;
+		int ch, rate;
+		float *r = load_sound_fl32_select_chan(p.c_str(), &n, &ch, &rate, -1);
+		ASSERT_NE(r, nullptr) << p;
+		EXPECT_EQ(n, 3u);
+		EXPECT_EQ(ch, 2);
+		EXPECT_EQ(rate, 44100);
+		EXPECT_EQ(memcmp(r, s, sizeof s), 0) << p;
+		free(r);
+		remove(p.c_str());
+	}
+
+	// nothing written for empty input, unknown extensions or unwritable paths
+	std::string none = tmp_path("none.wav");
+	EXPECT_NE(save_sound_fl32_file(none.c_str(), s, 0, 2, 44100), 0);
+	EXPECT_NE(save_sound_fl32_file(none.c_str(), NULL, 3, 2, 44100), 0);
+	EXPECT_NE(save_sound_fl32_file(tmp_path("x.mp3").c_str(), s, 3, 2, 44100), 0);
+	EXPECT_NE(save_sound_fl32_file("/nonexistent-folder/x.wav", s, 3, 2, 44100), 0);
+	// over 4 GiB of data can't be described by the headers (refused before any read)
+	EXPECT_NE(save_sound_wav_fl32_file(none.c_str(), s, (size_t) 1 << 30, 2, 44100), 0);
+	EXPECT_NE(save_sound_aiff_fl32_file(none.c_str(), s, (size_t) 1 << 30, 1, 44100), 0);
+	EXPECT_EQ(fopen(none.c_str(), "rb"), nullptr);
+}
+
+TEST(SoundFiles, Extended80AndJoin)
+{
+	uint8 b[10];
+	double_to_BE80_float(b, 44100.);
+	const uint8 want[10] = { 0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0 };
+	EXPECT_EQ(memcmp(b, want, 10), 0);
+	size_t pos = 0;
+	EXPECT_EQ(read_BE80_float_to_double(b, &pos), 44100.);
+	EXPECT_EQ(pos, 10u);
+	for (double x : { 1., 8000., 96000., 0.5, -3.25, 1e-10 })
+	{
+		double_to_BE80_float(b, x);
+		EXPECT_EQ(read_BE80_float_to_double(b, NULL), x) << x;
+	}
+
+	const float l[2] = { 1, 2 }, r[2] = { 3, 4 };
+	float *j = sound_join_channels(l, r, 2);
+	ASSERT_NE(j, nullptr);
+	EXPECT_EQ(j[0], 1); EXPECT_EQ(j[1], 3); EXPECT_EQ(j[2], 2); EXPECT_EQ(j[3], 4);
+	free(j);
+	EXPECT_EQ(sound_join_channels(l, NULL, 2), nullptr);
+	EXPECT_EQ(sound_join_channels(l, r, 0), nullptr);
+
+	const int16 s16[4] = { 16384, -32768, 0, 8192 };
+	float d[4] = {};
+	EXPECT_EQ(convert_samples_i16_to_f32_mono(s16, d, 2, 2, 0), 1);
+	EXPECT_FLOAT_EQ(d[0], -0.25f);
+	EXPECT_FLOAT_EQ(d[1], 0.125f);
+	EXPECT_EQ(convert_samples_i16_sel_chan_to_f32(s16, d, 2, 2, 7), 1);
+	EXPECT_FLOAT_EQ(d[0], -1.f);
+	const float f[4] = { 1, 2, 3, 4 };
+	EXPECT_EQ(convert_samples_f32_interleaved_to_f32_planar(f, d, 2, 2, 0), 1);
+	EXPECT_EQ(d[0], 1); EXPECT_EQ(d[1], 3); EXPECT_EQ(d[2], 2); EXPECT_EQ(d[3], 4);
+}
