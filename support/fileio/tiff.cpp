@@ -1,0 +1,746 @@
+#include "support/fileio/tiff.h"
+#include <cstdlib>
+#include <cstring>
+#include "app/util.h"
+#include "support/fileio/open.h"
+#include "support/fileio/file_management.h"
+#include "support/graphics/srgb.h"
+
+// Little-endian 16-bit reader of the byte_reader_func_t shape
+static uint32 tiff_read_LE16(const uint8 *p, size_t *pos)
+{
+	if (pos)
+		*pos += 2;
+	return p[0] | p[1] << 8;
+}
+
+thread_local byte_reader_func_t read16 = tiff_read_LE16, read32 = read_LE32;
+
+int is_file_tiff_mem(const uint8 *d, size_t size)
+{
+	if (d == NULL || size < 4)
+		return 0;
+	return (d[0] == 0x49 && d[1] == 0x49 && d[2] == 0x2A && d[3] == 0) ||
+		(d[0] == 0x4D && d[1] == 0x4D && d[2] == 0 && d[3] == 0x2A);
+}
+
+int tiff_tag_type_size(int type)
+{
+	static const int size[] = {1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+	if (type < 1 || type > 18)
+		return 0;
+	return size[type - 1];
+}
+
+// Reads an integer of a SHORT or LONG field at pos when it lies inside the file
+static uint32 tiff_read_typed(const uint8 *data, size_t size, size_t pos, int type)
+{
+	int n = type == 3 || type == 8 ? 2 : 4;
+	if (pos > size || size - pos < (size_t) n)
+		return 0;
+	return n == 2 ? read16(&data[pos], NULL) : read32(&data[pos], NULL);
+}
+
+static void load_tiff_ifd_entry(const uint8 *data, size_t size, size_t pos, tiff_info_t *info)
+{
+	int tag = read16(&data[pos], NULL);
+	int type = read16(&data[pos+2], NULL);
+	uint32 count = read32(&data[pos+4], NULL);
+	int tsize = tiff_tag_type_size(type);
+	uint32 value = tsize == 2 ? read16(&data[pos+8], NULL) : read32(&data[pos+8], NULL);
+	// Where the values are: inside the entry when they fit in 4 bytes
+	size_t vpos = (uint64) count * tsize <= 4 ? pos + 8 : read32(&data[pos+8], NULL);
+	uint32 first = (type == 3 || type == 4) ? tiff_read_typed(data, size, vpos, type) : value;
+
+	switch (tag)
+	{
+		case 256: info->width = value; break;
+		case 257: info->height = value; break;
+		case 258:
+			info->bits = count < 3 ? value : first;
+			if (info->samples == 0)
+				info->samples = count;
+			break;
+		case 259: info->compression = value; break;
+		case 262: info->photometric = value; break;
+		case 266: info->fill_order = value; break;
+		case 273:
+			info->strip_offsets = vpos;
+			info->strip_offsets_type = type;
+			info->strip_count = count;
+			break;
+		case 277: info->samples = value; break;
+		case 278: info->rows_per_strip = value; break;
+		case 279:
+			info->strip_bytes = vpos;
+			info->strip_bytes_type = type;
+			info->strip_bytes_count = count;
+			break;
+		case 284: info->planar = value; break;
+		case 317: info->predictor = value; break;
+		case 339: info->sample_format = count < 3 ? value : first; break;
+	}
+}
+
+size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info)
+{
+	size_t size = info->data_size, pos = offset;
+
+	if (offset > size || size - offset < 2)
+		return 0;
+	int n = read16(&data[pos], &pos);
+	for (int i = 0; i < n; i++, pos += 12)
+	{
+		if (size - pos < 12)
+			return 0;
+		load_tiff_ifd_entry(data, size, pos, info);
+	}
+
+	// A missing RowsPerStrip means one strip for the whole picture
+	int32 rps = info->rows_per_strip;
+	if (rps <= 0 || rps > info->height)
+		rps = info->height;
+	info->rows_per_strip = rps;
+	size_t bps = (size_t) (info->bits > 0 ? (info->bits + 7) / 8 : 0);
+	info->strip_size = (size_t) (info->width > 0 ? info->width : 0) * (rps > 0 ? rps : 0) * bps;
+	if (info->planar == 1 || info->planar == 0)
+		info->strip_size *= info->samples > 0 ? info->samples : 0;
+
+	if (size - pos < 4)
+		return 0;
+	return read32(&data[pos], NULL);
+}
+
+int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
+{
+	memset(info, 0, sizeof(*info));
+	info->sample_format = 1;
+	info->data_size = size;
+
+	if (is_file_tiff_mem(data, size) == 0 || size < 8)
+	{
+		wrfprintf(stderr, "In load_tiff_info(): not a little or big endian TIFF file\n");
+		return 0;
+	}
+	info->big_endian = data[0] == 0x4D;
+	read16 = info->big_endian ? read_BE16 : tiff_read_LE16;
+	read32 = info->big_endian ? read_BE32 : read_LE32;
+
+	// Visited directories: a chain that comes back on itself ends here
+	size_t visited[64];
+	int nvisited = 0;
+	size_t offset = read32(&data[4], NULL);
+	while (offset)
+	{
+		for (int i = 0; i < nvisited; i++)
+			if (visited[i] == offset)
+				return 0;
+		if (nvisited == 64)
+			return 0;
+		visited[nvisited++] = offset;
+
+		// Each directory starts from a clean record so fields don't leak between them
+		memset(info, 0, sizeof(*info));
+		info->sample_format = 1;
+		info->data_size = size;
+		info->big_endian = data[0] == 0x4D;
+		offset = load_tiff_ifd(data, offset, info);
+		if (info->compression == 1 || info->compression == 5)
+			return 1;
+	}
+	return 0;
+}
+
+size_t tiff_strip_offset(const uint8 *data, const tiff_info_t *info, int index)
+{
+	if (index < 0 || index >= info->strip_count)
+		return 0;
+	int t = info->strip_offsets_type == 3 ? 3 : 4;
+	size_t pos = info->strip_offsets + (size_t) index * (t == 3 ? 2 : 4);
+	if (info->strip_count == 1)
+		pos = info->strip_offsets;
+	size_t off = tiff_read_typed(data, info->data_size, pos, t);
+	return off < info->data_size ? off : 0;
+}
+
+size_t tiff_strip_byte_count(const uint8 *data, const tiff_info_t *info, int index)
+{
+	size_t off = tiff_strip_offset(data, info, index);
+	if (off == 0)
+		return 0;
+	size_t left = info->data_size - off;
+	if (info->strip_bytes == 0 || index >= info->strip_bytes_count)
+		return left;
+	int t = info->strip_bytes_type == 3 ? 3 : 4;
+	size_t n = tiff_read_typed(data, info->data_size, info->strip_bytes + (size_t) index * (t == 3 ? 2 : 4), t);
+	return n < left ? n : left;
+}
+
+// Checks the sizes of a record before pixels are made from it
+static int tiff_info_usable(const tiff_info_t *info)
+{
+	if (info->width <= 0 || info->height <= 0 || info->samples <= 0 || info->samples > 8)
+	{
+		wrfprintf(stderr, "TIFF file has invalid dimensions %d x %d x %d\n", info->width, info->height, info->samples);
+		return 0;
+	}
+	if ((size_t) info->width * info->height > TIFF_MAX_PIXELS)
+	{
+		wrfprintf(stderr, "TIFF picture of %d x %d pixels is too large\n", info->width, info->height);
+		return 0;
+	}
+	return 1;
+}
+
+static size_t tiff_sample_bytes(const tiff_info_t *info)
+{
+	return (size_t) info->width * info->height * info->samples * ((info->bits + 7) / 8);
+}
+
+static uint8 bit_reverse8(uint8 v)
+{
+	v = (v & 0xF0) >> 4 | (v & 0x0F) << 4;
+	v = (v & 0xCC) >> 2 | (v & 0x33) << 2;
+	return (v & 0xAA) >> 1 | (v & 0x55) << 1;
+}
+
+// All samples of the picture in one zero-filled block: strips are gathered
+// from their offsets (uncompressed) or decoded (LZW), each at its own place
+static uint8 *tiff_gather_samples(const uint8 *data, const tiff_info_t *info)
+{
+	size_t total = tiff_sample_bytes(info), strip_size = info->strip_size;
+	if (total == 0 || strip_size == 0 || (info->bits != 8 && info->bits != 16 && info->bits != 32))
+		return NULL;
+	uint8 *out = (uint8 *) wrcalloc(total, 1);
+
+	int strips = info->strip_count;
+	for (int i = 0; i < strips; i++)
+	{
+		size_t start = (size_t) i * strip_size;
+		if (start >= total)
+			break;
+		size_t want = total - start < strip_size ? total - start : strip_size;
+		size_t off = tiff_strip_offset(data, info, i);
+		size_t avail = tiff_strip_byte_count(data, info, i);
+		if (off == 0)
+			continue;
+		if (info->compression == 5 && info->fill_order == 2)
+		{
+			uint8 *rev = (uint8 *) wrmalloc(avail + 1);
+			for (size_t k = 0; k < avail; k++)
+				rev[k] = bit_reverse8(data[off + k]);
+			tiff_lzw_decode(rev, avail, &out[start], want);
+			free(rev);
+		}
+		else if (info->compression == 5)
+			tiff_lzw_decode(&data[off], avail, &out[start], want);
+		else if (info->compression == 1)
+		{
+			// An uncompressed single strip may hold the whole picture whatever RowsPerStrip says
+			if (strips == 1)
+				want = total;
+			size_t k = avail < want ? avail : want;
+			memcpy(&out[start], &data[off], k);
+			if (info->fill_order == 2)
+				for (size_t j = 0; j < k; j++)
+					out[start + j] = bit_reverse8(out[start + j]);
+		}
+	}
+
+	if (info->compression == 5 && info->predictor == 2)
+		tiff_predictor_undo(out, info);
+	return out;
+}
+
+void tiff_predictor_undo(uint8 *d, const tiff_info_t *info)
+{
+	int s = info->samples, bytes = (info->bits + 7) / 8;
+	size_t w = info->width, row_bytes = w * s * bytes;
+
+	for (int y = 0; y < info->height; y++)
+	{
+		uint8 *p = &d[y * row_bytes];
+		if (bytes == 1)
+			for (size_t i = s; i < w * s; i++)
+				p[i] += p[i - s];
+		else if (bytes == 2)
+		{
+			// Words in the file's byte order
+			int hi = info->big_endian ? 0 : 1, lo = 1 - hi;
+			for (size_t i = s; i < w * s; i++)
+			{
+				uint16 a = (p[i*2+hi] << 8 | p[i*2+lo]) + (p[(i-s)*2+hi] << 8 | p[(i-s)*2+lo]);
+				p[i*2+hi] = a >> 8;
+				p[i*2+lo] = a;
+			}
+		}
+		else if (bytes == 4)
+			for (size_t i = s; i < w * s; i++)
+			{
+				uint32 a = 0, b = 0;
+				for (int k = 0; k < 4; k++)
+				{
+					int sh = info->big_endian ? (3 - k) * 8 : k * 8;
+					a |= (uint32) p[i*4+k] << sh;
+					b |= (uint32) p[(i-s)*4+k] << sh;
+				}
+				a += b;
+				for (int k = 0; k < 4; k++)
+					p[i*4+k] = a >> (info->big_endian ? (3 - k) * 8 : k * 8);
+			}
+	}
+}
+
+float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t *info)
+{
+	size_t npix = (size_t) info->width * info->height;
+	float *out = (float *) wrcalloc(npix * channels, sizeof(float));
+	int s = info->samples;
+
+	if (src == NULL || (info->compression != 1 && info->compression != 5) || info->photometric < 0 || info->photometric > 2)
+		return out;
+
+	float *px = (float *) wrmalloc(s * sizeof(float));
+	if (info->bits == 8 && info->sample_format == 1)
+	{
+		lut_t lut = get_lut_slrgb();
+		for (size_t i = 0; i < npix; i++)
+		{
+			for (int c = 0; c < s; c++)
+				px[c] = lut.flut[src[i*s + c]];
+			image_float_channel_conversion(px, s, &out[i * channels], channels);
+		}
+	}
+	else if (info->bits == 16 && info->sample_format == 1)
+	{
+		lut_t lut = get_lut_s16lrgb();
+		byte_reader_func_t r = info->big_endian ? read_BE16 : tiff_read_LE16;
+		for (size_t i = 0; i < npix; i++)
+		{
+			for (int c = 0; c < s; c++)
+				px[c] = lut.flut[r(&src[(i*s + c) * 2], NULL)];
+			image_float_channel_conversion(px, s, &out[i * channels], channels);
+		}
+	}
+	else if (info->bits == 32 && info->sample_format == 3)
+	{
+		for (size_t i = 0; i < npix; i++)
+		{
+			for (int c = 0; c < s; c++)
+			{
+				uint32 v;
+				memcpy(&v, &src[(i*s + c) * 4], 4);
+				if (info->big_endian)
+					v = __builtin_bswap32(v);
+				memcpy(&px[c], &v, 4);
+			}
+			image_float_channel_conversion(px, s, &out[i * channels], channels);
+		}
+	}
+	free(px);
+	return out;
+}
+
+float *load_tiff_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels)
+{
+	tiff_info_t info;
+	*dim = xyi(0, 0);
+	// Without a usable directory the last one read decides and the pixels stay zero
+	load_tiff_info(&info, data, size);
+	if (!is_file_tiff_mem(data, size) || tiff_info_usable(&info) == 0)
+		return NULL;
+	if (*channels < 1)
+		*channels = info.samples;
+	*dim = xyi(info.width, info.height);
+
+	uint8 *samples = tiff_gather_samples(data, &info);
+	float *pix = load_tiff_pix_data_fl32(samples, *channels, &info);
+	free(samples);
+	return pix;
+}
+
+float *load_tiff_file(const char *path, xyi_t *dim, int *channels)
+{
+	size_t size = 0;
+	uint8 *data = (uint8 *) load_raw_file(path, &size);
+	*dim = xyi(0, 0);
+	if (data == NULL)
+		return NULL;
+	float *pix = load_tiff_mem(data, size, dim, channels);
+	free(data);
+	return pix;
+}
+
+raster_t load_tiff_mem_raster(const uint8 *data, size_t size)
+{
+	xyi_t dim;
+	int ch = 4;
+	float *pix = load_tiff_mem(data, size, &dim, &ch);
+	if (pix == NULL)
+		return make_raster_empty();
+	return make_raster(pix, dim, xyi(0, 0), IMAGE_USE_FRGB);
+}
+
+raster_t load_tiff_file_raster(const char *path)
+{
+	size_t size = 0;
+	uint8 *data = (uint8 *) load_raw_file(path, &size);
+	if (data == NULL)
+		return make_raster_empty();
+	raster_t r = load_tiff_mem_raster(data, size);
+	free(data);
+	return r;
+}
+
+uint8 *load_tiff_mem_raw(const uint8 *data, size_t size, tiff_info_t *info)
+{
+	if (load_tiff_info(info, data, size) == 0 || tiff_info_usable(info) == 0)
+		return NULL;
+	if (info->compression != 1 || info->photometric > 2 || (info->bits != 8 && info->bits != 16 && info->bits != 32))
+		return (uint8 *) wrcalloc((size_t) info->width * info->height * info->samples * 4 + 1, 1);
+	return tiff_gather_samples(data, info);
+}
+
+uint8 *load_tiff_file_raw(const char *path, tiff_info_t *info)
+{
+	size_t size = 0;
+	uint8 *data = (uint8 *) load_raw_file(path, &size);
+	memset(info, 0, sizeof(*info));
+	if (data == NULL)
+		return NULL;
+	uint8 *raw = load_tiff_mem_raw(data, size, info);
+	free(data);
+	return raw;
+}
+
+int32 tiff_lzw_calc_maxcode(int32 width, int32 *max)
+{
+	*max = (1 << width) - 2;
+	return *max;
+}
+
+void tiff_lzw_calc_bpc(int32 index, int32 *width, int32 *max)
+{
+	if (*max < index)
+	{
+		(*width)++;
+		tiff_lzw_calc_maxcode(*width, max);
+	}
+}
+
+// LZW with codes most significant bit first. Every string of the dictionary is
+// a piece of the output already made (the previous string followed by one more
+// byte), so an entry is just its position and length in out, and emitting a
+// string is one copy.
+size_t tiff_lzw_decode(const uint8 *src, size_t src_size, uint8 *out, size_t strip_size)
+{
+	static thread_local uint32 epos[4096];
+	static thread_local uint16 elen[4096];
+	size_t n = 0;			// bytes produced
+	uint64 bitbuf = 0;
+	int bitcount = 0;
+	size_t sp = 0;
+	int width = 9, threshold = 510, next = 258;
+	int prev = -1;			// previous code, -1 after a clear
+	size_t prev_pos = 0, prev_len = 0;
+
+	if (strip_size > 0xFFFFFFFFu)
+		strip_size = 0xFFFFFFFFu;
+
+	while (n < strip_size)
+	{
+		// Refill; past the end of the input the strip is over
+		while (bitcount <= 56 && sp < src_size)
+		{
+			bitbuf |= (uint64) src[sp++] << (56 - bitcount);
+			bitcount += 8;
+		}
+		if (bitcount < width)
+			break;
+		int code = bitbuf >> (64 - width);
+		bitbuf <<= width;
+		bitcount -= width;
+
+		if (code == 257)
+			break;
+		if (code == 256)
+		{
+			next = 258;
+			width = 9;
+			threshold = 510;
+			prev = -1;
+			continue;
+		}
+		if (code > next || (code == next && prev < 0))
+		{
+			wrfprintf(stderr, "Out of range code %d (new_index %d)\n", code, next);
+			break;
+		}
+
+		size_t cur_pos = n, cur_len;
+		if (code < 256)
+		{
+			out[n++] = code;
+			cur_len = 1;
+		}
+		else if (code < next)
+		{
+			cur_len = elen[code];
+			size_t k = cur_len < strip_size - n ? cur_len : strip_size - n;
+			memmove(&out[n], &out[epos[code]], k);
+			n += k;
+		}
+		else	// the string being defined: previous string and its own first byte
+		{
+			cur_len = prev_len + 1;
+			size_t k = prev_len < strip_size - n ? prev_len : strip_size - n;
+			memmove(&out[n], &out[prev_pos], k);
+			n += k;
+			if (n < strip_size)
+				out[n++] = out[prev_pos];
+		}
+
+		if (prev >= 0 && next < 4096)
+		{
+			// The new entry is the previous string with the first byte of this one, which directly follows it
+			epos[next] = prev_pos;
+			elen[next] = prev_len + 1;
+			if (next >= threshold && width < 12)
+			{
+				width++;
+				threshold = (1 << width) - 2;
+			}
+			next++;
+		}
+		prev = code;
+		prev_pos = cur_pos;
+		prev_len = cur_len;
+	}
+	return n;
+}
+
+void write_tiff_ifd_entry(buffer_t *dir, buffer_t *extra, uint32 extra_base, int tag, int type, int count, uint32 value)
+{
+	uint8 e[12] = {0};
+	int tsize = tiff_tag_type_size(type);
+	size_t bytes = (size_t) tsize * count;
+
+	e[0] = tag; e[1] = tag >> 8;
+	e[2] = type; e[3] = type >> 8;
+	for (int i = 0; i < 4; i++)
+		e[4+i] = (uint32) count >> (i*8);
+
+	if (bytes > 4)
+	{
+		uint32 off = extra_base + extra->len;
+		for (int i = 0; i < 4; i++)
+			e[8+i] = off >> (i*8);
+		for (int j = 0; j < count; j++)
+		{
+			uint8 v[8] = {0};
+			if (type == 5 || type == 10)	// rational: value / 1
+			{
+				for (int i = 0; i < 4; i++)
+					v[i] = value >> (i*8);
+				v[4] = 1;
+			}
+			else
+				for (int i = 0; i < tsize && i < 4; i++)
+					v[i] = value >> (i*8);
+			bufwrite(extra, v, tsize);
+		}
+		if (extra->len & 1)
+			bufwrite(extra, "", 1);
+	}
+	else
+	{
+		int step = type == 3 ? 2 : type == 4 ? 4 : 1;
+		for (int j = 0; j < count; j++)
+			for (int i = 0; i < step; i++)
+				e[8 + j*step + i] = value >> (i*8);
+	}
+	bufwrite(dir, e, 12);
+}
+
+buffer_t make_image_tiff(const float *data, xyi_t dim, int stride, int channels, int bits)
+{
+	buffer_t b = {};
+	if (data == NULL || dim.x <= 0 || dim.y <= 0 || channels < 1 || channels > 16)
+		return b;
+	size_t npix = (size_t) dim.x * dim.y;
+	size_t d = npix * channels * 4;
+	if (8 + d + 200 + channels * 4 > 0xFFFFFFFFu)
+	{
+		wrfprintf(stderr, "save_image_tiff(): a %d x %d picture is too large for a TIFF file\n", dim.x, dim.y);
+		return b;
+	}
+	buf_alloc_enough(&b, d + 256 + channels * 4);
+	uint8 head[8] = {0x49, 0x49, 0x2A, 0};
+	uint32 dir_off = 8 + d;
+	for (int i = 0; i < 4; i++)
+		head[4+i] = dir_off >> (i*8);
+	bufwrite(&b, head, 8);
+
+	// Pixels: the writer stores little-endian floats, which is the machine's order here
+	float *row = (float *) wrmalloc(dim.x * channels * sizeof(float));
+	for (int y = 0; y < dim.y; y++)
+	{
+		for (int x = 0; x < dim.x; x++)
+			memcpy(&row[x * channels], &data[((size_t) y * dim.x + x) * stride], channels * sizeof(float));
+		bufwrite(&b, row, dim.x * channels * sizeof(float));
+	}
+	free(row);
+
+	buffer_t dir = {}, extra = {};
+	uint32 extra_base = dir_off + 2 + 12*12 + 4;
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 256, 4, 1, dim.x);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 257, 4, 1, dim.y);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 258, 3, channels, bits);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 259, 3, 1, 1);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 262, 3, 1, channels == 1 ? 1 : 2);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 273, 4, 1, 8);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 278, 4, 1, dim.y);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 279, 4, 1, d);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 282, 5, 1, 72);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 283, 5, 1, 72);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 296, 3, 1, 2);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 339, 3, channels, bits < 32 ? 1 : 3);
+
+	uint8 count[2] = {12, 0}, zero[4] = {0};
+	bufwrite(&b, count, 2);
+	bufwrite(&b, dir.buf, dir.len);
+	bufwrite(&b, zero, 4);
+	bufwrite(&b, extra.buf, extra.len);
+	free_buf(&dir);
+	free_buf(&extra);
+	return b;
+}
+
+int save_image_tiff(const char *path, const float *data, xyi_t dim, int stride, int channels, int bits)
+{
+	if (data == NULL || dim.x <= 0 || dim.y <= 0)
+		return 0;
+	buffer_t b = make_image_tiff(data, dim, stride, channels, bits);
+	if (b.len == 0)
+		return 0;
+	char *tmp = NULL;
+	FILE *f = save_file_open(path, "wb", &tmp);
+	if (f == NULL)
+	{
+		wrfprintf(stderr, "save_image_tiff() couldn't open file '%s' for writing.\n", path);
+		free_buf(&b);
+		return 0;
+	}
+	int ok = save_file_close(f, path, tmp, fwrite(b.buf, 1, b.len, f) == b.len);
+	free_buf(&b);
+	return ok;
+}
+
+static const struct { int tag; const char *name; } tifftag_names[] =
+{
+	{254, "NEWSUBFILETYPE (subfile data descriptor)"},
+	{255, "SUBFILETYPE (kind of data in subfile)"},
+	{256, "IMAGEWIDTH (image width in pixels)"},
+	{257, "IMAGELENGTH (image height in pixels)"},
+	{258, "BITSPERSAMPLE (bits per channel (sample))"},
+	{259, "COMPRESSION (data compression technique)"},
+	{262, "PHOTOMETRIC (photometric interpretation)"},
+	{266, "FILLORDER (data order within a byte)"},
+	{269, "DOCUMENTNAME (name of doc. image is from)"},
+	{270, "IMAGEDESCRIPTION (info about image)"},
+	{271, "MAKE (scanner manufacturer name)"},
+	{272, "MODEL (scanner model name/number)"},
+	{273, "STRIPOFFSETS (offsets to data strips)"},
+	{274, "ORIENTATION (image orientation)"},
+	{277, "SAMPLESPERPIXEL (samples per pixel)"},
+	{278, "ROWSPERSTRIP (rows per strip of data)"},
+	{279, "STRIPBYTECOUNTS (bytes counts for strips)"},
+	{282, "XRESOLUTION (pixels/resolution in x)"},
+	{283, "YRESOLUTION (pixels/resolution in y)"},
+	{284, "PLANARCONFIG (storage organization)"},
+	{296, "RESOLUTIONUNIT (units of resolutions)"},
+	{305, "SOFTWARE (name & release)"},
+	{306, "DATETIME (creation date and time)"},
+	{315, "ARTIST (creator of image)"},
+	{317, "PREDICTOR (prediction scheme w/ LZW)"},
+	{320, "COLORMAP (RGB map for palette image)"},
+	{322, "TILEWIDTH (tile width in pixels)"},
+	{323, "TILELENGTH (tile height in pixels)"},
+	{324, "TILEOFFSETS (offsets to data tiles)"},
+	{325, "TILEBYTECOUNTS (byte counts for tiles)"},
+	{338, "EXTRASAMPLES (info about extra samples)"},
+	{339, "SAMPLEFORMAT (data sample format)"},
+	{340, "SMINSAMPLEVALUE (minimum sample value)"},
+	{341, "SMAXSAMPLEVALUE (maximum sample value)"},
+	{0, NULL},
+};
+
+const char *find_tifftag_name(int tag)
+{
+	for (int i = 0; tifftag_names[i].tag > 0; i++)
+		if (tifftag_names[i].tag == tag)
+			return tifftag_names[i].name;
+	return NULL;
+}
+
+void print_tiff_tag(const uint8 *data, size_t size, size_t pos)
+{
+	if (pos > size || size - pos < 12)
+		return;
+	int tag = read16(&data[pos], NULL), type = read16(&data[pos+2], NULL);
+	uint32 count = read32(&data[pos+4], NULL);
+	int tsize = tiff_tag_type_size(type);
+	uint64 bytes = (uint64) count * tsize;
+	size_t vpos = bytes <= 4 ? pos + 8 : read32(&data[pos+8], NULL);
+	const char *name = find_tifftag_name(tag);
+
+	printf("Tag %s (%d, type %d, count %d", name ? name : "of unknown type", tag, type, (int) count);
+	if (bytes > 4)
+		printf(", offset 0x%X", (unsigned) vpos);
+	printf("):");
+	if (vpos > size || size - vpos < bytes)
+	{
+		printf(" (outside the file)\n");
+		return;
+	}
+	if (type == 2)
+	{
+		printf(" \"%.*s\"\n", (int) strnlen((const char *) &data[vpos], count), &data[vpos]);
+		return;
+	}
+	uint32 shown = count >= 17 ? 10 : count;
+	for (uint32 i = 0; i < shown; i++)
+	{
+		const uint8 *p = &data[vpos + (size_t) i * tsize];
+		if (type == 5 || type == 10)
+		{
+			int32 a = read32(p, NULL), b = read32(p + 4, NULL);
+			printf("  %g (%d/%d)", b ? (double) a / b : 0., a, b);
+		}
+		else if (type == 11)
+		{
+			uint32 v = read32(p, NULL);
+			float f;
+			memcpy(&f, &v, 4);
+			printf(" %g", f);
+		}
+		else if (type == 12)
+		{
+			uint64 v = (uint64) read32(p, NULL) << 32 | read32(p + 4, NULL);
+			if (!data[0x0] || data[0] == 0x49)
+				v = (uint64) read32(p + 4, NULL) << 32 | read32(p, NULL);
+			double f;
+			memcpy(&f, &v, 8);
+			printf(" %g", f);
+		}
+		else if (tsize == 1)
+			printf(" %d", type == 6 ? (int8) *p : *p);
+		else if (tsize == 2)
+			printf(" %d", type == 8 ? (int16) read16(p, NULL) : (int) read16(p, NULL));
+		else if (tsize == 4)
+			printf(" %d", (int) read32(p, NULL));
+	}
+	if (shown < count)
+		printf("...");
+	printf("\n");
+}

@@ -1,0 +1,71 @@
+// tiff.h: reading and writing TIFF pictures.
+// The reader takes baseline uncompressed and LZW files (with the horizontal
+// predictor) in either byte order, with 8-bit, 16-bit or 32-bit float samples,
+// and gives linear float pixels, row 0 at the top. The writer makes the
+// program's lossless exchange format: an uncompressed little-endian float TIFF.
+//
+//	xyi_t dim; int ch = 1;
+//	float *p = load_tiff_file("in.tif", &dim, &ch);	// grey floats, NULL on failure
+//	save_image_tiff("out.tif", p, dim, 1, 1, 32);
+//	free(p);
+//
+// Files come from anywhere: every offset is checked against the size of the
+// file, a loop of directories ends the walk, short or missing strips read as
+// zeros and pictures larger than TIFF_MAX_PIXELS are refused with a message.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include "support/general/int_types.h"
+#include "support/general/xyz.h"
+#include "support/memory/buffer.h"
+#include "support/fileio/endian.h"
+#include "support/graphics/raster.h"
+
+// Largest picture a reader accepts (width * height), so a crafted header can't
+// ask for more memory than the machine has
+#define TIFF_MAX_PIXELS ((size_t) 1 << 26)
+
+struct tiff_info_t
+{
+	int32 width, height, big_endian, samples, bits, compression, photometric;
+	int32 sample_format, predictor, planar, rows_per_strip;
+	size_t strip_offsets;	// file position of the offsets, or of the entry's own value field
+	int32 strip_offsets_type;	// 3 SHORT or 4 LONG
+	int32 strip_count;
+	size_t strip_bytes;	// like strip_offsets, for StripByteCounts; 0 when absent
+	int32 strip_bytes_type, strip_bytes_count;
+	int32 fill_order;	// 2: bits of every stored byte in reverse order
+	size_t strip_size;	// decoded bytes of a full strip
+	size_t data_size;	// size of the file the record was read from
+};
+
+extern thread_local byte_reader_func_t read16, read32;
+
+int is_file_tiff_mem(const uint8 *data, size_t size);
+int tiff_tag_type_size(int type);	// bytes of one value of a TIFF type, 0 for unknown types
+
+// Reading
+float *load_tiff_file(const char *path, xyi_t *dim, int *channels);	// channels below 1 become the file's samples
+float *load_tiff_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels);
+raster_t load_tiff_mem_raster(const uint8 *data, size_t size);	// 4-channel frgb raster, empty on failure
+raster_t load_tiff_file_raster(const char *path);
+int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size);	// 1 when a usable directory was found
+size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info);	// next directory offset, 0 for none
+size_t tiff_strip_offset(const uint8 *data, const tiff_info_t *info, int index);	// 0 when out of the file
+size_t tiff_strip_byte_count(const uint8 *data, const tiff_info_t *info, int index);	// what's left of the file when unknown
+float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t *info);	// src: width*height*samples samples
+uint8 *load_tiff_mem_raw(const uint8 *data, size_t size, tiff_info_t *info);	// raw samples of an uncompressed file
+uint8 *load_tiff_file_raw(const char *path, tiff_info_t *info);
+size_t tiff_lzw_decode(const uint8 *src, size_t src_size, uint8 *out, size_t strip_size);	// bytes produced (<= strip_size)
+void tiff_predictor_undo(uint8 *data, const tiff_info_t *info);	// horizontal differencing on 8, 16 or 32-bit samples
+int32 tiff_lzw_calc_maxcode(int32 width, int32 *max);	// 2^width - 2
+void tiff_lzw_calc_bpc(int32 index, int32 *width, int32 *max);
+
+// Writing
+int save_image_tiff(const char *path, const float *data, xyi_t dim, int stride, int channels, int bits);	// 1 on success
+buffer_t make_image_tiff(const float *data, xyi_t dim, int stride, int channels, int bits);	// the file's bytes
+void write_tiff_ifd_entry(buffer_t *dir, buffer_t *extra, uint32 extra_base, int tag, int type, int count, uint32 value);
+
+// Diagnostics
+const char *find_tifftag_name(int tag);	// NULL when unknown
+void print_tiff_tag(const uint8 *data, size_t size, size_t entry_offset);	// one directory entry to stdout

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "support/fileio/tiff.h"
+#include "support/fileio/open.h"
+#include "support/graphics/srgb.h"
+
+static std::string fixture(const char *name)
+{
+	return std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/fileio/pictures/" + name;
+}
+
+static std::vector<uint8> load_bytes(const std::string &path)
+{
+	size_t size = 0;
+	uint8 *d = (uint8 *) load_raw_file(path.c_str(), &size);
+	std::vector<uint8> v;
+	if (d)
+		v.assign(d, d + size);
+	free(d);
+	return v;
+}
+
+static uint32 le32(const std::vector<uint8> &b, size_t p) { return b[p] | b[p+1] << 8 | b[p+2] << 16 | (uint32) b[p+3] << 24; }
+static uint16 le16(const std::vector<uint8> &b, size_t p) { return b[p] | b[p+1] << 8; }
+
+TEST(Tiff, GreyTwoByOneLayout)
+{
+	float px[2] = {0.25f, 0.75f};
+	buffer_t b = make_image_tiff(px, xyi(2, 1), 1, 1, 32);
+	std::vector<uint8> f(b.buf, b.buf + b.len);
+	free_buf(&b);
+	ASSERT_EQ(f.size(), 182u);
+	EXPECT_EQ(le32(f, 4), 16u);
+	EXPECT_EQ(le16(f, 16), 12u);
+	// Entry i sits at 18 + 12 i: tag, type, count, value
+	struct { int tag, type, count; uint32 value; } want[] = {
+		{256, 4, 1, 2}, {257, 4, 1, 1}, {258, 3, 1, 32}, {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 8},
+		{278, 4, 1, 1}, {279, 4, 1, 8}, {282, 5, 1, 166}, {283, 5, 1, 174}, {296, 3, 1, 2}, {339, 3, 1, 3}};
+	for (int i = 0; i < 12; i++)
+	{
+		size_t p = 18 + 12 * i;
+		EXPECT_EQ(le16(f, p), want[i].tag) << "entry " << i;
+		EXPECT_EQ(le16(f, p+2), want[i].type) << "entry " << i;
+		EXPECT_EQ(le32(f, p+4), (uint32) want[i].count) << "entry " << i;
+		EXPECT_EQ(le32(f, p+8), want[i].value) << "entry " << i;
+	}
+	EXPECT_EQ(le32(f, 18 + 144), 0u);
+	EXPECT_EQ(le32(f, 166), 72u); EXPECT_EQ(le32(f, 170), 1u);
+	EXPECT_EQ(le32(f, 174), 72u); EXPECT_EQ(le32(f, 178), 1u);
+	float v;
+	memcpy(&v, &f[12], 4);
+	EXPECT_EQ(v, 0.75f);
+}
+
+TEST(Tiff, ThreeChannelOutOfLineValues)
+{
+	float px[3*2*2];
+	for (int i = 0; i < 12; i++)
+		px[i] = i * 0.1f;
+	buffer_t b = make_image_tiff(px, xyi(2, 2), 3, 3, 32);
+	std::vector<uint8> f(b.buf, b.buf + b.len);
+	free_buf(&b);
+	size_t d = 48, extra = 158 + d;
+	EXPECT_EQ(le32(f, 10 + d + 2*12 + 8), extra);	// BitsPerSample points right after the directory
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(le16(f, extra + 2*i), 32);
+	EXPECT_EQ(le32(f, 10 + d + 11*12 + 8), extra + 6 + 16);	// SampleFormat after the two resolutions
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(le16(f, extra + 22 + 2*i), 3);
+	EXPECT_EQ(f.size(), extra + 28);
+}
+
+TEST(Tiff, FloatRoundTrips)
+{
+	for (int ch : {1, 3})
+	{
+		xyi_t dim = xyi(13, 7);
+		std::vector<float> px(dim.x * dim.y * ch);
+		for (size_t i = 0; i < px.size(); i++)
+			px[i] = std::sin(i * 0.37f) * 3.f;
+		std::string path = testing::TempDir() + "rt_" + std::to_string(ch) + ".tif";
+		ASSERT_EQ(save_image_tiff(path.c_str(), px.data(), dim, ch, ch, 32), 1);
+		xyi_t got;
+		int gch = 0;
+		float *r = load_tiff_file(path.c_str(), &got, &gch);
+		ASSERT_NE(r, nullptr) << ch;
+		EXPECT_EQ(gch, ch);
+		EXPECT_EQ(got.x, dim.x);
+		EXPECT_EQ(got.y, dim.y);
+		EXPECT_EQ(memcmp(r, px.data(), px.size() * 4), 0) << "channels " << ch;
+		free(r);
+	}
+	EXPECT_EQ(save_image_tiff("/proc/no/such/dir/y.tif", (const float *) "abcd", xyi(1, 1), 1, 1, 32), 0);
+	EXPECT_EQ(save_image_tiff("/tmp/x.tif", nullptr, xyi(1, 1), 1, 1, 32), 0);
+}
+
+// Fixtures made by libtiff's own tools from the same formulas
+static int rgb_small(int x, int y, int c) { return (x*37 + y*11 + c*70) % 256; }
+static int rgb_big(int x, int y, int c) { return ((x*x + y*7 + c*50) ^ (x*y)) % 256; }
+
+TEST(Tiff, LibtiffFixturesRead)
+{
+	struct { const char *name; int w, h; int (*f)(int, int, int); } cases[] = {
+		{"rgb8_none.tif", 7, 5, rgb_small},
+		{"rgb8_strips.tif", 7, 5, rgb_small},
+		{"rgb8_lzw.tif", 7, 5, rgb_small},
+		{"rgb8_lzw_pred_strips.tif", 7, 5, rgb_small},
+		{"rgb8_big_lzw.tif", 40, 30, rgb_big},
+		{"rgb8_big_lzw_pred.tif", 40, 30, rgb_big},
+	};
+	lut_t lut = get_lut_slrgb();
+	for (auto &c : cases)
+	{
+		xyi_t dim;
+		int ch = 0;
+		float *p = load_tiff_file(fixture(c.name).c_str(), &dim, &ch);
+		ASSERT_NE(p, nullptr) << c.name;
+		ASSERT_EQ(ch, 3) << c.name;
+		ASSERT_EQ(dim.x, c.w) << c.name;
+		ASSERT_EQ(dim.y, c.h) << c.name;
+		int bad = 0;
+		for (int y = 0; y < c.h; y++)
+			for (int x = 0; x < c.w; x++)
+				for (int k = 0; k < 3; k++)
+					bad += p[(y*c.w + x)*3 + k] != lut.flut[c.f(x, y, k)];
+		EXPECT_EQ(bad, 0) << c.name;
+		free(p);
+	}
+}
+
+TEST(Tiff, MissingRowsPerStripMeansOneStrip)
+{
+	std::vector<uint8> f = load_bytes(fixture("rgb8_big_lzw.tif"));
+	ASSERT_FALSE(f.empty());
+	size_t ifd = le32(f, 4);
+	int n = le16(f, ifd), patched = 0;
+	for (int i = 0; i < n; i++)
+		if (le16(f, ifd + 2 + 12*i) == 278)
+		{
+			f[ifd + 2 + 12*i] = 0xE8;	// tag 65000, unknown
+			f[ifd + 3 + 12*i] = 0xFD;
+			patched = 1;
+		}
+	ASSERT_TRUE(patched);
+	xyi_t dim;
+	int ch = 3;
+	float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+	ASSERT_NE(p, nullptr);
+	lut_t lut = get_lut_slrgb();
+	EXPECT_EQ(p[(29*40 + 39)*3 + 2], lut.flut[rgb_big(39, 29, 2)]);
+	free(p);
+}
+
+TEST(Tiff, SixteenBitTwinsAgree)
+{
+	lut_t lut = get_lut_s16lrgb();
+	for (const char *name : {"g16_le.tif", "g16_be.tif", "g16_be_lzw_pred.tif"})
+	{
+		xyi_t dim;
+		int ch = 1;
+		float *p = load_tiff_file(fixture(name).c_str(), &dim, &ch);
+		ASSERT_NE(p, nullptr) << name;
+		ASSERT_EQ(dim.x, 7);
+		int bad = 0;
+		for (int y = 0; y < 5; y++)
+			for (int x = 0; x < 7; x++)
+				bad += p[y*7 + x] != lut.flut[(x*9000 + y*3001) % 65536];
+		EXPECT_EQ(bad, 0) << name;
+		free(p);
+	}
+}
+
+TEST(Tiff, SecondDirectoryUsedWhenFirstIsUnsupported)
+{
+	// A directory of JPEG compression chained before the real one
+	float px[2] = {0.5f, 1.5f};
+	buffer_t b = make_image_tiff(px, xyi(2, 1), 1, 1, 32);
+	std::vector<uint8> f(b.buf, b.buf + b.len);
+	free_buf(&b);
+	uint32 real = le32(f, 4);
+	uint32 fake = f.size();
+	uint8 dir[2 + 12 + 4] = {1, 0, 3, 1, 3, 0, 1, 0, 0, 0, 7, 0, 0, 0};	// 259 SHORT 1 = 7
+	for (int i = 0; i < 4; i++)
+		dir[14 + i] = real >> (8*i);
+	f.insert(f.end(), dir, dir + sizeof dir);
+	for (int i = 0; i < 4; i++)
+		f[4 + i] = fake >> (8*i);
+	xyi_t dim;
+	int ch = 0;
+	float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p[1], 1.5f);
+	free(p);
+
+	// The same chain closed into a loop ends without hanging
+	for (int i = 0; i < 4; i++)
+		f[real + 2 + 144 + i] = fake >> (8*i);
+	p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+	free(p);
+}
+
+TEST(Tiff, CraftedAndTruncatedFilesAreRefusedCleanly)
+{
+	std::vector<uint8> good = load_bytes(fixture("rgb8_big_lzw_pred.tif"));
+	ASSERT_FALSE(good.empty());
+	// Every truncation must read without faults (sanitizers watch)
+	for (size_t n = 0; n < good.size(); n += 37)
+	{
+		xyi_t dim;
+		int ch = 0;
+		free(load_tiff_mem(good.data(), n, &dim, &ch));
+	}
+	// Not a TIFF: "MM" with a wrong third byte
+	uint8 notiff[8] = {'M', 'M', 0, 'x', 0, 0, 0, 8};
+	EXPECT_EQ(is_file_tiff_mem(notiff, 8), 0);
+	xyi_t dim;
+	int ch = 0;
+	EXPECT_EQ(load_tiff_mem(notiff, 8, &dim, &ch), nullptr);
+
+	// Headers that lie: huge size, offsets past the end, every byte of the directory flipped
+	std::vector<uint8> f = good;
+	size_t ifd = le32(f, 4);
+	for (size_t i = ifd; i < ifd + 2 + 12 * le16(good, ifd) && i < f.size(); i++)
+		for (uint8 v : {0x00, 0xFF, 0x7F})
+		{
+			uint8 keep = f[i];
+			f[i] = v;
+			free(load_tiff_mem(f.data(), f.size(), &dim, &ch));
+			f[i] = keep;
+		}
+}
+
+TEST(Tiff, LzwStripWithoutEndCodeStopsAtStripSize)
+{
+	// 9-bit codes 'A' 'B' 258 ('AB') repeated without end of information
+	uint8 src[16] = {};
+	int codes[] = {256, 'A', 'B', 258, 258, 258, 258, 258, 258};
+	size_t bit = 0;
+	for (int c : codes)
+	{
+		for (int i = 8; i >= 0; i--, bit++)
+			if (c >> i & 1)
+				src[bit / 8] |= 0x80 >> (bit % 8);
+	}
+	uint8 out[5] = {};
+	EXPECT_EQ(tiff_lzw_decode(src, sizeof src, out, 5), 5u);
+	EXPECT_EQ(memcmp(out, "ABABA", 5), 0);
+}
