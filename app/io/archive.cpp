@@ -1,0 +1,180 @@
+// archive.cpp: see archive.h
+#include "app/io/archive.h"
+#include "app/io/base85.h"
+#include "app/io/history.h"
+#include "app/io/command_reader.h"
+#include "app/graphics/image_state.h"
+#include "app/graphics/compositing.h"
+#include "app/sound/sound_state.h"
+#include "app/gui/key_flags.h"
+#include "app/util.h"
+#include "support/fileio/file_management.h"
+#include "support/fileio/open.h"
+#include "support/general/threading.h"
+#include "support/memory/alloc.h"
+#include "support/text/string.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int status_archive_req = 0;
+void (*archive_reception_hook)(sound_state_t *s) = NULL;
+
+// Quoted texts go out on one line without a quote inside: a line end or a quote
+// in a title or a layer name would end the text early or start a command line
+static void print_quoted(FILE *f, const char *fmt, const char *text)
+{
+	char buf[2048];
+	snprintf(buf, sizeof buf, "%s", text ? text : "");
+	for (char *p = buf; *p; p++)
+		if (*p == '\n' || *p == '\r' || *p == '"')
+			*p = ' ';
+	if (buf[0] == '\0')
+		strcpy(buf, " ");
+	fprintf(f, fmt, buf);
+}
+
+static void resolved_path(const char *path, char *out, size_t size)
+{
+	if (path[0] != '/')
+		snprintf(out, size, "%s/%s", respath ? respath : ".", path);
+	else
+		snprintf(out, size, "%s", path);
+}
+
+static const char *blend_name(int mode)
+{
+	return mode >= 0 && mode < BLEND_MODE_COUNT ? blending_name[mode] : blending_name[0];
+}
+
+int save_archive_status(const char *path, sound_state_t *s, const char *title)
+{
+	char target[4200], *tmp = NULL;
+	if (path == NULL || s == NULL || s->img == NULL)
+		return EOF;
+	image_state_t *img = s->img;
+	resolved_path(path, target, sizeof target);
+	FILE *f = save_file_open(target, "w", &tmp);
+	if (f == NULL)
+	{
+		wrfprintf(stderr, "File not found: %s\n", path);
+		return EOF;
+	}
+
+	fprintf(f, "Miravolantex Archive v1.%g\n", 2.2);
+	print_quoted(f, "Title \"%s\"\n", title);
+	fprintf(f, "\nClear image\n");
+	fprintf(f, "Frequency range %g Hz - %g Hz\n", s->fmin, s->fmax);
+	fprintf(f, "Time resolution %g px/s\n", s->pps);
+	fprintf(f, "Dimensions %d px x %d px\n", img->w, img->h);
+	// after the size: sizing a cleared document puts the base back to 2
+	if (s->logbase != 2.f)
+		fprintf(f, "Frequency scale %g\n", s->logbase);
+	fprintf(f, "Synthesis %s\n\n", lossless_mode ? "lossless" : key.live_on ? "live" : "noise");
+
+	if (orig_snd && orig_len > 0)
+	{
+		fprintf(f, "New original sound (%d samples)\nSamplerate %d Hz\n", orig_len, SOUND_SAMPLERATE);
+		fprint_base85(f, &orig_snd, 1, orig_len);
+		fputc('\n', f);
+	}
+
+	// the layers' contents don't change under us while they are written
+	ks_mutex_lock(&img->image_mutex);
+	if (img->orig && img->orig_w > 0 && img->orig_h > 0)
+	{
+		fprintf(f, "New original image (%d x %d)\n", img->orig_w, img->orig_h);
+		fprint_base85(f, img->orig, img->orig_h, img->orig_w);
+		fputc('\n', f);
+	}
+	for (int i = 0; i < img->count; i++)
+	{
+		layer_t *l = &img->layers[i];
+		print_quoted(f, l->data ? "New layer \"%s\"\n" : "New separator \"%s\"\n", l->name);
+		fprintf(f, "Blending %s\n", blend_name(l->mode));
+		if (l->data)
+			fprintf(f, "Gamma %g\n", l->gamma);
+		if (l->centre_set)
+			fprintf(f, "Central convolution point %d px , %d px\n", l->centre_x, l->centre_y);
+		if (l->data)
+		{
+			fprint_base85(f, l->data, img->h, img->w);
+			if (l->orig && l->orig_w > 0 && l->orig_h > 0)
+			{
+				fprintf(f, "Original layer image (%d x %d)\n", l->orig_w, l->orig_h);
+				fprint_base85(f, l->orig, l->orig_h, l->orig_w);
+			}
+		}
+		fputc('\n', f);
+	}
+	ks_mutex_unlock(&img->image_mutex);
+	fprintf(f, "Selected layer %d\n", img->current);
+
+	int ok = save_file_close(f, target, tmp, 1);
+	if (!ok)
+		wrfprintf(stderr, "The archive %s could not be written whole; the previous file is kept\n", path);
+	return ok ? 0 : EOF;
+}
+
+int save_archive(const char *path, sound_state_t *s, const char *title)
+{
+	if (status_archive_req)
+		return save_archive_status(path, s, title);
+	return save_archive_history(path) ? 0 : EOF;
+}
+
+void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
+{
+	if (path == NULL || s == NULL)
+		return;
+	key.archive_loading = 1;
+
+	// relative paths of the archive's lines resolve beside it
+	snprintf(current_doc_directory, sizeof current_doc_directory, "%s", path);
+	char *slash = strrchr(current_doc_directory, '/');
+	if (slash)
+		slash[1] = '\0';
+	else
+		strcpy(current_doc_directory, "./");
+
+	char full[4200];
+	resolved_path(path, full, sizeof full);
+	size_t size = 0;
+	char *text = load_raw_file_dos_conv(full, &size);
+	if (text == NULL)
+		wrfprintf(stderr, "File '%s' not found.\n", path);
+	else
+	{
+		int count = 0;
+		char **lines = arrayise_text(text, &count);
+		for (int i = 0; lines && i < count; i++)
+		{
+			run_line(lines[i], s, title, redraw, i + 1 < count ? lines[i + 1] : NULL);
+			if (archive_reception_hook)
+				archive_reception_hook(s);
+		}
+		if (lines)
+			free_2d((void **) lines, 1);
+		else
+			free(text);
+	}
+
+	image_state_t *img = s->img;
+	if (img)
+	{
+		if (img->current < 0 && img->count > 0)
+			img->current = 0;
+		img->name_counter = img->count - 1;
+		img->refresh = 3;
+	}
+	if (cmd_hooks.refresh_ui)
+		cmd_hooks.refresh_ui(s, redraw);
+	key.panel_refresh_req = 1;
+	key.archive_loading = 0;
+
+	if (same_file(path, history_path))
+		update_history_file();
+	else
+		copy_archive(path);
+	history_restart = 1;
+}

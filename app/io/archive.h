@@ -1,0 +1,22 @@
+// archive.h: status archives, the project files (".mva").
+// An archive is a list of command lines that, run in order by run_line(),
+// rebuild the document: sizes, axis, synthesis mode, the original sound and
+// image, then every layer with its settings and its image as a Base85 data line.
+//
+//	save_archive_status("song.mva", psnd, title);	// 0 when written, EOF otherwise
+//	load_archive("song.mva", psnd, title, &redraw);
+//
+// Saving writes a temporary file beside the target and renames it over, so a
+// failed save leaves the old archive whole. Loading runs every line (failing
+// lines are reported and skipped), then appends the archive to the history,
+// or, when the file is the history itself, rewrites the history.
+#pragma once
+
+struct sound_state_t;
+
+extern int status_archive_req;	// save_archive() writes a status archive instead of a copy of the history
+extern void (*archive_reception_hook)(sound_state_t *s);	// takes in a file an "Open"/"Import" line loaded; may be NULL
+
+int save_archive_status(const char *path, sound_state_t *s, const char *title);	// 0 when written, EOF on failure
+int save_archive(const char *path, sound_state_t *s, const char *title);	// status archive or a copy of the history; 0 when written
+void load_archive(const char *path, sound_state_t *s, char *title, int *redraw);

@@ -1,0 +1,263 @@
+// Status archives: a document saved, loaded back (here and in a fresh process),
+// saved again, and compared byte for byte; CR LF archives; the history after loading.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <sys/wait.h>
+#include "app/io/archive.h"
+#include "app/io/base85.h"
+#include "app/io/history.h"
+#include "app/io/command_reader.h"
+#include "app/graphics/image_state.h"
+#include "app/sound/sound_state.h"
+#include "app/gui/key_flags.h"
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+	std::string s;
+	FILE *f = fopen(path.c_str(), "rb");
+	if (f == NULL)
+		return "(missing)";
+	char buf[65536];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+		s.append(buf, n);
+	fclose(f);
+	return s;
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+	FILE *f = fopen(path.c_str(), "wb");
+	fwrite(text.data(), 1, text.size(), f);
+	fclose(f);
+}
+
+int block_len_of(int block_w, int *block_len, float)
+{
+	*block_len = block_w * 4;
+	return 0;
+}
+
+struct Doc {
+	image_state_t img{};
+	sound_state_t s{};
+	int redraw = 0;
+	char title[2048] = "";
+	Doc()
+	{
+		image_state_init(&img);
+		s.img = &img;
+		s.fmin = 20.f;
+		s.fmax = 20480.f;
+		s.logbase = 2.f;
+		s.pps = 100.f;
+		s.block_w = 400;
+		cmd_reader.ctx = CTX_NONE;
+		cmd_reader.doc_version = 2.2f;
+		cmd_hooks = {};
+		cmd_hooks.read_base85 = read_base85;
+		cmd_hooks.init_block_len = block_len_of;
+		key.live_on = 0;
+		lossless_mode = 0;
+	}
+	~Doc()
+	{
+		run("Clear image");
+		free(img.layers);
+	}
+	void run(const char *line, const char *next = NULL) { run_line(line, &s, title, &redraw, next); }
+};
+
+// Two layers with a separator between them, names, modes, gammas, centres,
+// awkward values (NaN payload, infinity, negative zero) and a selection
+void build_document(Doc &d)
+{
+	d.run("Clear image");
+	d.run("Frequency range 30 Hz - 16000 Hz");
+	d.run("Time resolution 50 px/s");
+	d.run("Dimensions 7 px x 3 px");
+	d.run("Frequency scale 1.5");
+	d.run("New layer \"Bass\"");
+	d.run("Blending subtraction");
+	d.run("Gamma 1.25");
+	d.run("Central convolution point 3 px , 1 px");
+	d.run("New separator \"Group\"");
+	d.run("Central convolution point 2 px , 2 px");
+	d.run("New layer \"Top 100%\"");
+	d.run("Gamma 0.5");
+	d.run("Selected layer 1");
+	uint32_t x = 12345;
+	for (int k : { 0, 2 })
+		for (int i = 0; i < 21; i++)
+		{
+			x = x * 1664525u + 1013904223u;
+			uint32_t u = i == 0 ? 0x7fc01234u : i == 1 ? 0x7f800000u : i == 2 ? 0x80000000u : x;
+			memcpy(&d.img.layers[k].data[0][i], &u, 4);
+		}
+	snprintf(d.title, sizeof d.title, "Demo");
+}
+
+struct ArchiveTest : ::testing::Test {
+	char dir[64];
+	void SetUp() override
+	{
+		strcpy(dir, "/tmp/archive_test_XXXXXX");
+		ASSERT_TRUE(mkdtemp(dir));
+		snprintf(history_path, sizeof history_path, "%s/history.mva", dir);
+		if (cmd_out_file)
+			fclose(cmd_out_file);
+		cmd_out_file = NULL;
+		history_restart = 1;
+	}
+	void TearDown() override
+	{
+		if (cmd_out_file)
+			fclose(cmd_out_file);
+		cmd_out_file = NULL;
+		std::string cmd = std::string("rm -rf ") + dir;
+		(void) !system(cmd.c_str());
+	}
+	std::string path(const char *name) { return std::string(dir) + "/" + name; }
+};
+
+TEST_F(ArchiveTest, WritesTheDocumentAsLines)
+{
+	Doc d;
+	build_document(d);
+	ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
+	std::string a = read_file(path("a.mva"));
+	const char *expected_lines[] = {
+		"Miravolantex Archive v1.2.2\nTitle \"Demo\"\n\nClear image\nFrequency range 30 Hz - 16000 Hz\n"
+			"Time resolution 50 px/s\nDimensions 7 px x 3 px\nFrequency scale 1.5\nSynthesis noise\n\n",
+		"New layer \"Bass\"\nBlending subtraction\nGamma 1.25\nCentral convolution point 3 px , 1 px\nBase85 21 words\n",
+		"z\n\nNew separator \"Group\"\nBlending addition\nCentral convolution point 2 px , 2 px\n\n"
+			"New layer \"Top 100%\"\nBlending addition\nGamma 0.5\nBase85 21 words\n",
+		"z\n\nSelected layer 1\n",
+	};
+	size_t at = 0;
+	for (const char *l : expected_lines)
+	{
+		size_t found = a.find(l, at);
+		ASSERT_NE(found, std::string::npos) << "missing, in order: " << l << "\nin:\n" << a;
+		at = found + strlen(l);
+	}
+	EXPECT_EQ(at, a.size());
+	// no temporary file is left beside it
+	EXPECT_EQ(read_file(path("a.mva.tmp")), "(missing)");
+}
+
+TEST_F(ArchiveTest, LoadsBackBitExactInThisAndAFreshProcess)
+{
+	std::string a, b;
+	{
+		Doc d;
+		build_document(d);
+		d.img.layers[0].off = 1;	// not stored: every layer comes back on
+		ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
+		a = read_file(path("a.mva"));
+	}
+	{
+		Doc d;
+		d.s.logbase = 3.f;
+		load_archive(path("a.mva").c_str(), &d.s, d.title, &d.redraw);
+		EXPECT_STREQ(d.title, "Demo");
+		EXPECT_EQ(d.img.current, 1);
+		EXPECT_EQ(d.img.name_counter, 2);
+		EXPECT_EQ(d.img.layers[0].off, 0);
+		ASSERT_EQ(save_archive_status(path("b.mva").c_str(), &d.s, d.title), 0);
+		b = read_file(path("b.mva"));
+	}
+	EXPECT_TRUE(a == b) << "first save:\n" << a << "\nafter loading it:\n" << b;
+
+	// the same in a process that never saw the document
+	std::string c = path("c.mva");
+	pid_t pid = fork();
+	if (pid == 0)
+	{
+		setenv("ARCHIVE_TEST_LOAD", path("a.mva").c_str(), 1);
+		setenv("ARCHIVE_TEST_SAVE", c.c_str(), 1);
+		execl("/proc/self/exe", "test", "--gtest_filter=ArchiveFresh.LoadAndSave", (char *) NULL);
+		_exit(127);
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	EXPECT_TRUE(read_file(c) == a) << "fresh process wrote:\n" << read_file(c);
+}
+
+// Run by the test above in a new process; does nothing when run alone
+TEST(ArchiveFresh, LoadAndSave)
+{
+	const char *load = getenv("ARCHIVE_TEST_LOAD"), *save = getenv("ARCHIVE_TEST_SAVE");
+	if (load == NULL || save == NULL)
+		return;
+	snprintf(history_path, sizeof history_path, "%s.history", save);
+	Doc d;
+	load_archive(load, &d.s, d.title, &d.redraw);
+	ASSERT_EQ(save_archive_status(save, &d.s, d.title), 0);
+	if (cmd_out_file)
+		fclose(cmd_out_file);
+	cmd_out_file = NULL;
+}
+
+TEST_F(ArchiveTest, CrLfLoadsLikeLfAndTheHistoryGetsACopy)
+{
+	std::string a;
+	{
+		Doc d;
+		build_document(d);
+		ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
+		a = read_file(path("a.mva"));
+	}
+	std::string crlf;
+	for (char ch : a)
+		crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+	write_file(path("crlf.mva"), crlf);
+	{
+		Doc d;
+		load_archive(path("crlf.mva").c_str(), &d.s, d.title, &d.redraw);
+		ASSERT_EQ(save_archive_status(path("b.mva").c_str(), &d.s, d.title), 0);
+	}
+	EXPECT_TRUE(read_file(path("b.mva")) == a);
+	// the history holds the archive's text, after an empty line
+	ASSERT_NE(cmd_out_file, nullptr);
+	fflush(cmd_out_file);
+	std::string h = read_file(history_path);
+	EXPECT_NE(h.find("\n" + crlf.substr(0, 28)), std::string::npos) << h.substr(0, 200);
+	EXPECT_EQ(history_restart, 1);
+}
+
+TEST_F(ArchiveTest, TitlesAndNamesStayOnOneLine)
+{
+	Doc d;
+	build_document(d);
+	snprintf(d.title, sizeof d.title, "evil\"\nSave \"/tmp/x\"");
+	free(d.img.layers[0].name);
+	d.img.layers[0].name = strdup("a\nClear image");
+	ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
+	std::string a = read_file(path("a.mva"));
+	EXPECT_NE(a.find("Title \"evil  Save  /tmp/x \"\n"), std::string::npos) << a;
+	EXPECT_NE(a.find("New layer \"a Clear image\"\n"), std::string::npos) << a;
+
+	d.title[0] = '\0';
+	ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
+	EXPECT_NE(read_file(path("a.mva")).find("Title \" \"\n"), std::string::npos);
+}
+
+TEST_F(ArchiveTest, UnwritableTargetAndMissingFile)
+{
+	Doc d;
+	build_document(d);
+	EXPECT_EQ(save_archive_status("/proc/no/such/a.mva", &d.s, d.title), EOF);
+	load_archive(path("missing.mva").c_str(), &d.s, d.title, &d.redraw);	// message, menus refreshed
+	EXPECT_EQ(key.archive_loading, 0);
+	EXPECT_EQ(d.img.count, 3);
+}
+
+}
