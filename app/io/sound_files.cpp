@@ -235,7 +235,8 @@ static int (*bytes_per_frame_of_mode(int mode))(int)
 // kind: 0 signed integers, 1 unsigned 8-bit, 2 float 32, 3 float 64; big: byte order
 static float *decode_pcm(const uint8 *p, size_t count, int e, int kind, int big)
 {
-	float *out = (float *) calloc(count ? count : 1, sizeof(float));
+	// every sample is written below, so the block needn't be zeroed first
+	float *out = (float *) malloc((count ? count : 1) * sizeof(float));
 	if (out == NULL)
 	{
 		wrfprintf(stderr, "decode_pcm(): out of memory for %zu samples\n", count);
@@ -265,6 +266,16 @@ static float *decode_pcm(const uint8 *p, size_t count, int e, int kind, int big)
 		return out;
 	}
 	float k = 1.f / (float) ((uint64) 1 << (8 * e));
+	if (kind == 0 && e == 2)	// the common case, in a loop the compiler vectorises
+	{
+		for (size_t i = 0; i < count; i++)
+		{
+			const uint8 *q = &p[i * 2];
+			int16 v = (int16) (big ? (q[0] << 8 | q[1]) : (q[1] << 8 | q[0]));
+			out[i] = (float) v * k;
+		}
+		return out;
+	}
 	for (size_t i = 0; i < count; i++, p += e)
 	{
 		if (kind == 1)	// unsigned 8-bit

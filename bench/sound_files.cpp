@@ -1,0 +1,89 @@
+// Reading a 10-minute 16-bit stereo WAV from memory beside memcpy of the same
+// bytes, and resampling 60 s from 48 kHz to 44.1 kHz beside the two bare FFTs
+// of those sizes.
+#include "app/io/sound_files.h"
+#include "app/io/document_io.h"
+#include "app/fftf.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+static std::vector<uint8> make_wav_10min()
+{
+	const uint32 frames = 44100 * 600, bytes = frames * 4;
+	std::vector<uint8> v(44 + (size_t) bytes);
+	const uint8 head[44] = { 'R','I','F','F', 0,0,0,0, 'W','A','V','E','f','m','t',' ', 16,0,0,0, 1,0, 2,0,
+		0x44,0xAC,0,0, 0x10,0xB1,0x02,0, 4,0, 16,0, 'd','a','t','a' };
+	memcpy(v.data(), head, 44);
+	for (int i = 0; i < 4; i++)
+		v[40 + i] = bytes >> (8 * i);
+	for (size_t i = 44; i < v.size(); i++)
+		v[i] = (uint8) (i * 2654435761u >> 13);
+	return v;
+}
+
+static void BM_read_wav(benchmark::State &st)
+{
+	static std::vector<uint8> f = make_wav_10min();
+	for (auto _ : st)
+	{
+		size_t n;
+		int ch, rate;
+		float *s = load_sound_wav_mem(f.data(), f.size(), &n, &ch, &rate);
+		benchmark::DoNotOptimize(s);
+		free(s);
+	}
+	st.SetBytesProcessed(st.iterations() * (int64_t) f.size());
+}
+BENCHMARK(BM_read_wav)->Unit(benchmark::kMillisecond);
+
+static void BM_read_wav_floor_memcpy(benchmark::State &st)
+{
+	static std::vector<uint8> f = make_wav_10min();
+	for (auto _ : st)
+	{
+		// the reader's output is twice the input, so copy into a fresh block of that size
+		uint8 *d = (uint8 *) malloc(f.size() * 2);
+		memcpy(d, f.data(), f.size());
+		memcpy(d + f.size(), f.data(), f.size());
+		benchmark::DoNotOptimize(d);
+		free(d);
+	}
+	st.SetBytesProcessed(st.iterations() * (int64_t) f.size());
+}
+BENCHMARK(BM_read_wav_floor_memcpy)->Unit(benchmark::kMillisecond);
+
+static void BM_resample_60s(benchmark::State &st)
+{
+	const size_t len = 48000 * 60;
+	std::vector<float> src(len);
+	for (size_t i = 0; i < len; i++)
+		src[i] = (float) ((i * 2654435761u >> 7) & 0xFFFF) / 65536.f - 0.5f;
+	for (auto _ : st)
+	{
+		float *s = (float *) malloc(len * sizeof(float));
+		memcpy(s, src.data(), len * sizeof(float));
+		size_t n = len;
+		s = resample_fft(s, &n, 48000, 44100);
+		benchmark::DoNotOptimize(s);
+		free(s);
+	}
+}
+BENCHMARK(BM_resample_60s)->Unit(benchmark::kMillisecond);
+
+static void BM_resample_floor_two_ffts(benchmark::State &st)
+{
+	std::vector<float> a(48000 * 60, 0.25f), b(44100 * 60, 0.f);
+	for (auto _ : st)
+	{
+		fftf(a.data(), a.data(), a.size(), 0);
+		fftf(b.data(), b.data(), b.size(), 1);
+		benchmark::DoNotOptimize(a.data());
+		benchmark::DoNotOptimize(b.data());
+	}
+}
+BENCHMARK(BM_resample_floor_two_ffts)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
