@@ -1,0 +1,360 @@
+#include "support/gui/window.h"
+#include "support/gui/zoom.h"
+#include "support/graphics/framebuffer.h"
+#include "support/graphics/screen.h"
+#include "support/general/time.h"
+#include "app/util.h"
+#include <cstdlib>
+#include <ctime>
+#include <cstring>
+
+SDL_Rect make_sdl_rect(int x, int y, int w, int h)
+{
+	SDL_Rect r = {x, y, w, h};
+	return r;
+}
+
+SDL_Rect recti_to_sdl_rect(recti_t r)
+{
+	int x0 = r.p0.x < r.p1.x ? r.p0.x : r.p1.x, y0 = r.p0.y < r.p1.y ? r.p0.y : r.p1.y;
+	return make_sdl_rect(x0, y0, abs(r.p1.x - r.p0.x) + 1, abs(r.p1.y - r.p0.y) + 1);
+}
+
+static recti_t sdl_rect_to_recti(SDL_Rect r)
+{
+	return recti_t{xyi(r.x, r.y), xyi(r.x + r.w - 1, r.y + r.h - 1)};
+}
+
+recti_t sdl_get_window_rect(SDL_Window *window)
+{
+	SDL_Rect r{};
+	SDL_GetWindowPosition(window, &r.x, &r.y);
+	SDL_GetWindowSize(window, &r.w, &r.h);
+	return sdl_rect_to_recti(r);
+}
+
+void sdl_set_window_rect(SDL_Window *window, recti_t r)
+{
+	SDL_SetWindowSize(window, r.p1.x - r.p0.x + 1, r.p1.y - r.p0.y + 1);
+	SDL_SetWindowPosition(window, r.p0.x, r.p0.y);
+}
+
+xyi_t sdl_get_display_dim(int display)
+{
+	SDL_DisplayMode mode;
+	if (SDL_GetCurrentDisplayMode(display, &mode))
+		return xyi(-1, -1);
+	return xyi(mode.w, mode.h);
+}
+
+recti_t sdl_get_display_rect(int display)
+{
+	SDL_Rect r;
+	if (display < 0 || display >= SDL_GetNumVideoDisplays() || SDL_GetDisplayBounds(display, &r))
+		return recti_t{};
+	return sdl_rect_to_recti(r);
+}
+
+recti_t sdl_get_display_usable_rect(int display)
+{
+	SDL_Rect r;
+	if (display < 0 || display >= SDL_GetNumVideoDisplays() || SDL_GetDisplayUsableBounds(display, &r))
+		return recti_t{};
+	return sdl_rect_to_recti(r);
+}
+
+recti_t sdl_screen_max_window_rect()
+{
+	recti_t box{};
+	for (int i = 0; i < SDL_GetNumVideoDisplays(); i++)
+	{
+		recti_t d = sdl_get_display_rect(i);
+		box.p0 = xyi(d.p0.x < box.p0.x ? d.p0.x : box.p0.x, d.p0.y < box.p0.y ? d.p0.y : box.p0.y);
+		box.p1 = xyi(d.p1.x > box.p1.x ? d.p1.x : box.p1.x, d.p1.y > box.p1.y ? d.p1.y : box.p1.y);
+	}
+	return box;
+}
+
+xyi_t sdl_screen_max_window_size()
+{
+	recti_t r = sdl_screen_max_window_rect();
+	return xyi(r.p1.x - r.p0.x + 1, r.p1.y - r.p0.y + 1);
+}
+
+int sdl_find_point_within_display(xyi_t p)
+{
+	for (int i = 0; i < SDL_GetNumVideoDisplays(); i++)
+	{
+		recti_t d = sdl_get_display_rect(i);
+		if (p.x >= d.p0.x && p.x <= d.p1.x && p.y >= d.p0.y && p.y <= d.p1.y)
+			return i;
+	}
+	return -1;
+}
+
+int sdl_get_window_cur_display()
+{
+	if (fb->window == NULL)
+		return 0;
+	recti_t w = sdl_get_window_rect(fb->window);
+	int best = 0;
+	int64 best_area = -1;
+	for (int i = 0; i < SDL_GetNumVideoDisplays(); i++)
+	{
+		recti_t d = sdl_get_display_rect(i);
+		int64 ox = (int64) (w.p1.x < d.p1.x ? w.p1.x : d.p1.x) - (w.p0.x > d.p0.x ? w.p0.x : d.p0.x) + 1;
+		int64 oy = (int64) (w.p1.y < d.p1.y ? w.p1.y : d.p1.y) - (w.p0.y > d.p0.y ? w.p0.y : d.p0.y) + 1;
+		int64 area = ox > 0 && oy > 0 ? ox * oy : 0;
+		if (area > best_area)
+		{
+			best_area = area;
+			best = i;
+		}
+	}
+	return best;
+}
+
+int sdl_is_window_maximised(SDL_Window *window)
+{
+	return (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+int sdl_get_window_hz(SDL_Window *window)
+{
+	SDL_DisplayMode mode;
+	if (SDL_GetWindowDisplayMode(window, &mode))
+	{
+		wrfprintf(stderr, "SDL_GetWindowDisplayMode failed: %s\n", SDL_GetError());
+		return 0;
+	}
+	return mode.refresh_rate;
+}
+
+int vsync_wait_ms(int hz, uint32_t elapsed_ms)
+{
+	// Some displays report a refresh rate of 0: take the common 60 Hz
+	if (hz <= 0)
+		hz = 60;
+	return (100000 / hz - 60) / 100 - (int) elapsed_ms;
+}
+
+int sdl_vsync_sleep(SDL_Window *window, uint32_t start_ms)
+{
+	// Unsigned difference: correct across the 32-bit wrap of the tick count
+	int wait = vsync_wait_ms(sdl_get_window_hz(window), SDL_GetTicks() - start_ms);
+	if (wait > 0)
+		SDL_Delay(wait);
+	return wait;
+}
+
+static void make_texture()
+{
+	if (fb->texture)
+		SDL_DestroyTexture(fb->texture);
+	fb->texture = NULL;
+	fb->texture_locked = 0;
+	if (fb->renderer == NULL)
+		return;
+	fb->texture = SDL_CreateTexture(fb->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fb->w, fb->h);
+	if (fb->texture == NULL)
+		wrfprintf(stderr, "SDL_CreateTexture failed: %s\n", SDL_GetError());
+}
+
+void sdl_graphics_init_autosize(const char *title, uint32_t window_flags, int display)
+{
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO))
+	{
+		wrfprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+		return;
+	}
+	recti_t u = sdl_get_display_usable_rect(display);
+	xyi_t dim = xyi(u.p1.x - u.p0.x + 1 - 16, u.p1.y - u.p0.y + 1 - 46);
+	if (dim.x < 1 || dim.y < 1)
+		dim = xyi(640, 480);	// no usable area reported
+	sdl_graphics_init_full(title, dim, 0, window_flags);
+}
+
+void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t window_flags)
+{
+	(void) mode_arg;
+	if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO))
+	{
+		wrfprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+		return;
+	}
+	SDL_SetHint("SDL_MOUSE_DOUBLE_CLICK_RADIUS", "4");
+
+	if (fb->use_drawq)
+	{
+		wrfprintf(stderr, "In sdl_graphics_init_full(): Cannot render using the %s draw queue\n", fb->use_drawq == 1 ? "OpenCL" : "software");
+		fb->use_drawq = 0;
+	}
+
+	xyi_t maxdim = sdl_screen_max_window_size();
+	if (maxdim.x < dim.x) maxdim.x = dim.x;
+	if (maxdim.y < dim.y) maxdim.y = dim.y;
+	fb->maxdim = maxdim;
+
+	fb->window = SDL_CreateWindow(title, -100 - maxdim.x, SDL_WINDOWPOS_UNDEFINED, maxdim.x, maxdim.y, window_flags);
+	if (fb->window == NULL)
+	{
+		wrfprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
+		return;
+	}
+
+	fb->renderer = SDL_CreateRenderer(fb->window, -1, SDL_RENDERER_PRESENTVSYNC);
+	if (fb->renderer == NULL)
+		wrfprintf(stderr, "SDL_CreateRenderer failed: %s\n", SDL_GetError());
+	fb->srgb_order = 2;
+
+	int mode = fb->r.use_frgb ? IMAGE_USE_FRGB : IMAGE_USE_LRGB;
+	free_raster(&fb->r);
+	fb->r = make_raster(NULL, maxdim, maxdim, mode);
+	fb->r.use_frgb = mode == IMAGE_USE_FRGB;
+
+	SDL_SetWindowSize(fb->window, dim.x, dim.y);
+	SDL_SetWindowPosition(fb->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+	int w = dim.x, h = dim.y;
+	SDL_GetWindowSize(fb->window, &w, &h);
+	enlarge_framebuffer(xyi(w, h));
+	make_texture();
+}
+
+int sdl_handle_window_resize(zoom_t *zc)
+{
+	if (fb->window == NULL)
+		return 0;
+	int w, h;
+	SDL_GetWindowSize(fb->window, &w, &h);
+	if (w == fb->w && h == fb->h)
+		return 0;
+
+	// A window larger than the raster was made for (a display added, a window
+	// manager allowing it) grows the raster instead of drawing past its end
+	enlarge_framebuffer(xyi(w, h));
+	if ((size_t) fb->w * fb->h > (size_t) fb->r.as)
+		enlarge_framebuffer(xyi(0, 0));	// growth failed: draw nothing rather than out of bounds
+	if (fb->w > fb->maxdim.x) fb->maxdim.x = fb->w;
+	if (fb->h > fb->maxdim.y) fb->maxdim.y = fb->h;
+
+	make_texture();
+	if (fb->texture)
+	{
+		void *pixels;
+		int pitch;
+		if (SDL_LockTexture(fb->texture, NULL, &pixels, &pitch) == 0)
+		{
+			memset(pixels, 0, (size_t) pitch * fb->h);
+			SDL_UnlockTexture(fb->texture);
+		}
+	}
+	calc_screen_limits(zc);
+	return 1;
+}
+
+static int lock_texture_into_raster()
+{
+	if (fb->texture == NULL || fb->w <= 0 || fb->h <= 0)
+		return 0;
+	SDL_Rect r = make_sdl_rect(0, 0, fb->w, fb->h);
+	void *pixels;
+	int pitch;
+	if (SDL_LockTexture(fb->texture, &r, &pixels, &pitch))
+		return 0;
+	fb->texture_locked = 1;
+	fb->r.srgb = (srgb_t *) pixels;
+	fb->srgb_pitch = pitch;
+	return 1;
+}
+
+static void unlock_and_present()
+{
+	SDL_UnlockTexture(fb->texture);
+	fb->texture_locked = 0;
+	fb->r.srgb = NULL;	// the pixels belong to SDL
+	fb->srgb_pitch = 0;
+	SDL_RenderClear(fb->renderer);
+	SDL_RenderCopy(fb->renderer, fb->texture, NULL, NULL);
+	SDL_RenderPresent(fb->renderer);
+}
+
+void sdl_flip_fb_srgb(const srgb_t *image)
+{
+	if (lock_texture_into_raster())
+	{
+		for (int y = 0; y < fb->h; y++)
+			srgb_change_order(&image[(size_t) y * fb->w], (srgb_t *) ((char *) fb->r.srgb + (size_t) y * fb->srgb_pitch), fb->w, fb->srgb_order);
+		unlock_and_present();
+	}
+	screen_blank();
+}
+
+static void stamp(int index)
+{
+	fb->timing_count = FRAME_TIMING_COUNT;
+	double *t = &fb->timing[fb->timing_index].start;
+	// The record's stages in ring order: start 0, dq_enqueue 1, dq_done 2, flip 3, end 4
+	t[index] = get_time_hr();
+}
+
+void sdl_flip_fb()
+{
+	stamp(2);
+	if (lock_texture_into_raster())
+	{
+		convert_linear_rgb_to_srgb(0);
+		unlock_and_present();
+	}
+	stamp(3);
+	screen_blank();
+	stamp(4);
+
+	double presented = fb->timing[fb->timing_index].flip;
+	fb->timing_index = (fb->timing_index + 1) % FRAME_TIMING_COUNT;
+	fb->timing[fb->timing_index] = frame_timing_t{};
+	stamp(0);
+
+	double sleep = fb->frame_duration - (get_time_hr() - presented);
+	if (sleep > fb->frame_duration)
+		sleep = fb->frame_duration;
+	if (sleep > 0.)
+		sleep_hr(sleep);
+	stamp(1);
+	fb->frame_count++;
+}
+
+int sdl_toggle_borderless_fullscreen()
+{
+	if (fb->window == NULL)
+		return fb->fullscreen;
+	fb->fullscreen ^= 1;
+	if (fb->fullscreen)
+	{
+		fb->saved_window_rect = sdl_get_window_rect(fb->window);
+		SDL_SetWindowResizable(fb->window, SDL_FALSE);
+		sdl_set_window_rect(fb->window, sdl_get_display_rect(sdl_get_window_cur_display()));
+	}
+	else
+	{
+		sdl_set_window_rect(fb->window, fb->saved_window_rect);
+		SDL_SetWindowResizable(fb->window, SDL_TRUE);
+	}
+	SDL_SetWindowBordered(fb->window, SDL_TRUE);
+	sdl_handle_window_resize(&zc);
+	return fb->fullscreen;
+}
+
+void sdl_quit_actions()
+{
+	if (fb->texture)
+		SDL_DestroyTexture(fb->texture);
+	if (fb->renderer)
+		SDL_DestroyRenderer(fb->renderer);
+	if (fb->window)
+		SDL_DestroyWindow(fb->window);
+	fb->texture = NULL;
+	fb->renderer = NULL;
+	fb->window = NULL;
+	fb->texture_locked = 0;
+	SDL_Quit();
+}

@@ -1,0 +1,47 @@
+// window.h: the SDL window, its renderer and streaming texture, and presenting frames.
+// The program draws every frame itself into fb (graphics/framebuffer.h) and
+// shows it here.
+//
+//	sdl_graphics_init_autosize("Title", SDL_WINDOW_RESIZABLE, 0);
+//	every frame:
+//		sdl_handle_window_resize(&zc);
+//		... draw into fb ...
+//		sdl_flip_fb();			// or sdl_flip_fb_srgb(picture) for a composed picture
+//	sdl_quit_actions();
+//
+// Only the direct mode presents here; a draw-queue mode asked for falls back
+// to it with a message. The frame raster is made for the largest window the
+// displays allow and grows if the window ever gets larger still.
+#pragma once
+#include <SDL2/SDL.h>
+#include "support/general/int_types.h"
+#include "support/general/xyz.h"
+#include "support/geometry/rect.h"
+#include "support/graphics/raster.h"
+
+struct zoom_t;
+
+void sdl_graphics_init_autosize(const char *title, uint32_t window_flags, int display);
+void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t window_flags);
+int sdl_handle_window_resize(zoom_t *zc);	// 1 when the size changed
+void sdl_flip_fb();
+void sdl_flip_fb_srgb(const srgb_t *image);	// image of the window's size
+int sdl_toggle_borderless_fullscreen();		// the new fullscreen flag
+void sdl_quit_actions();
+
+SDL_Rect make_sdl_rect(int x, int y, int w, int h);
+SDL_Rect recti_to_sdl_rect(recti_t r);
+recti_t sdl_get_window_rect(SDL_Window *window);
+void sdl_set_window_rect(SDL_Window *window, recti_t r);
+xyi_t sdl_get_display_dim(int display);		// (-1, -1) on failure
+recti_t sdl_get_display_rect(int display);	// zero rectangle on failure
+recti_t sdl_get_display_usable_rect(int display);
+recti_t sdl_screen_max_window_rect();		// bounds of the origin and every display
+xyi_t sdl_screen_max_window_size();
+int sdl_find_point_within_display(xyi_t p);	// -1 when none
+int sdl_get_window_cur_display();		// display sharing the largest area with fb's window
+int sdl_is_window_maximised(SDL_Window *window);
+int sdl_get_window_hz(SDL_Window *window);	// 0 when unknown
+// Waits until about one refresh period after start_ms; returns the ms waited (negative: late)
+int sdl_vsync_sleep(SDL_Window *window, uint32_t start_ms);
+int vsync_wait_ms(int hz, uint32_t elapsed_ms);	// the wait sdl_vsync_sleep computes; hz 0 counts as 60

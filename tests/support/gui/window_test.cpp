@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include "support/graphics/framebuffer.h"
+#include "support/gui/window.h"
+#include "support/gui/zoom.h"
+
+TEST(Window, VsyncWait)
+{
+	struct Case { int hz; uint32 elapsed; int wait; };
+	const Case cases[] = {
+		{60, 10, 6},
+		{60, 20, -4},
+		{0, 10, 6},	// unknown refresh rate counts as 60 Hz
+		{120, 0, 7},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(vsync_wait_ms(c.hz, c.elapsed), c.wait) << c.hz << " Hz, " << c.elapsed << " ms";
+}
+
+TEST(Window, Rects)
+{
+	SDL_Rect r = recti_to_sdl_rect(recti_t{xyi(10, 20), xyi(5, 29)});
+	EXPECT_EQ(r.x, 5);
+	EXPECT_EQ(r.y, 20);
+	EXPECT_EQ(r.w, 6);
+	EXPECT_EQ(r.h, 10);
+}
+
+struct WindowFixture : ::testing::Test
+{
+	void SetUp() override
+	{
+		setenv("SDL_VIDEODRIVER", "dummy", 0);
+		fbs = framebuffer_t{};
+		fb = &fbs;
+		sdl_graphics_init_autosize("test", SDL_WINDOW_RESIZABLE, 0);
+		zc = init_zoom(NULL, 0.8);
+		calc_screen_limits(&zc);
+	}
+	void TearDown() override
+	{
+		sdl_quit_actions();
+		free_raster(&fbs.r);
+		fbs = framebuffer_t{};
+	}
+};
+
+TEST_F(WindowFixture, CreatePresentResizeFullscreen)
+{
+	ASSERT_NE(fb->window, nullptr);
+	recti_t u = sdl_get_display_usable_rect(0);
+	EXPECT_EQ(fb->w, u.p1.x - u.p0.x + 1 - 16);
+	EXPECT_EQ(fb->h, u.p1.y - u.p0.y + 1 - 46);
+	EXPECT_EQ(fb->r.dim.x, fb->w);
+
+	for (int i = 0; i < 100; i++)
+	{
+		fb->r.l[(size_t) (i % fb->h) * fb->w + i] = lrgb_t{30000, 20000, 10000, 32768};
+		sdl_flip_fb();
+	}
+	EXPECT_EQ(fb->frame_count, 100);
+	EXPECT_EQ(fb->timing_index, 100);
+
+	struct Case { int w, h; };
+	const Case sizes[] = {{320, 200}, {fb->maxdim.x + 500, fb->maxdim.y + 300}, {640, 480}};
+	for (const Case &c : sizes)
+	{
+		SDL_SetWindowSize(fb->window, c.w, c.h);
+		int w, h;
+		SDL_GetWindowSize(fb->window, &w, &h);
+		EXPECT_EQ(sdl_handle_window_resize(&zc), 1) << c.w << "x" << c.h;
+		EXPECT_EQ(fb->w, w);
+		EXPECT_EQ(fb->r.dim.y, h);
+		EXPECT_GE((size_t) fb->r.as, (size_t) w * h);
+		// Drawing over the whole new window stays in bounds (checked by ASan)
+		for (size_t p = 0; p < (size_t) fb->w * fb->h; p += 997)
+			fb->r.l[p] = lrgb_t{1, 1, 1, 1};
+		fb->r.l[(size_t) fb->w * fb->h - 1] = lrgb_t{1, 1, 1, 1};
+		sdl_flip_fb();
+		EXPECT_EQ(sdl_handle_window_resize(&zc), 0);
+	}
+
+	recti_t before = sdl_get_window_rect(fb->window);
+	for (int i = 0; i < 2; i++)
+	{
+		EXPECT_EQ(sdl_toggle_borderless_fullscreen(), 1);
+		sdl_flip_fb();
+		EXPECT_EQ(sdl_toggle_borderless_fullscreen(), 0);
+		recti_t after = sdl_get_window_rect(fb->window);
+		EXPECT_EQ(after.p0.x, before.p0.x);
+		EXPECT_EQ(after.p0.y, before.p0.y);
+		EXPECT_EQ(after.p1.x, before.p1.x);
+		EXPECT_EQ(after.p1.y, before.p1.y);
+	}
+}
