@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <stb_image_write.h>
+#include "support/fileio/picture.h"
+#include "support/fileio/fits.h"
+#include "support/fileio/tiff.h"
+#include "support/fileio/open.h"
+#include "support/graphics/srgb.h"
+
+static std::string tmp(const char *name) { return testing::TempDir() + name; }
+
+static raster_t small_srgb(int w, int h)
+{
+	raster_t r = make_raster(NULL, xyi(w, h), xyi(0, 0), IMAGE_USE_SRGB);
+	for (int i = 0; i < w * h; i++)
+		r.srgb[i] = srgb_t{(uint8) (i * 40), (uint8) (255 - i * 13), (uint8) (i * 7 + 3), 255};
+	return r;
+}
+
+TEST(Picture, LosslessFormatsRoundTripThroughStb)
+{
+	raster_t r = small_srgb(5, 3);
+	for (const char *name : {"p.png", "p.PNG", "p.bmp"})
+	{
+		std::string path = tmp(name);
+		ASSERT_NE(save_image(path.c_str(), 92, r), 0) << name;
+		raster_t g = load_image_lib(NULL, path.c_str(), IMAGE_USE_SRGB);
+		ASSERT_EQ(g.dim.x, 5) << name;
+		ASSERT_EQ(g.dim.y, 3) << name;
+		EXPECT_EQ(g.l, nullptr);
+		EXPECT_EQ(g.f, nullptr);
+		for (int i = 0; i < 15; i++)
+		{
+			EXPECT_EQ(g.srgb[i].r, r.srgb[i].r) << name << " pixel " << i;
+			EXPECT_EQ(g.srgb[i].b, r.srgb[i].b) << name << " pixel " << i;
+		}
+		free_raster(&g);
+	}
+	EXPECT_EQ(save_image(tmp("p.gif").c_str(), 92, r), 0);
+	size_t size;
+	void *d = load_raw_file(tmp("p.gif").c_str(), &size);
+	EXPECT_EQ(d, nullptr);
+	free(d);
+
+	// JPEG is lossy: the picture comes back close
+	ASSERT_NE(save_image(tmp("p.jpg").c_str(), 92, r), 0);
+	raster_t j = load_image_lib(NULL, tmp("p.jpg").c_str(), IMAGE_USE_SRGB | IMAGE_USE_FRGB | IMAGE_USE_LRGB | IMAGE_USE_SQRGB);
+	EXPECT_EQ(j.dim.x, 5);
+	EXPECT_NE(j.f, nullptr);
+	EXPECT_NE(j.l, nullptr);
+	EXPECT_NE(j.sq, nullptr);
+	free_raster(&j);
+	free_raster(&r);
+}
+
+TEST(Picture, PlanesFromEightBitSrgb)
+{
+	raster_t r = small_srgb(4, 2);
+	raster_t c = make_raster_empty();
+	c.dim = r.dim;
+	convert_image_srgb8_fullarg(&c, r.srgb, IMAGE_USE_LRGB | IMAGE_USE_FRGB, 1);
+	EXPECT_EQ(c.srgb, nullptr);
+	lut_t sl = get_lut_slrgb();
+	for (int i = 0; i < 8; i++)
+	{
+		EXPECT_EQ(c.l[i].g, sl.lut[r.srgb[i].g]) << i;
+		EXPECT_NEAR(c.f[i].r, slrgb(r.srgb[i].r / 255.), 1e-6) << i;
+		EXPECT_EQ(c.f[i].a, 1.f);
+	}
+	free_raster(&c);
+	free_raster(&r);
+}
+
+TEST(Picture, SixteenBitPngKeepsHighBytes)
+{
+	// A 16-bit grey PNG written by hand through stb's zlib is more than we need:
+	// feed the 16-bit converter directly
+	uint16 px[4*2] = {0x1234, 0xABCD, 0xFFFF, 0x8000, 0, 0x00FF, 0x7F00, 0xFFFF};
+	raster_t c = make_raster_empty();
+	c.dim = xyi(2, 1);
+	convert_image_srgb16(&c, px, IMAGE_USE_SRGB | IMAGE_USE_FRGB);
+	EXPECT_EQ(c.srgb[0].r, 0x12);
+	EXPECT_EQ(c.srgb[0].g, 0xAB);
+	EXPECT_EQ(c.srgb[1].b, 0x7F);
+	EXPECT_EQ(c.f[0].b, 1.f);
+	free_raster(&c);
+}
+
+TEST(Picture, TiffLoadedAsSrgbOnly)
+{
+	float px[3] = {0.f, 0.5f, 1.f};
+	std::string path = tmp("g.tif");
+	ASSERT_EQ(save_image_tiff(path.c_str(), px, xyi(3, 1), 1, 1, 32), 1);
+	raster_t r = load_image_lib(NULL, path.c_str(), IMAGE_USE_SRGB);
+	ASSERT_EQ(r.dim.x, 3);
+	EXPECT_EQ(r.f, nullptr);
+	ASSERT_NE(r.srgb, nullptr);
+	EXPECT_EQ(r.srgb[0].r, 0);
+	EXPECT_EQ(r.srgb[2].g, 255);
+	EXPECT_NEAR(r.srgb[1].b, 188, 1);
+	free_raster(&r);
+
+	raster_t m = load_image_lib(NULL, tmp("does-not-exist.png").c_str(), IMAGE_USE_SRGB);
+	EXPECT_EQ(m.dim.x, 0);
+	EXPECT_EQ(m.srgb, nullptr);
+}
+
+TEST(Picture, DamagedStbInputsAreRefused)
+{
+	raster_t r = small_srgb(6, 4);
+	ASSERT_NE(save_image(tmp("d.png").c_str(), 92, r), 0);
+	free_raster(&r);
+	size_t size;
+	uint8 *d = (uint8 *) load_raw_file(tmp("d.png").c_str(), &size);
+	ASSERT_NE(d, nullptr);
+	for (size_t n = 0; n < size; n += 5)
+	{
+		raster_t g;
+		load_image_mem_builtin(&g, d, n, IMAGE_USE_SRGB);
+		free_raster(&g);
+	}
+	free(d);
+}
+
+TEST(Bmp, OwnWriterLayout)
+{
+	struct { int w, row; } cases[] = {{5, 16}, {4, 12}};
+	for (auto c : cases)
+	{
+		raster_t r = small_srgb(c.w, 2);
+		buffer_t b = make_raster_bmp(r);
+		const uint8 *p = (const uint8 *) b.buf;
+		size_t img = (size_t) c.row * 2;
+		ASSERT_EQ(b.len, 54 + img + 2) << c.w;
+		EXPECT_EQ(p[0], 'B');
+		EXPECT_EQ(p[2] | p[3] << 8, (int) (img + 56));
+		EXPECT_EQ(p[34] | p[35] << 8, (int) (img + 2));
+		// First stored row is the bottom one, blue first
+		EXPECT_EQ(p[54], r.srgb[c.w].b) << c.w;
+		EXPECT_EQ(p[56], r.srgb[c.w].r) << c.w;
+		EXPECT_EQ(p[54 + c.row], r.srgb[0].b) << c.w;
+		free_buf(&b);
+		free_raster(&r);
+	}
+}
+
+static std::vector<uint8> make_fits(int w, int h, int bitpix, const char *extra, const std::vector<int> &samples, bool pad)
+{
+	std::string hdr;
+	auto card = [&](std::string s) { s.resize(80, ' '); hdr += s; };
+	card("SIMPLE  =                    T");
+	card("BITPIX  = " + std::to_string(bitpix));
+	card("NAXIS   =                    2");
+	if (w >= 0) card("NAXIS1  = " + std::to_string(w));
+	if (h >= 0) card("NAXIS2  = " + std::to_string(h));
+	card(extra);
+	card("END");
+	if (pad)
+		hdr.resize(2880, ' ');
+	else
+		hdr += " ";
+	std::vector<uint8> f(hdr.begin(), hdr.end());
+	for (int v : samples)
+		for (int k = bitpix / 8 - 1; k >= 0; k--)
+			f.push_back((uint32) v >> (8*k));
+	return f;
+}
+
+TEST(Fits, ScalingPaddingAndBadHeaders)
+{
+	// DATAMIN and DATAMAX on one card: the reader looks for the keywords anywhere
+	std::vector<uint8> f = make_fits(3, 2, 16, "DATAMIN = 0 DATAMAX = 1000", {500, -1000, 0, 1000, 250, 100}, true);
+	ASSERT_EQ(f.size(), 2880u + 12);
+	xyi_t dim;
+	int ch = 0;
+	float *p = load_fts_mem(f.data(), f.size(), &dim, &ch);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(ch, 1);
+	EXPECT_EQ(dim.x, 3);
+	EXPECT_FLOAT_EQ(p[0], 0.5f);
+	EXPECT_FLOAT_EQ(p[1], -1.f);
+	EXPECT_FLOAT_EQ(p[3], 1.f);
+	free(p);
+
+	// Short data: the missing samples, and one that starts a byte before the end, read as DATAMIN
+	std::vector<uint8> s = make_fits(3, 2, 32, "DATAMIN = 0 DATAMAX = 10", {5, 10}, false);
+	s.push_back(0x7F);
+	p = load_fts_mem(s.data(), s.size(), &dim, &ch);
+	ASSERT_NE(p, nullptr);
+	EXPECT_FLOAT_EQ(p[0], 0.5f);
+	EXPECT_FLOAT_EQ(p[2], 0.f);
+	EXPECT_FLOAT_EQ(p[5], 0.f);
+	free(p);
+
+	// A flat picture is zeros, not infinities
+	std::vector<uint8> flat = make_fits(2, 1, 16, "DATAMIN = 7 DATAMAX = 7", {7, 9}, false);
+	p = load_fts_mem(flat.data(), flat.size(), &dim, &ch);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p[1], 0.f);
+	free(p);
+
+	struct { const char *what; std::vector<uint8> data; } bad[] = {
+		{"no NAXIS1", make_fits(-1, 2, 16, "", {1, 2}, false)},
+		{"zero height", make_fits(2, 0, 16, "", {1, 2}, false)},
+		{"huge", make_fits(1000000, 1000000, 16, "", {1}, false)},
+		{"no END", std::vector<uint8>({'S','I','M','P','L','E',' ',' ','='})},
+	};
+	for (auto &b : bad)
+		EXPECT_EQ(load_fts_mem(b.data.data(), b.data.size(), &dim, &ch), nullptr) << b.what;
+
+	// Through the picture loader
+	raster_t r;
+	load_image_mem_builtin(&r, f.data(), f.size(), IMAGE_USE_FRGB);
+	ASSERT_EQ(r.dim.x, 3);
+	EXPECT_FLOAT_EQ(r.f[0].g, 0.5f);
+	EXPECT_EQ(r.f[0].a, 1.f);
+	free_raster(&r);
+}
+
+TEST(Picture, TilesOfUnequalHeightsStayInside)
+{
+	// Row 0: a 2x3 and a 2x1 tile; row 1: one 3x2 tile
+	struct { const char *name; int w, h; } tiles[] = {{"t_0_0.png", 2, 3}, {"t_0_1.png", 2, 1}, {"t_1_0.png", 3, 2}};
+	for (auto &t : tiles)
+	{
+		raster_t r = small_srgb(t.w, t.h);
+		ASSERT_NE(save_image(tmp(t.name).c_str(), 92, r), 0);
+		free_raster(&r);
+	}
+	std::string dir = testing::TempDir();
+	if (!dir.empty() && dir.back() == '/')
+		dir.pop_back();
+	raster_t r = load_file_tiles_to_raster(dir.c_str(), "t_%d_%d.png", 0, IMAGE_USE_SRGB);
+	EXPECT_EQ(r.dim.x, 4);
+	EXPECT_EQ(r.dim.y, 5);
+	ASSERT_NE(r.srgb, nullptr);
+	raster_t t10 = small_srgb(3, 2);
+	EXPECT_EQ(r.srgb[3 * 4 + 1].r, t10.srgb[1].r);
+	free_raster(&t10);
+	free_raster(&r);
+}
