@@ -1,7 +1,8 @@
 // run_line_fuzz.cpp: libFuzzer target on the command reader.
 // The input is a text of command lines; each runs through run_line() with the line
-// after it as its data line, against one document that lives across inputs, like
-// the reader's own state does. Built by scripts/fuzz_run_line.sh with clang.
+// after it as its data line. The reader's own state lives across inputs, as it does
+// in the program; the document starts empty for each input, so that no input pays
+// for the gigabytes of layers an earlier one left. Built by scripts/fuzz_run_line.sh.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		cmd_hooks.open_file = no_open;
 	}
 
+	int redraw;
+	run_line("Clear image", &s, title, &redraw, NULL);
+	s.fmin = 20.f;
+	s.fmax = 20480.f;
+	s.pps = 100.f;
+	s.block_w = 400;
+
 	std::string text((const char *) data, size);
 	std::vector<std::string> lines;
 	size_t start = 0;
@@ -86,7 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			lines.push_back(text.substr(start, i - start));
 			start = i + 1;
 		}
-	int redraw;
 	for (size_t i = 0; i < lines.size(); i++)
 		run_line(lines[i].c_str(), &s, title, &redraw, i + 1 < lines.size() ? lines[i + 1].c_str() : NULL);
 	key.quit = 0;
