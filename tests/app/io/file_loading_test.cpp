@@ -1,0 +1,85 @@
+#include "app/io/file_loading.h"
+#include "app/io/sound_files.h"
+#include "app/sound/sound_state.h"
+#include "support/memory/alloc.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+TEST(FileLoading, SizingFunctions)
+{
+	EXPECT_EQ(calc_height_from_bpo(60, 27.5f, 20000), 571);
+	EXPECT_EQ(calc_width_from_duration(2, 100), 201);
+	EXPECT_FLOAT_EQ(calc_duration_from_width(NULL, 201, 100), 2.f);
+	EXPECT_NEAR(calc_bpo_from_height(NULL, 571, 27.5f, 20000), 60., 0.1);
+}
+
+TEST(FileLoading, ScaleToLayerCropAndFit)
+{
+	// 300 x 200 into 1000 x 500, horizontal crop and vertical fit
+	xyi_t ss = {300, 200}, ds = {1000, 500};
+	float **src = calloc_2d_contig_t(float, ss.y, ss.x);
+	float **dst = calloc_2d_contig_t(float, ds.y, ds.x);
+	for (int y = 0; y < ss.y; y++)
+		for (int x = 0; x < ss.x; x++)
+			src[y][x] = 1.f + y;
+	scale_to_layer(dst, ds, src, ss, {0, 1});
+	EXPECT_FLOAT_EQ(dst[0][0], 1.f);
+	EXPECT_FLOAT_EQ(dst[499][299], 200.f);	// last row reaches the last source row
+	EXPECT_NEAR(dst[250][10], 1.f + 250 * 199. / 499, 1e-3);
+	for (int y = 0; y < ds.y; y += 37)
+		for (int x = 300; x < ds.x; x++)
+			ASSERT_EQ(dst[y][x], 0.f) << x << ", " << y;
+	free_2d((void **) src, 1);
+	free_2d((void **) dst, 1);
+}
+
+TEST(FileLoading, OpenTwoSecondSound)
+{
+	SOUND_SAMPLERATE = 44100;
+	std::string path = std::string(testing::TempDir()) + "/fl_" + std::to_string(getpid()) + "_two.wav";
+	size_t n = 88200;
+	float *s = (float *) malloc(n * sizeof(float));
+	for (size_t i = 0; i < n; i++)
+		s[i] = 0.3f * sinf(2 * M_PI * 440. * i / 44100);
+	ASSERT_EQ(save_sound_fl32_file(path.c_str(), s, n, 1, 44100), 0);
+	free(s);
+
+	load_request_t *req = new load_request_t();
+	ASSERT_NE(resolve_open_path(path.c_str(), req->path, "/nonexistent"), nullptr);
+	req->anal_fmin = 1760; req->anal_fmax = 14080; req->anal_pps = 100; req->anal_transition_pps = 100;
+	req->anal_bpo = 3; req->anal_min_bpo = 3; req->anal_logbase = 2;
+	ASSERT_EQ(load_file_isolated_thread(req), 0);
+	ASSERT_EQ(req->done.load(), 1);
+	EXPECT_EQ(req->size.x, 200);
+	EXPECT_EQ(req->size.y, 10);	// (log2 14080 - log2 1760) * 3 + 1.5
+	EXPECT_EQ(req->target_size.x, req->size.x);
+	EXPECT_EQ(req->sample_count, 88200u);
+	ASSERT_NE(req->image, nullptr);
+	ASSERT_NE(req->orig_image, nullptr);
+	EXPECT_EQ(memcmp(req->image[0], req->orig_image[0], sizeof(float) * req->size.x * req->size.y), 0);
+	float m = 0;
+	for (int i = 0; i < req->size.x * req->size.y; i++)
+		m = fmaxf(m, fabsf(req->image[0][i]));
+	EXPECT_FLOAT_EQ(m, 1.f);
+
+	// a second load before the first is taken in is refused
+	float **kept = req->image;
+	EXPECT_EQ(load_file_isolated_thread(req), -1);
+	EXPECT_EQ(req->image, kept);
+
+	free_2d((void **) req->image, 1);
+	free_2d((void **) req->orig_image, 1);
+	free(req->samples);
+	delete req;
+	remove(path.c_str());
+
+	char out[4096];
+	EXPECT_EQ(resolve_open_path("", out, "/tmp"), nullptr);
+	EXPECT_NE(resolve_open_path("/nonexistent/x.wav", out, "/also-missing"), nullptr);
+	EXPECT_STREQ(out, "");
+}
