@@ -12,6 +12,9 @@
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
 #include "app/graphics/image_state.h"
+#include "app/graphics/compositing.h"
+#include "app/io/layer_commands.h"
+#include "support/general/hashing.h"
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
 
@@ -258,6 +261,53 @@ TEST_F(ArchiveTest, UnwritableTargetAndMissingFile)
 	load_archive(path("missing.mva").c_str(), &d.s, d.title, &d.redraw);	// message, menus refreshed
 	EXPECT_EQ(key.archive_loading, 0);
 	EXPECT_EQ(d.img.count, 3);
+}
+
+// The composite's hash (composited first)
+uint64 composite_hash(Doc &d)
+{
+	process_layers(&d.s);
+	join_live_volume_thread(&d.s);
+	return get_buffer_hash(d.img.composite[0], sizeof(float) * d.img.w * d.img.h);
+}
+
+TEST_F(ArchiveTest, HistoryReplayedGivesTheSameComposite)
+{
+	{
+		Doc d;
+		build_document(d);
+		ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
+	}
+	uint64 live;
+	std::string hist_before;
+	{
+		Doc d;
+		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Clear image");
+		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Dimensions %d px x %d px", 5, 2);
+		load_archive(path("a.mva").c_str(), &d.s, d.title, &d.redraw);	// its text goes into the history
+		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Blending %s", blending_name[2]);
+		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Duplicate layer");
+		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Selected layer %d", 0);
+		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Blending %s", blending_name[3]);
+		print_cmd_and_run(0, 0, &d.s, NULL, &d.redraw, "// recorded, not run");
+		live = composite_hash(d);
+		fflush(cmd_out_file);
+		hist_before = read_file(history_path);
+	}
+	{
+		Doc d;
+		std::string hp = history_path;
+		load_archive(hp.c_str(), &d.s, d.title, &d.redraw);
+		EXPECT_EQ(composite_hash(d), live);
+		// replaying the history rewrites it with the same content and keeps it open for appending
+		ASSERT_NE(cmd_out_file, nullptr);
+		print_cmd_and_run(2, 0, &d.s, NULL, &d.redraw, "// after");
+		std::string h = read_file(hp);
+		// (the rewrite ends on an empty line; after a load the next command opens a header block)
+		EXPECT_TRUE(h.compare(0, hist_before.size(), hist_before) == 0) << h;
+		EXPECT_TRUE(h.compare(hist_before.size(), 29, "\nMiravolantex Archive v1.2.2\n") == 0) << h;
+		EXPECT_TRUE(h.size() > 10 && h.compare(h.size() - 10, 10, "\n// after\n") == 0) << h;
+	}
 }
 
 }
