@@ -1,7 +1,8 @@
 // Presenting a frame in direct mode at 1920x1080 with vsync off: the linear
 // frame converted into the locked streaming texture, copied by the renderer,
 // presented and blanked. Beside it the floor, a memcpy of the frame's linear
-// plane (8 bytes per pixel), and the ratio flip / memcpy.
+// plane (8 bytes per pixel), and the ratio flip / memcpy; then the
+// conversion and the blanking alone, to show where the time goes.
 // Runs on whatever SDL video driver is set (SDL_VIDEODRIVER=dummy works).
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "support/graphics/framebuffer.h"
 #include "support/gui/window.h"
 #include "support/gui/zoom.h"
+#include "support/graphics/screen.h"
 
 static double now_s()
 {
@@ -46,6 +48,25 @@ static void BM_flip_fb_direct_1080p(benchmark::State &state)
 		state.SetIterationTime(t1 - t0);
 	}
 	double it = (double) state.iterations();
+	// The stages alone: conversion into a plain buffer and blanking
+	std::vector<srgb_t> plain(n);
+	double t_conv = 0., t_blank = 0.;
+	for (int i = 0; i < 30; i++)
+	{
+		memcpy(fb->r.l, src.data(), n * sizeof(lrgb_t));
+		fb->r.srgb = plain.data();
+		fb->srgb_pitch = 0;
+		double t0 = now_s();
+		convert_linear_rgb_to_srgb(0);
+		double t1 = now_s();
+		screen_blank();
+		double t2 = now_s();
+		fb->r.srgb = NULL;
+		t_conv += t1 - t0;
+		t_blank += t2 - t1;
+	}
+	state.counters["convert_ms"] = t_conv / 30. * 1e3;
+	state.counters["blank_ms"] = t_blank / 30. * 1e3;
 	state.counters["flip_ms"] = t_flip / it * 1e3;
 	state.counters["memcpy_ms"] = t_copy / it * 1e3;
 	state.counters["flip_per_memcpy"] = t_flip / t_copy;
