@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
+#include <cstdarg>
+#include <cstdio>
 
 SDL_Rect make_sdl_rect(int x, int y, int w, int h)
 {
@@ -357,4 +359,70 @@ void sdl_quit_actions()
 	fb->window = NULL;
 	fb->texture_locked = 0;
 	SDL_Quit();
+}
+
+int get_sdl_renderer_index(const char *name)
+{
+	int n = SDL_GetNumRenderDrivers();
+	for (int i = 0; i < n; i++)
+	{
+		SDL_RendererInfo info;
+		if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && strcmp(info.name, name) == 0)
+			return i;
+	}
+	return -1;
+}
+
+int get_sdl_opengl_renderer_index()
+{
+	int i = get_sdl_renderer_index("opengl");
+	if (i >= 0)
+		return i;
+	i = get_sdl_renderer_index("opengles2");
+	if (i >= 0)
+	{
+		wrfprintf(stderr, "OpenGL renderer not found, fell back to OpenGLES2 (in get_sdl_opengl_renderer_index())\n");
+		return i;
+	}
+	wrfprintf(stderr, "OpenGL renderer not found, fell back to default (in get_sdl_opengl_renderer_index())\n");
+	return -1;
+}
+
+void sdl_print_sdl_version()
+{
+	SDL_version compiled, linked;
+	SDL_VERSION(&compiled);
+	SDL_GetVersion(&linked);
+	wrfprintf(stdout, "Compilation SDL version %d.%d.%d\n", compiled.major, compiled.minor, compiled.patch);
+	wrfprintf(stdout, "Linked SDL version %d.%d.%d %s\n", linked.major, linked.minor, linked.patch, SDL_GetRevision());
+}
+
+void sdl_box_printf(const char *title, const char *fmt, ...)
+{
+	va_list args;
+	va_start(args, fmt);
+	char *text = NULL;
+	if (vasprintf(&text, fmt, args) < 0)
+		text = NULL;
+	va_end(args);
+	if (text == NULL)
+		return;
+	SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, fb->window);
+	free(text);
+}
+
+void sdl_init_audio_not_wasapi()
+{
+	int n = SDL_GetNumAudioDrivers();
+	for (int i = 0; i < n; i++)
+	{
+		const char *name = SDL_GetAudioDriver(i);
+		if (name && strcmp(name, "wasapi") != 0)
+		{
+			SDL_AudioQuit();
+			if (SDL_AudioInit(name))
+				wrfprintf(stderr, "SDL_AudioInit(\"%s\") failed: %s\n", name, SDL_GetError());
+			return;
+		}
+	}
 }

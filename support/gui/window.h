@@ -45,3 +45,9 @@ int sdl_get_window_hz(SDL_Window *window);	// 0 when unknown
 // Waits until about one refresh period after start_ms; returns the ms waited (negative: late)
 int sdl_vsync_sleep(SDL_Window *window, uint32_t start_ms);
 int vsync_wait_ms(int hz, uint32_t elapsed_ms);	// the wait sdl_vsync_sleep computes; hz 0 counts as 60
+
+int get_sdl_renderer_index(const char *name);	// -1 when SDL has no render driver of that name
+int get_sdl_opengl_renderer_index();		// "opengl", else "opengles2", else -1, with a message
+void sdl_print_sdl_version();			// compiled and linked versions on standard output
+void sdl_box_printf(const char *title, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void sdl_init_audio_not_wasapi();		// restarts audio on the first driver not named "wasapi"

@@ -93,3 +93,13 @@ TEST_F(WindowFixture, CreatePresentResizeFullscreen)
 		EXPECT_EQ(after.p1.y, before.p1.y);
 	}
 }
+
+TEST(Window, RendererLookup)
+{
+	EXPECT_EQ(get_sdl_renderer_index("no such renderer"), -1);
+	SDL_RendererInfo info;
+	if (SDL_GetNumRenderDrivers() > 0 && SDL_GetRenderDriverInfo(0, &info) == 0)
+	{
+		EXPECT_EQ(get_sdl_renderer_index(info.name), 0);
+	}
+}
