@@ -14,4 +14,4 @@ clang++ -std=gnu++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. -Isupport -I
 	$(pkg-config --cflags --libs libmpg123 flac) $(pkg-config --libs sdl2) -lstb -lpthread -lm -o build-fuzz-sound/fuzz_sound_reader
 cd build-fuzz-sound
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 ./fuzz_sound_reader -max_total_time="$seconds" \
-	-rss_limit_mb=4096 -max_len=8192 -timeout=10 corpus ../tests/app/io/sounds
+	-rss_limit_mb=4096 -max_len=8192 -timeout=10 -close_fd_mask=2 corpus ../tests/app/io/sounds

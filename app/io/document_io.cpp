@@ -6,6 +6,9 @@
 #include "app/util.h"
 #include "support/fileio/path.h"
 #include "support/memory/alloc.h"
+#include "support/fileio/picture.h"
+#include "support/fileio/tiff.h"
+#include "support/graphics/raster.h"
 
 #include <climits>
 #include <cmath>
@@ -217,4 +220,43 @@ uint32 file_size(FILE *f)
 	long n = ftell(f);
 	rewind(f);
 	return n < 0 ? 0 : (uint32) n;
+}
+
+int save_image_mv(float **im, int w, int h, const char *path)
+{
+	if (im == NULL || path == NULL || w < 1 || h < 1)
+		return 0;
+	float m = 0.f;
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+			m = fmaxf(m, im[y][x]);
+	// no positive value: 1 / m has no finite value, so write black
+	float k = m > 0.f ? 1.f / m : 0.f;
+	size_t n = (size_t) w * h;
+	int ok = 0;
+	if (strstr(path, "tif"))
+	{
+		float *p = (float *) malloc(n * sizeof(float));
+		if (p == NULL)
+			return 0;
+		for (int y = 0; y < h; y++)
+			for (int x = 0; x < w; x++)
+				p[(size_t) y * w + x] = im[y][x] * k;
+		ok = save_image_tiff(path, p, {w, h}, 1, 1, 32);
+		free(p);
+		return ok;
+	}
+	raster_t r = make_raster(NULL, {w, h}, {0, 0}, IMAGE_USE_SRGB);
+	if (r.srgb == NULL)
+		return 0;
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+		{
+			float v = im[y][x] * k;
+			uint8 g = v >= 1.17549435e-38f ? (uint8) (int) (sqrtf(fminf(v, 1.f)) * 255.f) : 0;
+			r.srgb[(size_t) y * w + x] = { g, g, g, 255 };
+		}
+	ok = save_image_srgb_libstb(path, 92, r);
+	free_raster(&r);
+	return ok;
 }

@@ -23,4 +23,8 @@ float normi(float **im, int w, int h, float peak);		// scales so the largest mag
 float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate);	// takes samples; NULL (and *len 0) when it can't
 float *load_sound_and_resample(const char *path, size_t *len);
 int file_type(const char *path);
+// The image divided by its largest value: a 32-bit float TIFF for a path with
+// "tif", else 8-bit grey of the square root (PNG, BMP or JPEG by extension).
+// An image without a positive value is written black. Returns 1 when written.
+int save_image_mv(float **im, int w, int h, const char *path);
 uint32 file_size(FILE *f);

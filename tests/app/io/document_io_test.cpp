@@ -1,5 +1,10 @@
 #include "app/io/document_io.h"
 #include "support/memory/alloc.h"
+#include "support/fileio/picture.h"
+#include "support/fileio/tiff.h"
+#include "support/graphics/raster.h"
+#include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -111,4 +116,39 @@ TEST(DocumentIo, ResampleKeepsLengthAndLevel)
 	EXPECT_EQ(resample_fft((float *) calloc(10, 4), &n, 0, 44100), nullptr);
 	EXPECT_EQ(n, 0u);
 	EXPECT_EQ(resample_fft(NULL, &n, 48000, 44100), nullptr);
+}
+
+TEST(DocumentIo, SaveImage)
+{
+	float **im = calloc_2d_contig_t(float, 2, 2);
+	im[0][0] = 4; im[0][1] = 1; im[1][0] = -2; im[1][1] = 0;
+	std::string base = std::string(testing::TempDir()) + "/di_" + std::to_string(getpid());
+	std::string tif = base + ".tif", png = base + ".png";
+	ASSERT_EQ(save_image_mv(im, 2, 2, tif.c_str()), 1);
+	xyi_t dim;
+	int ch = 1;
+	float *t = load_tiff_file(tif.c_str(), &dim, &ch);
+	ASSERT_NE(t, nullptr);
+	EXPECT_EQ(t[0], 1.f);
+	EXPECT_EQ(t[1], 0.25f);
+	EXPECT_EQ(t[2], -0.5f);
+	free(t);
+	ASSERT_EQ(save_image_mv(im, 2, 2, png.c_str()), 1);
+	raster_t r = load_image_lib(NULL, png.c_str(), IMAGE_USE_SRGB);
+	ASSERT_NE(r.srgb, nullptr);
+	EXPECT_EQ(r.srgb[0].r, 255);
+	EXPECT_EQ(r.srgb[1].r, 127);	// a quarter of the maximum
+	EXPECT_EQ(r.srgb[2].r, 0);
+	free_raster(&r);
+	// all zero: black rather than an infinite scale
+	for (int i = 0; i < 4; i++)
+		im[0][i] = 0;
+	ASSERT_EQ(save_image_mv(im, 2, 2, png.c_str()), 1);
+	r = load_image_lib(NULL, png.c_str(), IMAGE_USE_SRGB);
+	ASSERT_NE(r.srgb, nullptr);
+	EXPECT_EQ(r.srgb[3].r, 0);
+	free_raster(&r);
+	free_2d((void **) im, 1);
+	remove(tif.c_str());
+	remove(png.c_str());
 }

@@ -2,6 +2,8 @@
 #include "app/io/sound_files.h"
 #include "app/sound/sound_state.h"
 #include "support/memory/alloc.h"
+#include "support/fileio/tiff.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -82,4 +84,46 @@ TEST(FileLoading, OpenTwoSecondSound)
 	EXPECT_EQ(resolve_open_path("", out, "/tmp"), nullptr);
 	EXPECT_NE(resolve_open_path("/nonexistent/x.wav", out, "/also-missing"), nullptr);
 	EXPECT_STREQ(out, "");
+}
+
+TEST(FileLoading, ImportModesOnAPicture)
+{
+	// a 30 x 20 TIFF imported into a 100 x 50 document
+	std::string path = std::string(testing::TempDir()) + "/fl_" + std::to_string(getpid()) + "_pic.tif";
+	std::vector<float> px(30 * 20);
+	for (int i = 0; i < 30 * 20; i++)
+		px[i] = 1.f + i / 30;
+	ASSERT_EQ(save_image_tiff(path.c_str(), px.data(), {30, 20}, 1, 1, 32), 1);
+	struct case_t { int h, v; xyi_t doc, want; };
+	const case_t cases[] = {
+		{ 0, 1, {100, 50}, {30, 50} },	// crop keeps the picture's width, fit the document's height
+		{ 1, 1, {100, 50}, {100, 50} },
+		{ 2, 2, {10, 50}, {30, 50} },	// extend: the larger of the two
+		{ 0, 0, {100, 50}, {30, 20} },
+	};
+	for (const case_t &k : cases)
+	{
+		load_request_t *req = new load_request_t();
+		snprintf(req->path, sizeof req->path, "%s", path.c_str());
+		req->import = 1;
+		req->h_mode = k.h;
+		req->v_mode = k.v;
+		req->target_size = k.doc;
+		ASSERT_EQ(load_file_isolated_thread(req), 0);
+		EXPECT_EQ(req->size.x, 30);
+		EXPECT_EQ(req->size.y, 20);
+		EXPECT_EQ(req->target_size.x, k.want.x) << k.h << k.v;
+		EXPECT_EQ(req->target_size.y, k.want.y) << k.h << k.v;
+		ASSERT_NE(req->image, nullptr);
+		EXPECT_FLOAT_EQ(req->image[0][0], 1.f);
+		// the last row is the picture's last row when the height is fitted or kept
+		if (k.v != 2 || k.doc.y <= 20)
+		{
+			EXPECT_FLOAT_EQ(req->image[k.want.y - 1][0], 20.f) << k.h << k.v;
+		}
+		EXPECT_EQ(req->samples, nullptr);
+		free_2d((void **) req->image, 1);
+		delete req;
+	}
+	remove(path.c_str());
 }
