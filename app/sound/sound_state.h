@@ -8,14 +8,30 @@
 // sound blocks, the workers and the audio device add their fields here.
 #pragma once
 #include "app/graphics/image_state.h"
+#include "support/general/threading.h"
+#include <atomic>
+#include <cstdint>
 
 struct sound_state_t {
+	// The synthesised sound as a table of large blocks (app/sound/sound_blocks.h)
+	float **blocks;		// SOUND_BLOCK_TABLE pointers; sample s is in blocks[s / SOUND_BLOCK_SIZE]
+	int length;		// length of the synthesised sound in samples
+
 	float fmin, fmax;	// lowest and highest frequency of the image, Hz
 	float pps;		// time resolution: image columns per second
 	float logbase;		// frequency-scale base: 2 logarithmic (default), 1 linear
 	int block_w;		// synthesis block width in columns
 	int block_count;	// number of blocks
 	int block_len;		// block length in samples
+	// One status per synthesis block: 0 to do, 1 in progress, 2 done. A worker
+	// moves 0 -> 1 and 1 -> 2 by compare-and-swap; a redo mark stores 0, so a
+	// mark made during a render is never overwritten by the render's end.
+	std::atomic<uint8_t> *block_status;
+	float *block_peak;		// largest absolute sample of each block's kept range
+	std::atomic<int> blocks_changed;	// set on every status change; cleared by the display
+	std::atomic<int> stop;		// stop request for the workers, polled
+	ks_mutex_t claim_mutex;		// guards the claiming of blocks
+	ks_mutex_t stream_mutex;	// held by the audio callback and while the block table changes
 	image_state_t *img;	// the document image
 
 	// Live synthesis: the output is divided by norm (written by the live-volume

@@ -1,0 +1,209 @@
+// sound_blocks.cpp: the block table of the synthesised sound and the geometry of
+// half-overlapping synthesis blocks.
+#include "app/sound/sound_blocks.h"
+#include "app/util.h"
+#include "support/memory/alloc.h"
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+int snd_block_count = 0;
+
+int resize_sound(sound_state_t *s, float **blocks, int length)
+{
+	if (length < 0 || (int64_t) length > sound_max_length())
+	{
+		wrfprintf(stderr, "resize_sound: a sound of %d samples doesn't fit (at most %lld)\n", length, (long long) sound_max_length());
+		return 0;
+	}
+	ks_mutex_lock(&s->stream_mutex);
+	if (blocks == NULL)
+	{
+		if (s->blocks == NULL)
+			s->blocks = (float **) wrcalloc(SOUND_BLOCK_TABLE, sizeof(float *));
+		blocks = s->blocks;
+	}
+	int want = length / SOUND_BLOCK_SIZE + 1;
+	// allocate first, so a failure leaves the sound as it was
+	for (int i = 0; i < want; i++)
+		if (blocks[i] == NULL)
+		{
+			blocks[i] = (float *) calloc(SOUND_BLOCK_SIZE, sizeof(float));
+			if (blocks[i] == NULL)
+			{
+				ks_mutex_unlock(&s->stream_mutex);
+				wrfprintf(stderr, "resize_sound: out of memory for a sound of %d samples\n", length);
+				return 0;
+			}
+		}
+	for (int i = want; i < SOUND_BLOCK_TABLE; i++)
+		free_null((void **) &blocks[i]);
+	if (blocks == s->blocks)
+	{
+		s->length = length;
+		snd_block_count = want;
+	}
+	ks_mutex_unlock(&s->stream_mutex);
+	return 1;
+}
+
+void free_sound_blocks(sound_state_t *s)
+{
+	if (s->blocks == NULL)
+		return;
+	ks_mutex_lock(&s->stream_mutex);
+	for (int i = 0; i < SOUND_BLOCK_TABLE; i++)
+		free_null((void **) &s->blocks[i]);
+	free_null((void **) &s->blocks);
+	s->length = 0;
+	snd_block_count = 0;
+	ks_mutex_unlock(&s->stream_mutex);
+}
+
+int64_t block_start(int p, int block_len)
+{
+	return (int64_t) p * block_len / 2;
+}
+
+int64_t block_keep_start(int p, int block_len)
+{
+	if (p <= 0)
+		return 0;
+	return block_start(p, block_len) + block_len / 4 - 1;
+}
+
+float blit_sound(float **blocks, const float *block, int length, int block_len, int p)
+{
+	if (blocks == NULL || block == NULL || block_len < 4 || p < 0)
+		return 0.f;
+	int64_t bs = block_start(p, block_len);
+	int64_t a = block_keep_start(p, block_len);
+	// ending where the next block's kept range starts: with an odd block_len
+	// the two halves of p*block_len/2 differ by one every other block
+	int64_t b = block_keep_start(p + 1, block_len);
+	if (b > length)
+		b = length;
+	float peak = 0.f;
+	for (int64_t i = a; i < b;)
+	{
+		// copy up to the end of the storage block in one run
+		int64_t bi = i / SOUND_BLOCK_SIZE, off = i % SOUND_BLOCK_SIZE;
+		int64_t n = SOUND_BLOCK_SIZE - off;
+		if (n > b - i)
+			n = b - i;
+		float *dst = blocks[bi];
+		const float *src = &block[i - bs];
+		if (dst)
+			for (int64_t k = 0; k < n; k++)
+			{
+				dst[off + k] = src[k];
+				float v = fabsf(src[k]);
+				if (v > peak)	// false for NaN
+					peak = v;
+			}
+		i += n;
+	}
+	return peak;
+}
+
+void image_block(float **rows, float *out, int h, int w, int block_w, int p)
+{
+	memset(out, 0, (size_t) h * block_w * sizeof(float));
+	int64_t first = (int64_t) p * block_w / 2;
+	int64_t c = first < w - 1 ? first : w - 1;
+	if (c < 0)
+		c = 0;
+	int64_t end = first + block_w < w ? first + block_w : w;
+	int64_t count = end - c;
+	if (count <= 0 || w <= 0)
+		return;
+	if (count > block_w)
+		count = block_w;
+	for (int y = 0; y < h; y++)
+		memcpy(&out[(size_t) y * block_w], &rows[y][c], (size_t) count * sizeof(float));
+}
+
+int block_claim(sound_state_t *s, int p)
+{
+	uint8_t expect = 0;
+	if (s->block_status[p].compare_exchange_strong(expect, 1, std::memory_order_acq_rel))
+	{
+		s->blocks_changed.store(1, std::memory_order_relaxed);
+		return 1;
+	}
+	return 0;
+}
+
+void block_finish(sound_state_t *s, int p, int stopped)
+{
+	uint8_t expect = 1;
+	// release: the samples written are visible to whoever sees the 2
+	s->block_status[p].compare_exchange_strong(expect, stopped ? 0 : 2, std::memory_order_release, std::memory_order_relaxed);
+	s->blocks_changed.store(1, std::memory_order_relaxed);
+}
+
+void block_mark_redo(sound_state_t *s, int p)
+{
+	if (s->block_status == NULL || p < 0 || p >= s->block_count)
+		return;
+	s->block_status[p].store(0, std::memory_order_release);
+	s->blocks_changed.store(1, std::memory_order_relaxed);
+}
+
+int block_claim_next(sound_state_t *s, int start_block, int *i)
+{
+	int n = s->block_count;
+	if (n <= 0)
+		return -1;
+	int start = ((start_block % n) + n) % n;
+	int got = -1;
+	ks_mutex_lock(&s->claim_mutex);
+	for (; *i < n; (*i)++)
+	{
+		int p = (start + *i) % n;
+		if (block_claim(s, p))
+		{
+			got = p;
+			(*i)++;
+			break;
+		}
+	}
+	ks_mutex_unlock(&s->claim_mutex);
+	return got;
+}
+
+float norm_vol(sound_state_t *s, int count, int tables)
+{
+	(void) tables;
+	if (s->blocks == NULL)
+		return 0.f;
+	if (count > s->length)
+		count = s->length;
+	float peak = 0.f;
+	for (int i = 0; i < count;)
+	{
+		int bi = i / SOUND_BLOCK_SIZE, off = i % SOUND_BLOCK_SIZE;
+		int n = SOUND_BLOCK_SIZE - off;
+		if (n > count - i)
+			n = count - i;
+		const float *b = s->blocks[bi];
+		if (b)
+			for (int k = 0; k < n; k++)
+			{
+				float v = fabsf(b[off + k]);
+				if (v > peak)
+					peak = v;
+			}
+		i += n;
+	}
+	return peak > 0.f ? 1.f / peak : 0.f;
+}
+
+float norm_from_block_peaks(const float *peaks, int count)
+{
+	float peak = 0.f;
+	for (int i = 0; i < count; i++)
+		if (peaks[i] > peak)
+			peak = peaks[i];
+	return peak > 0.f ? 1.f / peak : 0.f;
+}
