@@ -184,3 +184,24 @@ TEST_F(InputFixture, CursorWarpSkipsInvalidPressPosition)
 	EXPECT_EQ(fake.warp_x, 500);	// nearbyint(499.5), ties to even
 	EXPECT_EQ(fake.warp_y, 300);
 }
+
+TEST_F(InputFixture, CursorInZoomMode)
+{
+	mouse.zoom_mode = 1;
+	frame();
+	mouse.show_cursor = 1;
+	mousecursor_logic_and_draw();
+	EXPECT_EQ(fake.relative, 1);
+	EXPECT_EQ(mouse.show_cursor, 0) << "the drawn arrow replaces the system cursor";
+	EXPECT_EQ(fake.cursor, 0);
+	EXPECT_EQ(fake.warps, 1);
+	EXPECT_EQ(fake.warp_x, 500);	// the view centre
+	EXPECT_EQ(fake.warp_y, 300);
+
+	mouse.zoom_mode = 0;
+	frame();
+	mouse.show_cursor = 1;
+	mousecursor_logic_and_draw();
+	EXPECT_EQ(fake.relative, 0);
+	EXPECT_EQ(fake.cursor, 1);
+}
