@@ -16,6 +16,9 @@ struct sound_state_t {
 	// The synthesised sound as a table of large blocks (app/sound/sound_blocks.h)
 	float **blocks;		// SOUND_BLOCK_TABLE pointers; sample s is in blocks[s / SOUND_BLOCK_SIZE]
 	int length;		// length of the synthesised sound in samples
+	std::atomic<int> play_pos;	// play position in samples
+	std::atomic<int> paused;	// 1 stopped or paused, 0 playing, 2 held while synthesis restarts
+	float gain;			// output gain, linear
 
 	float fmin, fmax;	// lowest and highest frequency of the image, Hz
 	float pps;		// time resolution: image columns per second

@@ -1,0 +1,64 @@
+// playback.cpp: playing the stored sound blocks.
+#include "app/sound/playback.h"
+#include "app/sound/sound_blocks.h"
+
+void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
+{
+	int len = s->length;
+	int pos = s->play_pos.load(std::memory_order_relaxed);
+	if ((pos >= len || pos < 0) && s->paused.load(std::memory_order_relaxed) == 0)
+		s->paused.store(1, std::memory_order_relaxed);	// ran off an end: stop
+	if (pos >= len || pos < 0)
+		pos = 0;
+	if (s->paused.load(std::memory_order_relaxed) != 0 || s->blocks == NULL)
+	{
+		s->play_pos.store(pos, std::memory_order_relaxed);
+		return;
+	}
+
+	float g = s->norm * s->gain;
+	int loop = k->loop_on || k->loop_held;
+	for (int i = 0; i < frames; i++)
+	{
+		if (pos < 0 || pos >= len)
+			break;
+		const float *b = s->blocks[pos / SOUND_BLOCK_SIZE];
+		float v = b ? b[pos % SOUND_BLOCK_SIZE] * g : 0.f;
+		out[2 * i] += v;
+		out[2 * i + 1] += v;
+
+		if (loop && k->play_backwards == 0 && pos + 1 >= len)
+		{
+			pos = 0;
+			if (k->pause_after_loop_on)
+			{
+				s->paused.store(1, std::memory_order_relaxed);
+				break;
+			}
+			continue;
+		}
+
+		if (k->loop_held)
+		{
+			if (k->play_backwards == 1 && pos + 1 >= len)
+				k->play_backwards = -1;
+			if (k->play_backwards == -1)
+			{
+				// turn at the start before stepping past it, so the
+				// bounce never leaves the sound
+				if (pos <= 0)
+					k->play_backwards = 1;
+				else
+					pos -= 2;
+			}
+		}
+		else if (k->play_backwards)
+		{
+			pos -= 2;
+			if (k->loop_on && pos < -1)	// past sample 0: on from the last one
+				pos += len;
+		}
+		pos += 1;
+	}
+	s->play_pos.store(pos, std::memory_order_relaxed);
+}

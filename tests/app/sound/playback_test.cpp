@@ -1,0 +1,106 @@
+// Tests of block playback on a 10-sample sound whose sample i is i + 1, so the
+// output shows which sample played (0 is silence).
+#include "app/sound/playback.h"
+#include "app/sound/sound_blocks.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PlayFixture : ::testing::Test {
+	sound_state_t s{};
+	void SetUp() override
+	{
+		ks_mutex_init(&s.stream_mutex);
+		ASSERT_EQ(resize_sound(&s, NULL, 10), 1);
+		for (int i = 0; i < 10; i++)
+			s.blocks[0][i] = (float) (i + 1);
+		s.norm = 1.f;
+		s.gain = 1.f;
+	}
+	void TearDown() override
+	{
+		free_sound_blocks(&s);
+		ks_mutex_destroy(&s.stream_mutex);
+	}
+	// plays one buffer and returns the left channel as sample numbers
+	std::vector<int> play(int frames, playback_keys_t *k)
+	{
+		std::vector<float> out((size_t) frames * 2, 0.f);
+		play_blocks(&s, out.data(), frames, k);
+		std::vector<int> r;
+		for (int i = 0; i < frames; i++)
+		{
+			EXPECT_EQ(out[2 * i], out[2 * i + 1]);
+			r.push_back((int) out[2 * i]);
+		}
+		return r;
+	}
+};
+
+std::string str(const std::vector<int> &v)
+{
+	std::string r;
+	for (int x : v)
+		r += std::to_string(x) + " ";
+	return r;
+}
+
+TEST_F(PlayFixture, Table)
+{
+	struct Case {
+		const char *name;
+		playback_keys_t keys;
+		int start;
+		std::vector<int> want;
+		int paused_after, backwards_after;
+	} cases[] = {
+		{"end without loop", {0, 0, 0, 0}, 7, {8, 9, 10, 0, 0, 0}, 0, 0},
+		{"loop", {1, 0, 0, 0}, 7, {8, 9, 10, 1, 2, 3, 4}, 0, 0},
+		{"pause after loop", {1, 0, 1, 0}, 8, {9, 10, 0, 0}, 1, 0},
+		{"backwards without loop", {0, 0, 0, 1}, 2, {3, 2, 1, 0, 0}, 0, 1},
+		{"backwards wrap with loop", {1, 0, 0, 1}, 2, {3, 2, 1, 10, 9, 8}, 0, 1},
+		{"ping-pong", {0, 1, 0, 1}, 7, {8, 9, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 2, 3}, 0, 1},
+		{"ping-pong turning back", {0, 1, 0, -1}, 2, {3, 2, 1, 2, 3}, 0, 1},
+	};
+	for (auto &c : cases)
+	{
+		s.play_pos = c.start;
+		s.paused = 0;
+		playback_keys_t k = c.keys;
+		std::vector<int> got = play((int) c.want.size(), &k);
+		EXPECT_EQ(str(got), str(c.want)) << c.name;
+		EXPECT_EQ(s.paused.load(), c.paused_after) << c.name;
+		EXPECT_EQ(k.play_backwards, c.backwards_after) << c.name;
+	}
+}
+
+TEST_F(PlayFixture, EndStopsAndRewindsOnTheNextBuffer)
+{
+	playback_keys_t k = {0, 0, 0, 0};
+	s.play_pos = 8;
+	s.paused = 0;
+	EXPECT_EQ(str(play(4, &k)), "9 10 0 0 ");
+	EXPECT_EQ(s.paused.load(), 0);
+	EXPECT_EQ(str(play(4, &k)), "0 0 0 0 ");
+	EXPECT_EQ(s.paused.load(), 1);
+	EXPECT_EQ(s.play_pos.load(), 0);
+	s.paused = 0;	// the user presses play again: from the start
+	EXPECT_EQ(str(play(3, &k)), "1 2 3 ");
+}
+
+TEST_F(PlayFixture, PausedAddsNothingAndGainScales)
+{
+	playback_keys_t k = {1, 0, 0, 0};
+	s.play_pos = 3;
+	s.paused = 1;
+	EXPECT_EQ(str(play(3, &k)), "0 0 0 ");
+	EXPECT_EQ(s.play_pos.load(), 3);
+	s.paused = 0;
+	s.norm = 0.5f;
+	s.gain = 4.f;
+	EXPECT_EQ(str(play(2, &k)), "8 10 ");
+}
+
+} // namespace
