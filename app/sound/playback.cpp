@@ -1,6 +1,11 @@
 // playback.cpp: playing the stored sound blocks.
 #include "app/sound/playback.h"
 #include "app/sound/sound_blocks.h"
+#include "app/gui/key_flags.h"
+#include <cstring>
+
+playback_keys_t play_keys = {};
+limiter_state_t out_limiter = {};
 
 void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 {
@@ -61,4 +66,22 @@ void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 		pos += 1;
 	}
 	s->play_pos.store(pos, std::memory_order_relaxed);
+}
+
+void audio_callback(sound_state_t *s, float *stream, int bytes)
+{
+	if (stream == NULL || bytes <= 0)
+		return;
+	memset(stream, 0, (size_t) bytes);
+	int frames = bytes / (int) (2 * sizeof(float));
+	if (s == NULL || frames <= 0)
+		return;
+	// never wait on the audio thread: a held lock means silence for one buffer
+	if (ks_mutex_trylock(&s->stream_mutex))
+	{
+		play_keys.loop_on = key.loop_on.load(std::memory_order_relaxed);
+		play_blocks(s, stream, frames, &play_keys);
+		ks_mutex_unlock(&s->stream_mutex);
+	}
+	smooth_limiter(stream, 2, frames, &out_limiter, SOUND_SAMPLERATE);
 }

@@ -6,6 +6,7 @@
 //	play_backwards = k.play_backwards;	// the ping-pong loop turns it
 #pragma once
 #include "app/sound/sound_state.h"
+#include "app/sound/limiter.h"
 
 struct playback_keys_t {
 	int loop_on;		// Loop Playback
@@ -19,3 +20,11 @@ struct playback_keys_t {
 // sound without Loop the rest of the buffer stays silent and the next call sets
 // paused and rewinds to 0. Nothing is added while paused is not 0.
 void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k);
+
+extern playback_keys_t play_keys;	// the held keys and loop modes the main loop sets; loop_on follows key.loop_on
+extern limiter_state_t out_limiter;	// the output limiter; limiter_load_prefs() it on the main thread at start
+
+// The audio device's callback: fills bytes of float32 stereo with the stored
+// sound and limits it. When the main thread holds stream_mutex (the block table
+// is changing) the buffer stays silent rather than waiting.
+void audio_callback(sound_state_t *s, float *stream, int bytes);

@@ -103,4 +103,27 @@ TEST_F(PlayFixture, PausedAddsNothingAndGainScales)
 	EXPECT_EQ(str(play(2, &k)), "8 10 ");
 }
 
+TEST_F(PlayFixture, CallbackPlaysLimitsAndStaysSilentWhenLocked)
+{
+	limiter_set_defaults(&out_limiter);
+	play_keys = {};
+	s.play_pos = 0;
+	s.paused = 0;
+	s.norm = 0.1f;	// samples 0.1 .. 1.0
+	float buf[2 * 10];
+	audio_callback(&s, buf, (int) sizeof buf);
+	EXPECT_FLOAT_EQ(buf[0], 0.1f);
+	for (int i = 0; i < 20; i++)
+		EXPECT_LE(buf[i], (float) out_limiter.threshold) << "sample " << i;
+	EXPECT_EQ(s.play_pos.load(), 10);
+
+	ks_mutex_lock(&s.stream_mutex);	// the block table is being changed
+	s.play_pos = 0;
+	audio_callback(&s, buf, (int) sizeof buf);
+	ks_mutex_unlock(&s.stream_mutex);
+	for (int i = 0; i < 20; i++)
+		EXPECT_EQ(buf[i], 0.f) << "sample " << i;
+	EXPECT_EQ(s.play_pos.load(), 0);
+}
+
 } // namespace
