@@ -123,6 +123,50 @@ void image_block(float **rows, float *out, int h, int w, int block_w, int p)
 		memcpy(&out[(size_t) y * block_w], &rows[y][c], (size_t) count * sizeof(float));
 }
 
+void mask_block(float **composite, float **original, int orig_w, int orig_h, float *out, int h, int w, int block_w, int p)
+{
+	size_t n = (size_t) h * block_w;
+	for (size_t i = 0; i < n; i++)
+		out[i] = 1.f;
+	int64_t first = (int64_t) p * block_w / 2;
+	if (first + block_w >= w)
+	{
+		int64_t z = w - first;	// first block column past the image
+		if (z < 0)
+			z = 0;
+		for (int y = 0; y < h; y++)
+			for (int64_t x = z; x < block_w; x++)
+				out[(size_t) y * block_w + x] = 0.f;
+	}
+	if (w <= 0)
+		return;
+	int64_t c = first < w - 1 ? first : w - 1;
+	if (c < 0)
+		c = 0;
+	int64_t end = first + block_w < w ? first + block_w : w;
+	if (end - c > block_w)
+		end = c + block_w;
+	for (int y = 0; y < h; y++)
+		for (int64_t x = c; x < end; x++)
+		{
+			float *m = &out[(size_t) y * block_w + (x - c)];
+			if (original == NULL || y >= orig_h || x >= orig_w)
+			{
+				*m = 1.f;
+				continue;
+			}
+			float a = composite[y][x], b = original[y][x];
+			float r;
+			if (b == 0.f)
+				r = a == 0.f ? 1.f : MASK_MAX;
+			else
+				r = a / b;
+			if (!(r <= MASK_MAX))	// also NaN
+				r = MASK_MAX;
+			*m = r;
+		}
+}
+
 int block_claim(sound_state_t *s, int p)
 {
 	uint8_t expect = 0;

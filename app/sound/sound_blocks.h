@@ -42,6 +42,14 @@ float blit_sound(float **blocks, const float *block, int length, int block_len, 
 // into the start of each row.
 void image_block(float **rows, float *out, int h, int w, int block_w, int p);
 
+// The lossless mask of block p: composite / original pixel by pixel over the
+// block's columns inside the image, 0 for columns past the image's end, 1
+// elsewhere. original is read only inside its own orig_w x orig_h, which can be
+// smaller than the image after a resize (1 outside it). Where original is 0 the
+// mask is 1 for a 0 composite and MASK_MAX otherwise. Hold the image mutex.
+enum { MASK_MAX = 10000 };
+void mask_block(float **composite, float **original, int orig_w, int orig_h, float *out, int h, int w, int block_w, int p);
+
 // Block status hand-over. claim: 0 -> 1, returns 1 when this caller got it.
 // finish: 1 -> 2 (or 1 -> 0 when stopped); a block re-marked meanwhile stays 0.
 // mark_redo: any -> 0. Each sets blocks_changed.

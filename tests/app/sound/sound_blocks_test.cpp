@@ -117,6 +117,34 @@ TEST(BlockGeometry, ImageBlockCopiesItsColumns)
 	EXPECT_EQ(out[bw - 1], 399.f);
 }
 
+// The original can be smaller than the composite after a resize in the same
+// frame: it is read only inside its own size, and zero pixels give a finite mask.
+TEST(BlockGeometry, MaskBlockStaysInsideTheOriginal)
+{
+	const int w = 10, h = 3, bw = 8, ow = 6, oh = 2;
+	std::vector<std::vector<float>> comp(h, std::vector<float>(w, 2.f)), orig(oh, std::vector<float>(ow, 4.f));
+	orig[0][1] = 0.f;	// with composite 2: capped
+	orig[1][2] = 0.f;
+	comp[1][2] = 0.f;	// 0/0
+	std::vector<float *> cr(h), orr(oh);
+	for (int y = 0; y < h; y++)
+		cr[y] = comp[y].data();
+	for (int y = 0; y < oh; y++)
+		orr[y] = orig[y].data();
+	std::vector<float> out((size_t) h * bw);
+	mask_block(cr.data(), orr.data(), ow, oh, out.data(), h, w, bw, 0);
+	EXPECT_EQ(out[0], 0.5f);
+	EXPECT_EQ(out[1], (float) MASK_MAX);
+	EXPECT_EQ(out[bw + 2], 1.f);
+	EXPECT_EQ(out[6], 1.f) << "column past the original";
+	EXPECT_EQ(out[2 * bw], 1.f) << "row past the original";
+	mask_block(cr.data(), orr.data(), ow, oh, out.data(), h, w, bw, 2);	// columns 8..15
+	EXPECT_EQ(out[0], 1.f);
+	EXPECT_EQ(out[1], 1.f);
+	EXPECT_EQ(out[2], 0.f) << "past the image";
+	EXPECT_EQ(out[bw - 1], 0.f);
+}
+
 TEST_F(BlocksFixture, RedoMarkDuringRenderSurvivesTheRender)
 {
 	set_blocks(4);
