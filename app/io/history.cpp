@@ -171,7 +171,7 @@ static void copy_lines(FILE *in, FILE *out, const char *name)
 		if (strncmp(p, "Base85", 6) == 0 && (p[6] == ' ' || p[6] == '\t' || p[6] == '\r' || p[6] == '\n'))
 		{
 			// the data line, of any length, in chunks
-			static char chunk[65536];
+			char chunk[16384];
 			while (fgets(chunk, sizeof chunk, in))
 			{
 				size_t cl = strlen(chunk);
@@ -279,7 +279,7 @@ int save_archive_history(const char *path)
 		FILE *out = save_file_open(target, "w", &tmp);
 		if (out)
 		{
-			static char buf[4096];
+			char buf[4096];
 			size_t n;
 			ok = 1;
 			while ((n = fread(buf, 1, sizeof buf, in)) > 0)
