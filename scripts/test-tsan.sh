@@ -4,11 +4,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRAVOLANTEX_TSAN=ON
-cmake --build build-tsan -j "$(nproc)" --target test_app_graphics
+cmake --build build-tsan -j "$(nproc)" --target test_app_graphics test_app_sound
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # TSan needs the narrower address-space randomisation of older kernels
 run=(build-tsan/test_app_graphics "--gtest_filter=CompositingThreads.*:Compositing.LiveCompositesKeepOneVolumeThread:Compositing.LiveCopyAndLevel")
+if ! "${run[@]}"; then
+	if command -v setarch >/dev/null; then
+		setarch "$(uname -m)" -R "${run[@]}"
+	else
+		exit 1
+	fi
+fi
+# synthesis workers claiming blocks against redo marks
+run=(build-tsan/test_app_sound "--gtest_filter=BlocksFixture.ConcurrentClaimingRendersEveryBlockOnce")
 if ! "${run[@]}"; then
 	if command -v setarch >/dev/null; then
 		setarch "$(uname -m)" -R "${run[@]}"
