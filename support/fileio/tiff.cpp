@@ -294,8 +294,16 @@ void tiff_predictor_undo(uint8 *d, const tiff_info_t *info)
 float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t *info)
 {
 	size_t npix = (size_t) info->width * info->height;
-	float *out = (float *) wrcalloc(npix * channels, sizeof(float));
 	int s = info->samples;
+	if (src && info->bits == 32 && info->sample_format == 3 && !info->big_endian && channels == s && info->photometric >= 0 && info->photometric <= 2
+		&& (info->compression == 1 || info->compression == 5))
+	{
+		// Already the wanted layout
+		float *out = (float *) wrmalloc(npix * s * sizeof(float));
+		memcpy(out, src, npix * s * sizeof(float));
+		return out;
+	}
+	float *out = (float *) wrcalloc(npix * channels, sizeof(float));
 
 	if (src == NULL || (info->compression != 1 && info->compression != 5) || info->photometric < 0 || info->photometric > 2)
 		return out;
@@ -322,6 +330,8 @@ float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t
 			image_float_channel_conversion(px, s, &out[i * channels], channels);
 		}
 	}
+	else if (info->bits == 32 && info->sample_format == 3 && !info->big_endian && channels == s)
+		memcpy(out, src, npix * s * sizeof(float));	// already the wanted layout
 	else if (info->bits == 32 && info->sample_format == 3)
 	{
 		for (size_t i = 0; i < npix; i++)
@@ -352,6 +362,12 @@ float *load_tiff_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels)
 	if (*channels < 1)
 		*channels = info.samples;
 	*dim = xyi(info.width, info.height);
+
+	// A whole uncompressed picture inside the file is converted where it lies
+	size_t off = tiff_strip_offset(data, &info, 0);
+	if (info.compression == 1 && info.strip_count == 1 && info.fill_order != 2 && off && tiff_sample_bytes(&info) <= size - off
+		&& (info.bits == 8 || info.bits == 16 || info.bits == 32))
+		return load_tiff_pix_data_fl32(&data[off], *channels, &info);
 
 	uint8 *samples = tiff_gather_samples(data, &info);
 	float *pix = load_tiff_pix_data_fl32(samples, *channels, &info);
@@ -583,12 +599,15 @@ buffer_t make_image_tiff(const float *data, xyi_t dim, int stride, int channels,
 
 	// Pixels: the writer stores little-endian floats, which is the machine's order here
 	float *row = (float *) wrmalloc(dim.x * channels * sizeof(float));
-	for (int y = 0; y < dim.y; y++)
-	{
-		for (int x = 0; x < dim.x; x++)
-			memcpy(&row[x * channels], &data[((size_t) y * dim.x + x) * stride], channels * sizeof(float));
-		bufwrite(&b, row, dim.x * channels * sizeof(float));
-	}
+	if (stride == channels)
+		bufwrite(&b, data, d);
+	else
+		for (int y = 0; y < dim.y; y++)
+		{
+			for (int x = 0; x < dim.x; x++)
+				memcpy(&row[x * channels], &data[((size_t) y * dim.x + x) * stride], channels * sizeof(float));
+			bufwrite(&b, row, dim.x * channels * sizeof(float));
+		}
 	free(row);
 
 	buffer_t dir = {}, extra = {};
@@ -620,6 +639,8 @@ int save_image_tiff(const char *path, const float *data, xyi_t dim, int stride, 
 {
 	if (data == NULL || dim.x <= 0 || dim.y <= 0)
 		return 0;
+	// The file's bytes of a 1-pixel picture give the layout; the pixels are
+	// then streamed between the 8-byte header and the directory
 	buffer_t b = make_image_tiff(data, dim, stride, channels, bits);
 	if (b.len == 0)
 		return 0;
@@ -631,7 +652,8 @@ int save_image_tiff(const char *path, const float *data, xyi_t dim, int stride, 
 		free_buf(&b);
 		return 0;
 	}
-	int ok = save_file_close(f, path, tmp, fwrite(b.buf, 1, b.len, f) == b.len);
+	int ok = fwrite(b.buf, 1, b.len, f) == b.len;
+	ok = save_file_close(f, path, tmp, ok);
 	free_buf(&b);
 	return ok;
 }

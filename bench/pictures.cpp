@@ -1,0 +1,181 @@
+// Picture files: reading and writing a 4096 x 4096 grey float TIFF beside a raw
+// read and write of the same bytes (the floor), and TIFF LZW decoding
+// throughput beside memcpy of the decoded bytes. Ratios are printed as counters.
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "support/fileio/tiff.h"
+#include "support/fileio/open.h"
+#include "support/fileio/file_management.h"
+
+static const xyi_t DIM = xyi(4096, 4096);
+
+static const std::vector<float> &picture()
+{
+	static std::vector<float> p;
+	if (p.empty())
+	{
+		p.resize((size_t) DIM.x * DIM.y);
+		for (size_t i = 0; i < p.size(); i++)
+			p[i] = std::sin(i * 0.001f) * 0.5f + 0.5f;
+	}
+	return p;
+}
+
+static std::string path(const char *name) { return std::string("/tmp/miravolantex_bench_") + name; }
+
+static void BM_tiff_write(benchmark::State &st)
+{
+	const std::vector<float> &p = picture();
+	for (auto _ : st)
+		benchmark::DoNotOptimize(save_image_tiff(path("w.tif").c_str(), p.data(), DIM, 1, 1, 32));
+	st.SetBytesProcessed(st.iterations() * p.size() * 4);
+}
+
+static void BM_raw_write(benchmark::State &st)
+{
+	const std::vector<float> &p = picture();
+	for (auto _ : st)
+	{
+		// The same safe save: temporary file, write, rename
+		char *tmp;
+		FILE *f = save_file_open(path("w.raw").c_str(), "wb", &tmp);
+		benchmark::DoNotOptimize(save_file_close(f, path("w.raw").c_str(), tmp, fwrite(p.data(), 4, p.size(), f) == p.size()));
+	}
+	st.SetBytesProcessed(st.iterations() * p.size() * 4);
+}
+
+static void BM_tiff_read(benchmark::State &st)
+{
+	save_image_tiff(path("r.tif").c_str(), picture().data(), DIM, 1, 1, 32);
+	for (auto _ : st)
+	{
+		xyi_t dim;
+		int ch = 1;
+		float *p = load_tiff_file(path("r.tif").c_str(), &dim, &ch);
+		benchmark::DoNotOptimize(p);
+		free(p);
+	}
+	st.SetBytesProcessed(st.iterations() * picture().size() * 4);
+}
+
+static void BM_raw_read(benchmark::State &st)
+{
+	save_image_tiff(path("r.tif").c_str(), picture().data(), DIM, 1, 1, 32);
+	for (auto _ : st)
+	{
+		size_t size;
+		void *p = load_raw_file(path("r.tif").c_str(), &size);
+		benchmark::DoNotOptimize(p);
+		free(p);
+	}
+	st.SetBytesProcessed(st.iterations() * picture().size() * 4);
+}
+
+// A TIFF LZW encoder (codes MSB first, a clear code before the table would
+// need 13 bits) to make the decoder's input
+static std::vector<uint8> lzw_encode(const std::vector<uint8> &in)
+{
+	std::vector<uint8> out;
+	uint64 acc = 0;
+	int nacc = 0, width = 9, next = 258;
+	auto put = [&](int code) {
+		acc = acc << width | code;
+		nacc += width;
+		while (nacc >= 8)
+		{
+			out.push_back(acc >> (nacc - 8));
+			nacc -= 8;
+		}
+	};
+	std::unordered_map<uint32, int> dict;
+	put(256);
+	int cur = in[0];
+	for (size_t i = 1; i < in.size(); i++)
+	{
+		uint32 key = (uint32) cur << 8 | in[i];
+		auto it = dict.find(key);
+		if (it != dict.end())
+		{
+			cur = it->second;
+			continue;
+		}
+		put(cur);
+		dict[key] = next++;
+		// The decoder makes each entry one code later than the encoder, so it widens
+		// after entry 2^width - 2 while the encoder widens after 2^width - 1
+		if (next >= (1 << width) && width < 12)
+			width++;
+		if (next >= 4094)
+		{
+			put(256);
+			dict.clear();
+			next = 258;
+			width = 9;
+		}
+		cur = in[i];
+	}
+	put(cur);
+	put(257);
+	if (nacc)
+		out.push_back(acc << (8 - nacc));
+	return out;
+}
+
+struct lzw_case_t { std::vector<uint8> plain, coded; };
+
+static const lzw_case_t &lzw_case()
+{
+	static lzw_case_t c;
+	if (c.plain.empty())
+	{
+		c.plain.resize(16 << 20);
+		uint32 r = 1;
+		for (size_t i = 0; i < c.plain.size(); i++)
+		{
+			r = r * 1103515245u + 12345u;
+			c.plain[i] = (uint8) ((i % 4096) / 64 + ((r >> 28) & 3));	// a noisy gradient
+		}
+		c.coded = lzw_encode(c.plain);
+		std::vector<uint8> check(c.plain.size());
+		size_t n = tiff_lzw_decode(c.coded.data(), c.coded.size(), check.data(), check.size());
+		if (n != c.plain.size() || check != c.plain)
+			fprintf(stderr, "LZW round trip failed (%zu bytes)\n", n);
+	}
+	return c;
+}
+
+static void BM_lzw_decode(benchmark::State &st)
+{
+	const lzw_case_t &c = lzw_case();
+	std::vector<uint8> out(c.plain.size());
+	for (auto _ : st)
+		benchmark::DoNotOptimize(tiff_lzw_decode(c.coded.data(), c.coded.size(), out.data(), out.size()));
+	st.SetBytesProcessed(st.iterations() * out.size());
+	st.counters["compressed_ratio"] = (double) c.coded.size() / c.plain.size();
+}
+
+static void BM_lzw_floor_memcpy(benchmark::State &st)
+{
+	const lzw_case_t &c = lzw_case();
+	std::vector<uint8> out(c.plain.size());
+	for (auto _ : st)
+	{
+		memcpy(out.data(), c.plain.data(), out.size());
+		benchmark::DoNotOptimize(out.data());
+	}
+	st.SetBytesProcessed(st.iterations() * out.size());
+}
+
+BENCHMARK(BM_tiff_write)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_raw_write)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_tiff_read)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_raw_read)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_lzw_decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_lzw_floor_memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,15 @@
+// libFuzzer target of the TIFF and FITS readers: any bytes must read without a
+// fault, a hang or an unbounded allocation. Built by tools/fuzz/build.sh (clang).
+#include <cstdlib>
+#include "support/fileio/tiff.h"
+#include "support/fileio/fits.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	xyi_t dim;
+	int ch = 0;
+	free(load_tiff_mem(data, size, &dim, &ch));
+	ch = 0;
+	free(load_fts_mem(data, size, &dim, &ch));
+	return 0;
+}
