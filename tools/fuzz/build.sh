@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the picture reader fuzzer with clang's libFuzzer; needs clang.
-# Run: tools/fuzz/build.sh && build-fuzz/picture_fuzz -max_total_time=600 -rss_limit_mb=4096 build-fuzz/corpus tests/support/fileio/pictures
+# Run: tools/fuzz/build.sh && build-pictures-fuzz/picture_fuzz -max_total_time=600 -rss_limit_mb=4096 build-pictures-fuzz/corpus tests/support/fileio/pictures
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-out="$root/build-fuzz"
+out="$root/build-pictures-fuzz"
 mkdir -p "$out/corpus"
 command -v clang++ >/dev/null || { echo "clang++ is needed for the fuzzer"; exit 1; }
 cd "$root"
