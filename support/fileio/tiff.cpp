@@ -639,8 +639,7 @@ int save_image_tiff(const char *path, const float *data, xyi_t dim, int stride, 
 {
 	if (data == NULL || dim.x <= 0 || dim.y <= 0)
 		return 0;
-	// The file's bytes of a 1-pixel picture give the layout; the pixels are
-	// then streamed between the 8-byte header and the directory
+	// The whole file is made in memory, then written through a temporary file
 	buffer_t b = make_image_tiff(data, dim, stride, channels, bits);
 	if (b.len == 0)
 		return 0;
