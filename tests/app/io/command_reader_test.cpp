@@ -1,5 +1,6 @@
 // The command reader: documents made, sized, scaled and filled by lines alone.
 #include <gtest/gtest.h>
+#include "../document_fixture.h"
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -74,17 +75,8 @@ struct Doc {
 
 	Doc()
 	{
-		image_state_init(&img);
-		s.img = &img;
-		s.fmin = 20.f;
-		s.fmax = 20480.f;
-		s.logbase = 2.f;
-		s.pps = 100.f;
-		s.block_w = 400;
-		cmd_reader.ctx = CTX_NONE;
-		cmd_reader.doc_version = 2.2f;
+		document_fixture_reset(&img, &s);
 		cmd_reader.samplerate = 0;
-		cmd_hooks = {};
 		cmd_hooks.read_base85 = decode_base85;
 		cmd_hooks.init_block_len = block_len_of;
 		cmd_hooks.resample_fft = resample_nearest;

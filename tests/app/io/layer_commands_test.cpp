@@ -1,6 +1,7 @@
 // Layer and stroke lines: sequences of lines checked on the layer table they leave,
 // and the painting calls a recorded stroke replays.
 #include <gtest/gtest.h>
+#include "../document_fixture.h"
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -72,16 +73,7 @@ struct Doc {
 
 	Doc(bool sized = true)
 	{
-		image_state_init(&img);
-		s.img = &img;
-		s.fmin = 20.f;
-		s.fmax = 20480.f;
-		s.logbase = 2.f;
-		s.pps = 100.f;
-		s.block_w = 400;
-		cmd_reader.ctx = CTX_NONE;
-		cmd_reader.doc_version = 2.2f;
-		cmd_hooks = {};
+		document_fixture_reset(&img, &s);
 		layer_cmd_hooks = { op_hook, move_hook, gamma_hook, intensity_hook, point_hook, rect_hook, move_tool_hook, knob_hook };
 		stroke_state_reset();
 		calls = Calls();

@@ -1,6 +1,7 @@
 // Status archives: a document saved, loaded back (here and in a fresh process),
 // saved again, and compared byte for byte; CR LF archives; the history after loading.
 #include <gtest/gtest.h>
+#include "../document_fixture.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,16 +55,7 @@ struct Doc {
 	char title[2048] = "";
 	Doc()
 	{
-		image_state_init(&img);
-		s.img = &img;
-		s.fmin = 20.f;
-		s.fmax = 20480.f;
-		s.logbase = 2.f;
-		s.pps = 100.f;
-		s.block_w = 400;
-		cmd_reader.ctx = CTX_NONE;
-		cmd_reader.doc_version = 2.2f;
-		cmd_hooks = {};
+		document_fixture_reset(&img, &s);
 		cmd_hooks.read_base85 = read_base85;
 		cmd_hooks.init_block_len = block_len_of;
 		key.live_on = 0;
