@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the picture reader fuzzer with clang's libFuzzer; needs clang.
-# Run: tools/fuzz/build.sh && build-pictures-fuzz/picture_fuzz -max_total_time=600 -rss_limit_mb=4096 build-pictures-fuzz/corpus tests/support/fileio/pictures
+# Run: scripts/fuzz_pictures.sh && build-pictures-fuzz/picture_fuzz -max_total_time=600 -rss_limit_mb=4096 build-pictures-fuzz/corpus tests/support/fileio/pictures
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build-pictures-fuzz"
 mkdir -p "$out/corpus"
 command -v clang++ >/dev/null || { echo "clang++ is needed for the fuzzer"; exit 1; }
 cd "$root"
 # The readers with the whole support library they call into (compiled in parallel)
-srcs=(tools/fuzz/picture_fuzz.cpp $(ls support/*/*.cpp) app/util.cpp app/mac.cpp)
+srcs=(fuzz/picture_fuzz.cpp $(ls support/*/*.cpp) app/util.cpp app/mac.cpp)
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -I. -Isupport -isystem /usr/include/stb -isystem /usr/include/SDL2)
 objs=()
 mkdir -p "$out/obj"

@@ -1,5 +1,5 @@
 // libFuzzer target of the TIFF and FITS readers: any bytes must read without a
-// fault, a hang or an unbounded allocation. Built by tools/fuzz/build.sh (clang).
+// fault, a hang or an unbounded allocation. Built by scripts/fuzz_pictures.sh (clang).
 #include <cstdlib>
 #include "support/fileio/tiff.h"
 #include "support/fileio/fits.h"
