@@ -159,6 +159,46 @@ void convert_image_to_frgb(frgb_t *dst, raster_t r)
 		dst[i] = get_raster_pixel_in_frgb(r, i);
 }
 
+// The exact sRGB curve in 16 bits: 16-bit output is for files, where the
+// 8-bit tables' steps would show.
+static uint16 linear_to_srgb16(double x)
+{
+	if (!(x > 0.))	// NaN included
+		return 0;
+	if (x >= 1.)
+		return 65535;
+	double s = x <= 0.0031308 ? 12.92 * x : 1.055 * pow(x, 1. / 2.4) - 0.055;
+	return (uint16) (s * 65535. + 0.5);
+}
+
+void convert_image_to_srgb16(raster_t r, uint16 *dst, int mode, int channels)
+{
+	size_t n = (size_t) r.dim.x * r.dim.y;
+	if (dst == NULL || channels < 1 || channels > 4)
+		return;
+	for (size_t i = 0; i < n; i++) {
+		uint16 v[4];
+		if ((mode & IMAGE_USE_SRGB) && r.srgb) {
+			srgb_t p = r.srgb[i];
+			v[0] = p.r * 257; v[1] = p.g * 257; v[2] = p.b * 257; v[3] = p.a * 257;
+		} else if ((mode & IMAGE_USE_LRGB) && r.l) {
+			lrgb_t p = r.l[i];
+			v[0] = linear_to_srgb16(p.r / 32768.); v[1] = linear_to_srgb16(p.g / 32768.);
+			v[2] = linear_to_srgb16(p.b / 32768.); v[3] = linear_to_srgb16(p.a / 32768.);
+		} else if ((mode & IMAGE_USE_FRGB) && r.f) {
+			frgb_t p = r.f[i];
+			v[0] = linear_to_srgb16(p.r); v[1] = linear_to_srgb16(p.g);
+			v[2] = linear_to_srgb16(p.b); v[3] = linear_to_srgb16(p.a);
+		} else if ((mode & IMAGE_USE_SQRGB) && r.sq) {
+			frgb_t p = sqrgb_to_frgb(r.sq[i]);
+			v[0] = linear_to_srgb16(p.r); v[1] = linear_to_srgb16(p.g);
+			v[2] = linear_to_srgb16(p.b); v[3] = 65535;
+		} else
+			return;
+		memcpy(&dst[i * channels], v, channels * sizeof(uint16));
+	}
+}
+
 void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, int mode)
 {
 	*out = make_raster_empty();

@@ -38,6 +38,7 @@ void convert_image_srgb16(raster_t *r, const uint16 *src, int mode);	// 16-bit s
 void convert_image_frgb(raster_t *r, const frgb_t *src, int mode);
 void convert_image_to_srgb(srgb_t *dst, raster_t r);
 void convert_image_to_frgb(frgb_t *dst, raster_t r);
+void convert_image_to_srgb16(raster_t r, uint16 *dst, int mode, int channels);	// the plane mode names, channels (1..4) 16-bit sRGB values a pixel
 
 // Saving
 int save_image(const char *path, int jpeg_quality, raster_t r);	// 0 for an unknown extension or a failure

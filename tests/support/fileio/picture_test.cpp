@@ -9,6 +9,7 @@
 #include "support/fileio/tiff.h"
 #include "support/fileio/open.h"
 #include "support/graphics/srgb.h"
+#include "support/graphics/sqrgb.h"
 
 static std::string tmp(const char *name) { return testing::TempDir() + name; }
 
@@ -241,4 +242,30 @@ TEST(Picture, TilesOfUnequalHeightsStayInside)
 	EXPECT_EQ(r.srgb[3 * 4 + 1].r, t10.srgb[1].r);
 	free_raster(&t10);
 	free_raster(&r);
+}
+
+TEST(Picture, SixteenBitSrgbFromEveryPlane)
+{
+	const double half = (1.055 * pow(0.5, 1. / 2.4) - 0.055) * 65535. + 0.5;	// sRGB of linear 0.5
+	struct { int mode; uint16 want[4]; int tol; } cases[] = {
+		{IMAGE_USE_SRGB, {0x8080, 0, 65535, 65535}, 0},
+		{IMAGE_USE_LRGB, {(uint16) half, 0, 65535, 65535}, 0},
+		{IMAGE_USE_FRGB, {(uint16) half, 0, 65535, 65535}, 0},	// NaN and over-range clamp
+		{IMAGE_USE_SQRGB, {(uint16) half, 0, 65535, 65535}, 200},	// 10-bit square roots
+	};
+	for (auto &c : cases) {
+		raster_t r = make_raster(NULL, xyi(1, 1), xyi(0, 0), c.mode);
+		if (r.srgb) r.srgb[0] = srgb_t{0x80, 0, 255, 255};
+		if (r.l) r.l[0] = lrgb_t{16384, 0, 32768, 32768};
+		if (r.f) r.f[0] = frgb_t{0.5f, NAN, 2.f, 1.f};
+		if (r.sq) r.sq[0] = frgb_to_sqrgb(frgb_t{0.5f, 0.f, 1.f, 1.f});
+		uint16 out[4] = {0};
+		convert_image_to_srgb16(r, out, c.mode, 4);
+		for (int k = 0; k < 4; k++)
+			EXPECT_NEAR(out[k], c.want[k], c.tol) << "mode " << c.mode << " channel " << k;
+		uint16 red = 1;
+		convert_image_to_srgb16(r, &red, c.mode, 1);	// one channel: red only
+		EXPECT_NEAR(red, c.want[0], c.tol) << "mode " << c.mode;
+		free_raster(&r);
+	}
 }
