@@ -682,9 +682,14 @@ static int cmd_zoom(cmd_line_t *)
 	return 0;
 }
 
+// The redraw thread composites the layer being swapped: the exchange happens
+// under the image mutex, as every other edit of the layer table does.
 static int cmd_undo(cmd_line_t *c)
 {
-	if (undo_swap_layer(c->img))
+	ks_mutex_lock(&c->img->image_mutex);
+	int swapped = undo_swap_layer(c->img);
+	ks_mutex_unlock(&c->img->image_mutex);
+	if (swapped)
 		c->img->refresh.fetch_or(1);
 	else
 		wrfprintf(stderr, "Nothing to undo: the current layer has no image\n");
@@ -710,7 +715,9 @@ static int cmd_selected(cmd_line_t *c)
 		v = img->count - 1;
 	if (v < 0)
 		v = 0;
+	ks_mutex_lock(&img->image_mutex);	// the group-only view reads the selection while compositing
 	img->current = (int) v;
+	ks_mutex_unlock(&img->image_mutex);
 	cmd_reader.ctx = CTX_LAYER;
 	return 0;
 }
