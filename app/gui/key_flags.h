@@ -22,6 +22,20 @@ struct key_flags_t {
 	std::atomic<int> archive_loading;	// state: an archive or the history is being replayed
 	std::atomic<int> loading_layers;	// state: layers are being read in; compositing waits
 	std::atomic<int> view_group_only;	// state: show only the current layer's group
+
+	// The painting tools (app/graphics/painting.h, tools.h) and the frame loop
+	std::atomic<int> stroke_active;		// state: a spray stroke is being painted (set by the frame loop)
+	std::atomic<int> paint_queue_busy;	// state: the paint queue holds or paints dabs (set by the queue's producer, cleared by its consumer)
+	std::atomic<int> paint_queue_stop;	// request: drop the pending dabs at once (file flow; the queue clears it)
+	std::atomic<int> stroke_finish_req;	// request: do the end-of-stroke work (the queue, drained after the release)
+	std::atomic<int> change_level_pending;	// request: make change_level_value this frame's refresh of the image
+	std::atomic<int> change_level_value;
+	std::atomic<int> redraw_req;		// request: redraw the window
+	std::atomic<int> shift_held;		// state: a Shift key is down
+	std::atomic<int> time_unit, freq_pos_unit, freq_dim_unit;	// unit_code_t of times, frequency positions and frequency sizes in recorded lines
+	std::atomic<int> suspend_on;		// state: Suspend Processing (synthesis workers wait)
+	std::atomic<int> view_layer_only;	// state: show only the current layer; cleared when a file is opened
+	std::atomic<int> constant_tr_on;	// state: Constant Time Resolution Analysis
 };
 
 extern key_flags_t key;
