@@ -578,37 +578,23 @@ void write_tiff_ifd_entry(buffer_t *dir, buffer_t *extra, uint32 extra_base, int
 	bufwrite(dir, e, 12);
 }
 
-buffer_t make_image_tiff(const float *data, xyi_t dim, int stride, int channels, int bits)
+// The writer's layout: the 8-byte header, the pixels as one strip from byte 8,
+// then the directory and the values that don't fit in their entries. The
+// header and the directory are made here; the pixels go through write_tiff_pixels.
+// Returns the pixel byte count, 0 when the picture can't be written.
+static size_t make_tiff_header_and_directory(uint8 head[8], buffer_t *tail, xyi_t dim, int channels, int bits)
 {
-	buffer_t b = {};
-	if (data == NULL || dim.x <= 0 || dim.y <= 0 || channels < 1 || channels > 16)
-		return b;
 	size_t npix = (size_t) dim.x * dim.y;
 	size_t d = npix * channels * 4;
 	if (8 + d + 200 + channels * 4 > 0xFFFFFFFFu)
 	{
 		wrfprintf(stderr, "save_image_tiff(): a %d x %d picture is too large for a TIFF file\n", dim.x, dim.y);
-		return b;
+		return 0;
 	}
-	buf_alloc_enough(&b, d + 256 + channels * 4);
-	uint8 head[8] = {0x49, 0x49, 0x2A, 0};
 	uint32 dir_off = 8 + d;
+	head[0] = 0x49; head[1] = 0x49; head[2] = 0x2A; head[3] = 0;
 	for (int i = 0; i < 4; i++)
 		head[4+i] = dir_off >> (i*8);
-	bufwrite(&b, head, 8);
-
-	// Pixels: the writer stores little-endian floats, which is the machine's order here
-	float *row = (float *) wrmalloc(dim.x * channels * sizeof(float));
-	if (stride == channels)
-		bufwrite(&b, data, d);
-	else
-		for (int y = 0; y < dim.y; y++)
-		{
-			for (int x = 0; x < dim.x; x++)
-				memcpy(&row[x * channels], &data[((size_t) y * dim.x + x) * stride], channels * sizeof(float));
-			bufwrite(&b, row, dim.x * channels * sizeof(float));
-		}
-	free(row);
 
 	buffer_t dir = {}, extra = {};
 	uint32 extra_base = dir_off + 2 + 12*12 + 4;
@@ -626,34 +612,100 @@ buffer_t make_image_tiff(const float *data, xyi_t dim, int stride, int channels,
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 339, 3, channels, bits < 32 ? 1 : 3);
 
 	uint8 count[2] = {12, 0}, zero[4] = {0};
-	bufwrite(&b, count, 2);
-	bufwrite(&b, dir.buf, dir.len);
-	bufwrite(&b, zero, 4);
-	bufwrite(&b, extra.buf, extra.len);
+	bufwrite(tail, count, 2);
+	bufwrite(tail, dir.buf, dir.len);
+	bufwrite(tail, zero, 4);
+	bufwrite(tail, extra.buf, extra.len);
 	free_buf(&dir);
 	free_buf(&extra);
+	return d;
+}
+
+typedef int (*tiff_sink_func_t)(void *ctx, const void *p, size_t n);	// 1 when the bytes were taken
+
+// Hands the pixels to sink in file order. Packed pixels (stride = channels)
+// go in one piece straight from the caller's array; others are gathered a few
+// rows at a time into a modest buffer, so no copy of the picture is ever made.
+// The file stores little-endian floats, which is the machine's order here.
+static int write_tiff_pixels(tiff_sink_func_t sink, void *ctx, const float *data, xyi_t dim, int stride, int channels)
+{
+	size_t row_floats = (size_t) dim.x * channels;
+	if (stride == channels)
+		return sink(ctx, data, row_floats * dim.y * sizeof(float));
+
+	const size_t chunk_bytes = 1 << 18;
+	size_t fit = chunk_bytes / (row_floats * sizeof(float));
+	int rows = fit < 1 ? 1 : fit < (size_t) dim.y ? (int) fit : dim.y;
+	float *chunk = (float *) wrmalloc((size_t) rows * row_floats * sizeof(float));
+	int ok = 1;
+	for (int y0 = 0; ok && y0 < dim.y; y0 += rows)
+	{
+		int y1 = rows < dim.y - y0 ? y0 + rows : dim.y;
+		float *o = chunk;
+		for (int y = y0; y < y1; y++)
+		{
+			const float *in = &data[(size_t) y * dim.x * stride];
+			for (int x = 0; x < dim.x; x++, o += channels, in += stride)
+				memcpy(o, in, channels * sizeof(float));
+		}
+		ok = sink(ctx, chunk, (size_t) (o - chunk) * sizeof(float));
+	}
+	free(chunk);
+	return ok;
+}
+
+static int sink_to_buffer(void *ctx, const void *p, size_t n)
+{
+	bufwrite((buffer_t *) ctx, p, n);
+	return 1;
+}
+
+static int sink_to_file(void *ctx, const void *p, size_t n)
+{
+	return fwrite(p, 1, n, (FILE *) ctx) == n;
+}
+
+buffer_t make_image_tiff(const float *data, xyi_t dim, int stride, int channels, int bits)
+{
+	buffer_t b = {}, tail = {};
+	uint8 head[8];
+	if (data == NULL || dim.x <= 0 || dim.y <= 0 || channels < 1 || channels > 16 || stride < channels)
+		return b;
+	size_t d = make_tiff_header_and_directory(head, &tail, dim, channels, bits);
+	if (d == 0)
+		return b;
+	buf_alloc_enough(&b, 8 + d + tail.len);
+	bufwrite(&b, head, 8);
+	write_tiff_pixels(sink_to_buffer, &b, data, dim, stride, channels);
+	bufwrite(&b, tail.buf, tail.len);
+	free_buf(&tail);
 	return b;
 }
 
 int save_image_tiff(const char *path, const float *data, xyi_t dim, int stride, int channels, int bits)
 {
-	if (data == NULL || dim.x <= 0 || dim.y <= 0)
+	if (data == NULL || dim.x <= 0 || dim.y <= 0 || channels < 1 || channels > 16 || stride < channels)
 		return 0;
-	// The whole file is made in memory, then written through a temporary file
-	buffer_t b = make_image_tiff(data, dim, stride, channels, bits);
-	if (b.len == 0)
+	buffer_t tail = {};
+	uint8 head[8];
+	if (make_tiff_header_and_directory(head, &tail, dim, channels, bits) == 0)
 		return 0;
+
+	// Streamed: the header, the pixels from the caller's array, then the
+	// directory, all into a temporary file renamed over the target at the end
 	char *tmp = NULL;
 	FILE *f = save_file_open(path, "wb", &tmp);
 	if (f == NULL)
 	{
 		wrfprintf(stderr, "save_image_tiff() couldn't open file '%s' for writing.\n", path);
-		free_buf(&b);
+		free_buf(&tail);
 		return 0;
 	}
-	int ok = fwrite(b.buf, 1, b.len, f) == b.len;
+	int ok = fwrite(head, 1, 8, f) == 8;
+	ok = ok && write_tiff_pixels(sink_to_file, f, data, dim, stride, channels);
+	ok = ok && fwrite(tail.buf, 1, tail.len, f) == tail.len;
 	ok = save_file_close(f, path, tmp, ok);
-	free_buf(&b);
+	free_buf(&tail);
 	return ok;
 }
 

@@ -97,6 +97,39 @@ TEST(Tiff, FloatRoundTrips)
 	EXPECT_EQ(save_image_tiff("/tmp/x.tif", nullptr, xyi(1, 1), 1, 1, 32), 0);
 }
 
+// The saved file is streamed in pieces; it must be the same bytes as the
+// in-memory form, whether the pixels go out in one piece (packed) or gathered
+// a few rows at a time (strided), including rows longer than the gathering buffer
+TEST(Tiff, StreamedFileMatchesInMemoryBytes)
+{
+	struct { const char *name; xyi_t dim; int stride, channels; } cases[] = {
+		{"packed grey", {301, 203}, 1, 1},
+		{"packed rgb", {17, 5}, 3, 3},
+		{"rgb of rgba, many chunks", {300, 300}, 4, 3},
+		{"grey of rgba, one row past the buffer", {70000, 2}, 4, 1},
+		{"single pixel", {1, 1}, 2, 1},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<float> px((size_t) c.dim.x * c.dim.y * c.stride);
+		for (size_t i = 0; i < px.size(); i++)
+			px[i] = (float) i * 0.25f - 7.f;
+		std::string path = testing::TempDir() + "stream.tif";
+		ASSERT_EQ(save_image_tiff(path.c_str(), px.data(), c.dim, c.stride, c.channels, 32), 1) << c.name;
+		buffer_t b = make_image_tiff(px.data(), c.dim, c.stride, c.channels, 32);
+		std::vector<uint8> mem(b.buf, b.buf + b.len), file = load_bytes(path);
+		free_buf(&b);
+		ASSERT_EQ(file.size(), 8 + (size_t) c.dim.x * c.dim.y * c.channels * 4 + 150 + (c.channels > 2 ? c.channels * 4 : 0) + 16) << c.name;
+		EXPECT_TRUE(file == mem) << c.name;
+		// The last pixel's last channel, read back from where the strip puts it
+		float last;
+		memcpy(&last, &file[8 + ((size_t) c.dim.x * c.dim.y * c.channels - 1) * 4], 4);
+		EXPECT_EQ(last, px[((size_t) c.dim.x * c.dim.y - 1) * c.stride + c.channels - 1]) << c.name;
+	}
+	float one = 1.f;
+	EXPECT_EQ(save_image_tiff((testing::TempDir() + "bad.tif").c_str(), &one, xyi(1, 1), 0, 1, 32), 0) << "stride below the channel count";
+}
+
 // Fixtures made by libtiff's own tools from the same formulas
 static int rgb_small(int x, int y, int c) { return (x*37 + y*11 + c*70) % 256; }
 static int rgb_big(int x, int y, int c) { return ((x*x + y*7 + c*50) ^ (x*y)) % 256; }
