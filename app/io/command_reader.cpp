@@ -555,8 +555,13 @@ static int cmd_open(cmd_line_t *c)
 	else
 		sscanf(c->line, W " \"" Q "\"", word(0), cmd_reader.open_path);
 
-	if (cmd_reader.open_path[0] && cmd_hooks.open_file)
+	// a finished load still waiting for the main thread is never overwritten
+	if (cmd_reader.open_path[0] && c->s->load.done.load(std::memory_order_acquire))
+		wrfprintf(stderr, "\"%s\" of '%s' not run: the file loaded before hasn't been taken in yet\n", word(0), cmd_reader.open_path);
+	else if (cmd_reader.open_path[0] && cmd_hooks.open_file)
 		cmd_hooks.open_file(c->s, cmd_reader.open_path, import, hmode, vmode);
+	else if (cmd_reader.open_path[0])
+		load_file_for_command(c->s, cmd_reader.open_path, import, hmode, vmode);
 	cmd_reader.ctx = CTX_NONE;
 	return 0;
 }

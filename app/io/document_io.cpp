@@ -1,5 +1,8 @@
 #include "app/io/document_io.h"
 #include "app/io/sound_files.h"
+#include "app/io/command_reader.h"
+#include "app/io/file_loading.h"
+#include "app/mac.h"
 #include "app/fftf.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/sound_state.h"
@@ -195,6 +198,12 @@ float *load_sound_and_resample(const char *path, size_t *len)
 	return s;
 }
 
+int path_is_tiff(const char *path)
+{
+	char ext[64];
+	return path && extract_file_extension(path, ext, sizeof ext) && strstr(ext, "tif") != NULL;
+}
+
 int file_type(const char *path)
 {
 	static const char *pictures[] = { "bmp", "cut", "dds", "doom", "exr", "hdr", "gif", "ico", "jp2", "jpg", "jpeg",
@@ -234,7 +243,7 @@ int save_image_mv(float **im, int w, int h, const char *path)
 	float k = m > 0.f ? 1.f / m : 0.f;
 	size_t n = (size_t) w * h;
 	int ok = 0;
-	if (strstr(path, "tif"))
+	if (path_is_tiff(path))
 	{
 		float *p = (float *) malloc(n * sizeof(float));
 		if (p == NULL)
@@ -259,4 +268,147 @@ int save_image_mv(float **im, int w, int h, const char *path)
 	ok = save_image_srgb_libstb(path, 92, r);
 	free_raster(&r);
 	return ok;
+}
+
+int new_image(sound_state_t *s, const char *path)
+{
+	if (s == NULL || s->img == NULL)
+		return 0;
+	image_state_t *img = s->img;
+	if (path && path[0])
+	{
+		if (file_type(path) != 1)
+		{
+			wrfprintf(stderr, "new_image(): %s is not a picture\n", path);
+			return 0;
+		}
+		if (load_file_for_command(s, path, 0, 0, 0) != 0 || !s->load.done.load())
+			return 0;
+		loaded_file_reception(s);
+		return img->composite != NULL;
+	}
+
+	// blank: as wide as the view, as tall as the analysis range
+	double h = (log2((double) s->anal_fmax) - log2((double) s->anal_fmin)) * s->anal_bpo + 1.5;
+	int w = img->display_w > 0 ? img->display_w + 1 : 1024;
+	if (!image_size_is_valid(w, h))
+	{
+		wrfprintf(stderr, "new_image(): the analysis range %g Hz - %g Hz at %g px/octave gives no image height\n", s->anal_fmin, s->anal_fmax, s->anal_bpo);
+		return 0;
+	}
+	int redraw = 0;
+	char line[128];
+	run_line("Clear image", s, NULL, &redraw, NULL);
+	snprintf(line, sizeof line, "Dimensions %d px x %d px", w, (int) h);
+	run_line(line, s, NULL, &redraw, NULL);
+	run_line("New layer \"Layer 0\"", s, NULL, &redraw, NULL);
+	if (img->composite == NULL || img->count < 1)
+		return 0;
+	// a black picture behind the gradient view
+	uint8 *pic = (uint8 *) calloc((size_t) img->w * img->h, 4);
+	ks_mutex_lock(&img->image_mutex);
+	free(img->pic);
+	img->pic = pic;
+	img->pic_w = img->w;
+	img->pic_h = img->h;
+	img->gradient = 1;
+	img->name_counter = 0;
+	ks_mutex_unlock(&img->image_mutex);
+	s->fmin = s->anal_fmin;
+	s->fmax = s->anal_fmax;
+	s->logbase = s->anal_logbase;
+	if (s->anal_pps > 0.f)
+	{
+		snprintf(line, sizeof line, "Time resolution %.9g px/s", s->anal_pps);
+		run_line(line, s, NULL, &redraw, NULL);
+	}
+	if (load_view_hook)
+		load_view_hook(img);
+	img->needs_processing = 1;
+	img->refresh.store(3);
+	return 1;
+}
+
+int load_sound(const char *path, sound_state_t *s)
+{
+	if (s == NULL || s->img == NULL || path == NULL)
+		return 0;
+	if (file_type(path) != 2)
+	{
+		wrfprintf(stderr, "load_sound(): %s is not a sound file\n", path);
+		return 0;
+	}
+	if (load_file_for_command(s, path, 0, 0, 0) != 0 || !s->load.done.load())
+		return 0;
+	int made = s->load.image != NULL;
+	loaded_file_reception(s);
+	return made;
+}
+
+// One file as mono samples at its own rate; NULL (message) when unreadable
+static float *mono_of(const char *path, size_t *n, int *rate)
+{
+	int channels;
+	float *p = load_sound_fl32_select_chan(path, n, &channels, rate, 0);
+	if (p == NULL || *n == 0)
+	{
+		wrfprintf(stderr, "Mix to stereo: %s could not be read\n", path ? path : "(no file)");
+		free(p);
+		return NULL;
+	}
+	return p;
+}
+
+int stereo_merge_files(const char *left_path, const char *right_path, const char *out_path)
+{
+	char ext[16];
+	if (out_path == NULL || extract_file_extension(out_path, ext, sizeof ext) == NULL
+		|| (strcmp(ext, "wav") && strcmp(ext, "wave") && strcmp(ext, "aif") && strcmp(ext, "aiff") && strcmp(ext, "aifc")))
+	{
+		wrfprintf(stderr, "Mix to stereo: %s needs a .wav or .aiff name\n", out_path ? out_path : "(no file)");
+		return -1;
+	}
+	size_t nl = 0, nr = 0;
+	int rl = 0, rr = 0;
+	float *l = mono_of(left_path, &nl, &rl);
+	float *r = l ? mono_of(right_path, &nr, &rr) : NULL;
+	if (r && rr != rl)
+		r = resample_fft(r, &nr, rr, rl);
+	int result = -1;
+	if (l && r && nr > 0)
+	{
+		size_t n = nl > nr ? nl : nr;
+		float *out = (float *) calloc(n * 2, sizeof(float));
+		if (out)
+		{
+			for (size_t i = 0; i < nl; i++)
+				out[i * 2] = l[i];
+			for (size_t i = 0; i < nr; i++)
+				out[i * 2 + 1] = r[i];
+			result = save_sound_fl32_file(out_path, out, n, 2, rl) == 0 ? 0 : -1;
+			free(out);
+		}
+		else
+			wrfprintf(stderr, "Mix to stereo: not enough memory for %zu frames\n", n);
+	}
+	free(l);
+	free(r);
+	return result;
+}
+
+void stereo_merge()
+{
+	const char *sounds = "Sound file\1*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.mp3\1";
+	char *left = open_file_dialog(sounds);
+	char *right = left ? open_file_dialog(sounds) : NULL;
+	char *out = right ? save_file_dialog("WAV file\1*.wav\1AIFF file\1*.aiff;*.aif;*.aifc\1") : NULL;
+	if (out)
+		stereo_merge_files(left, right, out);
+	free(left);
+	free(right);
+	free(out);
+}
+
+void image_no_zero()
+{
 }

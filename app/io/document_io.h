@@ -23,8 +23,25 @@ float normi(float **im, int w, int h, float peak);		// scales so the largest mag
 float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate);	// takes samples; NULL (and *len 0) when it can't
 float *load_sound_and_resample(const char *path, size_t *len);
 int file_type(const char *path);
+int path_is_tiff(const char *path);	// 1 when the file name's extension contains "tif" (any case), not the folders' names
 // The image divided by its largest value: a 32-bit float TIFF for a path with
 // "tif", else 8-bit grey of the square root (PNG, BMP or JPEG by extension).
 // An image without a positive value is written black. Returns 1 when written.
 int save_image_mv(float **im, int w, int h, const char *path);
 uint32 file_size(FILE *f);
+
+// Builders of a whole document, through the loader and the reception of "Open"
+// (app/io/file_loading.h) on the calling thread. new_image opens a picture, or
+// with an empty path makes a blank document as wide as the view and as tall as
+// the analysis range; load_sound opens a sound. 1 when the document was made.
+struct sound_state_t;
+int new_image(sound_state_t *s, const char *path);
+int load_sound(const char *path, sound_state_t *s);
+
+// Mix Channel Files to Stereo: the left and the right channel, each from a file of
+// its own (mixed to mono when it has more), into one stereo file (float WAV or
+// AIFC by extension) at the left file's rate; the shorter one ends in silence.
+// 0 when written, -1 (message) otherwise.
+int stereo_merge_files(const char *left_path, const char *right_path, const char *out_path);
+void stereo_merge();	// asks for the two files and the output with the file dialogs
+void image_no_zero();	// nothing to do; kept for callers of the old interface

@@ -1,5 +1,8 @@
 #include "app/io/file_loading.h"
+#include "app/io/command_reader.h"
 #include "app/io/document_io.h"
+#include "app/io/history.h"
+#include "app/gui/key_flags.h"
 #include "app/sound/sound_state.h"
 #include "app/spectral/analysis.h"
 #include "app/util.h"
@@ -10,9 +13,13 @@
 #include "support/memory/alloc.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+void (*load_view_hook)(image_state_t *img) = NULL;
+char input_audio_name[2048] = "";
 
 static int readable(const char *path)
 {
@@ -147,7 +154,7 @@ int load_file_isolated_thread(load_request_t *req)
 		req->samples = s;
 		req->sample_count = n;
 	}
-	else if (strstr(req->path, "tif") || strstr(req->path, "TIF"))
+	else if (path_is_tiff(req->path))
 	{
 		int ch = 1;
 		float *p = load_tiff_file(req->path, &size, &ch);
@@ -206,6 +213,310 @@ int load_file_isolated_thread(load_request_t *req)
 	req->image = image;
 	req->done.store(1, std::memory_order_release);	// everything above is visible to the taker
 	return 0;
+}
+
+void load_request_clear(load_request_t *req)
+{
+	free_null_2d((void ***) &req->image, 1);
+	free_null_2d((void ***) &req->orig_image, 1);
+	free(req->samples);
+	free(req->rgba);
+	req->samples = NULL;
+	req->rgba = NULL;
+	req->import = req->h_mode = req->v_mode = 0;
+	req->anal_fmin = req->anal_fmax = req->anal_pps = req->anal_transition_pps = 0.f;
+	req->anal_bpo = req->anal_min_bpo = req->anal_logbase = 0.f;
+	req->target_size = req->size = {0, 0};
+	req->sample_count = 0;
+	memset(req->path, 0, sizeof req->path);
+	req->thread = 0;
+	req->done.store(0, std::memory_order_release);
+}
+
+// Fills the request of an "Open"/"Import"; 0 (message) when the file is found nowhere
+static int fill_request(sound_state_t *s, load_request_t *req, const char *path, int import, int h_mode, int v_mode)
+{
+	req->anal_fmin = s->anal_fmin;
+	req->anal_fmax = s->anal_fmax;
+	req->anal_pps = s->anal_pps;
+	req->anal_transition_pps = s->anal_transition_pps;
+	req->anal_bpo = s->anal_bpo;
+	req->anal_min_bpo = s->anal_min_bpo;
+	req->anal_logbase = s->anal_logbase;
+	req->import = import;
+	req->h_mode = h_mode;
+	req->v_mode = v_mode;
+	req->target_size = {0, 0};
+	if (import)
+	{
+		image_state_t *img = s->img;
+		if (img && img->composite && img->w > 0 && img->h > 0)
+			req->target_size = {img->w, img->h};
+		else	// nothing to fit into: the document takes the loaded size
+			req->h_mode = req->v_mode = 0;
+	}
+	if (resolve_open_path(path, req->path, current_doc_directory) == NULL || req->path[0] == 0)
+	{
+		wrfprintf(stderr, "File '%s' not found, neither as given nor in '%s'; nothing is opened\n", path ? path : "", current_doc_directory);
+		return 0;
+	}
+	return 1;
+}
+
+int load_file_for_command(sound_state_t *s, const char *path, int import, int h_mode, int v_mode)
+{
+	if (s == NULL)
+		return 0;
+	load_request_t *req = &s->load;
+	// the command side of the hand-over: a result waiting to be taken in keeps its fields
+	if (req->done.load(std::memory_order_acquire) || req->thread)
+	{
+		wrfprintf(stderr, "'%s' is not opened: the file loaded before hasn't been taken in yet\n", path ? path : "");
+		return -1;
+	}
+	if (!fill_request(s, req, path, import, h_mode, v_mode))
+	{
+		load_request_clear(req);
+		return 0;
+	}
+	return load_file_isolated_thread(req);
+}
+
+static void *load_thread_body(void *arg)
+{
+	load_file_isolated_thread((load_request_t *) arg);
+	return NULL;
+}
+
+int load_file_caller(sound_state_t *s, const char *path)
+{
+	if (s == NULL)
+		return 0;
+	load_request_t *req = &s->load;
+	if (req->done.load(std::memory_order_acquire) || req->thread)
+	{
+		wrfprintf(stderr, "'%s' is not opened: the file loaded before hasn't been taken in yet\n", path ? path : "");
+		return -1;
+	}
+	// an archive would never set done, leaving the thread unjoined
+	if (file_type(path) == 3)
+		return -1;
+	if (!fill_request(s, req, path, 0, 0, 0))
+	{
+		load_request_clear(req);
+		return 0;
+	}
+	return ks_thread_create(&req->thread, load_thread_body, req);
+}
+
+// The file name as a layer name that reads back whole from its "New layer" line
+static void layer_name_of(const char *path, char *out, size_t size)
+{
+	snprintf(out, size, "%s", get_filename_from_path(path));
+	for (char *p = out; *p; p++)
+		if (*p == '"' || *p == '\n' || *p == '\r')
+			*p = '_';
+}
+
+// Runs a document line made from format, not recorded in the history
+static void run_doc_line(sound_state_t *s, int *redraw, const char *format, ...) __attribute__((format(printf, 3, 4)));
+static void run_doc_line(sound_state_t *s, int *redraw, const char *format, ...)
+{
+	char line[CMD_LINE_MAX + 1];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(line, sizeof line, format, args);
+	va_end(args);
+	run_line(line, s, NULL, redraw, NULL);
+}
+
+// The current layer when it has pixels of the image's size
+static layer_t *current_pixel_layer(image_state_t *img)
+{
+	if (img->current < 0 || img->current >= img->count || img->composite == NULL)
+		return NULL;
+	layer_t *l = &img->layers[img->current];
+	return l->data ? l : NULL;
+}
+
+void loaded_file_reception(sound_state_t *s)
+{
+	if (s == NULL || s->img == NULL)
+		return;
+	load_request_t *req = &s->load;
+	if (!req->done.load(std::memory_order_acquire))
+		return;
+	ks_thread_join_and_null(&req->thread);
+	image_state_t *img = s->img;
+	const xyi_t t = req->target_size;
+	int redraw = 0;
+
+	// a load that gave nothing must not empty the user's document
+	if (req->image == NULL || t.x < 1 || t.y < 1)
+	{
+		wrfprintf(stderr, "Nothing could be read from '%s'; the document is unchanged\n", req->path);
+		load_request_clear(req);
+		return;
+	}
+	if (cmd_hooks.end_sound_threads)
+		cmd_hooks.end_sound_threads(s);
+
+	char name[CMD_WORD_SIZE];
+	layer_name_of(req->path, name, sizeof name);
+	const int sound = file_type(req->path) == 2;
+	const xyi_t modes = {req->h_mode, req->v_mode};
+
+	if (req->import)
+	{
+		// extend the document where the mode asks (or where there is none yet)
+		int have = img->composite != NULL;
+		int w = have ? img->w : 0, h = have ? img->h : 0;
+		if (req->h_mode == 2 || !have)
+			w = w > t.x ? w : t.x;
+		if (req->v_mode == 2 || !have)
+			h = h > t.y ? h : t.y;
+		if (!have || w != img->w || h != img->h)
+			run_doc_line(s, &redraw, "Crop %d px x %d px", w, h);
+		run_doc_line(s, &redraw, "New layer \"%s\"", name);
+		ks_mutex_lock(&img->image_mutex);
+		layer_t *l = current_pixel_layer(img);
+		if (l && img->w == t.x && img->h == t.y)
+		{
+			free_2d((void **) l->data, 1);
+			l->data = req->image;
+			req->image = NULL;
+		}
+		else if (l)
+			scale_to_layer(l->data, {img->w, img->h}, req->image, t, modes);
+		ks_mutex_unlock(&img->image_mutex);
+	}
+	else
+	{
+		key.view_layer_only = 0;
+		if (cmd_hooks.menu_check)
+			cmd_hooks.menu_check("Layers", "View Current Layer Only", 0);
+		if (s->block_status)
+			for (int i = 0; i < s->block_count; i++)
+				s->block_status[i].store(0);
+		s->norm = 0.f;
+
+		run_doc_line(s, &redraw, "Clear image");
+		run_doc_line(s, &redraw, "Dimensions %d px x %d px", t.x, t.y);
+		// the block geometry of the original sound below follows the new time resolution
+		if (req->anal_pps > 0.f)
+			run_doc_line(s, &redraw, "Time resolution %.9g px/s", req->anal_pps);
+		run_doc_line(s, &redraw, "New layer \"%s\"", name);
+		ks_mutex_lock(&img->image_mutex);
+		layer_t *l = current_pixel_layer(img);
+		if (l && img->w == t.x && img->h == t.y)
+		{
+			free_2d((void **) l->data, 1);
+			l->data = req->image;
+			req->image = NULL;
+		}
+		ks_mutex_unlock(&img->image_mutex);
+
+		if (req->orig_image)
+		{
+			run_doc_line(s, &redraw, "New original image (%d x %d)", req->size.x, req->size.y);
+			if (img->orig && img->orig_w == req->size.x && img->orig_h == req->size.y)
+			{
+				free_2d((void **) img->orig, 1);
+				img->orig = req->orig_image;
+				req->orig_image = NULL;
+			}
+		}
+		if (req->samples)
+		{
+			run_doc_line(s, &redraw, "New original sound (%zu samples)", req->sample_count);
+			if (orig_snd && orig_len >= 0 && (size_t) orig_len == req->sample_count)
+				memcpy(orig_snd, req->samples, req->sample_count * sizeof(float));
+		}
+		if (!sound)
+		{
+			// a picture is a new document: the original image and sound of an
+			// earlier one would be synthesised and saved with it
+			ks_mutex_lock(&img->image_mutex);
+			ks_mutex_lock(&img->transposed_mutex);
+			ks_mutex_lock(&img->live_image_mutex);
+			free_null_2d((void ***) &img->orig, 1);
+			img->orig_w = img->orig_h = 0;
+			free(orig_snd);
+			orig_snd = NULL;
+			orig_len = 0;
+			ks_mutex_unlock(&img->live_image_mutex);
+			ks_mutex_unlock(&img->transposed_mutex);
+			ks_mutex_unlock(&img->image_mutex);
+		}
+		if (req->rgba)
+		{
+			ks_mutex_lock(&img->image_mutex);
+			free(img->pic);
+			img->pic = req->rgba;
+			req->rgba = NULL;
+			ks_mutex_unlock(&img->image_mutex);
+		}
+	}
+
+	// the new layer's original is its loaded image
+	ks_mutex_lock(&img->image_mutex);
+	layer_t *l = current_pixel_layer(img);
+	if (l)
+	{
+		float **copy = calloc_2d_contig_t(float, img->h, img->w);
+		if (copy)
+		{
+			memcpy(copy[0], l->data[0], (size_t) img->w * img->h * sizeof(float));
+			if (l->orig_h)
+				free_2d((void **) l->orig, 1);
+			l->orig = copy;
+			l->orig_w = img->w;
+			l->orig_h = img->h;
+		}
+		else
+			wrfprintf(stderr, "Not enough memory for the original of layer \"%s\"\n", name);
+	}
+	ks_mutex_unlock(&img->image_mutex);
+
+	if (load_view_hook)
+		load_view_hook(img);
+	img->needs_processing = 1;
+	img->pic_w = img->w;
+	img->pic_h = img->h;
+
+	if (sound && !req->import)
+		snprintf(input_audio_name, sizeof input_audio_name, "%s", get_filename_from_path(req->path));
+	if (!req->import)
+	{
+		s->fmin = req->anal_fmin;
+		s->fmax = req->anal_fmax;
+		s->logbase = req->anal_logbase;
+		s->pps = req->anal_pps;
+		if (cmd_hooks.refresh_ui)
+			cmd_hooks.refresh_ui(s, &redraw);
+	}
+	// the data context of the lines run above must not reach the next line read
+	cmd_reader.ctx = CTX_NONE;
+	img->refresh.store(3);
+	load_request_clear(req);
+}
+
+void print_analysis_commands(sound_state_t *s)
+{
+	if (s == NULL)
+		return;
+	// %.9g: a replay must analyse with the very same floats
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis frequency range %.9g Hz - %.9g Hz", s->anal_fmin, s->anal_fmax);
+	if (s->anal_logbase != 2.f)
+		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis frequency scale %.9g", s->anal_logbase);
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis time resolution %.9g px/s", s->anal_pps);
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis pitch resolution %.9g px/octave", s->anal_bpo);
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis minimum pitch resolution %.9g px/octave", key.constant_tr_on ? 0.f : s->anal_min_bpo);
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis transition time resolution %.9g px/s", s->anal_transition_pps);
+	if (key.left_channel_only)
+		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis left channel only");
+	if (key.right_channel_only)
+		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis right channel only");
 }
 
 float calc_bpo_from_height(sound_state_t *s, int height, float fmin, float fmax)

@@ -11,6 +11,14 @@
 // store; the taker reads it with acquire), so the taker sees every field the
 // loader wrote. A request whose `done` is still set is not overwritten: the
 // loader refuses it until the taker has zeroed it.
+//
+// In the program the request is the sound state's `load`: the "Open" and
+// "Import" lines fill it and run the loader on their own thread
+// (load_file_for_command), and the main thread calls loaded_file_reception()
+// once per frame and after every archive line; the reception turns the result
+// into document lines run with run_line() (not recorded: the history holds the
+// "Open" or "Import" line, whose replay loads again). A load that gave nothing
+// (missing file, undecodable data) leaves the document as it was.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -35,12 +43,36 @@ struct load_request_t
 	ks_thread_t thread;
 };
 
+struct sound_state_t;
+struct image_state_t;
+
+// Set by the shell: fits the view to the whole image (centre at w/2, h/2) and
+// sizes the image view to the window. NULL (no window) does nothing.
+extern void (*load_view_hook)(image_state_t *img);
+extern char input_audio_name[2048];	// file name of the last sound opened (the lossless reference)
+
 char *resolve_open_path(const char *path, char *out, const char *folder);	// out: 4096 bytes
 int load_file_isolated_thread(load_request_t *req);	// -1 for an archive or a request not yet taken, else 0
 uint8 *load_image_mv(const char *path, int *w, int *h, int grey);	// RGBA (grey 0) or grey bytes (grey 1); NULL when unreadable
 // Places src into the zeroed dst, fit axes scaled by (dst - 1) / (src - 1), others 1:1 and cut
 void scale_to_layer(float **dst, xyi_t dst_size, float **src, xyi_t src_size, xyi_t modes);
-struct sound_state_t;
+
+// "Open"/"Import" of path (import 1, modes per axis 0 crop, 1 fit, 2 extend): fills
+// s->load with the analysis parameters, the path resolved in current_doc_directory
+// and, for an import, the document size as target, then runs the loader on the
+// calling thread. Refused (-1, message) while a finished load waits; 0 and a
+// message when the file is found nowhere; else the loader's result.
+int load_file_for_command(sound_state_t *s, const char *path, int import, int h_mode, int v_mode);
+// Starts the loader of an "Open" of path as a thread; 1 when started, 0 when the
+// path resolves to nothing, -1 for an archive or while a load runs or waits
+int load_file_caller(sound_state_t *s, const char *path);
+// Takes a finished s->load into the document (main thread); nothing unless done
+void loaded_file_reception(sound_state_t *s);
+// Records the analysis settings in the history without running them, so that a
+// replayed "Open" or "Import" analyses as this one did
+void print_analysis_commands(sound_state_t *s);
+void load_request_clear(load_request_t *req);	// frees what the request holds and zeroes it, done last
+
 float calc_bpo_from_height(sound_state_t *s, int height, float fmin, float fmax);	// in the frequency-scale base of s
 int calc_height_from_bpo(float bpo, float fmin, float fmax);
 float calc_duration_from_width(sound_state_t *s, int width, float pps);

@@ -8,6 +8,7 @@
 // sound blocks, the workers and the audio device add their fields here.
 #pragma once
 #include "app/graphics/image_state.h"
+#include "app/io/file_loading.h"
 #include "support/general/threading.h"
 #include <atomic>
 #include <cstdint>
@@ -38,14 +39,51 @@ struct sound_state_t {
 	image_state_t *img;	// the document image
 
 	// Live synthesis: the output is divided by norm (written by the live-volume
-	// thread under the image's live_norm_mutex, read by the audio callback);
-	// the noise bank and the RMS of its rows, by image row (live_noise_mutex)
-	float norm;
+	// thread under the image's live_norm_mutex, and by the audio callback's level
+	// follower); the noise bank and the RMS of its rows, by image row (live_noise_mutex).
+	// In block playback norm is the factor samples are multiplied by.
+	std::atomic<float> norm;
 	float *live_noise;
 	float *row_rms;
 
+	// Audio output (app/sound/audio_device.h): the SDL output device id, -1 when
+	// none is open; written on the main thread only while the callback is stopped
+	int device;
+
+	// Block-synthesis workers (app/sound/synth_threads.h). The main thread sets
+	// these before starting the workers and changes them only after joining them.
+	struct band_noise_t *band_noise;	// band noise of noise synthesis (app/spectral/noise_synthesis.h)
+	int noise_rows;			// rows band_noise was made for
+	int worker_count;		// slots in workers and worker_block
+	ks_thread_t *workers;		// one handle per slot, 0 for none
+	std::atomic<int> *worker_block;	// block each slot works on, -1 for none
+	int start_block;		// block each worker's pass begins at (under the view)
+	std::atomic<int> starting_worker;	// slot being started; the new worker reads it first
+	std::atomic<int> worker_started;	// start handshake: cleared by the starter, set by the worker
+
+	// Live noise bank and live synthesis (app/sound/noise_bank.h, app/sound/live_synthesis.h).
+	// The published bank is one record: live_noise, row_rms, live_noise_rows,
+	// live_noise_len, live_columns and live_noise_generation are replaced together
+	// under the image's live_norm_mutex then live_noise_mutex. The live_ parameters
+	// are set on the main thread before noise_bank_rebuild() and read by the builder.
+	int live_noise_rows;		// rows of the published bank (its stride)
+	int live_noise_len;		// samples of each row; the bank loops with this period
+	float *live_columns;		// 3 x live_noise_rows: the audio thread's column cache for this bank
+	unsigned live_noise_generation;	// counts publications, so the audio thread sees a new bank
+	int live_block_w;		// 400
+	float live_fmin, live_pps, live_fmax, live_logbase;	// Hz, columns per second (100), base
+	ks_thread_t noise_builder;	// the running bank builder, 0 for none (main thread only)
+	std::atomic<int> noise_builder_cancel;	// asks the running builder to give up, polled between rows
+	std::atomic<int> noise_bank_rebuilding;	// set while the bank is being replaced, cleared at publication
+	std::atomic<double> play_x;	// play position in image columns
+	int live_noise_pos;		// read position in the bank (audio thread)
+
 	// Analysis parameters of the next sound opened
 	float anal_fmin, anal_fmax, anal_pps, anal_transition_pps, anal_bpo, anal_min_bpo, anal_logbase;
+
+	// File loading: the "Open"/"Import" request the loader fills (on the thread of
+	// the command) and the main thread takes in (app/io/file_loading.h)
+	load_request_t load;
 };
 
 extern sound_state_t *psnd;	// the one instance

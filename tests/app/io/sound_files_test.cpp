@@ -246,19 +246,26 @@ TEST(SoundFiles, RefusesMalformedFiles)
 	EXPECT_EQ(load_sound_fl32_select_chan(fixture("missing.wav").c_str(), &n, &ch, &rate, 0), nullptr);
 }
 
-TEST(SoundFiles, VorbisDecodesLengthAndPitch)
+TEST(SoundFiles, LossyFilesDecodeLengthAndPitch)
 {
-	// 0.25 s of 1 kHz at 8 kHz
-	size_t n;
-	int ch, rate;
-	float *s = load_sound_fl32_select_chan(fixture("tone.ogg").c_str(), &n, &ch, &rate, 0);
-	ASSERT_NE(s, nullptr);
-	EXPECT_EQ(rate, 8000);
-	EXPECT_EQ(ch, 1);
-	EXPECT_NEAR((double) n, 2000., 300.);
-	EXPECT_NEAR(crossing_freq(s, n, 1, 0, rate), 1000., 60.);
-	EXPECT_NEAR(peak(s, n, 1, 0), 0.9f, 0.3f);	// lossy at this tiny bit rate
-	free(s);
+	// a 1 kHz sine at 8 kHz, mono; lengths within the decoder delay
+	struct { const char *file; double frames; } cases[] = {
+		{ "tone.ogg", 2000 },	// 0.25 s
+		{ "tone.mp3", 4000 },	// 0.5 s at 16 kbit/s (lame; MPEG 2.5)
+	};
+	for (auto &c : cases)
+	{
+		size_t n;
+		int ch, rate;
+		float *s = load_sound_fl32_select_chan(fixture(c.file).c_str(), &n, &ch, &rate, 0);
+		ASSERT_NE(s, nullptr) << c.file;
+		EXPECT_EQ(rate, 8000) << c.file;
+		EXPECT_EQ(ch, 1) << c.file;
+		EXPECT_NEAR((double) n, c.frames, 1200.) << c.file;
+		EXPECT_NEAR(crossing_freq(s, n, 1, 0, rate), 1000., 60.) << c.file;
+		EXPECT_NEAR(peak(s, n, 1, 0), 0.9f, 0.3f) << c.file;	// lossy at this tiny bit rate
+		free(s);
+	}
 }
 
 TEST(SoundFiles, WritersByteForByte)
