@@ -59,6 +59,16 @@ xy_t to_world_coord_xy(xy_t p, zoom_t zc)
 	return xy(to_world_coord_x(p.x, zc), to_world_coord_y(p.y, zc));
 }
 
+xy_t to_screen_coord_xy(xy_t p, zoom_t zc)
+{
+	return xy(to_screen_coord_x(p.x, zc), to_screen_coord_y(p.y, zc));
+}
+
+rect_t to_world_coord_rect(zoom_t zc, rect_t r)
+{
+	return rect(to_world_coord_xy(r.p0, zc), to_world_coord_xy(r.p1, zc));
+}
+
 rect_t to_screen_coord_rect(zoom_t zc, rect_t r)
 {
 	rect_t s;

@@ -46,7 +46,9 @@ double to_screen_coord_x(double x, zoom_t zc);
 double to_screen_coord_y(double y, zoom_t zc);
 double to_world_coord_x(double x, zoom_t zc);
 double to_world_coord_y(double y, zoom_t zc);
+xy_t to_screen_coord_xy(xy_t p, zoom_t zc);
 xy_t to_world_coord_xy(xy_t p, zoom_t zc);
+rect_t to_world_coord_rect(zoom_t zc, rect_t r);	// corner order kept
 rect_t to_screen_coord_rect(zoom_t zc, rect_t r);	// corner order kept
 
 // Placements that keep their screen position and size at any zoom, on the thread's zc

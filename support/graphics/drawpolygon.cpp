@@ -1,0 +1,110 @@
+#include "support/graphics/drawpolygon.h"
+#include <cmath>
+#include "support/graphics/framebuffer.h"
+#include "support/graphics/drawline.h"
+#include "support/gui/focus.h"
+#include "support/approximations/fixed_point.h"
+
+// Circles centred or reaching beyond this many pixels from the origin, or on
+// a larger frame, are not drawn: it keeps squared 16.16 distances within 64 bits
+#define CIRCLE_LIMIT 16384.
+
+void draw_circle_lrgb(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double blur_radius, double intensity)
+{
+	int32 m = intensity_to_weight(intensity);
+	if (m == 0 || fb->r.l == NULL || fb->w <= 0 || fb->h <= 0 || fb->w > CIRCLE_LIMIT || fb->h > CIRCLE_LIMIT)
+		return;
+	if (!(blur_radius > 0.) || !(circle_radius >= 0.) || !(fabs(centre.x) < CIRCLE_LIMIT) || !(fabs(centre.y) < CIRCLE_LIMIT))
+		return;
+	blur_radius = fmax(blur_radius, 1. / 256.);
+	double g = gaussrad(intensity, blur_radius), reach = g + circle_radius;
+	if (!(reach < CIRCLE_LIMIT))
+		return;
+
+	const int w = fb->w, h = fb->h;
+	double bx0 = fmax(ceil(centre.x - reach), 0.), bx1 = fmin(floor(centre.x + reach), w - 1.);
+	double by0 = fmax(ceil(centre.y - reach), 0.), by1 = fmin(floor(centre.y + reach), h - 1.);
+	if (bx0 > bx1 || by0 > by1)
+		return;
+
+	auto fx = [](double v) { return (int64) roundaway(v * 65536.); };
+	const int64 F = fx(reach) * fx(reach);
+	const int64 inner = fx(fmax(circle_radius - g, 0.));
+	// The ring leaves its middle untouched; a ring no wider than its blur has
+	// no middle, and its exact centre must not be left out either
+	const int64 B = mode == 1 && inner > 0 ? inner * inner : -1;
+	const int64 Ib = fx(1. / blur_radius), R16 = fx(circle_radius);
+	const int64 CX = fx(centre.x), CY = fx(centre.y);
+
+	lrgb_t *l = fb->r.l;
+	for (int y = (int) by0; y <= (int) by1; y++)
+	{
+		int64 dy = (int64) y * 65536 - CY;
+		for (int x = (int) bx0; x <= (int) bx1; x++)
+		{
+			int64 dx = (int64) x * 65536 - CX;
+			int64 D = dx * dx + dy * dy;
+			if (D <= B || D >= F)
+				continue;
+			int64 v = (R16 - (int64) isqrt_d1i((uint64) D)) * Ib >> 16;
+			int32 c;
+			if (mode == 1)
+				c = fp_gauss_1_15(v < 0 ? -v : v);
+			else
+				c = fp_erfr_1_15(v);
+			bf(&l[(size_t) y * w + x], colour, (int32) ((int64) c * m >> 15));
+		}
+	}
+}
+
+void draw_rect(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity)
+{
+	xy_t a = box.p0, b = rect_p01(box), c = box.p1, d = rect_p10(box);
+	draw_line_thin(a, b, radius, colour, bf, intensity);
+	draw_line_thin(b, c, radius, colour, bf, intensity);
+	draw_line_thin(c, d, radius, colour, bf, intensity);
+	draw_line_thin(d, a, radius, colour, bf, intensity);
+}
+
+void draw_rect_chamfer(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity, double chamfer)
+{
+	xy_t p0 = box.p0, p1 = box.p1;
+	double c = chamfer * fmin(fabs(p1.x - p0.x), fabs(p1.y - p0.y));
+	double cx = p1.x >= p0.x ? c : -c, cy = p1.y >= p0.y ? c : -c;	// inwards on each axis
+
+	// The four sides, then the four cuts
+	draw_line_thin(xy(p0.x, p0.y + cy), xy(p0.x, p1.y - cy), radius, colour, bf, intensity);
+	draw_line_thin(xy(p0.x + cx, p1.y), xy(p1.x - cx, p1.y), radius, colour, bf, intensity);
+	draw_line_thin(xy(p1.x, p1.y - cy), xy(p1.x, p0.y + cy), radius, colour, bf, intensity);
+	draw_line_thin(xy(p1.x - cx, p0.y), xy(p0.x + cx, p0.y), radius, colour, bf, intensity);
+	draw_line_thin(xy(p0.x, p1.y - cy), xy(p0.x + cx, p1.y), radius, colour, bf, intensity);
+	draw_line_thin(xy(p1.x - cx, p1.y), xy(p1.x, p1.y - cy), radius, colour, bf, intensity);
+	draw_line_thin(xy(p1.x, p0.y + cy), xy(p1.x - cx, p0.y), radius, colour, bf, intensity);
+	draw_line_thin(xy(p0.x + cx, p0.y), xy(p0.x, p0.y + cy), radius, colour, bf, intensity);
+}
+
+void draw_circle_arc(lrgb_t colour, blend_func_t bf, xy_t centre, xy_t radii, double start, double end, double radius, double intensity)
+{
+	double n = fmin(fmax(fmax(radii.x, radii.y) * 2. * M_PI / radius, 8.), 2048.);
+	if (std::isnan(n))
+		n = 8.;
+	double segs = fmax(2., nearbyint((end - start) * n));	// ties to even
+	if (!(segs <= 1e6))
+		return;	// NaN or absurd turn counts
+	int segments = (int) segs;
+	double a0 = 2. * M_PI * start, da = (2. * M_PI * end - a0) / segments;
+	// Angle 0 is the top of the circle on screen and angles grow clockwise
+	auto point = [&](double a) { return xy(centre.x + radii.x * sin(a), centre.y - radii.y * cos(a)); };
+	xy_t prev = point(a0);
+	for (int k = 1; k <= segments; k++)
+	{
+		xy_t p = point(a0 + k * da);
+		draw_line_thin(prev, p, radius, colour, bf, intensity);
+		prev = p;
+	}
+}
+
+void draw_circle_with_lines(lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double radius, double intensity)
+{
+	draw_circle_arc(colour, bf, centre, xy(circle_radius, circle_radius), 0., 1., radius, intensity);
+}

@@ -1,0 +1,29 @@
+// drawpolygon.h: circles, arcs and box outlines.
+// Discs and rings are drawn straight into the frame buffer's 16-bit plane
+// with the same gaussian-blurred edges as lines: a disc's edge is
+// erfr((R - d)/b), a ring is exp(-((R - d)/b)^2), a thin line bent round.
+// Outlines and arcs are sequences of thin lines through the dispatcher
+// draw_line_thin (gui/focus.h), so they follow the frame buffer's mode.
+//
+//	draw_circle(0, colour, blend_add, xy(50, 50), 10., 1., 1.);	// gui/focus.h: a disc
+//	draw_rect(box, drawing_thickness, colour, cur_blend, 1.);
+//
+// Coordinates are window pixels, y down.
+#pragma once
+#include "support/general/xyz.h"
+#include "support/geometry/rect.h"
+#include "support/graphics/raster.h"
+#include "support/graphics/blending.h"
+
+// mode 0 a filled disc with a soft edge of blur_radius, mode 1 a ring of that
+// width centred on circle_radius; into fb's plane l through bf
+void draw_circle_lrgb(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double blur_radius, double intensity);
+
+// Four lines: (p0.x, p0.y) -> (p0.x, p1.y) -> (p1.x, p1.y) -> (p1.x, p0.y) -> back
+void draw_rect(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity);
+// Outline with 45-degree corners cut by chamfer times the smaller side
+void draw_rect_chamfer(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity, double chamfer);
+// Elliptic arc from start to end in turns, 0 straight above the centre on
+// screen, growing clockwise; at least 2 segments
+void draw_circle_arc(lrgb_t colour, blend_func_t bf, xy_t centre, xy_t radii, double start, double end, double radius, double intensity);
+void draw_circle_with_lines(lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double radius, double intensity);
