@@ -325,6 +325,25 @@ static int lowest_mode_bit(int mode)
 	return 0;
 }
 
+mipmap_t load_mipmap_lib(image_loader_func_t loader, const char *path, int mode)
+{
+	mipmap_t m = {};
+	raster_t r = load_image_lib(loader, path, mode);
+	int pmode = lowest_mode_bit(mode);
+	if (pmode && get_raster_buffer_for_mode(pmode, r))
+		m = raster_to_tiled_mipmaps_fast_defaults(r, pmode);
+	free_raster(&r);
+	return m;
+}
+
+mipmap_t load_mipmap_from_http_lib(const char *url, int mode)
+{
+	(void) url;
+	(void) mode;
+	wrfprintf(stderr, "Warning: noop_raster() being used instead of %s\n", "load_image_from_http");
+	return mipmap_t{};
+}
+
 // Tiles rows: every row of tiles is placed below the previous one by the
 // tallest tile of that row, and the picture's height is the sum of those
 // heights, so the size and the placement follow one rule and every copy is

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include "support/general/int_types.h"
 #include "support/graphics/raster.h"
+#include "support/graphics/mipmap.h"
 #include "support/memory/buffer.h"
 
 typedef void (*image_loader_func_t)(raster_t *out, const uint8 *data, size_t size, int mode);
@@ -28,6 +29,10 @@ void load_image_mem_builtin(raster_t *out, const uint8 *data, size_t size, int m
 void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, int mode);
 void load_image_mem_libjpeg_if_possible(raster_t *out, const uint8 *data, size_t size, int mode);
 raster_t load_image_from_http_lib(const char *url, int mode);	// no network loading: an empty raster
+// The picture as tiled mipmaps of the plane of mode's lowest bit; empty when
+// the file can't be read or has no such plane
+mipmap_t load_mipmap_lib(image_loader_func_t loader, const char *path, int mode);
+mipmap_t load_mipmap_from_http_lib(const char *url, int mode);	// no network loading: an empty mipmap
 raster_t load_file_tiles_to_raster(const char *dir, const char *name_format, int swap, int mode);
 raster_t take_desktop_screenshot();	// no screen capture here: empty
 void win_reorder_screenshot_pixels(raster_t *r);	// swaps red and blue, turns the picture upside down

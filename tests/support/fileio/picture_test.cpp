@@ -109,6 +109,51 @@ TEST(Picture, TiffLoadedAsSrgbOnly)
 	EXPECT_EQ(m.srgb, nullptr);
 }
 
+TEST(Picture, MipmapsOfPictureFiles)
+{
+	// A grey float TIFF of 40 x 20: level 0 holds its pixels, level 1 their 2x2 means
+	std::vector<float> px(40 * 20);
+	for (size_t i = 0; i < px.size(); i++)
+		px[i] = (i % 40) / 40.f;
+	std::string tif = tmp("m.tif");
+	ASSERT_EQ(save_image_tiff(tif.c_str(), px.data(), xyi(40, 20), 1, 1, 32), 1);
+	mipmap_t m = load_mipmap_lib(NULL, tif.c_str(), IMAGE_USE_FRGB);
+	ASSERT_EQ(m.lvl_count, 4);	// 40 x 20 down to 5 x 3
+	EXPECT_TRUE(equal_xyi(m.fulldim, xyi(40, 20)));
+	frgb_t *p0 = (frgb_t *) get_tile_pixel_ptr(xyi(7, 3), IMAGE_USE_FRGB, m.lvl[0]);
+	frgb_t *p1 = (frgb_t *) get_tile_pixel_ptr(xyi(3, 1), IMAGE_USE_FRGB, m.lvl[1]);
+	ASSERT_TRUE(p0 && p1);
+	EXPECT_EQ(p0->g, 7 / 40.f);
+	EXPECT_FLOAT_EQ(p1->r, (6 / 40.f + 7 / 40.f) / 2.f);
+	EXPECT_FLOAT_EQ(p1->a, 1.f);
+	free_mipmap(&m);
+
+	// The lowest bit of the mode names the plane: sRGB here, from a PNG
+	raster_t r = small_srgb(5, 3);
+	ASSERT_NE(save_image(tmp("m.png").c_str(), 92, r), 0);
+	m = load_mipmap_lib(NULL, tmp("m.png").c_str(), IMAGE_USE_FRGB | IMAGE_USE_SRGB);
+	ASSERT_EQ(m.lvl_count, 1);
+	ASSERT_NE(m.lvl[0].r[0].srgb, nullptr);
+	EXPECT_EQ(m.lvl[0].r[0].f, nullptr);
+	EXPECT_EQ(memcmp(m.lvl[0].r[0].srgb, r.srgb, 15 * sizeof(srgb_t)), 0);
+	free_mipmap(&m);
+	free_raster(&r);
+
+	struct { const char *name; std::string path; int mode; } empty[] = {
+		{"missing file", tmp("no-such-picture.png"), IMAGE_USE_FRGB},
+		{"byte buffer plane", tif, IMAGE_USE_BUF},
+		{"no plane asked", tif, 0},
+	};
+	for (auto &c : empty)
+	{
+		m = load_mipmap_lib(NULL, c.path.c_str(), c.mode);
+		EXPECT_EQ(m.lvl, nullptr) << c.name;
+		EXPECT_EQ(m.lvl_count, 0) << c.name;
+	}
+	m = load_mipmap_from_http_lib("http://example.com/p.png", IMAGE_USE_SRGB);
+	EXPECT_EQ(m.lvl_count, 0);
+}
+
 TEST(Picture, DamagedStbInputsAreRefused)
 {
 	raster_t r = small_srgb(6, 4);
