@@ -1,9 +1,11 @@
 #include "app/io/document_io.h"
+#include "app/io/sound_files.h"
 #include "support/memory/alloc.h"
 #include "support/fileio/picture.h"
 #include "support/fileio/tiff.h"
 #include "support/graphics/raster.h"
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -151,4 +153,60 @@ TEST(DocumentIo, SaveImage)
 	free_2d((void **) im, 1);
 	remove(tif.c_str());
 	remove(png.c_str());
+}
+
+TEST(DocumentIo, StereoMergeOfTwoChannelFiles)
+{
+	auto tmp = [](const char *name) { return std::string(testing::TempDir()) + "/dio_" + std::to_string(getpid()) + "_" + name; };
+	std::string left = tmp("left.wav"), right = tmp("right.wav"), slow = tmp("slow.aiff"), out = tmp("out.wav");
+	std::vector<float> l(4410), r(2000), sl(22050);
+	for (size_t i = 0; i < l.size(); i++)
+		l[i] = 0.5f * sinf(2 * M_PI * 441. * i / 44100);
+	for (size_t i = 0; i < r.size(); i++)
+		r[i] = 0.25f;
+	for (size_t i = 0; i < sl.size(); i++)
+		sl[i] = 0.5f * sinf(2 * M_PI * 100. * i / 22050);
+	ASSERT_EQ(save_sound_fl32_file(left.c_str(), l.data(), l.size(), 1, 44100), 0);
+	ASSERT_EQ(save_sound_fl32_file(right.c_str(), r.data(), r.size(), 1, 44100), 0);
+	ASSERT_EQ(save_sound_fl32_file(slow.c_str(), sl.data(), sl.size(), 1, 22050), 0);
+
+	// the right channel is shorter: it ends in silence
+	ASSERT_EQ(stereo_merge_files(left.c_str(), right.c_str(), out.c_str()), 0);
+	size_t n;
+	int ch, rate;
+	float *s = load_sound_fl32_select_chan(out.c_str(), &n, &ch, &rate, -1);
+	ASSERT_NE(s, nullptr);
+	EXPECT_EQ(n, l.size());
+	EXPECT_EQ(ch, 2);
+	EXPECT_EQ(rate, 44100);
+	for (size_t i = 0; i < n; i++)
+	{
+		ASSERT_EQ(s[i * 2], l[i]) << i;
+		ASSERT_EQ(s[i * 2 + 1], i < r.size() ? 0.25f : 0.f) << i;
+	}
+	free(s);
+
+	// a right file at another rate is brought to the left one's: one second long
+	ASSERT_EQ(stereo_merge_files(left.c_str(), slow.c_str(), out.c_str()), 0);
+	s = load_sound_fl32_select_chan(out.c_str(), &n, &ch, &rate, -1);
+	ASSERT_NE(s, nullptr);
+	EXPECT_EQ(rate, 44100);
+	EXPECT_EQ(n, 44100u);
+	EXPECT_NEAR(s[(44100 / 400) * 2 + 1], 0.5f, 0.01f);	// the 100 Hz crest at 2.5 ms
+	free(s);
+
+	struct { const char *what; std::string l, r, o; } refused[] = {
+		{ "missing left", "/nonexistent/a.wav", right, out },
+		{ "missing right", left, "/nonexistent/b.wav", out },
+		{ "output not a sound file name", left, right, tmp("out.txt") },
+	};
+	remove(out.c_str());
+	for (auto &c : refused)
+	{
+		EXPECT_EQ(stereo_merge_files(c.l.c_str(), c.r.c_str(), c.o.c_str()), -1) << c.what;
+		EXPECT_NE(access(c.o.c_str(), F_OK), 0) << c.what;
+	}
+	remove(left.c_str());
+	remove(right.c_str());
+	remove(slow.c_str());
 }

@@ -390,4 +390,33 @@ TEST_F(FileReception, AnalysisSettingsAreRecordedForTheReplay)
 	snprintf(history_path, sizeof history_path, "%s", saved_path.c_str());
 }
 
+TEST_F(FileReception, DirectBuilders)
+{
+	// blank: as wide as the view (one more column than its width), as tall as the analysis range
+	img.display_w = 199;
+	ASSERT_EQ(new_image(&s, ""), 1);
+	EXPECT_EQ(img.w, 200);
+	EXPECT_EQ(img.h, 10);
+	ASSERT_EQ(img.count, 1);
+	EXPECT_STREQ(img.layers[0].name, "Layer 0");
+	EXPECT_NE(img.pic, nullptr);
+	EXPECT_EQ(img.layers[0].data[9][199], 0.f);
+
+	std::string pic = picture("builder.tif", 30, 20);
+	std::string snd = write_sound("builder.wav", 44100);
+	EXPECT_EQ(new_image(&s, snd.c_str()), 0);	// not a picture: unchanged
+	EXPECT_EQ(img.w, 200);
+	ASSERT_EQ(new_image(&s, pic.c_str()), 1);
+	EXPECT_EQ(img.w, 30);
+	EXPECT_EQ(img.h, 20);
+
+	EXPECT_EQ(load_sound(pic.c_str(), &s), 0);
+	EXPECT_EQ(img.w, 30);
+	EXPECT_EQ(load_sound("/nonexistent/x.wav", &s), 0);
+	ASSERT_EQ(load_sound(snd.c_str(), &s), 1);
+	EXPECT_EQ(img.w, 100);
+	EXPECT_EQ(orig_len, 44100);
+	expect_request_idle();
+}
+
 }	// namespace

@@ -1,0 +1,143 @@
+// Recording the output: what the audio thread pushes reaches the file in order,
+// a suspended stretch is left out, the file appears only once finished, and a
+// full ring drops (and counts) rather than waits.
+#include <gtest/gtest.h>
+#include "app/io/live_recording.h"
+#include "app/io/sound_files.h"
+#include "app/sound/sound_state.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string temp_path(const char *name)
+{
+	return std::string(testing::TempDir()) + "/lr_" + std::to_string(getpid()) + "_" + name;
+}
+
+int exists(const std::string &p)
+{
+	return access(p.c_str(), F_OK) == 0;
+}
+
+// Frames numbered from first: left = n, right = -n
+void push_ramp(uint64_t first, int frames)
+{
+	std::vector<float> b(frames * 2);
+	for (int i = 0; i < frames; i++)
+	{
+		b[i * 2] = (float) (first + i);
+		b[i * 2 + 1] = -(float) (first + i);
+	}
+	live_recording_push(b.data(), frames);
+}
+
+// Checks that the file holds frames numbered as the ranges say, in order
+void expect_file(const std::string &path, const std::vector<std::pair<uint64_t, uint64_t>> &ranges)
+{
+	size_t frames = 0;
+	int channels = 0, rate = 0;
+	float *s = load_sound_wav_file(path.c_str(), &frames, &channels, &rate);
+	ASSERT_NE(s, nullptr);
+	EXPECT_EQ(channels, 2);
+	EXPECT_EQ(rate, SOUND_SAMPLERATE);
+	size_t at = 0;
+	for (auto &r : ranges)
+		for (uint64_t n = r.first; n < r.second; n++, at++)
+		{
+			ASSERT_LT(at, frames);
+			ASSERT_EQ(s[at * 2], (float) n) << "frame " << at;
+			ASSERT_EQ(s[at * 2 + 1], -(float) n) << "frame " << at;
+		}
+	EXPECT_EQ(at, frames);
+	free(s);
+}
+
+TEST(LiveRecording, KeepsWhatIsPushedExceptWhileSuspended)
+{
+	SOUND_SAMPLERATE = 44100;
+	std::string path = temp_path("take.wav");
+	ASSERT_EQ(save_sound_live(path.c_str(), 0, 1), 1);
+	EXPECT_EQ(live_recording_active(), 1);
+	push_ramp(0, 512);
+	push_ramp(512, 512);
+	EXPECT_EQ(save_sound_live(NULL, 1, 0), 1);	// suspend
+	push_ramp(1024, 300);				// not kept
+	EXPECT_EQ(save_sound_live(NULL, 0, 0), 1);	// resume
+	push_ramp(1324, 100);
+	EXPECT_FALSE(exists(path)) << "the file appears only once the recording ends";
+	EXPECT_EQ(save_sound_live(NULL, 0, -1), 1);
+	EXPECT_EQ(live_recording_active(), 0);
+	EXPECT_FALSE(exists(path + ".part"));
+	expect_file(path, {{0, 1024}, {1324, 1424}});
+	EXPECT_EQ(live_recording_dropped(), 0u);
+
+	// starting a second recording finishes the first; quitting finishes the second
+	std::string second = temp_path("second.wav");
+	ASSERT_EQ(save_sound_live(path.c_str(), 0, 1), 1);
+	push_ramp(0, 10);
+	ASSERT_EQ(save_sound_live(second.c_str(), 0, 1), 1);
+	push_ramp(10, 5);
+	EXPECT_EQ(save_sound_live(NULL, 0, -1), 1);
+	expect_file(path, {{0, 10}});
+	expect_file(second, {{10, 15}});
+	remove(path.c_str());
+	remove(second.c_str());
+}
+
+TEST(LiveRecording, NothingRunningOrNowhereToWrite)
+{
+	EXPECT_EQ(save_sound_live(NULL, 0, -1), 0);	// quitting without a recording
+	EXPECT_EQ(save_sound_live(NULL, 1, 0), 0);
+	push_ramp(0, 64);				// ignored
+	EXPECT_EQ(save_sound_live("/nonexistent/folder/take.wav", 0, 1), 0);
+	EXPECT_EQ(save_sound_live(NULL, 0, 1), 0);
+	EXPECT_EQ(live_recording_active(), 0);
+}
+
+TEST(LiveRecording, FullRingDropsAndCounts)
+{
+	std::string path = temp_path("full.wav");
+	ASSERT_EQ(save_sound_live(path.c_str(), 0, 1), 1);
+	const int ring = 1 << 20, chunk = 1 << 16;
+	for (int n = 0; n < ring + chunk; n += chunk)
+		push_ramp(n, chunk);
+	EXPECT_EQ(live_recording_dropped(), (uint64_t) chunk);
+	EXPECT_EQ(save_sound_live(NULL, 0, -1), 1);
+	EXPECT_EQ(live_recording_frames(), (uint64_t) ring);
+	expect_file(path, {{0, (uint64_t) ring}});
+	remove(path.c_str());
+}
+
+TEST(LiveRecording, AudioThreadPushesWhileTheMainLoopWrites)
+{
+	std::string path = temp_path("threads.wav");
+	ASSERT_EQ(save_sound_live(path.c_str(), 0, 1), 1);
+	const int buffers = 400, frames = 256;
+	std::atomic<int> pushed{0};
+	std::thread audio([&] {
+		for (int b = 0; b < buffers; b++)
+		{
+			push_ramp((uint64_t) b * frames, frames);
+			pushed = b + 1;
+			if (b % 16 == 0)
+				usleep(200);
+		}
+	});
+	while (pushed.load() < buffers)
+	{
+		save_sound_live(NULL, 0, 0);
+		usleep(300);
+	}
+	audio.join();
+	EXPECT_EQ(save_sound_live(NULL, 0, -1), 1);
+	EXPECT_EQ(live_recording_dropped(), 0u);	// the ring holds far more than this
+	expect_file(path, {{0, (uint64_t) buffers * frames}});
+	remove(path.c_str());
+}
+
+}	// namespace
