@@ -1,0 +1,590 @@
+// painting.cpp: spray dabs, their strokes and the paint queue.
+#include "app/graphics/painting.h"
+#include "app/graphics/tools.h"
+#include "app/graphics/image_state.h"
+#include "app/sound/sound_state.h"
+#include "app/sound/sound_blocks.h"
+#include "app/gui/key_flags.h"
+#include "app/io/history.h"
+#include "app/io/units.h"
+#include "app/io/layer_commands.h"
+#include "app/io/command_reader.h"
+#include "app/io/resize_float.h"
+#include "app/util.h"
+#include "support/math/cpu_functions.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+
+float min_rad = 2.f;
+int harmonics = 0;
+int spray_harmonics = 8;
+
+// The display's redraw, when the shell is linked in
+void image_redraw(sound_state_t *s, int fast) __attribute__((weak));
+
+// The current layer's pixels, NULL for a separator or no layer
+static layer_t *paintable_layer(image_state_t *img)
+{
+	if (img == NULL || img->composite == NULL || img->w <= 0 || img->h <= 0)
+		return NULL;
+	if (img->current < 0 || img->current >= img->count || img->layers == NULL)
+		return NULL;
+	layer_t *l = &img->layers[img->current];
+	return l->data ? l : NULL;
+}
+
+// A coordinate range [lo, hi] of pixels clipped to 0 .. n-1: from max(0, trunc(lo))
+// while <= hi. Returns 0 when empty (also for values that aren't finite).
+static int pixel_range(double lo, double hi, int n, int *first, int *last)
+{
+	if (!(lo <= hi) || !std::isfinite(lo) || !std::isfinite(hi) || hi < 0. || n <= 0)
+		return 0;
+	double f = lo < 0. ? 0. : trunc(lo);
+	double l = floor(hi);
+	if (l > n - 1)
+		l = n - 1;
+	if (f > l)
+		return 0;
+	*first = (int) f;
+	*last = (int) l;
+	return 1;
+}
+
+//==== One dab ====
+
+// Marks the synthesis blocks a dab of half-width 1.5 rx around xc touches.
+// Blocks overlap by half, so block i covers columns i*bw/2 .. i*bw/2 + bw - 1.
+static void mark_dab_blocks(sound_state_t *s, float xc, float rx)
+{
+	if (s->block_status == NULL || s->block_w <= 0 || s->block_count <= 0)
+		return;
+	double k = 2. / s->block_w;
+	double lo = trunc(((double) xc - 1.5 * rx) * k - 1.), hi = ((double) xc + 1.5 * rx) * k;
+	if (!std::isfinite(lo) || !std::isfinite(hi))
+		return;
+	// only the blocks that exist, however far the dab reaches
+	if (lo < 0.)
+		lo = 0.;
+	if (hi > s->block_count - 1)
+		hi = s->block_count - 1;
+	for (int i = (int) lo; i <= hi; i++)
+		block_mark_redo(s, i);
+}
+
+// Smart erase of one column: with q = o / gy, the running minimum of q down the
+// column, and r the value that minimum had before its last decrease, each pixel
+// is lowered towards the minimum's level by t = (gy gx strength (r - o) + o) / o
+// where t < 1. Pixels with no positive original have no level and stay.
+static void smart_erase_column(float **data, float **orig, int x, int y0, int y1, const float *gy, float gx, float strength)
+{
+	float m = 1e30f, r = 1e30f;
+	for (int y = y0; y <= y1; y++)
+	{
+		float q = orig[y][x] / gy[y - y0];
+		if (q < m)
+		{
+			r = m;
+			m = q;
+		}
+	}
+	for (int y = y0; y <= y1; y++)
+	{
+		float o = orig[y][x];
+		if (!(o > 0.f))
+			continue;
+		float t = (gy[y - y0] * gx * strength * (r - o) + o) / o;
+		if (t < 1.f)
+			data[y][x] *= t;
+	}
+}
+
+void paint_single_point(unsigned char *screen, sound_state_t *s, int erase, int type, float xc, float yc, float rx, float ry, float strength)
+{
+	(void) screen;
+	if (s == NULL)
+		return;
+	image_state_t *img = s->img;
+	layer_t *l = paintable_layer(img);
+	if (l == NULL || !std::isfinite(xc) || !std::isfinite(yc) || !(rx > 0.f) || !(ry > 0.f) || !std::isfinite(strength))
+		return;
+
+	// a small dab paints as a min_rad one of proportionally less strength
+	if (rx < min_rad)
+	{
+		strength *= rx / min_rad;
+		rx = min_rad;
+	}
+	if (ry < min_rad)
+	{
+		strength *= ry / min_rad;
+		ry = min_rad;
+	}
+
+	mark_dab_blocks(s, xc, rx);
+
+	int w = img->w, h = img->h;
+	int uses_orig = erase || type == PAINT_SMART_ERASE;
+	if (uses_orig)
+	{
+		if (l->orig == NULL)
+			return;
+		w = w < l->orig_w ? w : l->orig_w;
+		h = h < l->orig_h ? h : l->orig_h;
+	}
+	int x0, x1, y0, y1;
+	if (!pixel_range((double) xc - rx, (double) xc + rx, w, &x0, &x1) || !pixel_range((double) yc - ry, (double) yc + ry, h, &y0, &y1))
+		return;
+
+	// the bell's two factors, by column and by row
+	enum { STACK_SPAN = 1024 };
+	float gx_stack[STACK_SPAN], gy_stack[STACK_SPAN];
+	int nx = x1 - x0 + 1, ny = y1 - y0 + 1;
+	float *gx = nx <= STACK_SPAN ? gx_stack : (float *) wrmalloc(nx * sizeof(float));
+	float *gy = ny <= STACK_SPAN ? gy_stack : (float *) wrmalloc(ny * sizeof(float));
+	for (int x = x0; x <= x1; x++)
+		gx[x - x0] = gaussianf(3.f * ((float) x - xc) / rx);
+	for (int y = y0; y <= y1; y++)
+		gy[y - y0] = gaussianf(3.f * ((float) y - yc) / ry);
+
+	float **data = l->data, **orig = l->orig;
+	if (type == PAINT_SMART_ERASE && !erase)
+	{
+		for (int x = x0; x <= x1; x++)
+			smart_erase_column(data, orig, x, y0, y1, gy, gx[x - x0], strength);
+	}
+	else
+	{
+		int bottom = img->current == 0;
+		for (int y = y0; y <= y1; y++)
+		{
+			float sy = strength * gy[y - y0];
+			float *row = data[y];
+			const float *orow = uses_orig ? orig[y] : NULL;
+			for (int x = x0; x <= x1; x++)
+			{
+				float g = sy * gx[x - x0];
+				float v = row[x];
+				if (erase)
+					v = bottom ? v + g * (orow[x] - v) : (1.f - g) * v;
+				else if (type == PAINT_DARK)
+					v = (1.f - g) * v;
+				else if (type == PAINT_WHITE)
+					v = (1.f - g) * v + g;
+				else if (type == PAINT_BRIGHTEN)
+					v = (1.f + PAINT_NEW_CLICK_GAIN * g) * v;
+				row[x] = v;
+			}
+		}
+	}
+
+	if (gx != gx_stack)
+		free(gx);
+	if (gy != gy_stack)
+		free(gy);
+}
+
+//==== Dabs with harmonics and stroke segments ====
+
+float harmonic_row(sound_state_t *s, float y, int k)
+{
+	image_state_t *img = s->img;
+	float h1 = (float) img->h - 1.f, B = s->logbase;
+	if (B == 1.f)
+	{
+		// linear scale: k times the frequency of row y, back to a row
+		float range = s->fmax - s->fmin;
+		if (!(range != 0.f) || h1 <= 0.f)
+			return h1 <= 0.f ? y : NAN;
+		float f = s->fmin + (1.f - y / h1) * range;
+		return h1 * (1.f - ((float) k * f - s->fmin) / range);
+	}
+	if (h1 <= 0.f)
+		return y;
+	float lb = logf(B);
+	float bpo = h1 / (logf(s->fmax) / lb - logf(s->fmin) / lb);
+	return y - logf((float) k) / lb * bpo;
+}
+
+// One dab and its harmonics. Caller holds image_mutex.
+static void paint_dab_with_harmonics(unsigned char *screen, sound_state_t *s, int harm_count, int erase, int type,
+	float x, float y, float rad_x, float rad_y, float strength)
+{
+	paint_single_point(screen, s, erase, type, x, y, rad_x, rad_y, strength);
+	for (int k = 2; k <= harm_count; k++)
+	{
+		float yk = harmonic_row(s, y, k);
+		if (!std::isfinite(yk))
+			break;
+		float r = sse_rsqrtf_newton1((float) k);
+		float sk = (type == PAINT_WHITE && !erase) ? strength * r : strength;
+		paint_single_point(screen, s, erase, type, x, yk, rad_x * r, rad_y * r, sk);
+	}
+}
+
+// The previous point of a stroke, shared by live and replayed strokes; guarded by image_mutex
+static float prev_x, prev_y;
+
+void paint_point_abs(unsigned char *screen, sound_state_t *s, int harm_count, int erase, int type, int new_click,
+	float x, float y, float rad_x, float rad_y, float strength)
+{
+	if (s == NULL || s->img == NULL)
+		return;
+	image_state_t *img = s->img;
+	if (harm_count < 0)
+		harm_count = 0;
+	if (harm_count > HARMONICS_MAX)
+		harm_count = HARMONICS_MAX;
+
+	ks_mutex_lock(&img->image_mutex);
+	if (paintable_layer(img) == NULL)
+	{
+		ks_mutex_unlock(&img->image_mutex);
+		return;
+	}
+	if (new_click)
+		paint_dab_with_harmonics(screen, s, harm_count, erase, type, x, y, rad_x, rad_y, strength * PAINT_NEW_CLICK_GAIN);
+	else
+	{
+		// dabs spaced by a fraction of a radius, more of them with more partials
+		float dx = x / rad_x - prev_x / rad_x, dy = y / rad_y - prev_y / rad_y;
+		float d = sqrtf(dx * dx + dy * dy);
+		float m = sqrtf((float) harm_count + 2.f) * 4.f * d;
+		if (m > 0.f && std::isfinite(m))
+		{
+			// a segment read from a file may be absurdly long against its radii:
+			// fewer, stronger dabs keep the total painted
+			double nd = ceil((double) m), cap = (double) PAINT_SEGMENT_DABS_MAX / (harm_count > 1 ? harm_count : 1);
+			int n = nd > cap ? (cap < 1. ? 1 : (int) cap) : (int) nd;
+			float sn = strength * m / (float) n;
+			for (int i = 1; i <= n; i++)
+			{
+				float t = (float) i / (float) n;
+				float px = prev_x + t * (x - prev_x), py = prev_y + t * (y - prev_y);
+				paint_dab_with_harmonics(screen, s, harm_count, erase, type, px, py, rad_x, rad_y, sn);
+			}
+		}
+	}
+	prev_x = x;
+	prev_y = y;
+	ks_mutex_unlock(&img->image_mutex);
+}
+
+//==== The paint queue ====
+
+// One consumer thread, started with the first dab and kept. Producer (main thread)
+// and consumer share everything below under `mutex`; the consumer waits on `wake`
+// while the ring is empty, and idle waiters on `idle`. The image mutex is never
+// taken with `mutex` held.
+static struct {
+	pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+	pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+	pthread_cond_t idle = PTHREAD_COND_INITIALIZER;
+	paint_dab_t dab[PAINT_QUEUE_SLOTS];
+	uint8_t valid_point[PAINT_QUEUE_SLOTS];
+	int current_pos;	// next slot to paint
+	int current_end;	// next slot to fill
+	int current_size;	// pending dabs
+	int init;		// the ring is set up
+	int already_running;	// the consumer holds a dab or is finishing one
+	int quit;		// the consumer is to end
+	int started;		// the consumer thread exists
+	ks_thread_t thread;
+} pq;
+
+static void queue_reset()
+{
+	memset(pq.valid_point, 0, sizeof pq.valid_point);
+	pq.current_pos = pq.current_end = pq.current_size = 0;
+	pq.init = 1;
+}
+
+// What the frame loop asks of a drained queue after the button's release
+static void after_drain(sound_state_t *s)
+{
+	image_state_t *img = s->img;
+	if (img->refresh.load() != 0 || key.stroke_active.load())
+		return;
+	img->needs_processing = 1;
+	if (image_redraw)
+		image_redraw(s, 0);
+	key.redraw_req = 1;
+	key.change_level_value = 2;
+	key.change_level_pending = 1;
+	key.stroke_finish_req = 1;
+}
+
+static void *paint_queue_thread(void *)
+{
+	ks_thread_set_priority_low();
+	pthread_mutex_lock(&pq.mutex);
+	for (;;)
+	{
+		while (!pq.valid_point[pq.current_pos] && !pq.quit)
+		{
+			// seen empty in this critical section: a dab queued later wakes us
+			if (pq.already_running)
+			{
+				pq.already_running = 0;
+				pthread_cond_broadcast(&pq.idle);
+			}
+			pthread_cond_wait(&pq.wake, &pq.mutex);
+		}
+		if (pq.quit)
+			break;
+
+		paint_dab_t d = pq.dab[pq.current_pos];
+		pq.valid_point[pq.current_pos] = 0;
+		pq.current_size--;
+		pq.current_pos = (pq.current_pos + 1) % PAINT_QUEUE_SLOTS;
+		if (key.paint_queue_stop.load())
+		{
+			// opening a file: what is pending is dropped unpainted
+			queue_reset();
+			key.paint_queue_stop = 0;
+			key.paint_queue_busy = 0;
+			continue;
+		}
+		pq.already_running = 1;
+		pthread_mutex_unlock(&pq.mutex);
+
+		paint_point_abs(d.screen, d.s, d.harm_count, d.erase, d.type, d.new_click, d.x, d.y, d.rad_x, d.rad_y, d.strength);
+
+		pthread_mutex_lock(&pq.mutex);
+		if (!pq.valid_point[pq.current_pos])
+		{
+			// busy is cleared before the release is looked at, so that either the
+			// frame loop sees the queue idle or this thread sees the release
+			key.paint_queue_busy = 0;
+			pthread_mutex_unlock(&pq.mutex);
+			after_drain(d.s);
+			pthread_mutex_lock(&pq.mutex);
+		}
+	}
+	pq.already_running = 0;
+	pthread_cond_broadcast(&pq.idle);
+	pthread_mutex_unlock(&pq.mutex);
+	return NULL;
+}
+
+int paint_point_queue(const paint_dab_t *dab)
+{
+	pthread_mutex_lock(&pq.mutex);
+	if (!pq.init)
+		queue_reset();
+	if (!pq.started)
+	{
+		pq.quit = 0;
+		if (ks_thread_create(&pq.thread, paint_queue_thread, NULL))
+			pq.started = 1;
+		else
+		{
+			pthread_mutex_unlock(&pq.mutex);
+			wrfprintf(stderr, "The painting thread couldn't be started; painting on this thread\n");
+			paint_point_abs(dab->screen, dab->s, dab->harm_count, dab->erase, dab->type, dab->new_click,
+				dab->x, dab->y, dab->rad_x, dab->rad_y, dab->strength);
+			return 1;
+		}
+	}
+	int accepted = pq.current_size < PAINT_QUEUE_MAX;
+	if (accepted)
+	{
+		pq.dab[pq.current_end] = *dab;
+		pq.valid_point[pq.current_end] = 1;
+		pq.current_end = (pq.current_end + 1) % PAINT_QUEUE_SLOTS;
+		pq.valid_point[pq.current_end] = 0;
+		pq.current_size++;
+		key.paint_queue_busy = 1;
+		pthread_cond_signal(&pq.wake);
+	}
+	pthread_mutex_unlock(&pq.mutex);
+	return accepted;
+}
+
+int paint_queue_pending()
+{
+	pthread_mutex_lock(&pq.mutex);
+	int n = pq.current_size;
+	pthread_mutex_unlock(&pq.mutex);
+	return n;
+}
+
+void paint_queue_wait_idle()
+{
+	pthread_mutex_lock(&pq.mutex);
+	while (pq.started && (pq.valid_point[pq.current_pos] || pq.already_running))
+		pthread_cond_wait(&pq.idle, &pq.mutex);
+	pthread_mutex_unlock(&pq.mutex);
+}
+
+void paint_queue_end()
+{
+	pthread_mutex_lock(&pq.mutex);
+	if (!pq.started)
+	{
+		pthread_mutex_unlock(&pq.mutex);
+		return;
+	}
+	pq.quit = 1;
+	pthread_cond_signal(&pq.wake);
+	pthread_mutex_unlock(&pq.mutex);
+	ks_thread_join_and_null(&pq.thread);
+	pthread_mutex_lock(&pq.mutex);
+	pq.started = 0;
+	pq.quit = 0;
+	queue_reset();
+	key.paint_queue_busy = 0;
+	pthread_mutex_unlock(&pq.mutex);
+}
+
+//==== Strokes from the mouse ====
+
+static const char *spray_name[] = { "dark spray", "white spray", "brighten spray", "smart erase spray" };
+
+// A recorded unit: the history's choice when it is one of the allowed ones, else pixels
+static int recorded_unit(int u, int a, int b, int c)
+{
+	return u == UNIT_PX || u == a || u == b || u == c ? u : UNIT_PX;
+}
+
+// The value a reader gets back from "%g" of v
+static float through_text(float v)
+{
+	char t[64];
+	snprintf(t, sizeof t, "%g", v);
+	return strtof(t, NULL);
+}
+
+// A size in pixels recorded in unit u: *text_value is the number to print with
+// "%g" and the result the size a reader gets back from it, kept within what a
+// line may give. Pixels when the unit gives no finite number on this axis.
+static float recorded_size(sound_state_t *s, float px, int *u, int horizontal, int side, float *text_value)
+{
+	*text_value = through_text(convert_unit(NULL, UNIT_PX, *u, s, horizontal, 0, px));
+	float back = convert_unit(NULL, *u, UNIT_PX, s, horizontal, 0, *text_value);
+	if (!std::isfinite(back))
+	{
+		*u = UNIT_PX;
+		*text_value = through_text(px);
+		back = *text_value;
+	}
+	double max = POINT_SIZE_PER_SIDE * (side > 1 ? side : 1);
+	if (back < 0.f)
+		back = 0.f;
+	if (back > max)
+		back = (float) max;
+	return back;
+}
+
+// The settings of the stroke being painted, as recorded at its press
+static struct {
+	float rad_x, rad_y, strength;
+	int harm_count;
+	int unit_x, unit_y;
+	int erase, type;
+	char prev_point[96];	// the last point line recorded
+} stroke;
+
+// Formats the point line of (x, y) and reads it back the way a replay does.
+// 0 when the position doesn't survive its text.
+static int point_line(sound_state_t *s, float x, float y, char *line, size_t size, float *rx, float *ry)
+{
+	float vx = convert_unit(NULL, UNIT_PX, stroke.unit_x, s, 1, 0, x);
+	if (stroke.unit_y == UNIT_NOTE)
+	{
+		char note[64] = "";
+		convert_unit(note, UNIT_PX, UNIT_NOTE, s, 0, 1, y);
+		snprintf(line, size, "%-8g\t%s%s\t", vx, note, strlen(note) < 9 ? "   " : "");
+	}
+	else
+		snprintf(line, size, "%-8g\t%-8g\t", vx, convert_unit(NULL, UNIT_PX, stroke.unit_y, s, 0, 0, y));
+
+	float xv;
+	char word[CMD_WORD_SIZE];
+	if (sscanf(line, "%g %2049s", &xv, word) != 2)
+		return 0;
+	*rx = convert_unit(NULL, stroke.unit_x, UNIT_PX, s, 1, 0, xv);
+	return std::isfinite(*rx) && cmd_value_to_px(word, unit_name[stroke.unit_y], s, 0, ry);
+}
+
+void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, int new_click, float mouse_x, float mouse_y, float size, float strength)
+{
+	if (s == NULL || s->img == NULL)
+		return;
+	image_state_t *img = s->img;
+	if (paintable_layer(img) == NULL || img->display_w <= 0 || img->display_h <= 0)
+		return;
+
+	// image pixels per window pixel
+	float sx = (float) (crop_w - 1) / (float) img->display_w;
+	float sy = (float) (crop_h - 1) / (float) img->display_h;
+	float rad_x = 1.5f * size * sx, rad_y = 1.5f * size * sy;
+	if (!(rad_x >= min_rad))
+		rad_x = min_rad;
+	if (!(rad_y >= min_rad))
+		rad_y = min_rad;
+
+	float x, y;
+	if (magnet)
+	{
+		x = (float) magnet_x;
+		y = (float) magnet_y;
+	}
+	else
+	{
+		x = (float) crop_x + (mouse_x - 120.f) * sx;
+		y = (float) crop_y + (mouse_y - (float) (WAVEFORM_H + 47)) * sy;
+	}
+	erase = erase != 0;
+	if (type < PAINT_DARK || type > PAINT_SMART_ERASE)
+		type = stroke.type;	// an unknown tool keeps the previous spray
+
+	if (new_click || erase != stroke.erase || type != stroke.type)
+		print_cmd_and_run(0, 0, s, NULL, NULL, "Draw %s", erase ? "erase spray" : spray_name[type]);
+	stroke.erase = erase;
+	stroke.type = type;
+
+	char line[96];
+	float px, py;
+	if (new_click)
+	{
+		// the stroke paints the settings its lines give back to a replay
+		int ux = recorded_unit(key.time_unit, UNIT_PERCENT, UNIT_SEC, UNIT_PX);
+		int ud = recorded_unit(key.freq_dim_unit, UNIT_PERCENT, UNIT_ST, UNIT_PX);
+		float tx, ty;
+		stroke.rad_x = recorded_size(s, rad_x, &ux, 1, img->w, &tx);
+		stroke.rad_y = recorded_size(s, rad_y, &ud, 0, img->h, &ty);
+		print_cmd_and_run(2, 0, s, NULL, NULL, "Point size %g %s x %g %s", tx, unit_name[ux], ty, unit_name[ud]);
+
+		stroke.unit_x = recorded_unit(key.time_unit, UNIT_PERCENT, UNIT_SEC, UNIT_PX);
+		stroke.unit_y = recorded_unit(key.freq_pos_unit, UNIT_PERCENT, UNIT_HZ, UNIT_NOTE);
+		// an axis with no place for the point (an empty frequency range) records pixels
+		if (!point_line(s, x, y, line, sizeof line, &px, &py))
+			stroke.unit_x = stroke.unit_y = UNIT_PX;
+		stroke.strength = std::isfinite(strength) ? through_text(strength) : 0.f;
+		int hc = harmonics ? spray_harmonics : 0;
+		stroke.harm_count = hc < 0 ? 0 : hc > HARMONICS_MAX ? HARMONICS_MAX : hc;
+		print_cmd_and_run(2, 0, s, NULL, NULL, "Units %s,%s\nPoint intensity %g\nHarmonics %d\nLines",
+			unit_name[stroke.unit_x], unit_name[stroke.unit_y], stroke.strength, stroke.harm_count);
+	}
+
+	if (!point_line(s, x, y, line, sizeof line, &px, &py))
+		return;
+	// a position unchanged in its text paints nothing more
+	if (!new_click && strcmp(line, stroke.prev_point) == 0)
+		return;
+	print_cmd_and_run(1, 0, s, NULL, NULL, "%s", line);
+	snprintf(stroke.prev_point, sizeof stroke.prev_point, "%s", line);
+
+	paint_dab_t d = { screen, s, px, py, stroke.rad_x, stroke.rad_y, stroke.strength, stroke.harm_count, erase, type, new_click };
+	paint_point_queue(&d);
+}
+
+void painting_install_hooks()
+{
+	layer_cmd_hooks.paint_point_abs = paint_point_abs;
+	layer_cmd_hooks.paint_rect_abs = paint_rect_abs;
+	layer_cmd_hooks.move_tool_layer_abs = move_tool_layer_abs;
+}

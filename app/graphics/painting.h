@@ -1,0 +1,85 @@
+// painting.h: the spray tools and the queue that paints their dabs.
+// While the left or right button is held over the image with a spray tool, the
+// frame loop calls paint_point() once a frame. It records the stroke in the
+// history (the lines a replay reads back: "Draw white spray", "Point size ...",
+// "Units ...", "Point intensity ...", "Harmonics ...", "Lines", then one point
+// line per position) and queues the dab; one consumer thread, started on the
+// first dab and kept, paints the queue onto the current layer, so a slow dab
+// never stalls the frame loop. A recorded stroke replays through
+// paint_point_abs() directly (see app/io/layer_commands.h):
+//
+//	painting_install_hooks();		// once: the command reader then replays strokes
+//	key.stroke_active = 1;
+//	paint_point(screen, psnd, 0, PAINT_WHITE, 1, mouse_ax, mouse_ay, width, intensity);
+//	... every frame: paint_point(..., 0, ...) ...
+//	key.stroke_active = 0;			// the drained queue then sets key.stroke_finish_req
+//
+// A dab is a soft ellipse of weight
+//	g(x, y) = strength * gaussianf(3(x - xc)/rx) * gaussianf(3(y - yc)/ry)
+// applied to each pixel v of the current layer (o being the layer's original image):
+// dark v(1-g); white v(1-g) + g; brighten v(1 + 0.5641312 g); smart erase lowers
+// peaks above the column's running minimum of o; erase (a flag that wins over the
+// type) brings the bottom layer back towards o and any other layer towards 0.
+// With harmonics, the dab repeats at 2, 3, ... times the pointed frequency.
+// Live strokes paint exactly the values their lines record, so a replayed history
+// rebuilds the same image.
+#pragma once
+#include <cstdint>
+
+struct sound_state_t;
+
+enum { PAINT_DARK = 0, PAINT_WHITE, PAINT_BRIGHTEN, PAINT_SMART_ERASE };	// dab types: the spray tool numbers minus one
+
+enum {
+	PAINT_QUEUE_SLOTS = 128,	// ring size of the paint queue
+	PAINT_QUEUE_MAX = 125,		// pending dabs beyond this are dropped (the history still has them)
+	PAINT_SEGMENT_DABS_MAX = 262144,	// dabs of one stroke segment, partials included, whatever the radii read from a file
+};
+
+#define PAINT_NEW_CLICK_GAIN 0.5641312f	// strength of a stroke's first dab, and the gain of brighten
+
+extern float min_rad;		// smallest dab radius in image pixels (2)
+extern int harmonics;		// the Harmonics Modifier is on
+extern int spray_harmonics;	// partials painted with the modifier on, the fundamental included ("Tool:Spray harmonics")
+
+// One queued dab, in image pixels
+struct paint_dab_t {
+	unsigned char *screen;
+	sound_state_t *s;
+	float x, y, rad_x, rad_y, strength;
+	int harm_count;		// 0, or the partials to paint
+	int erase, type, new_click;
+};
+
+// One frame of a stroke (main thread). mouse_x, mouse_y are window pixels, size
+// the Spray width knob (window pixels), strength the Tool intensity knob,
+// new_click 1 on the first frame of a press. Records the stroke's lines and
+// queues the dab; nothing when the current layer is a separator or absent.
+void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, int new_click, float mouse_x, float mouse_y, float size, float strength);
+
+// Appends a dab to the queue and wakes the consumer; 1 when queued, 0 when
+// PAINT_QUEUE_MAX dabs are pending and it is dropped. The consumer is started
+// on first use; when it can't be started the dab is painted on the caller's thread.
+int paint_point_queue(const paint_dab_t *dab);
+int paint_queue_pending();	// dabs waiting to be painted
+void paint_queue_wait_idle();	// returns once every queued dab is painted and the consumer is waiting
+void paint_queue_end();		// stops and joins the consumer, dropping what is pending (shutdown, tests)
+
+// Paints one dab at (x, y) (new_click 1, at PAINT_NEW_CLICK_GAIN of strength) or
+// the segment from the previous call's point, each dab followed by its harmonics
+// when harm_count >= 2. Takes image_mutex for the whole call. The command reader
+// calls it for each point line of a replayed stroke.
+void paint_point_abs(unsigned char *screen, sound_state_t *s, int harm_count, int erase, int type, int new_click,
+	float x, float y, float rad_x, float rad_y, float strength);
+
+// One dab on the current layer, marking the synthesis blocks under it for
+// re-rendering. A radius below min_rad paints at min_rad with the strength
+// scaled down alike. The caller holds image_mutex.
+void paint_single_point(unsigned char *screen, sound_state_t *s, int erase, int type, float x, float y, float rad_x, float rad_y, float strength);
+
+// Row of the k-th partial of the frequency at row y, with the image's axis;
+// NaN when the axis gives none (an empty frequency range)
+float harmonic_row(sound_state_t *s, float y, int k);
+
+// Puts paint_point_abs, paint_rect_abs and move_tool_layer_abs into layer_cmd_hooks
+void painting_install_hooks();

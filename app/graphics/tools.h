@@ -1,0 +1,61 @@
+// tools.h: the magnet, rectangle and move tools, and window-to-image positions.
+// The image view shows the crop (crop_x, crop_y, crop_w, crop_h, in image pixels)
+// of the image in display_w x display_h window pixels whose top-left corner is at
+// window (120, WAVEFORM_H + 47). The frame loop calls these while the mouse acts
+// on the view:
+//
+//	if (magnet) magnet_coordinates(psnd, psnd->img, mouse_function, mouse_ax, mouse_ay, width);
+//	paint_rect(screen, psnd, mouse_ax, mouse_ay, fine_mode, start_x, start_y, &first, &last, width, intensity);
+//	move_tool_layer(psnd, status, column - start_x, row - start_y);
+//	print_move_tool_cmd(psnd, column - start_x, row - start_y);	// at the release
+//
+// The rectangle and move tools rewrite the current layer from its undo copy (taken
+// by the frame loop at the press) under image_mutex, so the redraw thread never
+// composites a half-restored layer. All of them do nothing on a separator.
+#pragma once
+
+struct sound_state_t;
+struct image_state_t;
+
+// The image view (set by the display) and the pointer in window pixels (set by
+// the frame loop's input)
+extern int crop_x, crop_y, crop_w, crop_h;
+extern int WAVEFORM_H;		// height of the waveform strip above the image
+extern int mouse_ax, mouse_ay;
+
+extern int magnet;		// the Magnet Modifier is on
+extern int magnet_x, magnet_y;	// the point it found, image pixels
+
+enum { MOVE_STATUS_TEXT_SIZE = 128 };	// room move_tool_layer needs in status_text
+
+// The image column and row under the pointer (mouse_ax, mouse_ay); the _x, _y
+// forms round to the nearest pixel
+float mouse_ax_to_xf(int display_w);
+float mouse_ay_to_yf(int display_h);
+int mouse_ax_to_x(int display_w);
+int mouse_ay_to_y(int display_h);
+
+// Moves magnet_x, magnet_y to the strongest point of the current layer's original
+// image near the pointer (judged with two harmonics when the Harmonics Modifier is
+// on and tool is not the Rectangle Tool, 5); the pointer itself when none is found.
+// size is the Spray width knob.
+void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mouse_x, float mouse_y, float size);
+
+// One frame of a rectangle drag from (start_x, start_y) (image pixels at the press)
+// to the pointer: restores the layer from undo and multiplies the rectangle by
+// 1 - intensity (by its inverse 1 / (1 - min(intensity, 0.99999)) with inverse
+// set). *first_block .. *last_block receive the synthesis blocks to redo. size is unused.
+void paint_rect(unsigned char *screen, sound_state_t *s, int mouse_x, int mouse_y, int inverse, int start_x, int start_y,
+	int *first_block, int *last_block, float size, float intensity);
+
+// Multiplies the current layer by factor on columns min(x_a, x_b) .. max - 1 and
+// rows min(y_a, y_b) .. max - 1, inside the image. Takes image_mutex.
+void paint_rect_abs(unsigned char *screen, sound_state_t *s, int x_a, int y_a, int x_b, int y_b, float factor);
+
+// One frame of a Move Tool drag by (dx, dy) image pixels since the press: with
+// Shift held only the axis of the larger move on screen; the layer becomes its
+// undo copy shifted, what is uncovered 0. status_text (MOVE_STATUS_TEXT_SIZE
+// chars) receives "Moving by ... semitones, ... seconds" (Hz on a linear scale).
+void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy);
+void move_tool_layer_abs(sound_state_t *s, int dx, int dy);	// the same move, no axis lock nor text; takes image_mutex
+void print_move_tool_cmd(sound_state_t *s, int dx, int dy);	// records the finished move, "Move layer %+g %s x %+g %s", up positive

@@ -1,0 +1,137 @@
+// canvas.h: the small document the tool tests paint on: an image on the default
+// axis with layers whose pixels the test sets, a view showing the whole image at
+// one window pixel per image pixel (window x = 120 + column, y = WAVEFORM_H + 47
+// + row), and the history in a fresh temporary folder.
+#pragma once
+#include <gtest/gtest.h>
+#include "../document_fixture.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include "app/graphics/painting.h"
+#include "app/graphics/tools.h"
+#include "app/graphics/compositing.h"
+#include "app/io/history.h"
+#include "app/io/units.h"
+#include "app/gui/key_flags.h"
+#include "support/memory/alloc.h"
+#include "support/general/hashing.h"
+
+static inline std::string read_text_file(const std::string &path)
+{
+	std::string s;
+	FILE *f = fopen(path.c_str(), "rb");
+	if (f == NULL)
+		return "(missing)";
+	char buf[65536];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+		s.append(buf, n);
+	fclose(f);
+	return s;
+}
+
+struct Canvas {
+	image_state_t img{};
+	sound_state_t s{};
+	int redraw = 0;
+	char title[2048] = "";
+	char dir[64];
+
+	// w x h pixels, `layers` layers (all zero), current the top one
+	Canvas(int w, int h, int layers = 1)
+	{
+		strcpy(dir, "/tmp/paint_test_XXXXXX");
+		if (mkdtemp(dir) == NULL)
+			ADD_FAILURE() << "no temporary folder";
+		snprintf(history_path, sizeof history_path, "%s/history.mva", dir);
+		if (cmd_out_file)
+			fclose(cmd_out_file);
+		cmd_out_file = NULL;
+		history_restart = 1;
+		reset_history_time();
+
+		document_fixture_reset(&img, &s);
+		painting_install_hooks();
+		for (std::atomic<int> *k : { &key.stroke_active, &key.paint_queue_busy, &key.paint_queue_stop, &key.stroke_finish_req,
+			&key.change_level_pending, &key.change_level_value, &key.redraw_req, &key.shift_held, &key.archive_loading })
+			*k = 0;
+		key.time_unit = UNIT_SEC;
+		key.freq_pos_unit = UNIT_HZ;
+		key.freq_dim_unit = UNIT_ST;
+		harmonics = 0;
+		magnet = 0;
+		char line[128];
+		run("Clear image");
+		snprintf(line, sizeof line, "Dimensions %d px x %d px", w, h);
+		run(line);
+		for (int i = 0; i < layers; i++)
+		{
+			snprintf(line, sizeof line, "New layer \"L%d\"", i);
+			run(line);
+		}
+		img.display_w = w - 1 > 0 ? w - 1 : 1;
+		img.display_h = h - 1 > 0 ? h - 1 : 1;
+		crop_x = crop_y = 0;
+		crop_w = w;
+		crop_h = h;
+		img.refresh = 0;
+	}
+	~Canvas()
+	{
+		paint_queue_wait_idle();
+		run("Clear image");
+		free(s.block_status);
+		free(img.layers);
+		if (cmd_out_file)
+			fclose(cmd_out_file);
+		cmd_out_file = NULL;
+		std::string cmd = std::string("rm -rf ") + dir;
+		(void) !system(cmd.c_str());
+	}
+	void run(const char *line) { run_line(line, &s, title, &redraw, NULL); }
+	// records and runs, as the user interface does
+	void rec(const char *line) { print_cmd_and_run(0, 1, &s, NULL, &redraw, "%s", line); }
+	float &px(int layer, int x, int y) { return img.layers[layer].data[y][x]; }
+	void fill(int layer, float v)
+	{
+		for (int y = 0; y < img.h; y++)
+			for (int x = 0; x < img.w; x++)
+				px(layer, x, y) = v;
+	}
+	void give_orig(int layer, float v)
+	{
+		layer_t *l = &img.layers[layer];
+		l->orig = (float **) calloc_2d_contig(img.h, img.w, sizeof(float));
+		l->orig_w = img.w;
+		l->orig_h = img.h;
+		for (int y = 0; y < img.h; y++)
+			for (int x = 0; x < img.w; x++)
+				l->orig[y][x] = v;
+	}
+	// synthesis blocks, all done
+	void give_blocks(int count)
+	{
+		s.block_count = count;
+		s.block_status = (std::atomic<uint8_t> *) calloc(count, sizeof(std::atomic<uint8_t>));
+		for (int i = 0; i < count; i++)
+			s.block_status[i] = 2;
+	}
+	uint64 composite_hash()
+	{
+		process_layers(&s);
+		join_live_volume_thread(&s);
+		return get_buffer_hash(img.composite[0], sizeof(float) * img.w * img.h);
+	}
+	std::string history()
+	{
+		if (cmd_out_file)
+			fflush(cmd_out_file);
+		return read_text_file(history_path);
+	}
+	// window position of an image point
+	static float wx(float x) { return 120.f + x; }
+	static float wy(float y) { return (float) (WAVEFORM_H + 47) + y; }
+};
