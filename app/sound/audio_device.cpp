@@ -1,0 +1,297 @@
+// audio_device.cpp: the sound state's creation and the SDL audio output device.
+#include "app/sound/audio_device.h"
+#include "app/sound/playback.h"
+#include "app/sound/limiter.h"
+#include "app/sound/sound_blocks.h"
+#include "app/spectral/bmsq_kernel.h"
+#include "app/util.h"
+#include "support/fileio/prefs.h"
+#include "support/text/string.h"
+#include <SDL2/SDL.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+int SOUND_BUFFERLEN = 1024;
+std::atomic<int64_t> audio_buffers_pulled{0};
+
+// The analysis defaults are read from the preferences at start-up by the
+// configuration loader. Until it exists in a build they hold the preference
+// file's own defaults; they are weak so that the loader's definitions replace them.
+__attribute__((weak)) float MIN_FREQ = 27.5f;
+__attribute__((weak)) float MAX_FREQ = 20000.f;
+__attribute__((weak)) float ANAL_PPS = 100.f;
+__attribute__((weak)) float TRANSITION_PPS = 100.f;
+__attribute__((weak)) float ANAL_BPO = 60.f;
+__attribute__((weak)) float MIN_BPO = 24.f;
+
+static const char *const KEY_DRIVER = "Audio output:Preferred driver";
+static const char *const KEY_DEVICE = "Audio output:Preferred device";
+static const char *const KEY_BUFFER = "Audio output:Buffer length";
+static const char *const KEY_RATE = "Audio output:Sample rate";
+
+int audio_name_match(const char *const *names, int count, const char *text)
+{
+	if (names == NULL || text == NULL)
+		return -1;
+	for (int i = 0; i < count; i++)
+		if (names[i] && strstr_i(names[i], text))
+			return i;
+	return -1;
+}
+
+int audio_default_driver(const char *const *names, int count)
+{
+	if (names == NULL || count <= 0)
+		return -1;
+	for (int i = 0; i < count; i++)
+		if (names[i] && strcmp(names[i], "wasapi") != 0)
+			return i;
+	return 0;
+}
+
+static int same_driver(const char *a, const char *b)
+{
+	if (a == NULL || b == NULL)
+		return a == b;
+	return strcmp(a, b) == 0;
+}
+
+int audio_driver_order(const char *env, const char *pref, const char *const *names, int count, const char **out, int out_size)
+{
+	int n = 0;
+	auto add = [&](const char *name) {
+		for (int i = 0; i < n; i++)
+			if (same_driver(out[i], name))
+				return;
+		if (n < out_size)
+			out[n++] = name;
+	};
+	int env_set = env && env[0];
+	if (names == NULL)
+		count = 0;
+
+	// SDL's own choice reads SDL_AUDIODRIVER (which may name several drivers)
+	if (env_set)
+		add(NULL);
+	int p = audio_name_match(names, count, pref);
+	if (p < 0)
+		p = audio_default_driver(names, count);
+	if (p >= 0 && names[p])
+		add(names[p]);
+	if (!env_set)
+		add(NULL);
+	// then whatever starts, except the driver that writes the output to a file
+	for (int i = 0; i < count; i++)
+		if (names[i] && strcmp(names[i], "disk") != 0)
+			add(names[i]);
+	return n;
+}
+
+static int clamp_pref(double v, double def, int lo, int hi, const char *key, const char *unit)
+{
+	if (!std::isfinite(v) || v <= 0.)
+	{
+		wrfprintf(stderr, "%s: %g%s can't be used, using %g%s\n", key, v, unit, def, unit);
+		return (int) def;
+	}
+	double c = v < lo ? lo : v > hi ? hi : v;
+	if (c != v)
+		wrfprintf(stderr, "%s: %g%s is out of range (%d to %d), using %g%s\n", key, v, unit, lo, hi, c, unit);
+	return (int) lrint(c);
+}
+
+void audio_load_prefs(pref_file_t *pf)
+{
+	double rate = pref_get_double(pf, KEY_RATE, " Hz", 44100.);
+	SOUND_SAMPLERATE = clamp_pref(rate, 44100., AUDIO_RATE_MIN, AUDIO_RATE_MAX, KEY_RATE, " Hz");
+	double len = pref_get_double(pf, KEY_BUFFER, " samples", 1024.);
+	SOUND_BUFFERLEN = clamp_pref(len, 1024., AUDIO_BUFFER_MIN, AUDIO_BUFFER_MAX, KEY_BUFFER, " samples");
+}
+
+// SDL's side of the callback: the buffer is float32 stereo, as opened
+static void sdl_audio_callback(void *userdata, Uint8 *stream, int len)
+{
+	audio_buffers_pulled.fetch_add(1, std::memory_order_relaxed);
+	audio_callback((sound_state_t *) userdata, (float *) stream, len);
+}
+
+void close_sdl_audio(sound_state_t *s)
+{
+	if (s->device > 0)
+		SDL_CloseAudioDevice((SDL_AudioDeviceID) s->device);	// returns once the callback has stopped
+	s->device = -1;
+}
+
+// Copies a preference text, which points into the preference lines only until
+// the next change of the file
+static void copy_text(char *dst, size_t size, const char *src)
+{
+	snprintf(dst, size, "%s", src ? src : "");
+}
+
+static void print_mismatches(const SDL_AudioSpec *want, const SDL_AudioSpec *have)
+{
+	if (have->freq != want->freq)
+		wrfprintf(stderr, "Error: sdlaudioformat.freq\t> wanted : %6d\tobtained : %6d\n", want->freq, have->freq);
+	if (have->format != want->format)
+		wrfprintf(stderr, "Error: sdlaudioformat.format\t> wanted : %6x\tobtained : %6x\n", want->format, have->format);
+	if (have->channels != want->channels)
+		wrfprintf(stderr, "Error: sdlaudioformat.channels\t> wanted : %6d\tobtained : %6d\n", want->channels, have->channels);
+	if (have->samples != want->samples)
+		wrfprintf(stderr, "sdlaudioformat.samples\t> wanted : %6d\tobtained : %6d\n", want->samples, have->samples);
+	if (have->callback != want->callback)
+		wrfprintf(stderr, "Error: sdlaudioformat.callback\t> wanted : %6x\tobtained : %6x\n",
+			(unsigned) (uintptr_t) want->callback, (unsigned) (uintptr_t) have->callback);
+	if (have->userdata != want->userdata)
+		wrfprintf(stderr, "Error: sdlaudioformat.userdata\t> wanted : %6x\tobtained : %6x\n",
+			(unsigned) (uintptr_t) want->userdata, (unsigned) (uintptr_t) have->userdata);
+}
+
+// Opens the preferred output device of the running driver (the default device
+// when the driver lists none, or when the named one won't open). 0 on failure.
+static SDL_AudioDeviceID open_preferred_device(const SDL_AudioSpec *want, SDL_AudioSpec *have, char *dev_used, size_t dev_size)
+{
+	int count = SDL_GetNumAudioDevices(0);
+	const char *def = count > 0 ? SDL_GetAudioDeviceName(0, 0) : "";
+	char pref[256];
+	copy_text(pref, sizeof pref, pref_get_string(&pref_def, KEY_DEVICE, def ? def : ""));
+
+	const char *names[AUDIO_MAX_DEVICES];
+	if (count > AUDIO_MAX_DEVICES)
+		count = AUDIO_MAX_DEVICES;
+	for (int i = 0; i < count; i++)
+		names[i] = SDL_GetAudioDeviceName(i, 0);
+	const char *name = NULL;	// no names: the default device
+	if (count > 0)
+	{
+		int d = audio_name_match(names, count, pref);
+		name = names[d < 0 ? 0 : d];
+	}
+	copy_text(dev_used, dev_size, name ? name : "default");
+
+	SDL_zerop(have);
+	SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, want, have, 0);
+	if (id == 0 && name)
+	{
+		wrfprintf(stderr, "The audio device \"%s\" could not be opened (%s), trying the default one\n", name, SDL_GetError());
+		copy_text(dev_used, dev_size, "default");
+		SDL_zerop(have);
+		id = SDL_OpenAudioDevice(NULL, 0, want, have, 0);
+	}
+	return id;
+}
+
+int audio_open_output(sound_state_t *s, const char *const *order, int n)
+{
+	close_sdl_audio(s);
+	if (SOUND_BUFFERLEN < AUDIO_BUFFER_MIN || SOUND_BUFFERLEN > AUDIO_BUFFER_MAX)
+		SOUND_BUFFERLEN = SOUND_BUFFERLEN < AUDIO_BUFFER_MIN ? AUDIO_BUFFER_MIN : AUDIO_BUFFER_MAX;
+	SDL_AudioSpec want, have;
+	SDL_zero(want);
+	want.freq = SOUND_SAMPLERATE;
+	want.format = AUDIO_F32LSB;
+	want.channels = 2;
+	want.samples = (Uint16) SOUND_BUFFERLEN;
+	want.callback = sdl_audio_callback;
+	want.userdata = s;
+
+	SDL_AudioDeviceID id = 0;
+	char dev_used[256] = "";
+	const char *driver = NULL;
+	for (int i = 0; i < n && id == 0; i++)
+	{
+		if (SDL_AudioInit(order[i]) != 0)
+		{
+			if (order[i])
+				wrfprintf(stderr, "The audio driver \"%s\" did not start: %s\n", order[i], SDL_GetError());
+			else
+				wrfprintf(stderr, "SDL's own choice of audio driver did not start: %s\n", SDL_GetError());
+			continue;
+		}
+		driver = SDL_GetCurrentAudioDriver();
+		audio_buffers_pulled.store(0, std::memory_order_relaxed);
+		id = open_preferred_device(&want, &have, dev_used, sizeof dev_used);
+		if (id == 0)
+			wrfprintf(stderr, "The audio driver \"%s\" could not open a device: %s\n", driver ? driver : "?", SDL_GetError());
+	}
+	if (id == 0)
+	{
+		// SOUND_BUFFERLEN and the preferences keep the values asked for, so
+		// nothing downstream divides by a granted length of 0
+		wrfprintf(stderr, "The audio device could not be opened: %s\n", SDL_GetError());
+		s->device = -1;
+		return 0;
+	}
+
+	print_mismatches(&want, &have);
+	if (have.samples > 0)
+		SOUND_BUFFERLEN = have.samples;
+	pref_set_double(&pref_def, KEY_BUFFER, " samples", SOUND_BUFFERLEN);
+	s->device = (int) id;
+	wrfprintf(stdout, "Audio output: driver %s, device %s, %d Hz, %d frames per buffer\n",
+		driver ? driver : "?", dev_used, have.freq, SOUND_BUFFERLEN);
+	return 1;
+}
+
+int init_sdl_audio(sound_state_t *s)
+{
+	close_sdl_audio(s);
+
+	// Registering audio with SDL lets SDL_Quit close it; the driver is chosen below
+	if (SDL_WasInit(SDL_INIT_AUDIO) == 0)
+		SDL_InitSubSystem(SDL_INIT_AUDIO);
+
+	int count = SDL_GetNumAudioDrivers();
+	if (count > AUDIO_MAX_DRIVERS)
+		count = AUDIO_MAX_DRIVERS;
+	if (count < 0)
+		count = 0;
+	const char *names[AUDIO_MAX_DRIVERS];
+	for (int i = 0; i < count; i++)
+		names[i] = SDL_GetAudioDriver(i);
+	int def = audio_default_driver(names, count);
+	char pref[256];
+	copy_text(pref, sizeof pref, pref_get_string(&pref_def, KEY_DRIVER, def >= 0 && names[def] ? names[def] : ""));
+	const char *order[AUDIO_MAX_DRIVERS + 1];
+	int n = audio_driver_order(getenv("SDL_AUDIODRIVER"), pref, names, count, order, AUDIO_MAX_DRIVERS + 1);
+	return audio_open_output(s, order, n);
+}
+
+void sound_init(sound_state_t *s, image_state_t *img)
+{
+	new (s) sound_state_t{};	// every field zero, atomics included
+	s->device = -1;
+	audio_load_prefs(&pref_def);
+	limiter_load_prefs(&out_limiter, &pref_def);	// here, never on the audio thread
+	ks_mutex_init(&s->stream_mutex);	// the callback takes it from its first buffer
+	bmsq_lut();				// built here so the audio thread never builds it
+	init_sdl_audio(s);			// opened paused
+
+	s->blocks = (float **) wrcalloc(SOUND_BLOCK_TABLE, sizeof(float *));
+	s->length = 0;
+	s->play_pos.store(0, std::memory_order_relaxed);
+	s->paused.store(1, std::memory_order_relaxed);
+	s->norm = 0.f;
+	s->gain = 1.f;
+	s->img = img;
+
+	s->fmin = MIN_FREQ;
+	s->fmax = MAX_FREQ;
+	s->pps = ANAL_PPS;
+	s->logbase = 2.f;
+	s->block_w = 100;
+	s->anal_fmin = MIN_FREQ;
+	s->anal_fmax = MAX_FREQ;
+	s->anal_pps = ANAL_PPS;
+	s->anal_transition_pps = TRANSITION_PPS;
+	s->anal_bpo = ANAL_BPO;
+	s->anal_min_bpo = MIN_BPO;
+	s->anal_logbase = 2.f;
+
+	// Everything the callback reads is in place: let it run
+	if (s->device > 0)
+		SDL_PauseAudioDevice((SDL_AudioDeviceID) s->device, 0);
+}

@@ -1,0 +1,66 @@
+// audio_device.h: the sound state's creation and the SDL audio output device.
+// The program plays through one SDL output device in 32-bit float stereo at
+// SOUND_SAMPLERATE; SDL's audio thread pulls SOUND_BUFFERLEN frames at a time
+// through audio_callback (app/sound/playback.h).
+//
+//	sound_init(&snd, &img);		// main thread, once: state, limiter, device running
+//	close_sdl_audio(&snd);		// before changing SOUND_SAMPLERATE or SOUND_BUFFERLEN
+//	init_sdl_audio(&snd);		// reopen with the preferences; unpause it yourself
+//
+// The driver is the first of SDL's drivers whose name contains the text of
+// "Audio output:Preferred driver" (case-insensitive), the device likewise from
+// "Audio output:Preferred device". SDL_AUDIODRIVER, when set, comes before the
+// preference. A driver that doesn't start, or whose device won't open, gives way
+// to the next of: the preferred driver, SDL's own choice, then every other driver
+// SDL has. The "disk" driver, which writes the output to a file, is only used when
+// asked for by name. A device that can't be opened at all is reported with SDL's
+// reason and leaves the preferences as they were.
+#pragma once
+#include "app/sound/sound_state.h"
+#include <atomic>
+#include <cstdint>
+
+struct pref_file_t;
+
+extern int SOUND_BUFFERLEN;	// frames per callback buffer: the preference, then what the device grants
+// Buffers the output device has pulled since it was last opened (audio thread
+// writes, anyone reads): a device that stopped pulling shows here.
+extern std::atomic<int64_t> audio_buffers_pulled;
+
+enum {
+	AUDIO_RATE_MIN = 8000, AUDIO_RATE_MAX = 384000,		// Hz
+	AUDIO_BUFFER_MIN = 200, AUDIO_BUFFER_MAX = 32768,	// frames; SDL counts them in 16 bits
+	AUDIO_MAX_DRIVERS = 64,				// drivers tried at most when opening
+	AUDIO_MAX_DEVICES = 256,			// output devices looked through for the preferred name
+};
+
+// Creates the sound state (zeroed, then its defaults), reads the limiter and audio
+// settings from pref_def and starts the output: the callback runs from its return on
+// (silent while there is no sound). Without a working device everything else is
+// still set up and s->device is -1.
+void sound_init(sound_state_t *s, image_state_t *img);
+
+// Chooses the driver and the device from pref_def and opens the output for s,
+// paused. Sets s->device (-1 when nothing opened), SOUND_BUFFERLEN and, on success,
+// the preference "Audio output:Buffer length". Returns 1 when a device is open.
+int init_sdl_audio(sound_state_t *s);
+// The opening itself: tries the drivers of order in turn (NULL: SDL's own
+// choice) until one starts and opens the preferred device. Same results.
+int audio_open_output(sound_state_t *s, const char *const *order, int n);
+void close_sdl_audio(sound_state_t *s);	// stops the callback and closes the device; s->device = -1
+
+// Reads "Audio output:Sample rate" and "Audio output:Buffer length" into
+// SOUND_SAMPLERATE and SOUND_BUFFERLEN; a value out of range is reported and
+// replaced (0 or no number: the default; else clamped), the file left as it was.
+void audio_load_prefs(pref_file_t *pf);
+
+// Name matching, kept apart from SDL so it can be checked on any list.
+// The first of names containing text without regard to case (an empty text
+// matches the first), -1 when none does or text is NULL.
+int audio_name_match(const char *const *names, int count, const char *text);
+// The default driver: the first not named "wasapi", 0 when all are; -1 for no drivers.
+int audio_default_driver(const char *const *names, int count);
+// The order in which drivers are tried: fills out (out_size entries at most) and
+// returns the count. A NULL entry is SDL's own choice, which follows SDL_AUDIODRIVER.
+// env is SDL_AUDIODRIVER's text or NULL, pref the preferred driver text.
+int audio_driver_order(const char *env, const char *pref, const char *const *names, int count, const char **out, int out_size);

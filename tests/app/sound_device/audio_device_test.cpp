@@ -1,0 +1,292 @@
+// Tests of the audio output device: the choice of driver and device by name,
+// the preference values, and the device itself through SDL's "dummy" driver
+// (nothing captured) and its "disk" driver, which writes every buffer the
+// callback fills to a file, so what would be heard can be read back.
+#include "app/sound/audio_device.h"
+#include "app/sound/playback.h"
+#include "app/sound/sound_blocks.h"
+#include "support/fileio/prefs.h"
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+std::string join(const char *const *v, int n)
+{
+	std::string r;
+	for (int i = 0; i < n; i++)
+		r += std::string(i ? " " : "") + (v[i] ? v[i] : "<sdl>");
+	return r;
+}
+
+TEST(AudioNames, MatchAndDefault)
+{
+	const char *mac[] = {"coreaudio", "disk"};
+	const char *win[] = {"wasapi", "directsound", "disk"};
+	const char *only_wasapi[] = {"wasapi"};
+	struct Case {
+		const char *name;
+		const char *const *names;
+		int count;
+		const char *text;
+		int match;
+	} cases[] = {
+		{"part of a name", mac, 2, "core", 0},
+		{"empty text matches the first", mac, 2, "", 0},
+		{"case ignored", mac, 2, "DiSK", 1},
+		{"whole name", win, 3, "directsound", 1},
+		{"no match", mac, 2, "pulse", -1},
+		{"no text", mac, 2, NULL, -1},
+		{"no names", mac, 0, "", -1},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(audio_name_match(c.names, c.count, c.text), c.match) << c.name;
+
+	EXPECT_EQ(audio_default_driver(win, 3), 1);
+	EXPECT_EQ(audio_default_driver(only_wasapi, 1), 0);
+	EXPECT_EQ(audio_default_driver(mac, 2), 0);
+	EXPECT_EQ(audio_default_driver(mac, 0), -1);
+}
+
+TEST(AudioNames, DriverOrder)
+{
+	const char *linux_drivers[] = {"pipewire", "pulseaudio", "alsa", "disk", "dummy"};
+	const char *win[] = {"wasapi", "directsound", "disk"};
+	struct Case {
+		const char *name;
+		const char *env, *pref;
+		const char *const *names;
+		int count;
+		const char *want;
+	} cases[] = {
+		{"preferred first, then SDL's choice, then the rest without disk",
+			NULL, "pulse", linux_drivers, 5, "pulseaudio <sdl> pipewire alsa dummy"},
+		{"SDL_AUDIODRIVER before the preference", "dummy", "pulse", linux_drivers, 5, "<sdl> pulseaudio pipewire alsa dummy"},
+		{"an empty SDL_AUDIODRIVER counts as unset", "", "alsa", linux_drivers, 5, "alsa <sdl> pipewire pulseaudio dummy"},
+		{"disk only when asked for", NULL, "DISK", linux_drivers, 5, "disk <sdl> pipewire pulseaudio alsa dummy"},
+		{"no match: the default driver", NULL, "coreaudio", linux_drivers, 5, "pipewire <sdl> pulseaudio alsa dummy"},
+		{"the default skips wasapi", NULL, "nothing", win, 3, "directsound <sdl> wasapi"},
+		{"no drivers", NULL, "alsa", linux_drivers, 0, "<sdl>"},
+	};
+	for (const Case &c : cases)
+	{
+		const char *out[AUDIO_MAX_DRIVERS + 1];
+		int n = audio_driver_order(c.env, c.pref, c.names, c.count, out, AUDIO_MAX_DRIVERS + 1);
+		EXPECT_EQ(join(out, n), c.want) << c.name;
+	}
+
+	const char *out[2];
+	EXPECT_EQ(audio_driver_order(NULL, "alsa", linux_drivers, 5, out, 2), 2) << "never more than out_size";
+	EXPECT_EQ(join(out, 2), "alsa <sdl>");
+}
+
+// A preference file of its own in a temporary folder, as pref_def, and a
+// chosen SDL_AUDIODRIVER
+struct AudioFixture : ::testing::Test {
+	std::string dir;
+	sound_state_t s{};
+	image_state_t img{};
+	int saved_rate = 0, saved_len = 0;
+
+	void SetUp() override
+	{
+		char tmpl[] = "/tmp/mv_audio_XXXXXX";
+		ASSERT_NE(mkdtemp(tmpl), nullptr);
+		dir = tmpl;
+		ASSERT_NE(pref_set_file_by_path(&pref_def, (dir + "/config.txt").c_str()), nullptr);
+		saved_rate = SOUND_SAMPLERATE;
+		saved_len = SOUND_BUFFERLEN;
+		setenv("SDL_AUDIODRIVER", "dummy", 1);
+		s.device = -1;
+	}
+	void TearDown() override
+	{
+		close_sdl_audio(&s);
+		free_sound_blocks(&s);
+		SDL_QuitSubSystem(SDL_INIT_AUDIO);
+		SDL_AudioQuit();
+		pref_wait_for_save();
+		free_pref_file(&pref_def);
+		setenv("SDL_AUDIODRIVER", "dummy", 1);
+		unsetenv("SDL_DISKAUDIOFILE");
+		SOUND_SAMPLERATE = saved_rate;
+		SOUND_BUFFERLEN = saved_len;
+		std::string cmd = "rm -rf '" + dir + "'";
+		EXPECT_EQ(system(cmd.c_str()), 0);
+	}
+	double pref_num(const char *key, const char *unit) { return pref_get_double(&pref_def, key, unit, -12345.); }
+	// waits, without a time limit that could fail a slow run, for the callback to run
+	void wait_for_buffers(int64_t n)
+	{
+		for (int i = 0; i < 20000 && audio_buffers_pulled.load() < n; i++)
+			SDL_Delay(1);
+		ASSERT_GE(audio_buffers_pulled.load(), n) << "the device never pulled a buffer";
+	}
+};
+
+TEST_F(AudioFixture, BadPreferenceValues)
+{
+	struct Case {
+		const char *name;
+		const char *rate, *len;		// the texts stored in the file
+		int want_rate, want_len;
+	} cases[] = {
+		{"usual values", "48000 Hz", "512 samples", 48000, 512},
+		{"zero buffer (what a failed open used to store)", "44100 Hz", "0 samples", 44100, 1024},
+		{"negative values", "-44100 Hz", "-1 samples", 44100, 1024},
+		{"not numbers", "fast Hz", "big samples", 44100, 1024},
+		{"too small", "100 Hz", "16 samples", AUDIO_RATE_MIN, AUDIO_BUFFER_MIN},
+		{"too large for a 16-bit buffer count", "1e9 Hz", "100000 samples", AUDIO_RATE_MAX, AUDIO_BUFFER_MAX},
+		{"fractions round", "44100.4 Hz", "1000.6 samples", 44100, 1001},
+	};
+	for (const Case &c : cases)
+	{
+		pref_set_string(&pref_def, "Audio output:Sample rate", c.rate);
+		pref_set_string(&pref_def, "Audio output:Buffer length", c.len);
+		audio_load_prefs(&pref_def);
+		EXPECT_EQ(SOUND_SAMPLERATE, c.want_rate) << c.name;
+		EXPECT_EQ(SOUND_BUFFERLEN, c.want_len) << c.name;
+	}
+	// an out-of-range value is used clamped but not written back over the user's text
+	pref_set_string(&pref_def, "Audio output:Buffer length", "100000 samples");
+	audio_load_prefs(&pref_def);
+	EXPECT_EQ(pref_num("Audio output:Buffer length", " samples"), 100000.);
+}
+
+TEST_F(AudioFixture, OpenCloseReopenOnDummy)
+{
+	pref_set_double(&pref_def, "Audio output:Buffer length", " samples", 512);
+	sound_init(&s, &img);
+	ASSERT_GT(s.device, 0);
+	EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
+	EXPECT_EQ(SOUND_BUFFERLEN, 512);
+	EXPECT_EQ(pref_num("Audio output:Buffer length", " samples"), SOUND_BUFFERLEN);
+	EXPECT_EQ(s.paused.load(), 1);
+	EXPECT_EQ(s.gain, 1.f);
+	EXPECT_EQ(s.img, &img);
+	EXPECT_NE(s.blocks, nullptr);
+	EXPECT_EQ(s.block_w, 100);
+	EXPECT_EQ(s.logbase, 2.f);
+	EXPECT_EQ(SDL_GetAudioDeviceStatus((SDL_AudioDeviceID) s.device), SDL_AUDIO_PLAYING);
+
+	close_sdl_audio(&s);
+	EXPECT_EQ(s.device, -1);
+	close_sdl_audio(&s);	// twice is harmless
+	EXPECT_EQ(s.device, -1);
+
+	// the Audio output window closes, changes the buffer length and reopens
+	SOUND_BUFFERLEN = 2048;
+	ASSERT_EQ(init_sdl_audio(&s), 1);
+	ASSERT_GT(s.device, 0);
+	EXPECT_EQ(SDL_GetAudioDeviceStatus((SDL_AudioDeviceID) s.device), SDL_AUDIO_PAUSED) << "opened paused";
+	EXPECT_EQ(pref_num("Audio output:Buffer length", " samples"), 2048.);
+	// opening again closes the open device first (SDL then hands out its id again)
+	ASSERT_EQ(init_sdl_audio(&s), 1);
+	EXPECT_EQ(SDL_GetAudioDeviceStatus((SDL_AudioDeviceID) s.device), SDL_AUDIO_PAUSED);
+	EXPECT_EQ(SDL_GetAudioDeviceStatus((SDL_AudioDeviceID) (s.device + 1)), SDL_AUDIO_STOPPED) << "only one device open";
+}
+
+TEST_F(AudioFixture, DriverFallback)
+{
+	struct Case {
+		const char *name;
+		const char *env;	// NULL: unset
+		const char *pref;
+		const char *want;
+	} cases[] = {
+		{"SDL_AUDIODRIVER wins over the preference", "dummy", "disk", "dummy"},
+		{"a failing SDL_AUDIODRIVER gives way to the preference", "no such driver", "DUMmy", "dummy"},
+	};
+	for (const Case &c : cases)
+	{
+		if (c.env)
+			setenv("SDL_AUDIODRIVER", c.env, 1);
+		else
+			unsetenv("SDL_AUDIODRIVER");
+		pref_set_string(&pref_def, "Audio output:Preferred driver", c.pref);
+		ASSERT_EQ(init_sdl_audio(&s), 1) << c.name;
+		EXPECT_STREQ(SDL_GetCurrentAudioDriver(), c.want) << c.name;
+		EXPECT_STREQ(pref_get_string(&pref_def, "Audio output:Preferred driver", ""), c.pref) << c.name << ": the choice stays";
+		close_sdl_audio(&s);
+	}
+
+	// nothing starts: the buffer length and the preference stay as they were
+	SOUND_BUFFERLEN = 777;
+	pref_set_double(&pref_def, "Audio output:Buffer length", " samples", 777);
+	setenv("SDL_DISKAUDIOFILE", (dir + "/no such folder/out.raw").c_str(), 1);
+	const char *order[] = {"no such driver", "disk"};
+	EXPECT_EQ(audio_open_output(&s, order, 2), 0);
+	EXPECT_EQ(s.device, -1);
+	EXPECT_EQ(SOUND_BUFFERLEN, 777);
+	EXPECT_EQ(pref_num("Audio output:Buffer length", " samples"), 777.);
+}
+
+TEST_F(AudioFixture, DiskCapturesWhatIsPlayed)
+{
+	std::string out = dir + "/out.raw";
+	unsetenv("SDL_AUDIODRIVER");
+	setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+	setenv("SDL_DISKAUDIODELAY", "0", 1);
+	pref_set_string(&pref_def, "Audio output:Preferred driver", "disk");
+	pref_set_double(&pref_def, "Audio output:Buffer length", " samples", 256);
+	pref_set_onoff(&pref_def, "Audio output:Volume limiter", 0);	// the ramp reaches 0.9
+
+	sound_init(&s, &img);
+	ASSERT_GT(s.device, 0);
+	ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
+	const int buf = SOUND_BUFFERLEN;
+	ASSERT_EQ(buf, 256);
+
+	// a known signal, longer than a few buffers and not a whole number of them
+	const int L = 3 * buf + 37;
+	wait_for_buffers(2);	// silent buffers while stopped
+	ASSERT_EQ(resize_sound(&s, NULL, L), 1);
+	// the callback runs: hand the sound over under its mutex
+	ks_mutex_lock(&s.stream_mutex);
+	for (int i = 0; i < L; i++)
+		s.blocks[0][i] = 0.9f * (float) (i + 1) / L;
+	s.norm = 1.f;
+	s.gain = 1.f;
+	ks_mutex_unlock(&s.stream_mutex);
+	s.paused.store(0);
+	// without Loop the end of the sound stops playback at the next buffer
+	for (int i = 0; i < 20000 && s.paused.load() == 0; i++)
+		SDL_Delay(1);
+	ASSERT_EQ(s.paused.load(), 1);
+	close_sdl_audio(&s);
+	int64_t pulled = audio_buffers_pulled.load();
+
+	FILE *f = fopen(out.c_str(), "rb");
+	ASSERT_NE(f, nullptr);
+	std::vector<float> v;
+	float x[2];
+	while (fread(x, sizeof x, 1, f) == 1)
+		v.insert(v.end(), x, x + 2);
+	fclose(f);
+	size_t frames = v.size() / 2;
+	ASSERT_GT(frames, (size_t) L);
+	EXPECT_EQ(frames % buf, 0u) << "whole buffers of float32 stereo";
+
+	size_t first = 0;
+	while (first < frames && v[2 * first] == 0.f)
+		first++;
+	ASSERT_LT(first, frames) << "the signal never came out";
+	EXPECT_EQ(first % buf, 0u) << "playback starts on a buffer";
+	for (int i = 0; i < L; i++)
+	{
+		float want = 0.9f * (float) (i + 1) / L;
+		ASSERT_EQ(v[2 * (first + i)], want) << "left, frame " << i;
+		ASSERT_EQ(v[2 * (first + i) + 1], want) << "right, frame " << i;
+	}
+	for (size_t i = first + L; i < frames; i++)
+		ASSERT_EQ(v[2 * i] == 0.f && v[2 * i + 1] == 0.f, true) << "silence after the end, frame " << i;
+	// (while SDL holds the device paused it writes silence without calling back)
+	EXPECT_LE(frames - first, (size_t) pulled * buf) << "from the signal on, every buffer came from the callback";
+}
+
+}
