@@ -8,7 +8,7 @@ cmake --build build-tsan -j "$(nproc)" --target test_app_graphics test_app_sound
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # TSan needs the narrower address-space randomisation of older kernels
-run=(build-tsan/test_app_graphics "--gtest_filter=CompositingThreads.*:Compositing.LiveCompositesKeepOneVolumeThread:Compositing.LiveCopyAndLevel")
+run=(build-tsan/test_app_graphics "--gtest_filter=CompositingThreads.*:Compositing.LiveCompositesKeepOneVolumeThread:Compositing.LiveCopyAndLevel:GammaJobs.*")
 if ! "${run[@]}"; then
 	if command -v setarch >/dev/null; then
 		setarch "$(uname -m)" -R "${run[@]}"

@@ -1,0 +1,249 @@
+// gamma_jobs.cpp: gamma and intensity of the current layer, live through a job thread.
+#include "app/graphics/gamma_jobs.h"
+#include "app/graphics/image_state.h"
+#include "app/io/command_reader.h"
+#include "app/io/history.h"
+#include "app/io/layer_commands.h"
+#include "app/sound/sound_state.h"
+#include "app/util.h"
+#include "support/general/threading.h"
+#include "support/memory/alloc.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+void gamma_layer(image_state_t *img, float **src, float **dst, float power)
+{
+	if (img == NULL || src == NULL || dst == NULL)
+		return;
+	size_t n = (size_t) img->w * img->h;
+	ks_mutex_lock(&img->image_mutex);
+	const float *a = src[0];
+	float *b = dst[0];
+	// x^1 copied rather than computed, so a drag back to where it began gives the
+	// layer back to the bit whatever the maths library does
+	if (power == 1.f)
+	{
+		if (a != b)
+			memcpy(b, a, n * sizeof(float));
+	}
+	else
+		for (size_t i = 0; i < n; i++)
+			b[i] = powf(a[i], power);
+	ks_mutex_unlock(&img->image_mutex);
+}
+
+void intensitify_layer(image_state_t *img, float **src, float **dst, float factor)
+{
+	if (img == NULL || src == NULL || dst == NULL)
+		return;
+	size_t n = (size_t) img->w * img->h;
+	ks_mutex_lock(&img->image_mutex);
+	const float *a = src[0];
+	float *b = dst[0];
+	for (size_t i = 0; i < n; i++)
+		b[i] = a[i] * factor;
+	ks_mutex_unlock(&img->image_mutex);
+}
+
+//==== The job thread ====
+
+// The one job thread. `thread` is touched by the starting thread only; the rest
+// is guarded by `mutex`, with `layer_job_running` also readable without it.
+static struct {
+	ks_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+	ks_thread_t thread;	// 0 when none was started since the last join
+	layer_job_t job;	// the job the thread starts with, written only while none runs
+	layer_job_t next;	// the newest step that arrived while the thread worked
+	int has_next;
+} runner;
+
+std::atomic<int> layer_job_running{0};
+
+int process_layer_thread(layer_job_t *job)
+{
+	ks_thread_set_priority_low();
+	layer_job_t j = *job;
+	for (;;)
+	{
+		if (j.func)
+			j.func(j.img, j.src, j.dst, j.param);
+		// the running flag is cleared in the same critical section that saw no next
+		// job, so a step arriving at this moment either is taken here or finds the
+		// thread finished and starts a new one
+		ks_mutex_lock(&runner.mutex);
+		if (!runner.has_next)
+		{
+			layer_job_running = 0;
+			ks_mutex_unlock(&runner.mutex);
+			break;
+		}
+		j = runner.next;
+		runner.has_next = 0;
+		ks_mutex_unlock(&runner.mutex);
+	}
+	return 0;
+}
+
+static void *layer_job_thread(void *arg)
+{
+	return (void *) (intptr_t) process_layer_thread((layer_job_t *) arg);
+}
+
+int start_layer_job(const layer_job_t *job)
+{
+	ks_mutex_lock(&runner.mutex);
+	if (layer_job_running)
+	{
+		runner.next = *job;
+		runner.has_next = 1;
+		ks_mutex_unlock(&runner.mutex);
+		return 1;
+	}
+	layer_job_running = 1;
+	runner.job = *job;
+	ks_mutex_unlock(&runner.mutex);
+
+	// the previous thread has finished its last job and is ending
+	ks_thread_join_and_null(&runner.thread);
+	if (!ks_thread_create(&runner.thread, layer_job_thread, &runner.job))
+	{
+		wrfprintf(stderr, "The layer job thread could not be started; the step is skipped\n");
+		layer_job_running = 0;
+		return 0;
+	}
+	return 1;
+}
+
+void join_layer_job()
+{
+	// the thread takes every job left before it ends
+	ks_thread_join_and_null(&runner.thread);
+}
+
+//==== The drag ====
+
+static layer_t *current_layer(image_state_t *img)
+{
+	if (img == NULL || img->layers == NULL || img->current < 0 || img->current >= img->count)
+		return NULL;
+	return &img->layers[img->current];
+}
+
+// The value as the recorded line will give it back ("%g" read with "%g")
+static float as_recorded(float v)
+{
+	char text[32];
+	snprintf(text, sizeof text, "%g", v);
+	return strtof(text, NULL);
+}
+
+// The divisor of a gamma step: the layer's gamma, 1 when it holds nothing usable
+static float layer_gamma(const layer_t *l)
+{
+	return std::isfinite(l->gamma) && l->gamma > 0.f ? l->gamma : 1.f;
+}
+
+static float intensity_factor(float db)
+{
+	return exp2f(db * 0.1660964f);
+}
+
+void layer_drag_begin(layer_drag_t *d, sound_state_t *s, int kind)
+{
+	*d = {};
+	if (s == NULL || s->img == NULL)
+		return;
+	image_state_t *img = s->img;
+	d->s = s;
+	d->kind = kind;
+	d->active = 1;
+	if (cmd_hooks.end_sound_threads)
+		cmd_hooks.end_sound_threads(s);
+	layer_to_undo(img);
+	layer_t *l = current_layer(img);
+	if (l && l->data)
+	{
+		d->src = (float **) copy_2d_contig((void **) l->data, img->h, img->w, sizeof(float));
+		if (d->src == NULL)
+			wrfprintf(stderr, "Not enough memory to copy the layer for its gamma or intensity; the knob won't change it\n");
+	}
+}
+
+void layer_drag_step(layer_drag_t *d, float knob)
+{
+	if (!d->active || d->src == NULL)
+		return;
+	image_state_t *img = d->s->img;
+	layer_t *l = current_layer(img);
+	if (l == NULL || l->data == NULL)
+		return;
+	layer_job_t job = {};
+	job.img = img;
+	job.src = d->src;
+	job.dst = l->data;
+	if (d->kind == LAYER_DRAG_GAMMA)
+	{
+		job.func = gamma_layer;
+		job.param = knob / layer_gamma(l);
+	}
+	else
+	{
+		job.func = intensitify_layer;
+		job.param = intensity_factor(knob);
+	}
+	start_layer_job(&job);
+}
+
+void layer_drag_end(layer_drag_t *d, float *knob)
+{
+	if (!d->active)
+		return;
+	join_layer_job();
+	image_state_t *img = d->s->img;
+	layer_t *l = current_layer(img);
+	float **dst = l ? l->data : NULL;
+	if (l)
+	{
+		if (d->kind == LAYER_DRAG_GAMMA)
+		{
+			float g = as_recorded(*knob);
+			if (std::isfinite(g) && g > 0.f)
+			{
+				gamma_layer(img, d->src, dst, g / layer_gamma(l));
+				l->gamma = g;
+				print_cmd_and_run(0, 0, d->s, NULL, NULL, "Gamma %g", g);
+			}
+			else
+			{
+				wrfprintf(stderr, "A gamma of %g is not a positive number; the layer is unchanged\n", g);
+				gamma_layer(img, d->src, dst, 1.f);
+			}
+		}
+		else
+		{
+			float f = as_recorded(intensity_factor(*knob));
+			if (std::isfinite(f))
+			{
+				intensitify_layer(img, d->src, dst, f);
+				print_cmd_and_run(0, 0, d->s, NULL, NULL, "Multiply layer by %g", f);
+			}
+			else
+			{
+				wrfprintf(stderr, "The layer cannot be multiplied by %g; unchanged\n", f);
+				gamma_layer(img, d->src, dst, 1.f);
+			}
+			*knob = 0.f;
+		}
+	}
+	free_null_2d((void ***) &d->src, 1);
+	d->active = 0;
+	img->refresh.fetch_or(1);
+}
+
+void gamma_jobs_install_hooks()
+{
+	layer_cmd_hooks.gamma_layer = gamma_layer;
+	layer_cmd_hooks.intensitify_layer = intensitify_layer;
+}

@@ -1,0 +1,74 @@
+// gamma_jobs.h: the Gamma and Layer intensity knobs changing the current layer live.
+// While a knob turns, every step recomputes the layer from a copy taken when the
+// drag began (so turning back and forth accumulates no rounding), in a job thread
+// of low priority so the frame loop stays responsive. At release the final value
+// is applied on the calling thread and recorded in the history.
+//
+//	layer_drag_t drag = {};
+//	layer_drag_begin(&drag, psnd, LAYER_DRAG_GAMMA);	// first frame of the drag
+//	layer_drag_step(&drag, knob_value);			// every frame while it turns
+//	layer_drag_end(&drag, &knob_value);			// release: "Gamma %g" recorded
+//
+// The caller runs the continuous redraw meanwhile and stops it before the end.
+// gamma_layer and intensitify_layer also serve the "Gamma" and "Multiply layer by"
+// lines: gamma_jobs_install_hooks() plugs them into layer_cmd_hooks.
+//
+// Threads: at most one job thread exists, its handle kept here. A step while it
+// still works is not lost: its job waits as the next one (a newer step replaces
+// it) and the same thread runs it before ending. The thread is joined before a
+// new one starts, before the final value is applied and before the copy is
+// freed, so no late job can write a stale value or read a freed copy. Starting,
+// joining and the drag functions are for one thread (the frame loop's).
+#pragma once
+#include <atomic>
+
+struct sound_state_t;
+struct image_state_t;
+
+// Both take image_mutex for the whole pass, so compositing never reads a half-done
+// layer; src and dst may be the same rows. Nothing when either is NULL.
+void gamma_layer(image_state_t *img, float **src, float **dst, float power);	// dst = src^power (powf); a power of 1 copies
+void intensitify_layer(image_state_t *img, float **src, float **dst, float factor);	// dst = src x factor
+
+typedef void (*layer_job_func_t)(image_state_t *img, float **src, float **dst, float value);
+
+// One step of a drag
+struct layer_job_t {
+	layer_job_func_t func;	// gamma_layer or intensitify_layer
+	image_state_t *img;
+	float param;		// the value to use, copied in: the knob's variable changes every frame
+	float **src;		// the copy of the layer taken at the start of the drag
+	float **dst;		// the current layer's data
+};
+
+// Body of the job thread: runs job, then each job that arrived meanwhile; returns 0.
+// Never frees src or dst.
+int process_layer_thread(layer_job_t *job);
+
+int start_layer_job(const layer_job_t *job);	// starts the job thread, or leaves the job as the next one when it runs; 0 when no thread could start
+void join_layer_job();				// waits until no job is left and joins the thread
+extern std::atomic<int> layer_job_running;	// 1 from a job's start until the thread has no job left
+
+enum { LAYER_DRAG_GAMMA = 0, LAYER_DRAG_INTENSITY = 1 };
+
+struct layer_drag_t {
+	sound_state_t *s;
+	int kind;		// LAYER_DRAG_GAMMA or LAYER_DRAG_INTENSITY
+	int active;		// between begin and end
+	float **src;		// h x w copy of the layer at the start; NULL for a separator
+};
+
+// Stops the block-synthesis threads (cmd_hooks.end_sound_threads), takes the undo copy
+// and the copy of the current layer
+void layer_drag_begin(layer_drag_t *d, sound_state_t *s, int kind);
+// knob: for Gamma the knob's gamma, applied as power knob / the layer's gamma; for
+// Layer intensity decibels, applied as factor 2^(dB x 0.1660964), i.e. 10^(dB/20)
+void layer_drag_step(layer_drag_t *d, float knob);
+// Joins the job, applies the final value from the copy and records it: for Gamma the
+// layer's gamma becomes the knob's and "Gamma %g" is recorded; for Layer intensity
+// "Multiply layer by %g" is recorded and *knob goes back to 0 dB. The value applied
+// is the one the line will read back, so replaying the history repeats it to the bit.
+// Frees the copy and asks for a refresh.
+void layer_drag_end(layer_drag_t *d, float *knob);
+
+void gamma_jobs_install_hooks();	// gamma_layer and intensitify_layer into layer_cmd_hooks

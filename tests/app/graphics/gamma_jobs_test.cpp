@@ -1,0 +1,253 @@
+// Gamma and intensity of the current layer: the two pixel functions, drags that
+// must end exactly where their final value says, and a stress of one step a
+// millisecond against a reader of the layer (also run under ThreadSanitizer).
+#include <gtest/gtest.h>
+#include "../document_fixture.h"
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+#include "app/graphics/gamma_jobs.h"
+#include "app/graphics/image_state.h"
+#include "app/io/command_reader.h"
+#include "app/io/history.h"
+#include "app/io/layer_commands.h"
+#include "app/sound/sound_state.h"
+#include "app/gui/key_flags.h"
+
+namespace {
+
+int block_len_of(int block_w, int *block_len, float)
+{
+	*block_len = block_w * 4;
+	return 0;
+}
+
+// A document of 16 x 8 with one layer of positive values (0 and a subnormal among them)
+struct Doc {
+	image_state_t img{};
+	sound_state_t s{};
+	int redraw = 0;
+	std::vector<float> start;
+
+	Doc(int w = 16, int h = 8)
+	{
+		// the drags record their lines: into a history of this process, not the working folder's
+		snprintf(history_path, sizeof history_path, "/tmp/gamma_jobs_test_%d.mva", (int) getpid());
+		document_fixture_reset(&img, &s);
+		cmd_hooks.init_block_len = block_len_of;
+		layer_cmd_hooks = {};
+		gamma_jobs_install_hooks();
+		key.live_on = 0;
+		run("Clear image");
+		char line[64];
+		snprintf(line, sizeof line, "Dimensions %d px x %d px", w, h);
+		run(line);
+		run("New layer \"A\"");
+		for (size_t i = 0; i < n(); i++)
+			p()[i] = i == 0 ? 0.f : i == 1 ? 1e-40f : (float) ((i * 37) % 101) * 0.0173f;
+		start = pixels();
+	}
+	~Doc()
+	{
+		join_layer_job();
+		run("Clear image");
+		free(img.layers);
+		layer_cmd_hooks = {};
+		if (cmd_out_file)
+			fclose(cmd_out_file);
+		cmd_out_file = NULL;
+		unlink(history_path);
+	}
+	void run(const char *line) { run_line(line, &s, NULL, &redraw, NULL); }
+	layer_t *layer() { return &img.layers[img.current]; }
+	float *p() { return layer()->data[0]; }
+	size_t n() { return (size_t) img.w * img.h; }
+	std::vector<float> pixels() { return std::vector<float>(p(), p() + n()); }
+};
+
+bool same_bits(const std::vector<float> &a, const std::vector<float> &b)
+{
+	return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(GammaJobs, PixelFunctions)
+{
+	Doc doc(3, 2);
+	std::vector<float> src = { 0.f, 0.25f, 1.f, 4.f, -1.f, 9.f };
+	std::vector<float> dst(6, -7.f);
+	float *sr = src.data(), *dr = dst.data();
+	gamma_layer(&doc.img, &sr, &dr, 0.5f);
+	std::vector<float> roots = { 0.f, 0.5f, 1.f, 2.f, 0.f, 3.f };
+	for (int i = 0; i < 6; i++)
+		if (i == 4)
+			EXPECT_TRUE(std::isnan(dst[i])) << "the square root of -1";
+		else
+			EXPECT_EQ(dst[i], roots[i]) << "the square root of " << src[i];
+	intensitify_layer(&doc.img, &sr, &dr, -2.f);
+	EXPECT_EQ(dst, (std::vector<float>{ -0.f, -0.5f, -2.f, -8.f, 2.f, -18.f }));
+	// in place, and nothing without a source or a destination
+	gamma_layer(&doc.img, &dr, &dr, 2.f);
+	EXPECT_EQ(dst, (std::vector<float>{ 0.f, 0.25f, 4.f, 64.f, 4.f, 324.f }));
+	gamma_layer(&doc.img, NULL, &dr, 3.f);
+	intensitify_layer(&doc.img, &sr, NULL, 3.f);
+	EXPECT_EQ(dst[3], 64.f);
+}
+
+TEST(GammaJobs, GammaDragThereAndBackIsExact)
+{
+	Doc doc;
+	layer_drag_t drag;
+	layer_drag_begin(&drag, &doc.s, LAYER_DRAG_GAMMA);
+	for (float g : { 1.2f, 1.6f, 2.f })
+		layer_drag_step(&drag, g);
+	join_layer_job();
+	for (size_t i = 0; i < doc.n(); i++)
+		ASSERT_EQ(doc.p()[i], powf(doc.start[i], 2.f)) << i;
+	for (float g : { 1.7f, 1.3f, 1.f })
+		layer_drag_step(&drag, g);
+	float knob = 1.f;
+	layer_drag_end(&drag, &knob);
+	EXPECT_TRUE(same_bits(doc.pixels(), doc.start));
+	EXPECT_EQ(doc.layer()->gamma, 1.f);
+	EXPECT_EQ(drag.src, nullptr);
+	EXPECT_EQ(layer_job_running.load(), 0);
+	// the undo copy holds the layer of the drag's start
+	EXPECT_EQ(memcmp(doc.img.undo[0], doc.start.data(), doc.n() * sizeof(float)), 0);
+}
+
+TEST(GammaJobs, EndsAtTheValueRecorded)
+{
+	struct {
+		const char *name;
+		int kind;
+		float layer_gamma;	// before the drag
+		float knob;		// at release
+		float applied;		// power or factor the layer ends with
+		float gamma_after;
+	} cases[] = {
+		{ "gamma already 2, ending at 2", LAYER_DRAG_GAMMA, 2.f, 2.f, 1.f, 2.f },
+		{ "gamma 1 to 2.5", LAYER_DRAG_GAMMA, 1.f, 2.5f, 2.5f, 2.5f },
+		// the line keeps 6 digits: the layer gets what a replay of "Gamma 1.23457" gives
+		{ "gamma 0.5 to 1.2345678", LAYER_DRAG_GAMMA, 0.5f, 1.2345678f, 1.23457f / 0.5f, 1.23457f },
+		{ "intensity +6 dB", LAYER_DRAG_INTENSITY, 1.f, 6.f, 1.99526f, 1.f },
+		{ "intensity -20 dB", LAYER_DRAG_INTENSITY, 1.f, -20.f, 0.1f, 1.f },
+	};
+	for (auto &c : cases)
+	{
+		Doc doc;
+		doc.layer()->gamma = c.layer_gamma;
+		layer_drag_t drag;
+		layer_drag_begin(&drag, &doc.s, c.kind);
+		layer_drag_step(&drag, c.knob * 0.7f);
+		layer_drag_step(&drag, c.knob);
+		float knob = c.knob;
+		layer_drag_end(&drag, &knob);
+		for (size_t i = 0; i < doc.n(); i++)
+		{
+			float want = c.kind == LAYER_DRAG_GAMMA ? (c.applied == 1.f ? doc.start[i] : powf(doc.start[i], c.applied))
+				: doc.start[i] * c.applied;
+			ASSERT_EQ(doc.p()[i], want) << c.name << ", pixel " << i;
+		}
+		EXPECT_EQ(doc.layer()->gamma, c.gamma_after) << c.name;
+		EXPECT_EQ(knob, c.kind == LAYER_DRAG_INTENSITY ? 0.f : c.knob) << c.name;
+		EXPECT_EQ(doc.img.refresh.load() & 1, 1) << c.name;
+	}
+	EXPECT_NEAR(exp2f(6.f * 0.1660964f), 1.9952623f, 1e-6f);
+}
+
+TEST(GammaJobs, SeparatorChangesNothing)
+{
+	Doc doc;
+	doc.run("New separator \"S\"");
+	for (int kind : { LAYER_DRAG_GAMMA, LAYER_DRAG_INTENSITY })
+	{
+		layer_drag_t drag;
+		layer_drag_begin(&drag, &doc.s, kind);
+		layer_drag_step(&drag, 3.f);
+		float knob = 3.f;
+		layer_drag_end(&drag, &knob);
+	}
+	EXPECT_EQ(doc.img.layers[1].data, nullptr);
+	doc.img.current = 0;
+	EXPECT_TRUE(same_bits(doc.pixels(), doc.start));
+}
+
+// A step every millisecond while another thread reads the layer under image_mutex,
+// as compositing does: it never sees a half-computed layer, and the layer ends as
+// the final value says
+TEST(GammaJobs, StressOneStepAMillisecond)
+{
+	Doc doc(256, 64);
+	std::fill(doc.p(), doc.p() + doc.n(), 0.7f);
+	std::atomic<int> stop{0}, torn{0}, reads{0};
+	std::thread reader([&] {
+		while (!stop)
+		{
+			ks_mutex_lock(&doc.img.image_mutex);
+			const float *p = doc.img.layers[0].data[0];
+			for (size_t i = 1; i < doc.n(); i++)
+				if (p[i] != p[0])
+				{
+					torn++;
+					break;
+				}
+			ks_mutex_unlock(&doc.img.image_mutex);
+			reads++;
+			std::this_thread::yield();
+		}
+	});
+	for (int kind : { LAYER_DRAG_GAMMA, LAYER_DRAG_INTENSITY })
+	{
+		std::vector<float> src = doc.pixels();
+		layer_drag_t drag;
+		layer_drag_begin(&drag, &doc.s, kind);
+		uint32_t x = 99;
+		for (int i = 0; i < 150; i++)
+		{
+			x = x * 1664525u + 1013904223u;
+			layer_drag_step(&drag, 0.5f + (float) (x >> 8) / 16777216.f * 2.5f);
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		float knob = 1.7654321f;
+		layer_drag_end(&drag, &knob);
+		float v = kind == LAYER_DRAG_GAMMA ? powf(src[0], 1.76543f) : src[0] * exp2f(1.7654321f * 0.1660964f);
+		if (kind == LAYER_DRAG_INTENSITY)
+		{
+			char t[32];
+			snprintf(t, sizeof t, "%g", exp2f(1.7654321f * 0.1660964f));
+			v = src[0] * strtof(t, NULL);
+		}
+		for (size_t i = 0; i < doc.n(); i++)
+			ASSERT_EQ(doc.p()[i], v) << "pixel " << i << (kind == LAYER_DRAG_GAMMA ? " of gamma" : " of intensity");
+		EXPECT_EQ(layer_job_running.load(), 0);
+	}
+	stop = 1;
+	reader.join();
+	EXPECT_EQ(torn.load(), 0);
+	EXPECT_GT(reads.load(), 0);
+}
+
+// Jobs started faster than they finish are not lost: the newest waiting one runs last
+TEST(GammaJobs, TheNewestWaitingJobRunsLast)
+{
+	Doc doc(512, 256);
+	std::vector<float> src = doc.pixels();
+	float *s = src.data();
+	float **srows = &s;
+	for (int i = 1; i <= 40; i++)
+	{
+		layer_job_t job = { intensitify_layer, &doc.img, (float) i, srows, doc.layer()->data };
+		EXPECT_EQ(start_layer_job(&job), 1);
+	}
+	join_layer_job();
+	EXPECT_EQ(layer_job_running.load(), 0);
+	for (size_t i = 0; i < doc.n(); i++)
+		ASSERT_EQ(doc.p()[i], src[i] * 40.f) << i;
+}
+
+}
