@@ -5,6 +5,7 @@
 #include "app/sound/sound_blocks.h"
 #include "app/spectral/bmsq_kernel.h"
 #include "app/util.h"
+#include "app/mac.h"
 #include "support/fileio/prefs.h"
 #include "support/text/string.h"
 #include <SDL2/SDL.h>
@@ -290,6 +291,14 @@ void sound_init(sound_state_t *s, image_state_t *img)
 	s->anal_bpo = ANAL_BPO;
 	s->anal_min_bpo = MIN_BPO;
 	s->anal_logbase = 2.f;
+
+	// one slot per synthesis worker, none running
+	int n = CORE_COUNT > 0 ? CORE_COUNT : 1;
+	s->workers = (ks_thread_t *) wrcalloc(n, sizeof(ks_thread_t));
+	s->worker_block = (std::atomic<int> *) wrcalloc(n, sizeof(std::atomic<int>));
+	for (int i = 0; i < n; i++)
+		s->worker_block[i].store(-1, std::memory_order_relaxed);
+	s->worker_count = n;
 
 	// Everything the callback reads is in place: let it run
 	if (s->device > 0)

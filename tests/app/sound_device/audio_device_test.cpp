@@ -5,6 +5,7 @@
 #include "app/sound/audio_device.h"
 #include "app/sound/playback.h"
 #include "app/sound/sound_blocks.h"
+#include "app/mac.h"
 #include "support/fileio/prefs.h"
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -108,6 +109,8 @@ struct AudioFixture : ::testing::Test {
 	{
 		close_sdl_audio(&s);
 		free_sound_blocks(&s);
+		free(s.workers);
+		free(s.worker_block);
 		SDL_QuitSubSystem(SDL_INIT_AUDIO);
 		SDL_AudioQuit();
 		pref_wait_for_save();
@@ -172,6 +175,9 @@ TEST_F(AudioFixture, OpenCloseReopenOnDummy)
 	EXPECT_NE(s.blocks, nullptr);
 	EXPECT_EQ(s.block_w, 100);
 	EXPECT_EQ(s.logbase, 2.f);
+	ASSERT_EQ(s.worker_count, CORE_COUNT > 0 ? CORE_COUNT : 1);
+	for (int i = 0; i < s.worker_count; i++)
+		EXPECT_TRUE(s.workers[i] == 0 && s.worker_block[i].load() == -1) << "worker slot " << i;
 	EXPECT_EQ(SDL_GetAudioDeviceStatus((SDL_AudioDeviceID) s.device), SDL_AUDIO_PLAYING);
 
 	close_sdl_audio(&s);
