@@ -2,6 +2,9 @@
 #include "support/gui/input_seam.h"
 #include "support/graphics/framebuffer.h"
 #include "support/math/double_double_arithmetic.h"
+#include "support/graphics/colour.h"
+#include "support/geometry/misc.h"
+#include "support/gui/focus.h"
 #include <cmath>
 #include <cstdlib>
 
@@ -184,11 +187,37 @@ void sdl_set_mouse_pos_world(xy_t pos)
 	mouse.u = pos;
 }
 
+// The cursor is drawn twice: a dark outline under it, so it shows on light
+// pictures, then the mid-grey shape itself. With a draw queue the outline
+// would be bracketed and alpha-blended as one; in direct mode each line
+// blends by itself, which on the window's black background is the same.
 void draw_mousecursor(xy_t pos)
 {
-	(void) pos;
-	// The diamond (pointer over a window without focus) and the arrow
-	// (show_cursor 0) are drawn once the line and triangle primitives exist.
+	const mouse_t *m = &mouse;
+	const lrgb_t black = make_colour_lin(0., 0., 0., 1.), grey = make_colour_lin(0.5, 0.5, 0.5, 1.);
+	if (m->in_window < 0)
+		return;
+	xy_t p = to_screen_coord_xy(pos, zc);
+
+	if (m->in_window > 0 && m->window_focus < 0)
+	{
+		// Over the window while another application has the focus: a diamond
+		auto diamond = [&](double r, lrgb_t colour, blend_func_t bf, double intensity)
+		{
+			xy_t c[4] = {xy(p.x, p.y - r), xy(p.x + r, p.y), xy(p.x, p.y + r), xy(p.x - r, p.y)};
+			for (int i = 0; i < 4; i++)
+				draw_line_thin(c[i], c[(i + 1) % 4], drawing_thickness, colour, bf, intensity);
+		};
+		diamond(32. - M_SQRT2, black, blend_alphablendfg, 2. / 3.);
+		diamond(32., grey, cur_blend, 1.);
+		return;
+	}
+
+	if (m->show_cursor != 0)
+		return;	// the system cursor shows, or none at all
+	triangle_t arrow = triangle(p, xy(p.x, p.y + 16.), xy(p.x + 10.24, p.y + 12.29392));
+	draw_triangle_thin(triangle_dilate(arrow, -1.), drawing_thickness, black, blend_alphablendfg, 2. / 3.);
+	draw_triangle_thin(arrow, drawing_thickness, grey, cur_blend, 1.);
 }
 
 void mousecursor_logic_and_draw()
@@ -209,4 +238,6 @@ void mousecursor_logic_and_draw()
 	}
 	gui_input_seam.show_cursor(m->show_cursor == 1);
 	draw_mousecursor(m->u);
+	// The zoom overlay's buttons are placed by a GUI layout, which the toolkit
+	// cannot parse yet, so no overlay is drawn after the cursor
 }
