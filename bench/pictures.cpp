@@ -1,7 +1,10 @@
 // Picture files: reading and writing a 4096 x 4096 grey float TIFF beside a raw
 // read and write of the same bytes (the floor), and TIFF LZW decoding
-// throughput beside memcpy of the decoded bytes. Ratios are printed as counters.
+// throughput beside memcpy of the decoded bytes, and building the tiled
+// mipmaps of a 2048 x 2048 picture beside a memcpy of its pixels (the copy
+// into level 0 that every builder makes). Ratios are printed as counters.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,8 @@
 #include "support/fileio/tiff.h"
 #include "support/fileio/open.h"
 #include "support/fileio/file_management.h"
+#include "support/graphics/mipmap.h"
+#include "support/graphics/sqrgb.h"
 
 static const xyi_t DIM = xyi(4096, 4096);
 
@@ -172,10 +177,78 @@ static void BM_lzw_floor_memcpy(benchmark::State &st)
 	st.SetBytesProcessed(st.iterations() * out.size());
 }
 
+static raster_t mipmap_source(int mode)
+{
+	xyi_t dim = xyi(2048, 2048);
+	raster_t r = make_raster(NULL, dim, xyi(0, 0), mode);
+	for (size_t i = 0; i < (size_t) dim.x * dim.y; i++)
+	{
+		float v = std::sin(i * 0.001f) * 0.5f + 0.5f;
+		frgb_t f = {v, v * 0.5f, 1.f - v, 1.f};
+		if (r.f)	r.f[i] = f;
+		if (r.srgb)	r.srgb[i] = frgb_to_srgb(f);
+		if (r.sq)	r.sq[i] = frgb_to_sqrgb(f);
+	}
+	return r;
+}
+
+// arg 0: the builder (0 plain, 1 backwards), arg 1: the raster mode
+static void BM_mipmap_build(benchmark::State &st)
+{
+	int mode = st.range(1);
+	raster_t r = mipmap_source(mode);
+	size_t bytes = (size_t) r.dim.x * r.dim.y * get_raster_mode_elem_size(mode);
+	auto start = std::chrono::steady_clock::now();
+	for (auto _ : st)
+	{
+		mipmap_t m = st.range(0) ? raster_to_tiled_mipmaps_fast_backwards(r, xyi(512, 512), xyi(4, 4), mode)
+			: raster_to_tiled_mipmaps_fast(r, xyi(512, 512), xyi(4, 4), mode);
+		benchmark::DoNotOptimize(m.lvl);
+		free_mipmap(&m);
+	}
+	double build = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / st.iterations();
+	st.SetBytesProcessed(st.iterations() * bytes);
+
+	// The floor: memcpy of the pixels into a block already in memory
+	void *d = malloc(bytes);
+	memset(d, 1, bytes);
+	double t0 = 0.;
+	int n = 0;
+	for (; n < 5; n++)
+	{
+		auto a = std::chrono::steady_clock::now();
+		memcpy(d, get_raster_buffer_for_mode(mode, r), bytes);
+		benchmark::DoNotOptimize(d);
+		benchmark::ClobberMemory();
+		t0 += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+	}
+	free(d);
+
+	// and into a fresh block, whose pages the system has to supply as the
+	// builders' blocks (a large block is new memory every time)
+	double t1 = 0.;
+	for (int i = 0; i < n; i++)
+	{
+		auto a = std::chrono::steady_clock::now();
+		void *f = malloc(bytes);
+		memcpy(f, get_raster_buffer_for_mode(mode, r), bytes);
+		benchmark::DoNotOptimize(f);
+		free(f);
+		t1 += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+	}
+	st.counters["memcpy_ms"] = t0 / n * 1e3;
+	st.counters["fresh_memcpy_ms"] = t1 / n * 1e3;
+	st.counters["ratio_to_fresh_memcpy"] = build / (t1 / n);
+	st.counters["ratio_to_memcpy"] = build / (t0 / n);
+	free_raster(&r);
+}
+
 BENCHMARK(BM_tiff_write)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_raw_write)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_tiff_read)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_raw_read)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_lzw_decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lzw_floor_memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mipmap_build)->Unit(benchmark::kMillisecond)->ArgNames({"backwards", "mode"})
+	->Args({0, IMAGE_USE_FRGB})->Args({1, IMAGE_USE_FRGB})->Args({0, IMAGE_USE_SQRGB})->Args({1, IMAGE_USE_SQRGB})->Args({1, IMAGE_USE_SRGB});
 BENCHMARK_MAIN();
