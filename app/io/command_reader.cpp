@@ -5,6 +5,7 @@
 #include "app/io/layer_commands.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
+#include "app/sound/synth_threads.h"
 #include "app/gui/key_flags.h"
 #include "app/util.h"
 #include "support/memory/alloc.h"
@@ -98,12 +99,6 @@ static void unlock_image(image_state_t *img)
 	ks_mutex_unlock(&img->live_image_mutex);
 	ks_mutex_unlock(&img->transposed_mutex);
 	ks_mutex_unlock(&img->image_mutex);
-}
-
-static void end_sound_threads(sound_state_t *s)
-{
-	if (cmd_hooks.end_sound_threads)
-		cmd_hooks.end_sound_threads(s);
 }
 
 // Gives orig_snd the block geometry of its length: block_len from the block width

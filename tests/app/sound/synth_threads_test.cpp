@@ -1,0 +1,379 @@
+// The block-synthesis workers on a small document: every block rendered once in
+// view order, redo marks made during a render, suspend and stop, the save
+// renderers against the workers, lossless synthesis of a whole sound.
+#include "app/sound/synth_threads.h"
+#include "app/sound/sound_blocks.h"
+#include "app/spectral/noise_synthesis.h"
+#include "app/gui/key_flags.h"
+#include "app/mac.h"
+#include "support/memory/alloc.h"
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A low rate keeps the 4 s blocks small
+const int SR = 8000;
+
+// What the render hook saw; the hook runs on the workers
+struct render_log_t {
+	std::atomic<int> renders[64];
+	std::mutex order_mutex;
+	std::vector<int> order;
+	int mark_block = -1;	// marked for redo during its first render
+	std::atomic<int> marked{0};
+};
+render_log_t *log_now;
+
+void log_render(sound_state_t *s, int p)
+{
+	render_log_t *l = log_now;
+	l->renders[p]++;
+	{
+		std::lock_guard<std::mutex> g(l->order_mutex);
+		l->order.push_back(p);
+	}
+	if (p == l->mark_block && !l->marked.exchange(1))
+		block_mark_redo(s, p);
+}
+
+struct SynthFixture : ::testing::Test {
+	image_state_t img{};
+	sound_state_t s{};
+	render_log_t log;
+	int saved_cores = 0, saved_rate = 0;
+	float *saved_orig = NULL;
+	int saved_orig_len = 0;
+
+	void SetUp() override
+	{
+		saved_cores = CORE_COUNT;
+		saved_rate = SOUND_SAMPLERATE;
+		SOUND_SAMPLERATE = SR;
+		saved_orig = orig_snd;
+		saved_orig_len = orig_len;
+		CORE_COUNT = 3;
+		ks_mutex_init(&img.image_mutex);
+		ks_mutex_init(&s.claim_mutex);
+		ks_mutex_init(&s.stream_mutex);
+		s.img = &img;
+		log_now = &log;
+		synth_after_render_hook = log_render;
+	}
+	void TearDown() override
+	{
+		end_sound_threads(&s);
+		synth_after_render_hook = NULL;
+		key.suspend_on = 0;
+		free_synth_state(&s);
+		free_sound_blocks(&s);
+		if (img.composite)
+			free_2d((void **) img.composite, 1);
+		if (img.orig)
+			free_2d((void **) img.orig, 1);
+		if (orig_snd != saved_orig)
+			free(orig_snd);
+		orig_snd = saved_orig;
+		orig_len = saved_orig_len;
+		CORE_COUNT = saved_cores;
+		SOUND_SAMPLERATE = saved_rate;
+		ks_mutex_destroy(&img.image_mutex);
+		ks_mutex_destroy(&s.claim_mutex);
+		ks_mutex_destroy(&s.stream_mutex);
+	}
+
+	// A document of w x h at 10 px/s: blocks of 40 columns, 4 s each
+	void make(int w, int h, int length = 0)
+	{
+		img.w = w;
+		img.h = h;
+		img.composite = calloc_2d_contig_t(float, h, w);
+		s.fmin = 100;
+		s.fmax = 3000;
+		s.pps = 10;
+		s.logbase = 2;
+		s.length = length ? length : (int) nearbyintf(w * SR / s.pps);
+		ASSERT_EQ(resize_sound(&s, NULL, s.length), 1);
+		ASSERT_EQ(set_block_geometry(&s, w, h, 0), 1);
+		ASSERT_EQ(s.block_w, 40);
+		free_noise_array(&s.band_noise);
+		s.band_noise = init_noise_array(s.block_w, h, &s.block_len, SR, s.fmin, s.pps, s.fmax, s.logbase);
+		ASSERT_NE(s.band_noise, nullptr);
+		s.noise_rows = h;
+	}
+	void light(int row, float level)
+	{
+		for (int x = 0; x < img.w; x++)
+			img.composite[row][x] = level;
+	}
+	std::vector<float> sound() const
+	{
+		std::vector<float> v((size_t) s.length);
+		for (int i = 0; i < s.length; i++)
+			v[i] = s.blocks[i / SOUND_BLOCK_SIZE][i % SOUND_BLOCK_SIZE];
+		return v;
+	}
+	int status(int p) const { return s.block_status[p].load(); }
+	void run(int lossless, int view_x = 0)
+	{
+		ASSERT_GT(start_sound_threads(&s, lossless, view_x), 0);
+		join_sound_threads(&s);
+	}
+};
+
+TEST_F(SynthFixture, Geometry)
+{
+	make(200, 20);
+	EXPECT_EQ(s.block_count, 10);
+	EXPECT_EQ(s.block_len, 32000);
+	s.pps = 100;
+	ASSERT_EQ(set_block_geometry(&s, 1000, 20, 0), 1);
+	EXPECT_EQ(s.block_w, 400);
+	EXPECT_EQ(s.block_count, 6) << "the last block starts at the image's end";
+	ASSERT_EQ(set_block_geometry(&s, 800, 20, 0), 1);
+	EXPECT_EQ(s.block_count, 4);
+	ASSERT_EQ(set_block_geometry(&s, 1001, 2000, 0), 1);
+	EXPECT_EQ(s.block_w, 1200) << "taller than 1000 rows: (h/1000 + 1) times wider";
+	EXPECT_EQ(s.block_count, 2);
+	ASSERT_EQ(set_block_geometry(&s, 1000, 20, 1), 1);
+	EXPECT_EQ(s.block_w, 12000) << "long blocks";
+	s.pps = 1;
+	ASSERT_EQ(set_block_geometry(&s, 1000, 20, 0), 1);
+	EXPECT_EQ(s.block_w, 24) << "never below 24";
+	s.length = 0;
+	EXPECT_EQ(set_block_geometry(&s, 1000, 20, 0), 0);
+}
+
+// Every block is rendered exactly once; a block marked for redo while it
+// renders is rendered again: by a worker whose pass has not reached it yet, or
+// (one worker) by the next start.
+TEST_F(SynthFixture, EveryBlockOnceAndAMarkedBlockAgain)
+{
+	struct { int cores; int mark; } cases[] = { {3, -1}, {1, 3}, {3, 3}, {3, 0} };
+	for (auto &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.cores << " workers, block " << c.mark << " marked");
+		CORE_COUNT = c.cores;
+		free_synth_state(&s);
+		make(200, 12);
+		light(6, 1.f);
+		for (auto &r : log.renders)
+			r = 0;
+		log.marked = 0;
+		log.mark_block = c.mark;
+		run(0);
+		for (int p = 0; p < s.block_count; p++)
+		{
+			if (p != c.mark)
+			{
+				EXPECT_EQ(log.renders[p].load(), 1) << "block " << p;
+				EXPECT_EQ(status(p), 2) << "block " << p;
+			}
+			else if (status(p) == 0)
+				EXPECT_EQ(log.renders[p].load(), 1) << "left to do after one render";
+			else
+				EXPECT_EQ(log.renders[p].load(), 2) << "done after two renders";
+		}
+		if (c.cores == 1 && c.mark >= 0)
+			EXPECT_EQ(status(c.mark), 0) << "one worker's pass has passed it";
+		run(0);
+		for (int p = 0; p < s.block_count; p++)
+		{
+			EXPECT_EQ(log.renders[p].load(), p == c.mark ? 2 : 1) << "block " << p;
+			EXPECT_EQ(status(p), 2) << "block " << p;
+		}
+		// the normalisation follows the loudest sample
+		std::vector<float> v = sound();
+		float peak = 0;
+		for (float x : v)
+			peak = std::max(peak, fabsf(x));
+		ASSERT_GT(peak, 0.f);
+		EXPECT_FLOAT_EQ(s.norm.load(), 1.f / peak);
+		free_2d((void **) img.composite, 1);
+		img.composite = NULL;
+	}
+}
+
+// One worker starts at the block under the view's left edge and wraps round
+TEST_F(SynthFixture, ViewOrder)
+{
+	CORE_COUNT = 1;
+	make(200, 8);
+	struct { int view_x; int first; } cases[] = { {0, 0}, {100, 4}, {199, 9}, {30, 1} };
+	for (auto &c : cases)
+	{
+		clear_synth_blocks(&s);
+		log.order.clear();
+		run(0, c.view_x);
+		ASSERT_EQ((int) log.order.size(), s.block_count) << "view at " << c.view_x;
+		for (int k = 0; k < s.block_count; k++)
+			EXPECT_EQ(log.order[k], (c.first + k) % s.block_count) << "view at " << c.view_x << " step " << k;
+	}
+}
+
+// Workers waiting on Suspend Processing end at once when stopped, rendering nothing
+TEST_F(SynthFixture, EndDuringSuspend)
+{
+	make(200, 8);
+	light(3, 1.f);
+	key.suspend_on = 1;
+	ASSERT_EQ(start_sound_threads(&s, 0, 0), 3);
+	end_sound_threads(&s);
+	for (int p = 0; p < s.block_count; p++)
+	{
+		EXPECT_EQ(status(p), 0);
+		EXPECT_EQ(log.renders[p].load(), 0);
+	}
+	for (int i = 0; i < s.worker_count; i++)
+	{
+		EXPECT_EQ(s.workers[i], (ks_thread_t) 0);
+		EXPECT_EQ(s.worker_block[i].load(), -1);
+	}
+	EXPECT_EQ(s.stop.load(), 0);
+	key.suspend_on = 0;
+	run(0);	// and a later start renders everything
+	for (int p = 0; p < s.block_count; p++)
+		EXPECT_EQ(status(p), 2);
+}
+
+// The block edges: under a constant lit row the waveform does not jump where
+// one block's kept range meets the next (a low band, so any step stands out
+// against the sample-to-sample changes), and each block's kept range has the
+// level of the others
+TEST_F(SynthFixture, BlocksJoinWithoutAStep)
+{
+	make(200, 30);
+	light(25, 1.f);
+	run(0);
+	std::vector<float> v = sound();
+	auto rms = [&](int64_t a, int64_t b) {
+		double e = 0;
+		for (int64_t i = a; i < b; i++)
+			e += (double) v[i] * v[i];
+		return sqrt(e / (b - a));
+	};
+	double level = rms(block_keep_start(1, s.block_len), block_keep_start(2, s.block_len));
+	ASSERT_GT(level, 0.);
+	for (int p = 1; p + 1 < s.block_count; p++)
+	{
+		int64_t b = block_keep_start(p, s.block_len);
+		float jump = fabsf(v[b] - v[b - 1]), typical = 0;
+		for (int64_t i = b - 4000; i < b + 4000; i++)
+			if (i != b)
+				typical = std::max(typical, fabsf(v[i] - v[i - 1]));
+		EXPECT_LE(jump, typical) << "junction of block " << p;
+		int64_t e = std::min<int64_t>(block_keep_start(p + 1, s.block_len), s.length);
+		EXPECT_NEAR(rms(b, e) / level, 1., 0.05) << "level of block " << p;
+	}
+}
+
+// The save renderers give the same samples as the workers
+void check_save_equals_workers(SynthFixture *f, int lossless)
+{
+	image_state_t &img = f->img;
+	sound_state_t &s = f->s;
+	f->make(120, 16);
+	for (int y = 0; y < img.h; y++)
+		for (int x = 0; x < img.w; x++)
+			img.composite[y][x] = (float) ((x * 7 + y * 13) % 10) / 10.f;
+	if (lossless)
+	{
+		orig_len = s.length;
+		orig_snd = (float *) calloc(orig_len, sizeof(float));
+		for (int i = 0; i < orig_len; i++)
+			orig_snd[i] = (float) (sin(i * 0.05) + 0.5 * sin(i * 0.31));
+		img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
+		img.orig_w = img.w;
+		img.orig_h = img.h;
+		for (int x = 0; x < img.w; x++)
+			img.composite[5][x] *= 0.25f;	// an edit
+	}
+	f->run(lossless);
+	std::vector<float> a = f->sound();
+	float norm_a = s.norm.load();
+	clear_synth_blocks(&s);
+	s.norm = 0;
+	if (lossless)
+		synth_thread_lossless_save(&s);
+	else
+		synth_thread_save(&s);
+	std::vector<float> b = f->sound();
+	ASSERT_EQ(a.size(), b.size());
+	size_t diff = 0;
+	for (size_t i = 0; i < a.size(); i++)
+		diff += a[i] != b[i];
+	EXPECT_EQ(diff, 0u);
+	EXPECT_GT(norm_a, 0.f);
+	EXPECT_EQ(s.norm.load(), norm_a);
+}
+
+TEST_F(SynthFixture, NoiseSaveRendererEqualsTheWorkers) { check_save_equals_workers(this, 0); }
+TEST_F(SynthFixture, LosslessSaveRendererEqualsTheWorkers) { check_save_equals_workers(this, 1); }
+
+// Lossless synthesis of an unedited document gives the original back (level
+// 1.5) over the whole sound, across every block junction.
+TEST_F(SynthFixture, LosslessUneditedGivesTheOriginal)
+{
+	make(200, 40);
+	orig_len = s.length;
+	orig_snd = (float *) calloc(orig_len, sizeof(float));
+	for (int i = 0; i < orig_len; i++)
+		orig_snd[i] = (float) (0.5 * sin(2 * M_PI * 440. * i / SR) + 0.3 * sin(2 * M_PI * 1233. * i / SR) * sin(i * 1e-4));
+	for (int y = 0; y < img.h; y++)
+		for (int x = 0; x < img.w; x++)
+			img.composite[y][x] = 1.f + (x + y) % 3;
+	img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
+	img.orig_w = img.w;
+	img.orig_h = img.h;
+	run(1);
+	std::vector<float> v = sound();
+	double sig = 0, err = 0;
+	// the last block half past the image's end carries the mask's zeros
+	int64_t end = block_keep_start(s.block_count - 2, s.block_len);
+	for (int64_t i = 0; i < end; i++)
+	{
+		double e = v[i] - 1.5 * orig_snd[i];
+		sig += 2.25 * orig_snd[i] * orig_snd[i];
+		err += e * e;
+	}
+	EXPECT_GT(10 * log10(sig / err), 40.);
+}
+
+// A silent original leaves every block silent and the normalisation as it was
+TEST_F(SynthFixture, LosslessSilentOriginal)
+{
+	make(120, 10);
+	orig_len = s.length;
+	orig_snd = (float *) calloc(orig_len, sizeof(float));
+	img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
+	img.orig_w = img.w;
+	img.orig_h = img.h;
+	light(4, 1.f);
+	s.norm = 0.25f;
+	run(1);
+	for (float x : sound())
+		ASSERT_EQ(x, 0.f);
+	EXPECT_EQ(s.norm.load(), 0.25f);
+	for (int p = 0; p < s.block_count; p++)
+		EXPECT_EQ(status(p), 2);
+}
+
+// Band noise made for another height: the workers stop their pass instead of
+// reading past it, leaving the blocks to do
+TEST_F(SynthFixture, StaleBandNoiseIsNotRead)
+{
+	make(120, 10);
+	light(4, 1.f);
+	band_noise_t *other = init_noise_array(s.block_w, 6, &s.block_len, SR, s.fmin, s.pps, s.fmax, s.logbase);
+	free_noise_array(&s.band_noise);
+	s.band_noise = other;
+	run(0);
+	for (int p = 0; p < s.block_count; p++)
+		EXPECT_EQ(status(p), 0);
+}
+
+}
