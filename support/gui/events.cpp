@@ -1,6 +1,7 @@
 #include "support/gui/events.h"
 #include "support/gui/mouse.h"
 #include "support/gui/input_seam.h"
+#include "support/gui/textedit.h"
 #include "support/graphics/framebuffer.h"
 #include "app/util.h"
 #include <cmath>
@@ -74,7 +75,8 @@ void sdl_keyboard_event_proc(mouse_t *m, SDL_Event e)
 {
 	if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
 		keyboard_scancode_event(m, e.key.keysym.scancode, e.type == SDL_KEYDOWN ? 1 : -1, e.key.repeat ? 1 : 0);
-	// Text input goes to the focused text edit once text edits exist
+	else if (e.type == SDL_TEXTINPUT)
+		textedit_take_typed_text(e.text.text);
 }
 
 void dropfile_event_proc(SDL_Event e)

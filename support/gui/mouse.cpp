@@ -5,6 +5,9 @@
 #include "support/graphics/colour.h"
 #include "support/geometry/misc.h"
 #include "support/gui/focus.h"
+#include "support/gui/ctrl_id.h"
+#include "support/gui/textedit.h"
+#include "app/util.h"
 #include <cmath>
 #include <cstdlib>
 
@@ -13,7 +16,7 @@ mouse_t mouse;
 mouse_t init_mouse()
 {
 	mouse_t m{};
-	m.ctrl_id = NULL;	// the controls' identity record comes with the controls
+	m.ctrl_id = (ctrl_id_t *) wrcalloc(1, sizeof(ctrl_id_t));	// lives as long as the program
 	m.lmb = m.mmb = m.rmb = -1;
 	m.zoom_control_enabled = 1;
 	return m;
@@ -59,6 +62,8 @@ void mouse_pre_event_proc(mouse_t *m)
 	m->d = xy(0., 0.);
 	m->u_prev = m->u_frame;
 	m->wheel = 0;
+	if (m->ctrl_id)
+		ctrl_id_frame_start(m->ctrl_id, m->lmb);	// before the ageing: the previous frame's lmb
 	flag_update_mouse_button(&m->lmb, &m->lmb_queue);
 	flag_update_mouse_button(&m->mmb, &m->mmb_queue);
 	flag_update_mouse_button(&m->rmb, &m->rmb_queue);
@@ -174,6 +179,21 @@ void mouse_post_event_proc(mouse_t *m, zoom_t *zc)
 	}
 	if (m->window_focus == 2)
 		m->u_at_press = xy(MOUSE_POS_INVALID, MOUSE_POS_INVALID);
+
+	// Every left press takes the keyboard focus; a text edit under the
+	// pointer takes it back when it runs
+	if (m->lmb == 2)
+		cur_textedit = NULL;
+
+	// A draw queue stops drawing while the window is minimised. (Its device
+	// data would be freed and made again here; the queue has none yet.)
+	if (fb->use_drawq)
+	{
+		if (m->minimised == 2)
+			fb->discard = 1;
+		else if (m->minimised == -2)
+			fb->discard = 0;
+	}
 }
 
 void sdl_set_mouse_pos_world(xy_t pos)

@@ -52,7 +52,7 @@ struct mouse_t
 	int clicks;		// click count of the last press
 	mouse_button_queue_t lmb_queue, mmb_queue, rmb_queue;
 	xy_t u_at_press;	// world position of the last left or right press
-	ctrl_id_t *ctrl_id;	// owned; NULL until the controls' identity record exists
+	ctrl_id_t *ctrl_id;	// owned, made zeroed by init_mouse, never freed (gui/ctrl_id.h)
 	int key_state[KEY_STATE_COUNT];
 	int key_pending[KEY_STATE_COUNT];
 };

@@ -24,6 +24,8 @@ void InputFixture::SetUp()
 void InputFixture::TearDown()
 {
 	gui_input_seam = default_input_seam();
+	free(mouse.ctrl_id);
+	mouse.ctrl_id = NULL;
 	free_raster(&mine->r);
 	free(mine);
 	fb = &fbs;

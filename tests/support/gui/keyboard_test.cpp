@@ -50,6 +50,7 @@ TEST_F(InputFixture, ModifiersAndQueries)
 	};
 	for (const Case &c : cases)
 	{
+		free(mouse.ctrl_id);
 		mouse = init_mouse();
 		frame([&] { for (int sc : c.down) keyboard_scancode_event(&mouse, sc, 1, 0); });
 		frame();	// held: state 1

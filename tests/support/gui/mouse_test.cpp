@@ -1,4 +1,5 @@
 #include "input_fixture.h"
+#include "support/gui/ctrl_id.h"
 #include <vector>
 
 // Button edges over several frames: each case lists the events (+1 press,
@@ -50,6 +51,10 @@ TEST_F(InputFixture, InitialState)
 	EXPECT_EQ(m.rmb, -1);
 	EXPECT_EQ(m.zoom_control_enabled, 1);
 	EXPECT_EQ(m.window_focus, 0);
+	ASSERT_NE(m.ctrl_id, nullptr);
+	EXPECT_EQ(m.ctrl_id->found, 0);
+	EXPECT_EQ(m.ctrl_id->current.type, 0);
+	free(m.ctrl_id);
 }
 
 TEST_F(InputFixture, PositionFromPollingAndWorld)
