@@ -316,6 +316,34 @@ void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy)
 	ks_mutex_unlock(&img->image_mutex);
 }
 
+// The text of a move of px pixels in unit u that a reader, converting it back to
+// pixels and truncating, takes for px again. "%+g" when that is enough; else the
+// nearest float beyond it that reads right, with every digit. 0 when the unit
+// can't express the move.
+static int move_text(sound_state_t *s, int px, int u, int horizontal, char *text, size_t size)
+{
+	float v = convert_unit(NULL, UNIT_PX, u, s, horizontal, 0, (float) px);
+	if (!std::isfinite(v))
+		return 0;
+	snprintf(text, size, "%+g", v);
+	float w = strtof(text, NULL);
+	for (int i = 0; i < 4096; i++)
+	{
+		float back = convert_unit(NULL, u, UNIT_PX, s, horizontal, 0, w);
+		if (!(fabsf(back) <= 1e9f))
+			return 0;
+		if ((int) back == px)
+		{
+			if (i)
+				snprintf(text, size, "%+.9g", w);
+			return 1;
+		}
+		// conversion lost a little: step away from zero, past the truncation
+		w = nextafterf(w, (fabsf(back) < fabsf((float) px)) == (w >= 0.f) ? INFINITY : -INFINITY);
+	}
+	return 0;
+}
+
 void print_move_tool_cmd(sound_state_t *s, int dx, int dy)
 {
 	if (s == NULL || s->img == NULL || editable_layer(s->img) == NULL)
@@ -326,18 +354,18 @@ void print_move_tool_cmd(sound_state_t *s, int dx, int dy)
 		ux = UNIT_PX;
 	if (uy != UNIT_PERCENT && uy != UNIT_ST)
 		uy = UNIT_PX;
-	float vx = convert_unit(NULL, UNIT_PX, ux, s, 1, 0, (float) dx);
-	float vy = convert_unit(NULL, UNIT_PX, uy, s, 0, 0, (float) -dy);
-	// an axis that can't express the move (no time resolution, a linear scale in semitones) records pixels
-	if (!std::isfinite(vx))
+	// a replay has to find the same pixels: an axis that can't give them back
+	// (no time resolution, semitones on a linear scale) records pixels
+	char tx[64], ty[64];
+	if (!move_text(s, dx, ux, 1, tx, sizeof tx))
 	{
 		ux = UNIT_PX;
-		vx = (float) dx;
+		snprintf(tx, sizeof tx, "%+d", dx);
 	}
-	if (!std::isfinite(vy))
+	if (!move_text(s, -dy, uy, 0, ty, sizeof ty))
 	{
 		uy = UNIT_PX;
-		vy = (float) -dy;
+		snprintf(ty, sizeof ty, "%+d", -dy);
 	}
-	print_cmd_and_run(0, 0, s, NULL, NULL, "Move layer %+g %s x %+g %s", vx, unit_name[ux], vy, unit_name[uy]);
+	print_cmd_and_run(0, 0, s, NULL, NULL, "Move layer %s %s x %s %s", tx, unit_name[ux], ty, unit_name[uy]);
 }
