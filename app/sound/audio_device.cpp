@@ -133,7 +133,7 @@ static void copy_text(char *dst, size_t size, const char *src)
 	snprintf(dst, size, "%s", src ? src : "");
 }
 
-static void print_mismatches(const SDL_AudioSpec *want, const SDL_AudioSpec *have)
+void audio_print_mismatches(const SDL_AudioSpec *want, const SDL_AudioSpec *have)
 {
 	if (have->freq != want->freq)
 		wrfprintf(stderr, "Error: sdlaudioformat.freq\t> wanted : %6d\tobtained : %6d\n", want->freq, have->freq);
@@ -227,7 +227,7 @@ int audio_open_output(sound_state_t *s, const char *const *order, int n)
 		return 0;
 	}
 
-	print_mismatches(&want, &have);
+	audio_print_mismatches(&want, &have);
 	if (have.samples > 0)
 		SOUND_BUFFERLEN = have.samples;
 	pref_set_double(&pref_def, KEY_BUFFER, " samples", SOUND_BUFFERLEN);

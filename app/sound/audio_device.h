@@ -21,6 +21,7 @@
 #include <cstdint>
 
 struct pref_file_t;
+struct SDL_AudioSpec;
 
 extern int SOUND_BUFFERLEN;	// frames per callback buffer: the preference, then what the device grants
 // Buffers the output device has pulled since it was last opened (audio thread
@@ -48,6 +49,11 @@ int init_sdl_audio(sound_state_t *s);
 // choice) until one starts and opens the preferred device. Same results.
 int audio_open_output(sound_state_t *s, const char *const *order, int n);
 void close_sdl_audio(sound_state_t *s);	// stops the callback and closes the device; s->device = -1
+
+// One line for each of frequency, format, channels, buffer frames, callback and
+// user data that the device granted differently from the request (the buffer
+// line is no error: the granted length is used)
+void audio_print_mismatches(const SDL_AudioSpec *want, const SDL_AudioSpec *have);
 
 // Reads "Audio output:Sample rate" and "Audio output:Buffer length" into
 // SOUND_SAMPLERATE and SOUND_BUFFERLEN; a value out of range is reported and

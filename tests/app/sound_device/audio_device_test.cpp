@@ -6,6 +6,7 @@
 #include "app/sound/playback.h"
 #include "app/sound/sound_blocks.h"
 #include "app/mac.h"
+#include "app/util.h"
 #include "support/fileio/prefs.h"
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -84,6 +85,60 @@ TEST(AudioNames, DriverOrder)
 	const char *out[2];
 	EXPECT_EQ(audio_driver_order(NULL, "alsa", linux_drivers, 5, out, 2), 2) << "never more than out_size";
 	EXPECT_EQ(join(out, 2), "alsa <sdl>");
+}
+
+std::string read_file(const std::string &path)
+{
+	std::string r;
+	FILE *f = fopen(path.c_str(), "rb");
+	if (f == NULL)
+		return r;
+	char b[4096];
+	size_t n;
+	while ((n = fread(b, 1, sizeof b, f)) > 0)
+		r.append(b, n);
+	fclose(f);
+	return r;
+}
+
+TEST(AudioFormat, MismatchLines)
+{
+	static int token;
+	auto cb = [](void *, Uint8 *, int) {};
+	SDL_AudioSpec want{};
+	want.freq = 44100;
+	want.format = AUDIO_F32LSB;
+	want.channels = 2;
+	want.samples = 512;
+	want.callback = cb;
+	want.userdata = &token;
+	struct Case {
+		const char *name;
+		void (*change)(SDL_AudioSpec *);
+		const char *want;
+	} cases[] = {
+		{"as asked", [](SDL_AudioSpec *) {}, ""},
+		{"a longer buffer is no error", [](SDL_AudioSpec *h) { h->samples = 1024; },
+			"sdlaudioformat.samples\t> wanted :    512\tobtained :   1024\n"},
+		{"rate, format and channels", [](SDL_AudioSpec *h) { h->freq = 48000; h->format = AUDIO_S16LSB; h->channels = 1; },
+			"Error: sdlaudioformat.freq\t> wanted :  44100\tobtained :  48000\n"
+			"Error: sdlaudioformat.format\t> wanted :   8120\tobtained :   8010\n"
+			"Error: sdlaudioformat.channels\t> wanted :      2\tobtained :      1\n"},
+	};
+	char tmpl[] = "/tmp/mv_audio_log_XXXXXX";
+	int fd = mkstemp(tmpl);
+	ASSERT_GE(fd, 0);
+	close(fd);
+	for (const Case &c : cases)
+	{
+		ASSERT_EQ(wrlog_open(tmpl), 1);
+		SDL_AudioSpec have = want;
+		c.change(&have);
+		audio_print_mismatches(&want, &have);
+		wrlog_close();
+		EXPECT_EQ(read_file(tmpl), c.want) << c.name;
+	}
+	unlink(tmpl);
 }
 
 // A preference file of its own in a temporary folder, as pref_def, and a
