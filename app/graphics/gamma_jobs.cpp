@@ -204,6 +204,8 @@ void layer_drag_end(layer_drag_t *d, float *knob)
 	image_state_t *img = d->s->img;
 	layer_t *l = current_layer(img);
 	float **dst = l ? l->data : NULL;
+	// without a copy (memory ran out) no step ran: the layer is still as it began
+	float **from = d->src ? d->src : dst;
 	if (l)
 	{
 		if (d->kind == LAYER_DRAG_GAMMA)
@@ -211,14 +213,14 @@ void layer_drag_end(layer_drag_t *d, float *knob)
 			float g = as_recorded(*knob);
 			if (std::isfinite(g) && g > 0.f)
 			{
-				gamma_layer(img, d->src, dst, g / layer_gamma(l));
+				gamma_layer(img, from, dst, g / layer_gamma(l));
 				l->gamma = g;
 				print_cmd_and_run(0, 0, d->s, NULL, NULL, "Gamma %g", g);
 			}
 			else
 			{
 				wrfprintf(stderr, "A gamma of %g is not a positive number; the layer is unchanged\n", g);
-				gamma_layer(img, d->src, dst, 1.f);
+				gamma_layer(img, from, dst, 1.f);
 			}
 		}
 		else
@@ -226,13 +228,13 @@ void layer_drag_end(layer_drag_t *d, float *knob)
 			float f = as_recorded(intensity_factor(*knob));
 			if (std::isfinite(f))
 			{
-				intensitify_layer(img, d->src, dst, f);
+				intensitify_layer(img, from, dst, f);
 				print_cmd_and_run(0, 0, d->s, NULL, NULL, "Multiply layer by %g", f);
 			}
 			else
 			{
 				wrfprintf(stderr, "The layer cannot be multiplied by %g; unchanged\n", f);
-				gamma_layer(img, d->src, dst, 1.f);
+				gamma_layer(img, from, dst, 1.f);
 			}
 			*knob = 0.f;
 		}
