@@ -9,6 +9,8 @@
 #include <cstring>
 #include <cstdio>
 #include <unistd.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <mpg123.h>
 #include <FLAC/stream_decoder.h>
@@ -233,15 +235,10 @@ static int (*bytes_per_frame_of_mode(int mode))(int)
 
 // Reads frames * channels samples of e bytes each into a new float buffer.
 // kind: 0 signed integers, 1 unsigned 8-bit, 2 float 32, 3 float 64; big: byte order
-static float *decode_pcm(const uint8 *p, size_t count, int e, int kind, int big)
+// Converts count samples of e bytes (kind 0 signed integer, 1 unsigned 8-bit,
+// 2 float, 3 double; big-endian when big) into out
+static void decode_pcm_into(float *out, const uint8 *p, size_t count, int e, int kind, int big)
 {
-	// every sample is written below, so the block needn't be zeroed first
-	float *out = (float *) malloc((count ? count : 1) * sizeof(float));
-	if (out == NULL)
-	{
-		wrfprintf(stderr, "decode_pcm(): out of memory for %zu samples\n", count);
-		return NULL;
-	}
 	if (kind == 2 || kind == 3)
 	{
 		for (size_t i = 0; i < count; i++, p += e)
@@ -263,18 +260,18 @@ static float *decode_pcm(const uint8 *p, size_t count, int e, int kind, int big)
 				out[i] = d;
 			}
 		}
-		return out;
+		return;
 	}
 	float k = 1.f / (float) ((uint64) 1 << (8 * e));
-	if (kind == 0 && e == 2)	// the common case, in a loop the compiler vectorises
+	if (kind == 0 && e == 2)	// the common case, in loops the compiler vectorises
 	{
-		for (size_t i = 0; i < count; i++)
-		{
-			const uint8 *q = &p[i * 2];
-			int16 v = (int16) (big ? (q[0] << 8 | q[1]) : (q[1] << 8 | q[0]));
-			out[i] = (float) v * k;
-		}
-		return out;
+		if (big)
+			for (size_t i = 0; i < count; i++)
+				out[i] = (float) (int16) (p[i * 2] << 8 | p[i * 2 + 1]) * k;
+		else
+			for (size_t i = 0; i < count; i++)
+				out[i] = (float) (int16) (p[i * 2 + 1] << 8 | p[i * 2]) * k;
+		return;
 	}
 	for (size_t i = 0; i < count; i++, p += e)
 	{
@@ -289,37 +286,83 @@ static float *decode_pcm(const uint8 *p, size_t count, int e, int kind, int big)
 		int32 s = (int32) (v << (32 - 8 * e)) >> (32 - 8 * e);	// sign-extend
 		out[i] = (float) s * k;
 	}
+}
+
+// A block for count samples. Large ones ask for huge pages: the first touch of
+// a few hundred megabytes in 4 KiB pages costs more than converting into them.
+static float *alloc_samples(size_t count)
+{
+	size_t bytes = (count ? count : 1) * sizeof(float);
+	float *out = (float *) malloc(bytes);
+	if (out == NULL)
+	{
+		wrfprintf(stderr, "Out of memory for %zu samples\n", count);
+		return NULL;
+	}
+	const size_t huge = (size_t) 2 << 20;
+	if (bytes >= 2 * huge)
+	{
+		uintptr_t from = ((uintptr_t) out + huge - 1) & ~(uintptr_t) (huge - 1);
+		uintptr_t to = ((uintptr_t) out + bytes) & ~(uintptr_t) (huge - 1);
+		if (to > from)
+			madvise((void *) from, to - from, MADV_HUGEPAGE);	// a hint: refused, nothing changes
+	}
+	return out;
+}
+
+static float *decode_pcm(const uint8 *p, size_t count, int e, int kind, int big)
+{
+	// every sample is written, so the block needn't be zeroed first
+	float *out = alloc_samples(count);
+	if (out)
+		decode_pcm_into(out, p, count, e, kind, big);
 	return out;
 }
 
 // ---- WAV ----
 
-float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate)
+// Where the samples of a WAV file lie and how they are coded
+struct wav_layout_t {
+	uint64 start;		// offset of the first sample
+	uint64 count;		// samples (frames * channels) inside the file
+	int e, kind, ch;	// bytes per sample, decode_pcm_into kind, channels
+	uint32 rate;
+};
+
+// Walks the chunks of a WAV file of file_size bytes, of which the first have are
+// in data. 1 when the layout is known; 0 with a message for a file that can't be
+// read; -1 (no message) when the header reaches past the bytes given.
+static int wav_parse(const uint8 *data, size_t have, uint64 file_size, wav_layout_t *w)
 {
-	*frames = 0;
-	if (data == NULL || size < 12)
+	if (file_size < 12 || have < 12)
 	{
-		wrfprintf(stderr, "In load_sound_wav_mem(): the file is too short to be a WAV file\n");
-		return NULL;
+		if (have >= file_size)
+			wrfprintf(stderr, "In load_sound_wav_mem(): the file is too short to be a WAV file\n");
+		return have >= file_size ? 0 : -1;
 	}
 	uint64 pos = 12;
 	int have_fmt = 0, tag = 0, ch = 0, bits = 0;
 	uint32 sr = 0;
 	while (1)
 	{
-		if (pos + 8 > size)
+		if (pos + 8 > file_size)
 		{
 			wrfprintf(stderr, "In load_sound_wav_mem(): no data chunk found, not a valid WAV file\n");
-			return NULL;
+			return 0;
 		}
+		if (pos + 8 > have)
+			return -1;
 		const uint8 *c = &data[pos];
 		uint64 csize = rd_le32(&c[4]);
 		if (memcmp(c, "fmt ", 4) == 0)
 		{
-			if (csize < 16 || pos + 8 + 16 > size)
+			uint64 need = csize < 40 ? csize : 40;	// what is read of its body
+			if (pos + 8 + need > have && have < file_size)
+				return -1;
+			if (csize < 16 || pos + 8 + 16 > file_size)
 			{
 				wrfprintf(stderr, "In load_sound_wav_mem(): the fmt chunk is too short\n");
-				return NULL;
+				return 0;
 			}
 			tag = rd_le16(&c[8]);
 			ch = rd_le16(&c[10]);
@@ -327,10 +370,10 @@ float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *c
 			bits = rd_le16(&c[22]);
 			if (tag == 0xFFFE)	// WAVE_FORMAT_EXTENSIBLE: the real tag opens the sub-format GUID
 			{
-				if (csize < 40 || pos + 8 + 40 > size)
+				if (csize < 40 || pos + 8 + 40 > file_size)
 				{
 					wrfprintf(stderr, "In load_sound_wav_mem(): the extensible fmt chunk is too short\n");
-					return NULL;
+					return 0;
 				}
 				tag = rd_le16(&c[32]);
 			}
@@ -344,7 +387,7 @@ float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *c
 	if (!have_fmt)
 	{
 		wrfprintf(stderr, "In load_sound_wav_mem(): the data chunk comes before any fmt chunk\n");
-		return NULL;
+		return 0;
 	}
 	int e = (bits + 7) / 8;
 	int kind;
@@ -355,31 +398,49 @@ float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *c
 	else
 	{
 		wrfprintf(stderr, "In load_sound_wav_mem(): format tag %d with %d bits per sample can't be read\n", tag, bits);
-		return NULL;
+		return 0;
 	}
 	if (ch < 1)
 	{
 		wrfprintf(stderr, "In load_sound_wav_mem(): the file has no channels\n");
-		return NULL;
+		return 0;
 	}
 	if (!valid_rate(sr) || sr == 0)
 	{
 		wrfprintf(stderr, "In load_sound_wav_mem(): invalid sample rate %u\n", sr);
-		return NULL;
+		return 0;
 	}
 
 	uint64 start = pos + 8;
 	uint64 dsize = rd_le32(&data[pos + 4]);
-	uint64 avail = size > start ? size - start : 0;
+	uint64 avail = file_size > start ? file_size - start : 0;
 	if (dsize > avail)
 		dsize = avail;
-	size_t n = dsize / ((uint64) ch * e);
-	float *out = decode_pcm(&data[start < size ? start : size], n * ch, e, kind, 0);
+	w->start = start < file_size ? start : file_size;
+	w->count = dsize / ((uint64) ch * e) * ch;
+	w->e = e;
+	w->kind = kind;
+	w->ch = ch;
+	w->rate = sr;
+	return 1;
+}
+
+float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate)
+{
+	*frames = 0;
+	wav_layout_t w;
+	if (data == NULL || wav_parse(data, size, size, &w) != 1)
+	{
+		if (data == NULL)
+			wrfprintf(stderr, "In load_sound_wav_mem(): the file is too short to be a WAV file\n");
+		return NULL;
+	}
+	float *out = decode_pcm(&data[w.start], w.count, w.e, w.kind, 0);
 	if (out == NULL)
 		return NULL;
-	*frames = n;
-	*channels = ch;
-	*rate = sr;
+	*frames = w.count / w.ch;
+	*channels = w.ch;
+	*rate = w.rate;
 	return out;
 }
 
@@ -474,9 +535,57 @@ static float *load_with(const char *path, size_t *frames, int *channels, int *ra
 	return out;
 }
 
+// Reads the samples of a WAV file a slice at a time, converting each straight
+// into the result, so the file's bytes are never held whole. A header longer
+// than the first slice is read the plain way, from the whole file in memory.
 float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int *rate)
 {
-	return load_with(path, frames, channels, rate, load_sound_wav_mem);
+	*frames = 0;
+	FILE *f = path ? fopen(path, "rb") : NULL;
+	struct stat st;
+	if (f == NULL || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+	{
+		if (f)
+			fclose(f);
+		return load_with(path, frames, channels, rate, load_sound_wav_mem);	// reports the failure
+	}
+	enum { SLICE = 1 << 18 };	// bytes per read: stays in the cache while converted
+	uint8 *buf = (uint8 *) malloc(SLICE);
+	uint64 file_size = (uint64) st.st_size;
+	size_t have = buf ? fread(buf, 1, SLICE, f) : 0;
+	wav_layout_t w;
+	int parsed = buf ? wav_parse(buf, have, have < SLICE ? have : file_size, &w) : -1;
+	if (parsed != 1)
+	{
+		free(buf);
+		fclose(f);
+		return parsed == 0 ? NULL : load_with(path, frames, channels, rate, load_sound_wav_mem);
+	}
+	float *out = alloc_samples(w.count);
+	uint64 done = 0;
+	int ok = out != NULL && fseek(f, (long) w.start, SEEK_SET) == 0;
+	const size_t per_slice = SLICE / w.e;
+	while (ok && done < w.count)
+	{
+		size_t n = w.count - done < per_slice ? (size_t) (w.count - done) : per_slice;
+		ok = fread(buf, w.e, n, f) == n;
+		if (ok)
+			decode_pcm_into(&out[done], buf, n, w.e, w.kind, 0);
+		done += n;
+	}
+	free(buf);
+	fclose(f);
+	if (!ok)
+	{
+		if (out)
+			wrfprintf(stderr, "In load_sound_wav_file(): %s could not be read whole\n", path);
+		free(out);
+		return NULL;
+	}
+	*frames = w.count / w.ch;
+	*channels = w.ch;
+	*rate = w.rate;
+	return out;
 }
 
 float *load_sound_aiff_file(const char *path, size_t *frames, int *channels, int *rate)

@@ -246,6 +246,79 @@ TEST(SoundFiles, RefusesMalformedFiles)
 	EXPECT_EQ(load_sound_fl32_select_chan(fixture("missing.wav").c_str(), &n, &ch, &rate, 0), nullptr);
 }
 
+// A WAV whose chunks are given whole: {"fmt ", body} ...
+static std::vector<uint8> riff(const std::vector<std::pair<std::string, std::vector<uint8>>> &chunks)
+{
+	std::vector<uint8> v = { 'R','I','F','F', 0,0,0,0, 'W','A','V','E' };
+	for (auto &c : chunks)
+	{
+		v.insert(v.end(), c.first.begin(), c.first.end());
+		uint32 n = c.second.size();
+		for (int i = 0; i < 4; i++)
+			v.push_back(n >> (8 * i));
+		v.insert(v.end(), c.second.begin(), c.second.end());
+		if (n & 1)
+			v.push_back(0);
+	}
+	return v;
+}
+
+TEST(SoundFiles, FileReaderMatchesMemoryReader)
+{
+	auto fmt = [](int ch, int bits) {
+		std::vector<uint8> f;
+		auto le = [&](uint32 x, int n) { for (int i = 0; i < n; i++) f.push_back(x >> (8 * i)); };
+		le(1, 2); le(ch, 2); le(44100, 4); le(44100 * ch * bits / 8, 4); le(ch * bits / 8, 2); le(bits, 2);
+		return f;
+	};
+	auto noise = [](size_t n) { std::vector<uint8> d(n); for (size_t i = 0; i < n; i++) d[i] = (uint8) (i * 2654435761u >> 13); return d; };
+	std::vector<uint8> big = riff({ { "fmt ", fmt(2, 16) }, { "data", noise(2400000) } });
+	std::vector<uint8> cut = big;
+	cut.resize(cut.size() - 1001);	// ends inside a frame
+	std::vector<uint8> junk_first = riff({ { "LIST", noise(300001) }, { "fmt ", fmt(2, 16) }, { "data", noise(40000) } });
+	std::vector<uint8> junk_between = riff({ { "fmt ", fmt(1, 24) }, { "LIST", noise(300000) }, { "data", noise(300000) } });
+	std::vector<uint8> giant = riff({ { "fmt ", fmt(1, 16) }, { "data", noise(100) } });
+	giant[16] = 0xF8; giant[17] = 0xFF; giant[18] = 0xFF; giant[19] = 0xFF;
+	struct { const char *name; std::vector<uint8> file; } cases[] = {
+		{ "many slices", big },
+		{ "cut inside a frame", cut },
+		{ "24-bit after a long chunk", junk_between },
+		{ "fmt after a long chunk", junk_first },
+		{ "header cut", std::vector<uint8>(big.begin(), big.begin() + 30) },
+		{ "fmt size 0xFFFFFFF8", giant },
+		{ "empty", {} },
+	};
+	std::string path = tmp_path("slices.wav");
+	for (auto &c : cases)
+	{
+		FILE *f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		if (!c.file.empty())
+			fwrite(c.file.data(), 1, c.file.size(), f);
+		fclose(f);
+		size_t nm = 7, nf = 7;
+		int chm = 0, chf = 0, rm = 0, rf = 0;
+		uint8 *p = (uint8 *) malloc(c.file.size() + 1);
+		if (!c.file.empty())
+			memcpy(p, c.file.data(), c.file.size());
+		float *m = load_sound_wav_mem(p, c.file.size(), &nm, &chm, &rm);
+		float *fl = load_sound_wav_file(path.c_str(), &nf, &chf, &rf);
+		free(p);
+		ASSERT_EQ(m != NULL, fl != NULL) << c.name;
+		EXPECT_EQ(nm, nf) << c.name;
+		if (m)
+		{
+			EXPECT_GT(nm, 0u) << c.name;
+			EXPECT_EQ(chm, chf) << c.name;
+			EXPECT_EQ(rm, rf) << c.name;
+			EXPECT_EQ(memcmp(m, fl, nm * chm * sizeof(float)), 0) << c.name;
+		}
+		free(m);
+		free(fl);
+	}
+	remove(path.c_str());
+}
+
 TEST(SoundFiles, LossyFilesDecodeLengthAndPitch)
 {
 	// a 1 kHz sine at 8 kHz, mono; lengths within the decoder delay
