@@ -29,6 +29,13 @@ static float **current_data(image_state_t *img)
 	return l->data;
 }
 
+// The failure of an operation's working memory; returns 0, the operation's "not run"
+static int out_of_memory(const char *op)
+{
+	wrfprintf(stderr, "Not enough memory for the %s of the layer; it is unchanged\n", op);
+	return 0;
+}
+
 //==== Frequency weights ====
 
 float log_basef(float x, float b)
@@ -217,7 +224,7 @@ static int op_hnorm(sound_state_t *, image_state_t *img, float **d)
 	int w = img->w, h = img->h;
 	double *r = (double *) calloc((size_t) h, sizeof(double));
 	if (r == NULL)
-		return 0;
+		return out_of_memory("horizontal normalisation");
 	double M = 0.;
 	for (int y = 0; y < h; y++)
 	{
@@ -246,7 +253,7 @@ static int op_vnorm(sound_state_t *s, image_state_t *img, float **d)
 	{
 		free(wt);
 		free(c);
-		return 0;
+		return out_of_memory("vertical normalisation");
 	}
 	double *plain = &c[w];
 	for (int y = 0; y < h; y++)
@@ -363,7 +370,7 @@ static int op_vaverage(sound_state_t *s, image_state_t *img, float **d)
 	{
 		free(wt);
 		free(c);
-		return 0;
+		return out_of_memory("vertical average");
 	}
 	for (int y = 0; y < h; y++)
 		for (int x = 0; x < w; x++)
@@ -394,7 +401,7 @@ static int op_hcurves(sound_state_t *, image_state_t *img, float **d)
 	int w = img->w, h = img->h;
 	double *r = (double *) calloc((size_t) h, sizeof(double));
 	if (r == NULL)
-		return 0;
+		return out_of_memory("horizontal curves");
 	double M = 0.;
 	for (int y = 0; y < h; y++)
 	{
@@ -449,7 +456,7 @@ static int op_vcurves(sound_state_t *s, image_state_t *img, float **d)
 	free(c);
 	free(n);
 	free(frac);
-	return ok;
+	return ok ? 1 : out_of_memory("vertical curves");
 }
 
 static float layer_max_at_least_0(image_state_t *img, float **d)
@@ -481,7 +488,7 @@ static int op_fill_left(sound_state_t *, image_state_t *img, float **d)
 	int w = img->w, h = img->h;
 	double *pw = (double *) malloc((size_t) w * sizeof(double));
 	if (pw == NULL)
-		return 0;
+		return out_of_memory("fill to the left");
 	for (int x = 0; x < w; x++)
 		pw[x] = pow(x + 100., 10.);
 	float G = layer_max_at_least_0(img, d);
@@ -538,7 +545,7 @@ static int op_fill_bottom(sound_state_t *s, image_state_t *img, float **d)
 	free(best);
 	free(by);
 	free(wt);
-	return ok;
+	return ok ? 1 : out_of_memory("fill to the bottom");
 }
 
 static int op_group_semitone(sound_state_t *s, image_state_t *img, float **d)
