@@ -1,6 +1,7 @@
 #include "support/fileio/tiff.h"
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include "app/util.h"
 #include "support/fileio/open.h"
 #include "support/fileio/file_management.h"
@@ -351,7 +352,34 @@ float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t
 	return out;
 }
 
-float *load_tiff_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels)
+// memmove of a block down by a few bytes: the library's string-move
+// instruction path is many times slower than a copy when source and
+// destination are this close, so the bytes go 64 at a time through registers.
+// Every block is read whole before its stores, which land only on bytes
+// already read, so any distance (src > dst) is safe.
+static void move_bytes_down(uint8 *dst, const uint8 *src, size_t n)
+{
+	size_t i = 0;
+	for (; i + 64 <= n; i += 64)
+	{
+		__m128i a = _mm_loadu_si128((const __m128i *) &src[i]);
+		__m128i b = _mm_loadu_si128((const __m128i *) &src[i + 16]);
+		__m128i c = _mm_loadu_si128((const __m128i *) &src[i + 32]);
+		__m128i d = _mm_loadu_si128((const __m128i *) &src[i + 48]);
+		_mm_storeu_si128((__m128i *) &dst[i], a);
+		_mm_storeu_si128((__m128i *) &dst[i + 16], b);
+		_mm_storeu_si128((__m128i *) &dst[i + 32], c);
+		_mm_storeu_si128((__m128i *) &dst[i + 48], d);
+	}
+	memmove(&dst[i], &src[i], n - i);
+}
+
+// The reading of load_tiff_mem and load_tiff_file. With *owned set, data is the
+// caller's malloc'd copy of the file: a picture already in the wanted layout
+// (one strip of little-endian floats with the channels asked for) is moved to
+// the front of it and handed back as the pixels, so reading a float TIFF
+// costs no second picture-sized block; *owned is then cleared.
+static float *load_tiff_data(uint8 *data, size_t size, xyi_t *dim, int *channels, int *owned)
 {
 	tiff_info_t info;
 	*dim = xyi(0, 0);
@@ -367,12 +395,29 @@ float *load_tiff_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels)
 	size_t off = tiff_strip_offset(data, &info, 0);
 	if (info.compression == 1 && info.strip_count == 1 && info.fill_order != 2 && off && tiff_sample_bytes(&info) <= size - off
 		&& (info.bits == 8 || info.bits == 16 || info.bits == 32))
+	{
+		if (*owned && info.bits == 32 && info.sample_format == 3 && !info.big_endian && *channels == info.samples
+			&& info.photometric >= 0 && info.photometric <= 2)
+		{
+			size_t bytes = tiff_sample_bytes(&info);
+			move_bytes_down(data, &data[off], bytes);
+			*owned = 0;
+			void *shrunk = realloc(data, bytes);
+			return (float *) (shrunk ? shrunk : data);
+		}
 		return load_tiff_pix_data_fl32(&data[off], *channels, &info);
+	}
 
 	uint8 *samples = tiff_gather_samples(data, &info);
 	float *pix = load_tiff_pix_data_fl32(samples, *channels, &info);
 	free(samples);
 	return pix;
+}
+
+float *load_tiff_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels)
+{
+	int owned = 0;	// never written through: only an owned block is moved
+	return load_tiff_data((uint8 *) data, size, dim, channels, &owned);
 }
 
 float *load_tiff_file(const char *path, xyi_t *dim, int *channels)
@@ -382,8 +427,10 @@ float *load_tiff_file(const char *path, xyi_t *dim, int *channels)
 	*dim = xyi(0, 0);
 	if (data == NULL)
 		return NULL;
-	float *pix = load_tiff_mem(data, size, dim, channels);
-	free(data);
+	int owned = 1;
+	float *pix = load_tiff_data(data, size, dim, channels, &owned);
+	if (owned)
+		free(data);
 	return pix;
 }
 

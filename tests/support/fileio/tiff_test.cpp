@@ -164,6 +164,44 @@ TEST(Tiff, LibtiffFixturesRead)
 	}
 }
 
+// Reading a file takes the pixels of a float picture in place, inside the
+// file's own block; every other file is converted. Both must give what the
+// in-memory reader gives, for every channel count asked.
+TEST(Tiff, FileReaderMatchesMemoryReader)
+{
+	std::vector<float> grey(9 * 4), rgba(9 * 4 * 4);
+	for (size_t i = 0; i < grey.size(); i++)
+		grey[i] = i * 0.125f - 1.f;
+	for (size_t i = 0; i < rgba.size(); i++)
+		rgba[i] = std::cos(i * 0.5f);
+	std::string g = testing::TempDir() + "fm_grey.tif", c4 = testing::TempDir() + "fm_rgba.tif";
+	ASSERT_EQ(save_image_tiff(g.c_str(), grey.data(), xyi(9, 4), 1, 1, 32), 1);
+	ASSERT_EQ(save_image_tiff(c4.c_str(), rgba.data(), xyi(9, 4), 4, 4, 32), 1);
+	const std::string files[] = {g, c4, fixture("rgb8_none.tif"), fixture("g16_be.tif"), fixture("rgb8_lzw_pred_strips.tif")};
+	for (const std::string &path : files)
+		for (int want : {0, 1, 3, 4})
+		{
+			std::vector<uint8> bytes = load_bytes(path);
+			ASSERT_FALSE(bytes.empty()) << path;
+			xyi_t dm, df;
+			int cm = want, cf = want;
+			float *m = load_tiff_mem(bytes.data(), bytes.size(), &dm, &cm);
+			float *f = load_tiff_file(path.c_str(), &df, &cf);
+			ASSERT_TRUE(m && f) << path << ", channels " << want;
+			ASSERT_TRUE(equal_xyi(dm, df) && cm == cf) << path << ", channels " << want;
+			EXPECT_EQ(memcmp(m, f, (size_t) dm.x * dm.y * cm * sizeof(float)), 0) << path << ", channels " << want;
+			free(m);
+			free(f);
+		}
+	// The in-place float pixels are the saved ones
+	xyi_t d;
+	int ch = 1;
+	float *p = load_tiff_file(g.c_str(), &d, &ch);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(memcmp(p, grey.data(), grey.size() * sizeof(float)), 0);
+	free(p);
+}
+
 TEST(Tiff, MissingRowsPerStripMeansOneStrip)
 {
 	std::vector<uint8> f = load_bytes(fixture("rgb8_big_lzw.tif"));
