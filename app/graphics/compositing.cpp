@@ -536,8 +536,10 @@ int calc_max_vol_live(sound_state_t *s)
 		ks_mutex_lock(&img->live_norm_mutex);
 		if (s->live_noise && s->row_rms)
 		{
+			// the bank can still have the rows of the height before a resize
+			int rows = h < s->live_noise_rows ? h : s->live_noise_rows;
 			double sum = 0.;
-			for (int y = 0; y < h; y++)
+			for (int y = 0; y < rows; y++)
 			{
 				double v = (double) column[y] * s->row_rms[y];
 				sum += v * v;

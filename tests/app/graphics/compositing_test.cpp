@@ -381,6 +381,7 @@ TEST(Compositing, LiveCopyAndLevel)
 	float rms[3] = { 1, 0.5f, 2 }, noise = 0;
 	st.s.live_noise = &noise;
 	st.s.row_rms = rms;
+	st.s.live_noise_rows = 3;
 	key.live_on = 1;
 	process_layers(&st.s);
 	join_live_volume_thread(&st.s);
@@ -411,6 +412,7 @@ TEST(Compositing, LiveCompositesKeepOneVolumeThread)
 	float rms[8] = { 1, 1, 1, 1, 1, 1, 1, 1 }, noise = 0;
 	st.s.live_noise = &noise;
 	st.s.row_rms = rms;
+	st.s.live_noise_rows = 8;
 	key.live_on = 1;
 	int before = thread_count(), most = before;
 	for (int i = 0; i < 10000; i++)
