@@ -2,7 +2,8 @@
 // The reader takes baseline uncompressed and LZW files (with the horizontal
 // predictor) in either byte order, with 8-bit, 16-bit or 32-bit float samples,
 // and gives linear float pixels, row 0 at the top. The writer makes the
-// program's lossless exchange format: an uncompressed little-endian float TIFF.
+// program's lossless exchange format: an uncompressed little-endian float TIFF,
+// streamed to the file from the caller's pixels (no copy of the picture).
 //
 //	xyi_t dim; int ch = 1;
 //	float *p = load_tiff_file("in.tif", &dim, &ch);	// grey floats, NULL on failure

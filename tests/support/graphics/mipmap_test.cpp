@@ -160,6 +160,7 @@ TEST(Mipmap, BuildersAgreeWithTheBoxFilterPyramid)
 		{"16-multiple tiles", {301, 203}, {48, 32}, {4, 4}},
 		{"small uneven tiles", {77, 45}, {6, 10}, {1, 1}},
 		{"power of two", {256, 64}, {64, 64}, {2, 2}},
+		{"aligned block and one odd column", {513, 256}, {64, 64}, {4, 4}},
 		{"aligned part below 50/51", {33, 3}, {16, 16}, {1, 1}},
 	};
 	for (auto &c : cases)
