@@ -4,6 +4,7 @@
 #include "app/io/history.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/sound_state.h"
+#include "app/sound/synth_threads.h"
 #include "app/spectral/analysis.h"
 #include "app/util.h"
 #include "support/fileio/path.h"
@@ -358,8 +359,7 @@ void loaded_file_reception(sound_state_t *s)
 		load_request_clear(req);
 		return;
 	}
-	if (cmd_hooks.end_sound_threads)
-		cmd_hooks.end_sound_threads(s);
+	end_sound_threads(s);
 
 	char name[CMD_WORD_SIZE];
 	layer_name_of(req->path, name, sizeof name);
@@ -398,7 +398,7 @@ void loaded_file_reception(sound_state_t *s)
 		if (s->block_status)
 			for (int i = 0; i < s->block_count; i++)
 				s->block_status[i].store(0);
-		s->norm = 0.f;
+		s->norm.store(0.f);
 
 		run_doc_line(s, &redraw, "Clear image");
 		run_doc_line(s, &redraw, "Dimensions %d px x %d px", t.x, t.y);
