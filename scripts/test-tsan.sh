@@ -17,7 +17,7 @@ if ! "${run[@]}"; then
 	fi
 fi
 # synthesis workers claiming blocks against redo marks
-run=(build-tsan/test_app_sound "--gtest_filter=BlocksFixture.ConcurrentClaimingRendersEveryBlockOnce:SynthFixture.EveryBlockOnceAndAMarkedBlockAgain:SynthFixture.EndDuringSuspend:SynthFixture.LosslessSaveRendererEqualsTheWorkers")
+run=(build-tsan/test_app_sound "--gtest_filter=BlocksFixture.ConcurrentClaimingRendersEveryBlockOnce:SynthFixture.EveryBlockOnceAndAMarkedBlockAgain:SynthFixture.EndDuringSuspend:SynthFixture.LosslessSaveRendererEqualsTheWorkers:BuilderFixture.BuildsBackToBackLastParametersWin:LiveFixture.AudioThreadDuringRebuilds")
 if ! "${run[@]}"; then
 	if command -v setarch >/dev/null; then
 		setarch "$(uname -m)" -R "${run[@]}"

@@ -1,10 +1,11 @@
 // playback.cpp: playing the stored sound blocks.
 #include "app/sound/playback.h"
 #include "app/sound/sound_blocks.h"
+#include "app/sound/live_synthesis.h"
 #include "app/gui/key_flags.h"
 #include <cstring>
 
-playback_keys_t play_keys = {};
+play_key_slots_t play_keys;
 limiter_state_t out_limiter = {};
 
 void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
@@ -79,8 +80,29 @@ void audio_callback(sound_state_t *s, float *stream, int bytes)
 	// never wait on the audio thread: a held lock means silence for one buffer
 	if (ks_mutex_trylock(&s->stream_mutex))
 	{
-		play_keys.loop_on = key.loop_on.load(std::memory_order_relaxed);
-		play_blocks(s, stream, frames, &play_keys);
+		const auto rx = std::memory_order_relaxed;
+		playback_keys_t k = {};
+		k.loop_on = key.loop_on.load(rx);
+		k.loop_held = play_keys.loop_held.load(rx);
+		k.pause_after_loop_on = play_keys.pause_after_loop_on.load(rx);
+		k.play_backwards = play_keys.play_backwards.load(rx);
+		k.cursor_seek_held = play_keys.cursor_seek_held.load(rx);
+		k.cursor_jump = play_keys.cursor_jump.load(rx);
+		k.current_x = play_keys.current_x.load(rx);
+		const playback_keys_t was = k;
+
+		if (key.live_on.load(rx) && !lossless_mode)
+			play_live(s, stream, frames, &k);
+		else
+			play_blocks(s, stream, frames, &k);
+
+		// hand back what this buffer changed, unless the main loop changed it meanwhile
+		int expected = was.play_backwards;
+		if (k.play_backwards != was.play_backwards)
+			play_keys.play_backwards.compare_exchange_strong(expected, k.play_backwards, rx);
+		expected = 1;
+		if (was.cursor_jump && !k.cursor_jump)
+			play_keys.cursor_jump.compare_exchange_strong(expected, 0, rx);
 		ks_mutex_unlock(&s->stream_mutex);
 	}
 	smooth_limiter(stream, 2, frames, &out_limiter, SOUND_SAMPLERATE);

@@ -1,18 +1,34 @@
-// playback.h: playing the stored sound blocks at the play position, with
-// looping, reverse play and a ping-pong loop.
+// playback.h: everything the user hears: the audio callback plays either the
+// stored sound blocks at the play position (with looping, reverse play and a
+// ping-pong loop) or, in live synthesis, the image through the live noise bank
+// (app/sound/live_synthesis.h), then limits the output.
 //
 //	playback_keys_t k = {loop_on, loop_held, pause_after_loop_on, play_backwards};
 //	play_blocks(s, out, frames, &k);	// audio thread, s->stream_mutex held
 //	play_backwards = k.play_backwards;	// the ping-pong loop turns it
+//
+// The main loop sets the held keys and modes in `play_keys` (atomics); the
+// callback takes one snapshot of them per buffer and hands back what it changed.
 #pragma once
 #include "app/sound/sound_state.h"
 #include "app/sound/limiter.h"
+#include <atomic>
 
+// One buffer's view of the keys
 struct playback_keys_t {
 	int loop_on;		// Loop Playback
 	int loop_held;		// the loop key held: ping-pong between the ends
 	int pause_after_loop_on;	// pause at the end of the current loop
 	int play_backwards;	// reverse key; in ping-pong the direction, 1 forward, -1 backward
+	int cursor_seek_held = 0;	// live synthesis: the play position follows the mouse
+	int cursor_jump = 0;	// live synthesis: move to current_x; cleared when taken
+	float current_x = 0.f;	// image column under the mouse
+};
+
+// The slots the main loop writes and the audio thread reads (loop_on comes from key.loop_on)
+struct play_key_slots_t {
+	std::atomic<int> loop_held, pause_after_loop_on, play_backwards, cursor_seek_held, cursor_jump;
+	std::atomic<float> current_x;
 };
 
 // Adds frames stereo frames of the stored sound (sample * norm * gain on both
@@ -21,10 +37,11 @@ struct playback_keys_t {
 // paused and rewinds to 0. Nothing is added while paused is not 0.
 void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k);
 
-extern playback_keys_t play_keys;	// the held keys and loop modes the main loop sets; loop_on follows key.loop_on
+extern play_key_slots_t play_keys;	// the held keys and loop modes the main loop sets
 extern limiter_state_t out_limiter;	// the output limiter; limiter_load_prefs() it on the main thread at start
 
 // The audio device's callback: fills bytes of float32 stereo with the stored
-// sound and limits it. When the main thread holds stream_mutex (the block table
+// sound, or with live synthesis when key.live_on is set and lossless_mode is
+// not, and limits it. When the main thread holds stream_mutex (the block table
 // is changing) the buffer stays silent rather than waiting.
 void audio_callback(sound_state_t *s, float *stream, int bytes);

@@ -106,7 +106,7 @@ TEST_F(PlayFixture, PausedAddsNothingAndGainScales)
 TEST_F(PlayFixture, CallbackPlaysLimitsAndStaysSilentWhenLocked)
 {
 	limiter_set_defaults(&out_limiter);
-	play_keys = {};
+	play_keys.loop_held = play_keys.pause_after_loop_on = play_keys.play_backwards = 0;
 	s.play_pos = 0;
 	s.paused = 0;
 	s.norm = 0.1f;	// samples 0.1 .. 1.0

@@ -1,0 +1,272 @@
+// live_synthesis.cpp: live synthesis on the audio thread.
+#include "app/sound/live_synthesis.h"
+#include "app/spectral/bmsq_kernel.h"
+#include "app/spectral/engine_helpers.h"
+#include <climits>
+#include <cmath>
+#include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+live_synth_state_t live_synth = {-3, 0, 0, 0., 0., 0};
+float live_cursor_fps = 20.f;
+
+void live_synth_reset()
+{
+	live_synth = {-3, 0, 0, 0., 0., 0};
+}
+
+int live_cursor_interval()
+{
+	if (!(live_cursor_fps > 0.f))
+		return 100;
+	double n = SOUND_SAMPLERATE / (double) live_cursor_fps;
+	return n < 1. ? 1 : n > INT_MAX ? INT_MAX : (int) n;
+}
+
+float live_sum(const float *a, const float *b, const float *c, const float *noise, int rows, float w0, float w1, float w2)
+{
+	int r = 0;
+	float sa = 0.f, sb = 0.f, sc = 0.f;
+#if defined(__x86_64__) || defined(__i386__)
+	// three dot products sharing the noise read, two sets of accumulators
+	__m128 a0 = _mm_setzero_ps(), b0 = a0, c0 = a0, a1 = a0, b1 = a0, c1 = a0;
+	for (; r + 8 <= rows; r += 8)
+	{
+		__m128 n0 = _mm_loadu_ps(noise + r), n1 = _mm_loadu_ps(noise + r + 4);
+		a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_loadu_ps(a + r), n0));
+		b0 = _mm_add_ps(b0, _mm_mul_ps(_mm_loadu_ps(b + r), n0));
+		c0 = _mm_add_ps(c0, _mm_mul_ps(_mm_loadu_ps(c + r), n0));
+		a1 = _mm_add_ps(a1, _mm_mul_ps(_mm_loadu_ps(a + r + 4), n1));
+		b1 = _mm_add_ps(b1, _mm_mul_ps(_mm_loadu_ps(b + r + 4), n1));
+		c1 = _mm_add_ps(c1, _mm_mul_ps(_mm_loadu_ps(c + r + 4), n1));
+	}
+	alignas(16) float va[4], vb[4], vc[4];
+	_mm_store_ps(va, _mm_add_ps(a0, a1));
+	_mm_store_ps(vb, _mm_add_ps(b0, b1));
+	_mm_store_ps(vc, _mm_add_ps(c0, c1));
+	sa = (va[0] + va[1]) + (va[2] + va[3]);
+	sb = (vb[0] + vb[1]) + (vb[2] + vb[3]);
+	sc = (vc[0] + vc[1]) + (vc[2] + vc[3]);
+#endif
+	for (; r < rows; r++)
+	{
+		sa += a[r] * noise[r];
+		sb += b[r] * noise[r];
+		sc += c[r] * noise[r];
+	}
+	return sa * w0 + sb * w1 + sc * w2;
+}
+
+// Copies columns c0 .. c0 + 2 (rows values each) into the cache; outside the
+// image they wrap with Loop and are silent without it.
+static void fill_columns(float *cols, int stride, int rows, float **transposed, int w, int c0, int loop)
+{
+	for (int k = 0; k < 3; k++)
+	{
+		float *dst = cols + (size_t) k * stride;
+		int64_t c = (int64_t) c0 + k;
+		if (c < 0 || c >= w)
+		{
+			if (!loop)
+			{
+				memset(dst, 0, (size_t) rows * sizeof(float));
+				continue;
+			}
+			c %= w;
+			if (c < 0)
+				c += w;
+		}
+		memcpy(dst, transposed[c], (size_t) rows * sizeof(float));
+	}
+}
+
+static int round_pos(double v)
+{
+	v = nearbyint(v);
+	return v >= INT_MAX ? INT_MAX : v <= INT_MIN ? INT_MIN : (int) v;
+}
+
+void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k)
+{
+	live_synth_state_t *L = &live_synth;
+	double p = s->pps, sr = SOUND_SAMPLERATE;
+	image_state_t *img = s->img;
+	if (!(p > 0.) || !(sr > 0.) || img == NULL)
+		return;
+
+	if (s->paused.load(std::memory_order_relaxed) != 0)
+	{
+		if (k->cursor_jump)
+		{
+			k->cursor_jump = 0;
+			double x = std::isfinite(k->current_x) ? k->current_x : 0.;
+			L->x0 = L->x1 = x;
+			L->xt = 0;
+			s->play_x.store(x, std::memory_order_relaxed);
+			s->play_pos.store(round_pos(sr * x / p), std::memory_order_relaxed);
+		}
+		return;
+	}
+
+	if (!ks_mutex_trylock(&img->live_image_mutex))
+		return;
+	if (!ks_mutex_trylock(&img->live_noise_mutex))
+	{
+		ks_mutex_unlock(&img->live_image_mutex);
+		return;
+	}
+
+	const float *bank = s->live_noise;
+	float *cols = s->live_columns;
+	int brows = s->live_noise_rows, blen = s->live_noise_len, w = img->w;
+	int rows = img->h < brows ? img->h : brows;
+	if (bank && cols && img->transposed && w > 0 && rows > 0 && blen > 0)
+	{
+		if (L->generation != s->live_noise_generation)
+		{
+			L->generation = s->live_noise_generation;
+			L->cache_ok = 0;	// a new bank brings a new, empty cache
+		}
+		int pos = s->live_noise_pos;
+		if (pos < 0 || pos >= blen)
+			pos = pos < 0 ? 0 : pos % blen;
+
+		const int since = live_cursor_interval();
+		const int loop = k->loop_on || k->loop_held;
+		const double step = p / sr, d = 2. * p / sr, last = w - 1;
+		const float gain = s->gain;
+		float norm = s->norm.load(std::memory_order_relaxed), norm0 = norm;
+		double t = s->play_x.load(std::memory_order_relaxed);
+		// the cache has the bank's row count; a shorter image fills the start of each column
+		const float *ca = cols, *cb = cols + brows, *cc = cols + 2 * (size_t) brows;
+
+		for (int i = 0; i < frames; i++)
+		{
+			if (s->paused.load(std::memory_order_relaxed) != 0)
+				break;
+			if (!std::isfinite(t))
+				t = 0.;
+			// advance
+			t += step;
+			if (loop && k->play_backwards == 0 && t > last)
+			{
+				t = 0.;
+				if (k->pause_after_loop_on)
+				{
+					s->paused.store(1, std::memory_order_relaxed);
+					break;
+				}
+			}
+			// direction
+			if (k->loop_held)
+			{
+				if (k->play_backwards == 1 && t > last)
+					k->play_backwards = -1;
+				if (k->play_backwards == -1)
+				{
+					t -= d;
+					if (t <= 0.)
+					{
+						k->play_backwards = 1;
+						t = 0.;
+					}
+				}
+			}
+			else if (k->play_backwards)
+			{
+				t -= d;
+				if (t < 0. && k->loop_on)
+					t = w - d;
+			}
+			// following the mouse
+			if (k->cursor_seek_held)
+			{
+				if (L->xt >= since)
+				{
+					L->x0 = L->x1;
+					L->x1 = k->current_x;
+					L->xt = 0;
+				}
+				if (k->cursor_jump)
+				{
+					k->cursor_jump = 0;
+					L->x0 = L->x1 = k->current_x;
+					L->xt = 0;
+				}
+				t = L->x1 == L->x0 ? L->x1 : L->x0 + (L->x1 - L->x0) * (double) L->xt / since;
+				if (!std::isfinite(t))
+					t = 0.;
+			}
+			// ends: with Loop the position wraps into 0 .. w (one period, so
+			// a backward loop landing just under w stays there); without
+			// it playback stops, unless the mouse is leading
+			if (t > last || t < 0.)
+			{
+				if (loop)
+				{
+					if (t >= w || t < 0.)
+					{
+						t = fmod(t, (double) w);
+						if (t < 0.)
+							t += w;
+						if (t >= w)
+							t = 0.;
+						if (k->pause_after_loop_on)
+						{
+							s->paused.store(1, std::memory_order_relaxed);
+							break;
+						}
+					}
+				}
+				else if (!k->cursor_seek_held)
+				{
+					s->paused.store(1, std::memory_order_relaxed);
+					t = 0.;
+					s->play_pos.store(0, std::memory_order_relaxed);
+					break;
+				}
+			}
+			s->play_pos.store(round_pos(sr * t / p), std::memory_order_relaxed);
+
+			// the three columns around t
+			double c0d = floor(t - 0.5);
+			int c0 = c0d < INT_MIN + 3. ? INT_MIN + 3 : c0d > INT_MAX - 3. ? INT_MAX - 3 : (int) c0d;
+			if (c0 != L->c0 || !L->cache_ok || img->transposed_ready.load(std::memory_order_relaxed))
+			{
+				// compositing rewrites transposed under its mutex: refill only
+				// when it is free, else keep the columns held until the next sample
+				if (ks_mutex_trylock(&img->transposed_mutex))
+				{
+					img->transposed_ready.store(0, std::memory_order_relaxed);
+					fill_columns(cols, brows, rows, img->transposed, w, c0, loop);
+					ks_mutex_unlock(&img->transposed_mutex);
+					L->c0 = c0;
+					L->cache_ok = 1;
+				}
+			}
+			double base = t + 1.5 - c0;
+			float w0 = bmsq_kernel(base), w1 = bmsq_kernel(base - 1.), w2 = bmsq_kernel(base - 2.);
+			float x = live_sum(ca, cb, cc, bank + (size_t) pos * brows, rows, w0, w1, w2);
+
+			// level follower: a sample far above the level raises it at once
+			float ax = fabsf(x);
+			if (ax > 1e-30f && ax < 1e30f && ax > 10.f * norm)
+				norm = 1.333333f * ax;
+			float mono = norm > 0.f && std::isfinite(x) ? x / norm : 0.f;
+			out[2 * i] += mono * gain;
+			out[2 * i + 1] += mono * gain;
+
+			pos = pos + 1 < blen ? pos + 1 : 0;
+			L->xt++;
+		}
+		s->play_x.store(t, std::memory_order_relaxed);
+		s->live_noise_pos = pos;
+		if (norm != norm0)
+			s->norm.store(norm, std::memory_order_relaxed);
+		s->length = round_pos(w * sr / p);
+	}
+	ks_mutex_unlock(&img->live_noise_mutex);
+	ks_mutex_unlock(&img->live_image_mutex);
+}

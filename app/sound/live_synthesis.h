@@ -1,0 +1,50 @@
+// live_synthesis.h: live synthesis, the image played on the spot through the
+// live noise bank (app/sound/noise_bank.h). Every output sample interpolates
+// the three image columns around the play position (the Blackman-square kernel,
+// app/spectral/bmsq_kernel.h) and weights each row's loop of band noise by the
+// result; the sum, divided by the live level `norm`, goes to both channels.
+//
+// Runs on the audio thread from audio_callback (app/sound/playback.h) with
+// s->stream_mutex held. It only try-locks the image's live_image_mutex and
+// live_noise_mutex (a held lock gives one silent buffer) and, when the cached
+// columns must be refilled, transposed_mutex (a held lock keeps the columns it
+// has until the next sample). It allocates nothing: the column cache comes with
+// the published bank.
+//
+// Rows summed: min(image height, bank rows), with the bank's own stride, so a
+// height change before its new bank arrives reads inside the old bank; a
+// shorter new bank wraps the read position.
+#pragma once
+#include "app/sound/sound_state.h"
+#include "app/sound/playback.h"
+#include <cstdint>
+
+// The audio thread's state between buffers (one copy)
+struct live_synth_state_t {
+	int c0;			// first cached column, -3 before any
+	int cache_ok;		// the bank's column cache holds columns c0 .. c0 + 2
+	unsigned generation;	// publication of the bank the cache belongs to
+	double x0, x1;		// previous and latest mouse column while following the mouse
+	int64_t xt;		// samples since the latest mouse column
+};
+extern live_synth_state_t live_synth;
+
+// Rate at which the mouse position is taken as sampled while the play position
+// follows it, per second; set from the preferences at start-up (20 by default)
+extern float live_cursor_fps;
+
+void live_synth_reset();	// back to the start state (no columns cached, no mouse history)
+
+// Samples between mouse positions: SOUND_SAMPLERATE / live_cursor_fps, 100 when the rate is 0
+int live_cursor_interval();
+
+// Adds frames stereo frames of live synthesis into out and moves play_x,
+// play_pos and the bank position. While paused, only takes a pending
+// cursor_jump (moving the play position without sound). Playing off either end
+// without Loop pauses and rewinds to 0. k->play_backwards (ping-pong) and
+// k->cursor_jump (cleared when taken) are written back.
+void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k);
+
+// One sample before the weights: sum over r < rows of
+// (a[r] w0 + b[r] w1 + c[r] w2) * noise[r]
+float live_sum(const float *a, const float *b, const float *c, const float *noise, int rows, float w0, float w1, float w2);
