@@ -343,6 +343,7 @@ TEST_F(LiveFixture, CallbackChoosesLiveSynthesis)
 	EXPECT_EQ(play_keys.cursor_jump.load(), 0);
 	EXPECT_EQ(s.play_x.load(), 5.);
 	key.live_on = 0;
+	out_limiter.peak = out_limiter.since_peak = 0.;	// hold nothing over into other tests
 }
 
 // The audio thread plays while the bank is rebuilt twice over and the
@@ -396,6 +397,7 @@ TEST_F(LiveFixture, AudioThreadDuringRebuilds)
 	audio.join();
 	key.live_on = 0;
 	key.loop_on = 0;
+	out_limiter.peak = out_limiter.since_peak = 0.;
 	EXPECT_EQ(s.live_noise_rows, 24);
 	EXPECT_EQ(heard.load(), 1);
 }

@@ -106,6 +106,7 @@ TEST_F(PlayFixture, PausedAddsNothingAndGainScales)
 TEST_F(PlayFixture, CallbackPlaysLimitsAndStaysSilentWhenLocked)
 {
 	limiter_set_defaults(&out_limiter);
+	out_limiter.peak = out_limiter.since_peak = 0.;
 	play_keys.loop_held = play_keys.pause_after_loop_on = play_keys.play_backwards = 0;
 	s.play_pos = 0;
 	s.paused = 0;
