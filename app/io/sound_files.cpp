@@ -826,7 +826,7 @@ float *load_mp3_mem_fullarg(const uint8 *data, size_t size, size_t *frames, int 
 	mpg123_handle *mh = mpg123_new(NULL, &err);
 	if (mh == NULL)
 		return NULL;
-	mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.);
+	mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.);
 	mpg123_format_none(mh);
 	const long *rates;
 	size_t nrates;
@@ -838,14 +838,16 @@ float *load_mp3_mem_fullarg(const uint8 *data, size_t size, size_t *frames, int 
 	size_t as = 0, count = 0;	// bytes allocated, frames written
 	int ch = 0, out_ch = 0, bpf = 0;
 	long r = 0;
-	if (mpg123_open_feed(mh) == MPG123_OK && mpg123_feed(mh, data, size) == MPG123_OK)
+	// mpg123_read, unlike mpg123_decode_frame, drops the encoder delay and the
+	// padding that the LAME/Xing tag records (gapless decoding)
+	enum { CHUNK = 1 << 16 };
+	unsigned char *buf = (unsigned char *) malloc(CHUNK);
+	if (buf && mpg123_open_feed(mh) == MPG123_OK && mpg123_feed(mh, data, size) == MPG123_OK)
 	{
 		while (1)
 		{
-			unsigned char *buf;
-			size_t bytes;
-			off_t num;
-			int ret = mpg123_decode_frame(mh, &num, &buf, &bytes);
+			size_t bytes = 0;
+			int ret = mpg123_read(mh, buf, CHUNK, &bytes);
 			if (ret == MPG123_NEW_FORMAT)
 			{
 				int enc;
@@ -854,10 +856,9 @@ float *load_mp3_mem_fullarg(const uint8 *data, size_t size, size_t *frames, int 
 					mpg123_getformat(mh, &r, &ch, &enc);
 					bpf = bytes_per_frame(ch);
 				}
-				continue;
 			}
-			if (ret != MPG123_OK)
-				break;	// MPG123_NEED_MORE at the end of the data, or an error
+			else if (ret != MPG123_OK && bytes == 0)
+				break;	// MPG123_NEED_MORE at the end of the data, MPG123_DONE, or an error
 			if (ch == 0 || bytes == 0)
 				continue;
 			size_t n = bytes / (sizeof(float) * ch);
@@ -874,8 +875,11 @@ float *load_mp3_mem_fullarg(const uint8 *data, size_t size, size_t *frames, int 
 			}
 			out_ch = converter((const float *) buf, (float *) ((uint8 *) out + count * bpf), n, ch, 0);
 			count += n;
+			if (ret != MPG123_OK && ret != MPG123_NEW_FORMAT)
+				break;
 		}
 	}
+	free(buf);
 	mpg123_delete(mh);
 	if (count == 0 || r < 1)
 	{

@@ -321,10 +321,11 @@ TEST(SoundFiles, FileReaderMatchesMemoryReader)
 
 TEST(SoundFiles, LossyFilesDecodeLengthAndPitch)
 {
-	// a 1 kHz sine at 8 kHz, mono; lengths within the decoder delay
+	// a 1 kHz sine at 8 kHz, mono; both decoders drop their delay and padding
+	// (Vorbis granule positions, the MP3's LAME gapless tag), so the lengths are exact
 	struct { const char *file; double frames; } cases[] = {
 		{ "tone.ogg", 2000 },	// 0.25 s
-		{ "tone.mp3", 4000 },	// 0.5 s at 16 kbit/s (lame; MPEG 2.5)
+		{ "tone.mp3", 4000 },	// 0.5 s at 32 kbit/s (lame; MPEG 2.5, frames large enough for the tag)
 	};
 	for (auto &c : cases)
 	{
@@ -334,7 +335,7 @@ TEST(SoundFiles, LossyFilesDecodeLengthAndPitch)
 		ASSERT_NE(s, nullptr) << c.file;
 		EXPECT_EQ(rate, 8000) << c.file;
 		EXPECT_EQ(ch, 1) << c.file;
-		EXPECT_NEAR((double) n, c.frames, 1200.) << c.file;
+		EXPECT_EQ((double) n, c.frames) << c.file;
 		EXPECT_NEAR(crossing_freq(s, n, 1, 0, rate), 1000., 60.) << c.file;
 		EXPECT_NEAR(peak(s, n, 1, 0), 0.9f, 0.3f) << c.file;	// lossy at this tiny bit rate
 		free(s);
