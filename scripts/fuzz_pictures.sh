@@ -18,5 +18,5 @@ done
 for s in "${srcs[@]}"; do
 	o="$out/obj/${s//\//_}.o"
 	[ "$o" -nt "$s" ] || echo "clang++ ${flags[*]} -c $s -o $o"
-done | xargs -P "$(nproc)" -I{} sh -c {}
-clang++ -fsanitize=fuzzer,address,undefined "${objs[@]}" -o "$out/picture_fuzz" ${FUZZ_LIBS:-} -lSDL2 -lz -lxxhash -lpthread
+done | xargs -P "${JOBS:-3}" -I{} sh -c {}
+clang++ -fsanitize=fuzzer,address,undefined "${objs[@]}" -o "$out/picture_fuzz" ${FUZZ_LIBS:-} $(pkg-config --libs glew 2>/dev/null || true) -lSDL2 -lz -lxxhash -lpthread

@@ -293,7 +293,10 @@ static int start_mipmap(mipmap_t *m, const char *caller, raster_t r, xyi_t tiled
 	int n = mipmap_level_count(r.dim, mindim);
 	m->lvl = (mipmap_level_t *) calloc(n, sizeof(mipmap_level_t));
 	if (m->lvl == NULL)
+	{
+		wrfprintf(stderr, "%s(): not enough memory for %d levels\n", caller, n);
 		return 0;
+	}
 	m->lvl_count = n;
 	m->fulldim = r.dim;
 	m->total_bytes = 56 * (size_t) n;
