@@ -152,23 +152,29 @@ TEST_F(NoiseFixture, LitRowStaysInItsBand)
 	}
 }
 
-// A row that fades from 1 to 0 across the block gives noise that fades:
-// the kept middle half's first quarter is far louder than its last.
+// A row that fades from 1 to 0 across the block gives noise that fades. The
+// same row held constant gives the same noise at a steady level, so their
+// energy ratio, sixteenth by sixteenth of the block, follows the fade alone.
 TEST_F(NoiseFixture, FadingRowFades)
 {
 	make();
-	std::vector<float> im((size_t) st.h * st.block_w, 0.f);
 	int row = 20;
+	std::vector<float> im((size_t) st.h * st.block_w, 0.f);
 	for (int x = 0; x < st.block_w; x++)
 		im[(size_t) row * st.block_w + x] = 1.f - (float) x / (st.block_w - 1);
-	std::vector<float> v = render(im);
-	size_t q = bl / 8;
-	double early = energy(v, 2 * q, 3 * q), late = energy(v, 5 * q, 6 * q);
-	EXPECT_GT(early, 4 * late) << "early " << early << " late " << late;
-	// a constant row is level over the same span
-	std::vector<float> c = render(lit_row(row));
-	double a = energy(c, 2 * q, 3 * q), b = energy(c, 5 * q, 6 * q);
-	EXPECT_LT(std::max(a, b) / std::min(a, b), 1.5);
+	std::vector<float> fade = render(im), level = render(lit_row(row));
+	auto part = [&](const std::vector<float> &v, int k) { return energy(v, (size_t) k * bl / 16, (size_t) (k + 1) * bl / 16); };
+	double prev = 1e30;
+	for (int k = 1; k < 14; k++)
+	{
+		double r = part(fade, k) / part(level, k);
+		EXPECT_LT(r, prev) << "sixteenth " << k;
+		prev = r;
+	}
+	EXPECT_LT(part(fade, 12) / part(level, 12), 0.2 * part(fade, 2) / part(level, 2));
+	// the constant row's noise repeats every half block, so its level holds
+	for (int k = 1; k < 7; k++)
+		EXPECT_NEAR(part(level, k + 8) / part(level, k), 1., 0.01) << "sixteenth " << k;
 }
 
 TEST_F(NoiseFixture, ShortBlockRowCopiesOnlyWhatItHolds)
