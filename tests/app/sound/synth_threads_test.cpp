@@ -377,3 +377,61 @@ TEST_F(SynthFixture, StaleBandNoiseIsNotRead)
 }
 
 }
+
+namespace {
+
+// An original shorter than the sound (its end inside a block, then blocks past
+// it): read only as far as it goes (ASan watches the exact-size array), and the
+// blocks past it stay silent
+TEST_F(SynthFixture, LosslessOriginalShorterThanTheSound)
+{
+	make(200, 16);
+	orig_len = s.length / 3 + 1234;
+	orig_snd = (float *) calloc(orig_len, sizeof(float));
+	for (int i = 0; i < orig_len; i++)
+		orig_snd[i] = (float) sin(i * 0.2);
+	light(8, 1.f);
+	img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
+	img.orig_w = img.w;
+	img.orig_h = img.h;
+	run(1);
+	std::vector<float> v = sound();
+	int64_t quiet_from = block_keep_start((int) (2LL * orig_len / s.block_len) + 1, s.block_len);
+	for (int64_t i = quiet_from; i < s.length; i++)
+		ASSERT_EQ(v[i], 0.f) << "sample " << i << " of " << s.length << ", original " << orig_len;
+	double e = 0;
+	for (int64_t i = 0; i < orig_len; i++)
+		e += v[i] * v[i];
+	EXPECT_GT(e, 0.);
+	for (int p = 0; p < s.block_count; p++)
+		EXPECT_EQ(status(p), 2);
+}
+
+TEST_F(SynthFixture, SoundStructCopy)
+{
+	s.fmin = 50;
+	s.fmax = 9000;
+	s.pps = 33;
+	s.logbase = 1.5f;
+	s.block_w = 132;
+	s.anal_bpo = 24;
+	image_state_t other{};
+	sound_state_t c{};
+	make_sound_struct_copy(&s, &c, &other);
+	EXPECT_EQ(c.img, &other);
+	EXPECT_EQ(c.fmin, 50.f);
+	EXPECT_EQ(c.fmax, 9000.f);
+	EXPECT_EQ(c.pps, 33.f);
+	EXPECT_EQ(c.logbase, 1.5f);
+	EXPECT_EQ(c.block_w, 132);
+	EXPECT_EQ(c.anal_bpo, 24.f);
+	EXPECT_EQ(c.worker_count, 3);
+	ASSERT_NE(c.worker_block, nullptr);
+	EXPECT_EQ(c.worker_block[2].load(), -1);
+	ASSERT_EQ(resize_sound(&c, NULL, 1000), 1);
+	free_sound_struct_copy(&c);
+	EXPECT_EQ(c.blocks, nullptr);
+	EXPECT_EQ(c.workers, nullptr);
+}
+
+}
