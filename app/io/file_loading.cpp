@@ -359,6 +359,13 @@ void loaded_file_reception(sound_state_t *s)
 		load_request_clear(req);
 		return;
 	}
+	// a size the document refuses would clear it and then fail to make the new one
+	if (!req->import && !image_size_is_valid(t.x, t.y))
+	{
+		wrfprintf(stderr, "'%s' gives an image of %d x %d pixels, more than a document can hold; the document is unchanged\n", req->path, t.x, t.y);
+		load_request_clear(req);
+		return;
+	}
 	end_sound_threads(s);
 
 	char name[CMD_WORD_SIZE];

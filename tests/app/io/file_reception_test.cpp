@@ -216,6 +216,17 @@ TEST_F(FileReception, NothingLoadedLeavesTheDocument)
 		EXPECT_EQ(img.layers[0].data[0][40 * 30 - 1], 0.5f) << c.what;
 		expect_request_idle();
 	}
+
+	// a result larger than a document may be is refused before anything is cleared
+	s.load.image = calloc_2d_contig_t(float, 1, 1);
+	s.load.target_size = s.load.size = {(int) IMAGE_MAX_SIDE, 64};
+	snprintf(s.load.path, sizeof s.load.path, "long.wav");
+	s.load.done = 1;
+	loaded_file_reception(&s);
+	EXPECT_EQ(img.w, 40);
+	ASSERT_EQ(img.count, 1);
+	EXPECT_STREQ(img.layers[0].name, "base");
+	expect_request_idle();
 }
 
 TEST_F(FileReception, ImportModesOnAPicture)
