@@ -3,6 +3,7 @@
 #include "app/spectral/lossless_synthesis.h"
 #include "app/spectral/analysis.h"
 #include "app/spectral/bmsq_kernel.h"
+#include "app/spectral/envelope_table.h"
 #include "app/spectral/engine_helpers.h"
 #include "app/spectral/freq_axis.h"
 #include "app/spectral/noise_synthesis.h"
@@ -145,7 +146,7 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 			max_m = r->m;
 	}
 	float *band = (float *) wrcalloc(max_m, sizeof(float));
-	float *env = (float *) wrcalloc(max_m, sizeof(float));
+	envelope_table_t table = {};
 	float *ext = (float *) wrcalloc(S, sizeof(float));
 	int mcopy = block_w < S ? block_w : S;
 
@@ -193,10 +194,8 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 		}
 		fftf(band, band, m, 1);
 
-		memset(env, 0, (size_t) m * sizeof(float));
-		blackman_square_interpolation(ext, env, S, m);
-		for (int k = 0; k < m; k++)
-			band[k] *= env[k];
+		envelope_table_make(&table, S, m);
+		envelope_times(&table, ext, band, band);
 		fftf(band, band, m, 0);
 
 		int j0 = lo - D > 1 ? lo - D : 1;
@@ -212,7 +211,7 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 		}
 	}
 	free(band);
-	free(env);
+	envelope_table_free(&table);
 	free(ext);
 	free(rw);
 	free(spec);

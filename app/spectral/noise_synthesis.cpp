@@ -2,6 +2,7 @@
 // times their noise, moved back to their bands and summed in one spectrum.
 #include "app/spectral/noise_synthesis.h"
 #include "app/spectral/bmsq_kernel.h"
+#include "app/spectral/envelope_table.h"
 #include "app/spectral/engine_helpers.h"
 #include "app/spectral/freq_axis.h"
 #include "app/fftf.h"
@@ -45,71 +46,6 @@ inline float hc_im(const float *buf, int n, int q)
 inline int pad_bins(int block_w)
 {
 	return (int) round_even(block_w * 2.3333333);
-}
-
-// The Blackman-square interpolation from in_count values to m samples as a
-// table of taps: first input and up to three weights per sample, the weights
-// read exactly as blackman_square_interpolation reads them, so applying the
-// table gives its result bit for bit. Rows share a few sizes (the carried
-// size rule), so one table serves runs of rows.
-struct interp_table_t {
-	int m, in_count;
-	int *j0;	// first tap of each sample
-	unsigned char *taps;	// number of taps (0..3)
-	float *w;	// 3 weights per sample
-};
-
-void interp_table_make(interp_table_t *t, int in_count, int m)
-{
-	if (t->m == m && t->in_count == in_count)
-		return;
-	free(t->j0);
-	free(t->taps);
-	free(t->w);
-	t->m = m;
-	t->in_count = in_count;
-	t->j0 = (int *) wrcalloc(m, sizeof(int));
-	t->taps = (unsigned char *) wrcalloc(m, 1);
-	t->w = (float *) wrcalloc((size_t) m * 3, sizeof(float));
-	double ratio = (double) in_count / m;
-	for (int i = 0; i < m; i++)
-	{
-		double c = i * ratio;
-		int d = (int) (c + 1.5);
-		int a = (d < 2 ? 2 : d) - 2, b = d < in_count - 1 ? d : in_count - 1;
-		t->j0[i] = a;
-		int k = 0;
-		for (int j = a; j <= b && k < 3; j++, k++)
-			t->w[3 * i + k] = bmsq_kernel(1.5 - c + j);
-		t->taps[i] = (unsigned char) k;
-	}
-}
-
-void interp_table_free(interp_table_t *t)
-{
-	free(t->j0);
-	free(t->taps);
-	free(t->w);
-	*t = interp_table_t{};
-}
-
-// env[i] = (the interpolation of in at i) * noise[i], for i < t->m
-void interp_times(const interp_table_t *t, const float *in, const float *noise, float *env)
-{
-	for (int i = 0; i < t->m; i++)
-	{
-		const float *w = &t->w[3 * i];
-		const float *x = &in[t->j0[i]];
-		float sum = 0.f;
-		switch (t->taps[i])
-		{
-		case 3: sum += w[0] * x[0]; sum += w[1] * x[1]; sum += w[2] * x[2]; break;
-		case 2: sum += w[0] * x[0]; sum += w[1] * x[1]; break;
-		case 1: sum += w[0] * x[0]; break;
-		default: break;
-		}
-		env[i] = sum * noise[i];
-	}
 }
 
 }
@@ -274,7 +210,7 @@ float *filter_mask(const band_noise_t *bn, const float *const *rows, int block_w
 	float *ext = (float *) wrcalloc(C, sizeof(float));
 	float *env = (float *) wrcalloc(max_m, sizeof(float));
 	int copy = block_w < C ? block_w : C;	// a short block holds fewer columns than a row has
-	interp_table_t table = {};
+	envelope_table_t table = {};
 
 	for (int i = 0; i < h; i++)
 	{
@@ -293,8 +229,8 @@ float *filter_mask(const band_noise_t *bn, const float *const *rows, int block_w
 			nonzero |= ext[k] != 0.f;
 		if (!nonzero)
 			continue;	// a dark row adds nothing
-		interp_table_make(&table, C, m);
-		interp_times(&table, ext, bn->rows[r], env);
+		envelope_table_make(&table, C, m);
+		envelope_times(&table, ext, bn->rows[r], env);
 		fftf(env, env, m, 0);
 		// bin k of the small spectrum goes to bin k + E - D of the block's
 		int j0 = E - D > 1 ? E - D : 1;
@@ -311,7 +247,7 @@ float *filter_mask(const band_noise_t *bn, const float *const *rows, int block_w
 	}
 	free(ext);
 	free(env);
-	interp_table_free(&table);
+	envelope_table_free(&table);
 	if (stop && stop->load(std::memory_order_relaxed))
 	{
 		memset(out, 0, (size_t) bl * sizeof(float));
