@@ -9,6 +9,7 @@ packages=(
 	libxxhash-dev libsdl2-dev zlib1g-dev
 	libfftw3-dev
 	libmpg123-dev libflac-dev libstb-dev
+	libglew-dev libgl-dev
 )
 
 missing=()

@@ -1,3 +1,4 @@
+#include <GL/glew.h>	// before any other OpenGL header, SDL's included
 #include "support/gui/window.h"
 #include "support/gui/zoom.h"
 #include "support/graphics/framebuffer.h"
@@ -371,6 +372,23 @@ int get_sdl_renderer_index(const char *name)
 			return i;
 	}
 	return -1;
+}
+
+SDL_GLContext init_sdl_gl(SDL_Window *window)
+{
+	SDL_GLContext ctx = window ? SDL_GL_CreateContext(window) : NULL;
+	if (ctx == NULL)
+	{
+		wrfprintf(stderr, "OpenGL context could not be created. SDL Error: %s\n", window ? SDL_GetError() : "no window");
+		return NULL;
+	}
+
+	// Core profiles hide extension entry points unless GLEW looks for them itself
+	glewExperimental = GL_TRUE;
+	GLenum err = glewInit();
+	if (err != GLEW_OK)	// the context still serves SDL's own OpenGL renderer
+		wrfprintf(stderr, "Error initializing GLEW. %s\n", (const char *) glewGetErrorString(err > 4 ? 4 : err));
+	return ctx;
 }
 
 int get_sdl_opengl_renderer_index()

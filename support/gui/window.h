@@ -46,6 +46,11 @@ int sdl_get_window_hz(SDL_Window *window);	// 0 when unknown
 int sdl_vsync_sleep(SDL_Window *window, uint32_t start_ms);
 int vsync_wait_ms(int hz, uint32_t elapsed_ms);	// the wait sdl_vsync_sleep computes; hz 0 counts as 60
 
+// An OpenGL context for the window, with GLEW initialised (a GLEW failure is
+// reported and the context kept); NULL with a message when none can be made.
+// The caller destroys it with SDL_GL_DeleteContext.
+SDL_GLContext init_sdl_gl(SDL_Window *window);
+
 int get_sdl_renderer_index(const char *name);	// -1 when SDL has no render driver of that name
 int get_sdl_opengl_renderer_index();		// "opengl", else "opengles2", else -1, with a message
 void sdl_print_sdl_version();			// compiled and linked versions on standard output

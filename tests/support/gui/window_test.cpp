@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include "support/graphics/framebuffer.h"
 #include "support/gui/window.h"
 #include "support/gui/zoom.h"
@@ -102,4 +104,25 @@ TEST(Window, RendererLookup)
 	{
 		EXPECT_EQ(get_sdl_renderer_index(info.name), 0);
 	}
+}
+
+// The dummy driver has no OpenGL, as a machine without a display has none
+TEST_F(WindowFixture, OpenGLContextFailsCleanly)
+{
+	ASSERT_NE(fb->window, nullptr);
+	testing::internal::CaptureStderr();
+	SDL_GLContext ctx = init_sdl_gl(fb->window);
+	std::string err = testing::internal::GetCapturedStderr();
+	if (ctx)
+	{
+		SDL_GL_DeleteContext(ctx);	// a driver with OpenGL after all
+		GTEST_SKIP() << "this video driver makes OpenGL contexts";
+	}
+	EXPECT_EQ(err.rfind("OpenGL context could not be created. SDL Error: ", 0), 0u) << err;
+	EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(init_sdl_gl(NULL), nullptr);
+	err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(err.rfind("OpenGL context could not be created.", 0), 0u) << err;
 }
