@@ -188,8 +188,11 @@ static SDL_AudioDeviceID open_preferred_device(const SDL_AudioSpec *want, SDL_Au
 int audio_open_output(sound_state_t *s, const char *const *order, int n)
 {
 	close_sdl_audio(s);
+	// what the callers set is asked for as it is, inside the range SDL can take
 	if (SOUND_BUFFERLEN < AUDIO_BUFFER_MIN || SOUND_BUFFERLEN > AUDIO_BUFFER_MAX)
 		SOUND_BUFFERLEN = SOUND_BUFFERLEN < AUDIO_BUFFER_MIN ? AUDIO_BUFFER_MIN : AUDIO_BUFFER_MAX;
+	if (SOUND_SAMPLERATE < AUDIO_RATE_MIN || SOUND_SAMPLERATE > AUDIO_RATE_MAX)
+		SOUND_SAMPLERATE = SOUND_SAMPLERATE < AUDIO_RATE_MIN ? AUDIO_RATE_MIN : AUDIO_RATE_MAX;
 	SDL_AudioSpec want, have;
 	SDL_zero(want);
 	want.freq = SOUND_SAMPLERATE;

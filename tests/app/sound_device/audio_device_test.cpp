@@ -240,6 +240,12 @@ TEST_F(AudioFixture, OpenCloseReopenOnDummy)
 	close_sdl_audio(&s);	// twice is harmless
 	EXPECT_EQ(s.device, -1);
 
+	// a length of 0 set from outside is never asked of SDL
+	SOUND_BUFFERLEN = 0;
+	ASSERT_EQ(init_sdl_audio(&s), 1);
+	EXPECT_EQ(SOUND_BUFFERLEN, AUDIO_BUFFER_MIN);
+	close_sdl_audio(&s);
+
 	// the Audio output window closes, changes the buffer length and reopens
 	SOUND_BUFFERLEN = 2048;
 	ASSERT_EQ(init_sdl_audio(&s), 1);
