@@ -4,6 +4,7 @@
 #include "support/graphics/drawline.h"
 #include "support/gui/focus.h"
 #include "support/approximations/fixed_point.h"
+#include "support/approximations/fast_float.h"
 
 // Circles centred or reaching beyond this many pixels from the origin, or on
 // a larger frame, are not drawn: it keeps squared 16.16 distances within 64 bits
@@ -55,6 +56,76 @@ void draw_circle_lrgb(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, dou
 			bf(&l[(size_t) y * w + x], colour, (int32) ((int64) c * m >> 15));
 		}
 	}
+}
+
+// Points farther than this from the origin are not drawn, keeping their 16.16
+// coordinates and products within 64 bits
+#define POINT_LIMIT 1048576.
+
+void draw_point_lrgb(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double intensity)
+{
+	int32 m = intensity_to_weight(intensity);
+	if (m == 0 || fb->r.l == NULL || fb->w <= 0 || fb->h <= 0)
+		return;
+	if (!(radius > 0.) || !(fabs(p.x) < POINT_LIMIT) || !(fabs(p.y) < POINT_LIMIT))
+		return;
+	radius = fmax(radius, 1. / 1024.);
+	double g = gaussrad(intensity, radius);
+	const int w = fb->w, h = fb->h;
+	double x0 = fmax(ceil(p.x - g), 0.), x1 = fmin(floor(p.x + g), w - 1.);
+	double y0 = fmax(ceil(p.y - g), 0.), y1 = fmin(floor(p.y + g), h - 1.);
+	if (x0 > x1 || y0 > y1)
+		return;
+
+	const int64 A = (int64) roundaway(536870912. / radius);	// 2^29 / radius
+	const int64 X = (int64) roundaway(p.x * 65536.), Y = (int64) roundaway(p.y * 65536.);
+	lrgb_t *l = fb->r.l;
+	for (int j = (int) y0; j <= (int) y1; j++)
+	{
+		int64 ey = A * (Y - (int64) j * 65536) >> 29;
+		int32 gy = fp_gauss_1_15(ey < 0 ? -ey : ey);
+		for (int i = (int) x0; i <= (int) x1; i++)
+		{
+			int64 ex = A * (X - (int64) i * 65536) >> 29;
+			int32 gx = fp_gauss_1_15(ex < 0 ? -ex : ex);
+			int32 weight = (int32) ((int64) m * (((gy * gx) >> 15) & 0x1FFFF) >> 15);
+			bf(&l[(size_t) j * w + i], colour, weight);
+		}
+	}
+}
+
+void draw_point_frgb(blend_func_fl_t bf, xy_t p, double radius, frgb_t colour, double intensity)
+{
+	if (fb->r.f == NULL || fb->w <= 0 || fb->h <= 0 || !(radius > 0.) || !(intensity > 0.))
+		return;
+	if (!(fabs(p.x) < POINT_LIMIT) || !(fabs(p.y) < POINT_LIMIT))
+		return;
+	float g = (float) (4. * radius);
+	const int w = fb->w, h = fb->h;
+	double x0 = fmax(ceil(p.x - g), 0.), x1 = fmin(floor(p.x + g), w - 1.);
+	double y0 = fmax(ceil(p.y - g), 0.), y1 = fmin(floor(p.y + g), h - 1.);
+	if (x0 > x1 || y0 > y1)
+		return;
+	const float ir = (float) (1. / radius), k = (float) intensity;
+	frgb_t *f = fb->r.f;
+	for (int j = (int) y0; j <= (int) y1; j++)
+	{
+		float gy = fastgaussianf_d1(fabsf((float) (p.y - j)) * ir);
+		for (int i = (int) x0; i <= (int) x1; i++)
+			bf(&f[(size_t) j * w + i], colour, fastgaussianf_d1(fabsf((float) (p.x - i)) * ir) * k * gy);
+	}
+}
+
+void draw_line_dashed(lrgb_t colour, blend_func_t bf, xy_t p1, xy_t p2, double period, double dash_ratio, double phase, double radius, double intensity)
+{
+	double len = hypot(p2.x - p1.x, p2.y - p1.y);
+	if (!(period > 0.) || !(len > 0.) || !std::isfinite(len) || len / period > 1e6)
+		return;	// no dashes, or more than anyone could see
+	double s = phase * period;
+	if (s < 0.)
+		s += floor(-s / period) * period;	// skip whole periods before p1 without drawing them
+	for (; s < len; s += period)
+		draw_line_thin_short(p1, p2, fmax(s, 0.) / len, fmin(s + dash_ratio * period, len) / len, radius, colour, bf, intensity);
 }
 
 void draw_rect(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity)

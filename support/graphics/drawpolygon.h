@@ -19,6 +19,11 @@
 // width centred on circle_radius; into fb's plane l through bf
 void draw_circle_lrgb(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double blur_radius, double intensity);
 
+// A round gaussian spot exp(-(dx/r)^2) x exp(-(dy/r)^2) at p; the vector
+// font draws single-point strokes with it (through draw_point, gui/focus.h)
+void draw_point_lrgb(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double intensity);
+void draw_point_frgb(blend_func_fl_t bf, xy_t p, double radius, frgb_t colour, double intensity);
+
 // Four lines: (p0.x, p0.y) -> (p0.x, p1.y) -> (p1.x, p1.y) -> (p1.x, p0.y) -> back
 void draw_rect(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity);
 // Outline with 45-degree corners cut by chamfer times the smaller side
@@ -26,4 +31,7 @@ void draw_rect_chamfer(rect_t box, double radius, lrgb_t colour, blend_func_t bf
 // Elliptic arc from start to end in turns, 0 straight above the centre on
 // screen, growing clockwise; at least 2 segments
 void draw_circle_arc(lrgb_t colour, blend_func_t bf, xy_t centre, xy_t radii, double start, double end, double radius, double intensity);
+// Dashes of dash_ratio x period every period along p1 -> p2, the first one
+// starting phase x period from p1 (a negative phase shortens it)
+void draw_line_dashed(lrgb_t colour, blend_func_t bf, xy_t p1, xy_t p2, double period, double dash_ratio, double phase, double radius, double intensity);
 void draw_circle_with_lines(lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double radius, double intensity);

@@ -45,6 +45,17 @@ void draw_line_thin(xy_t p1, xy_t p2, double radius, lrgb_t colour, blend_func_t
 		draw_line_thin_lrgb(p1, p2, radius, colour, bf, intensity);
 }
 
+void draw_point(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double intensity)
+{
+	if (!direct_drawing())
+		return;
+	radius = drawing_focus_adjust(focus_ksg, radius, &intensity, 1);
+	if (fb->r.use_frgb)
+		draw_point_frgb(blend_add_limit_fl, p, radius, lrgb_to_frgb_colour(colour), intensity);
+	else
+		draw_point_lrgb(colour, bf, p, radius, intensity);
+}
+
 // Rectangles and circles have no float variant; a float frame has no 16-bit
 // plane to draw on, so they draw nothing there
 void draw_rect_full(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity)

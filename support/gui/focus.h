@@ -44,6 +44,8 @@ void draw_rect_full(rect_t box, double radius, lrgb_t colour, blend_func_t bf, d
 void draw_black_rect(rect_t box, double radius, double intensity);
 // Darkens outside the box; only the draw queue does it, so nothing here
 void draw_black_rect_inverted(rect_t box, double radius, double intensity);
+// A gaussian spot (graphics/drawpolygon.h); focus blur keeps its total light
+void draw_point(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double intensity);
 // mode 0 a filled disc, mode 1 a ring (graphics/drawpolygon.h)
 void draw_circle(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double blur_radius, double intensity);
 

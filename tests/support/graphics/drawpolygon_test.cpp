@@ -88,3 +88,63 @@ TEST_F(DrawPolygon, OutlinesAndArcs)
 	EXPECT_GE(px(30, 30).r, 32000);		// the cut from (20, 40) to (40, 20)
 	EXPECT_GE(px(40, 20).r, 16000);
 }
+
+TEST_F(DrawPolygon, Points)
+{
+	draw_point_lrgb(white, blend_add, xy(20, 20), 1., 1.);
+	EXPECT_EQ(px(20, 20).r, 32768);
+	EXPECT_EQ(px(21, 20).r, 12055);
+	EXPECT_EQ(px(20, 19).r, 12055);
+	EXPECT_EQ(px(24, 20).r, 0);
+
+	// Against the model, off pixel centres and over the frame's corner
+	struct { xy_t p; double r, k; } cases[] = {{{40.3, 30.6}, 1.7, 0.8}, {{0.2, 0.4}, 2.5, 1.}};
+	for (auto &c : cases)
+	{
+		make_frame(100, 80);
+		draw_point_lrgb(white, blend_add, c.p, c.r, c.k);
+		int worst = 0;
+		for (int y = 0; y < fb->h; y++)
+			for (int x = 0; x < fb->w; x++)
+			{
+				double dx = (x - c.p.x) / c.r, dy = (y - c.p.y) / c.r;
+				worst = std::max(worst, (int) fabs(px(x, y).r - 32768. * c.k * exp(-dx * dx - dy * dy)));
+			}
+		EXPECT_LE(worst, 250) << c.p.x;
+	}
+
+	make_frame(100, 80, IMAGE_USE_FRGB);
+	draw_point_frgb(blend_add_fl, xy(20, 20), 1., frgb_t{1.f, 1.f, 1.f, 1.f}, 0.5);
+	EXPECT_NEAR(pxf(20, 20).r, 0.5, 1e-4);
+	EXPECT_NEAR(pxf(21, 21).r, 0.5 * exp(-2.), 1e-4);
+}
+
+TEST_F(DrawPolygon, DashedLine)
+{
+	draw_line_dashed(white, blend_add, xy(0, 40), xy(100, 40), 10., 0.5, 0., 0.8, 1.);
+	for (int k = 0; k < 10; k++)
+	{
+		EXPECT_GE(px(10 * k + 2, 40).r, 32000) << "dash " << k;
+		EXPECT_LE(px(10 * k + 7, 40).r, 300) << "gap " << k;
+	}
+	make_frame(100, 80);
+	draw_line_dashed(white, blend_add, xy(0, 40), xy(100, 40), 10., 0.5, -0.25, 0.8, 1.);
+	// The first dash runs from 0 to 2.5, the next from 7.5
+	EXPECT_NEAR(px(1, 40).r, 32768 * (erfr_d(1. / 0.8) - erfr_d(-1.5 / 0.8)), 300);
+	EXPECT_NEAR(px(2, 40).r, 32768 * (erfr_d(2. / 0.8) - erfr_d(-0.5 / 0.8)), 300);
+	EXPECT_LE(px(5, 40).r, 100);
+	EXPECT_NEAR(px(8, 40).r, 32768 * erfr_d(0.5 / 0.8), 300);
+	EXPECT_GE(px(10, 40).r, 32000);
+	// A phase far before p1 draws the same, without stepping through it
+	auto a = snapshot();
+	make_frame(100, 80);
+	draw_line_dashed(white, blend_add, xy(0, 40), xy(100, 40), 10., 0.5, -1e12 - 0.25, 0.8, 1.);
+	int differ = 0;
+	auto b = snapshot();
+	for (size_t i = 0; i < a.size(); i++)
+		differ += abs(a[i].r - b[i].r) > 300;
+	EXPECT_EQ(differ, 0);
+	make_frame(100, 80);
+	draw_line_dashed(white, blend_add, xy(0, 40), xy(100, 40), 10., 0.5, 10., 0.8, 1.);	// starts beyond p2
+	EXPECT_EQ(count_nonzero(), 0);
+}

@@ -168,3 +168,13 @@ TEST_F(Dispatch, ScreenAndWorldCoordinates)
 	EXPECT_NEAR(w.p1.y, -1.5 + 50. * zc.iscrscale, 1e-12);	// y up in the world
 	zc = zoom_t{};
 }
+
+TEST_F(Dispatch, PointsKeepTheirLightUnderFocusBlur)
+{
+	auto sharp = picture([] { draw_point(white, blend_add, xy(50, 40), 1., 1.); });
+	EXPECT_TRUE(same(sharp, picture([] { draw_point_lrgb(white, blend_add, xy(50, 40), 1., 1.); })));
+	focus_ksg.depth = 0.4;
+	double r = hypot(7.5, 1.);
+	auto blurred = picture([] { draw_point(white, blend_add, xy(50, 40), 1., 1.); });
+	EXPECT_TRUE(same(blurred, picture([=] { draw_point_lrgb(white, blend_add, xy(50, 40), r, 1. / (r * r)); })));
+}
