@@ -232,6 +232,10 @@ void alloc_worker_slots(sound_state_t *s)
 	int n = CORE_COUNT > 0 ? CORE_COUNT : 1;
 	if (s->worker_count == n && s->workers && s->worker_block)
 		return;
+	// never drop the handles of workers still running
+	for (int i = 0; s->workers && i < s->worker_count; i++)
+		if (s->workers[i])
+			return;
 	free(s->workers);
 	free(s->worker_block);
 	s->workers = (ks_thread_t *) wrcalloc(n, sizeof(ks_thread_t));
