@@ -147,8 +147,11 @@ static void BM_resample_60s(benchmark::State &st)
 		src[i] = (float) ((i * 2654435761u >> 7) & 0xFFFF) / 65536.f - 0.5f;
 	for (auto _ : st)
 	{
+		// the input the resampler takes over is made outside the timing
+		st.PauseTiming();
 		float *s = (float *) malloc(len * sizeof(float));
 		memcpy(s, src.data(), len * sizeof(float));
+		st.ResumeTiming();
 		size_t n = len;
 		s = resample_fft(s, &n, 48000, 44100);
 		benchmark::DoNotOptimize(s);

@@ -125,7 +125,7 @@ float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate)
 	}
 	int g = (int) gd, h = (int) hd;
 	float *in = (float *) realloc(samples, (size_t) g * sizeof(float));
-	float *out = (float *) calloc(h, sizeof(float));
+	float *out = in ? alloc_sound_samples(h, 1) : NULL;
 	if (in == NULL || out == NULL)
 	{
 		wrfprintf(stderr, "resample_fft(): out of memory for %d samples\n", g > h ? g : h);

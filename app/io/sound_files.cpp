@@ -288,12 +288,11 @@ static void decode_pcm_into(float *out, const uint8 *p, size_t count, int e, int
 	}
 }
 
-// A block for count samples. Large ones ask for huge pages: the first touch of
-// a few hundred megabytes in 4 KiB pages costs more than converting into them.
-static float *alloc_samples(size_t count)
+float *alloc_sound_samples(size_t count, int zeroed)
 {
 	size_t bytes = (count ? count : 1) * sizeof(float);
-	float *out = (float *) malloc(bytes);
+	// zeroed: calloc's fresh pages are zero untouched, so the hint below still applies
+	float *out = (float *) (zeroed ? calloc(bytes, 1) : malloc(bytes));
 	if (out == NULL)
 	{
 		wrfprintf(stderr, "Out of memory for %zu samples\n", count);
@@ -313,7 +312,7 @@ static float *alloc_samples(size_t count)
 static float *decode_pcm(const uint8 *p, size_t count, int e, int kind, int big)
 {
 	// every sample is written, so the block needn't be zeroed first
-	float *out = alloc_samples(count);
+	float *out = alloc_sound_samples(count, 0);
 	if (out)
 		decode_pcm_into(out, p, count, e, kind, big);
 	return out;
@@ -561,7 +560,7 @@ float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int 
 		fclose(f);
 		return parsed == 0 ? NULL : load_with(path, frames, channels, rate, load_sound_wav_mem);
 	}
-	float *out = alloc_samples(w.count);
+	float *out = alloc_sound_samples(w.count, 0);
 	uint64 done = 0;
 	int ok = out != NULL && fseek(f, (long) w.start, SEEK_SET) == 0;
 	const size_t per_slice = SLICE / w.e;

@@ -67,6 +67,11 @@ int save_sound_fl32_file(const char *path, const float *samples, size_t frames, 
 int save_sound_aiff_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);
 int save_sound_wav_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);
 
+// A malloc'ed block for count samples (zeroed when asked). Large blocks ask the
+// kernel for huge pages: first touching a few hundred megabytes page by page
+// costs more than converting samples into them. Free with free().
+float *alloc_sound_samples(size_t count, int zeroed);
+
 float *sound_join_channels(const float *left, const float *right, size_t count);	// new interleaved stereo; NULL for NULL input or count 0
 
 double read_BE80_float_to_double(const uint8 *p, size_t *pos);	// 80-bit big-endian extended; pos += 10 when given
