@@ -430,3 +430,24 @@ TEST_F(BlitFrame, ScaleFrgbIsTheFloatBlit)
 	EXPECT_EQ(count_nonzero(), 0);
 	free_raster(&r);
 }
+
+// Into a blank frame the 16-bit blit is the float blit of the picture's
+// values, clamped and rounded: here scaled unevenly and cut by two frame edges
+TEST_F(BlitFrame, ScaleLrgbMatchesDefinition)
+{
+	make_pic(9, 7);
+	std::vector<float> src(9 * 7 * 4), dst(20 * 16 * 4, 0.f);
+	for (int i = 0; i < 9 * 7; i++)
+	{
+		lrgb_t c = pic.l[i];
+		src[i * 4] = c.r / 32768.f, src[i * 4 + 1] = c.g / 32768.f, src[i * 4 + 2] = c.b / 32768.f, src[i * 4 + 3] = c.a / 32768.f;
+	}
+	reference_blit(dst.data(), xyi(20, 16), src.data(), xyi(9, 7), 4, 2.3, 1.9, -3.3, 5.2);
+	blit_scale_lrgb(pic, xy(2.3, 1.9), xy(-3.3, 5.2));
+	for (int i = 0; i < 20 * 16; i++)
+	{
+		lrgb_t e = frgb_to_lrgb(frgb_t{dst[i * 4], dst[i * 4 + 1], dst[i * 4 + 2], dst[i * 4 + 3]}), p = fb->r.l[i];
+		ASSERT_TRUE(p.r == e.r && p.g == e.g && p.b == e.b && p.a == e.a) << "pixel " << i % 20 << "," << i / 20;
+	}
+	EXPECT_GT(count_nonzero(), 100);
+}
