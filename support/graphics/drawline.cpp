@@ -112,40 +112,24 @@ template <typename F> static void for_each_band_pixel(const line_band_t &b, F pi
 	const int w = fb->w, h = fb->h;
 	int dx = abs(b.t.x - b.s.x), dy = abs(b.t.y - b.s.y);
 	int sx = b.t.x >= b.s.x ? 1 : -1, sy = b.t.y >= b.s.y ? 1 : -1;
+	// Along the major axis one step per pixel; the minor step is taken without
+	// a branch, whose outcome follows the slope and would be mispredicted
+	const int major = dx >= dy ? dx : dy, minor = dx >= dy ? dy : dx;
+	const int mx = dx >= dy ? sx : 0, my = dx >= dy ? 0 : sy;	// major step
+	const int nx = dx >= dy ? 0 : sx, ny = dx >= dy ? sy : 0;	// minor step
 	for (int row = 0; row < b.rows; row++)
 	{
 		int x = b.s.x + row * b.step.x, y = b.s.y + row * b.step.y;
-		if (dx >= dy)
+		int err = major / 2;
+		for (int i = 0; i <= major; i++)
 		{
-			int err = dx / 2;
-			for (int i = 0; i <= dx; i++)
-			{
-				if (x >= 0 && x < w && y >= 0 && y < h)
-					pixel(x, y);
-				x += sx;
-				err -= dy;
-				if (err < 0)
-				{
-					y += sy;
-					err += dx;
-				}
-			}
-		}
-		else
-		{
-			int err = dy / 2;
-			for (int i = 0; i <= dy; i++)
-			{
-				if (x >= 0 && x < w && y >= 0 && y < h)
-					pixel(x, y);
-				y += sy;
-				err -= dx;
-				if (err < 0)
-				{
-					x += sx;
-					err += dy;
-				}
-			}
+			if ((unsigned) x < (unsigned) w && (unsigned) y < (unsigned) h)
+				pixel(x, y);
+			err -= minor;
+			int carry = err >> 31;		// -1 when the minor step is due
+			x += mx + (nx & carry);
+			y += my + (ny & carry);
+			err += major & carry;
 		}
 	}
 }
