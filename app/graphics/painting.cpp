@@ -484,6 +484,7 @@ static struct {
 	int harm_count;
 	int unit_x, unit_y;
 	int erase, type;
+	int head_pending;	// the stroke's first point is still to be recorded and painted
 	char prev_point[96];	// the last point line recorded
 } stroke;
 
@@ -570,15 +571,22 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 			unit_name[stroke.unit_x], unit_name[stroke.unit_y], stroke.strength, stroke.harm_count);
 	}
 
+	if (new_click)
+		stroke.head_pending = 1;
 	if (!point_line(s, x, y, line, sizeof line, &px, &py))
 		return;
 	// a position unchanged in its text paints nothing more
-	if (!new_click && strcmp(line, stroke.prev_point) == 0)
+	if (!stroke.head_pending && strcmp(line, stroke.prev_point) == 0)
+		return;
+	// a full queue would drop the dab while the history kept it: neither this
+	// frame, the next point then paints the way from the last one recorded
+	if (paint_queue_pending() >= PAINT_QUEUE_MAX)
 		return;
 	print_cmd_and_run(1, 0, s, NULL, NULL, "%s", line);
 	snprintf(stroke.prev_point, sizeof stroke.prev_point, "%s", line);
 
-	paint_dab_t d = { screen, s, px, py, stroke.rad_x, stroke.rad_y, stroke.strength, stroke.harm_count, erase, type, new_click };
+	paint_dab_t d = { screen, s, px, py, stroke.rad_x, stroke.rad_y, stroke.strength, stroke.harm_count, erase, type, stroke.head_pending };
+	stroke.head_pending = 0;
 	paint_point_queue(&d);
 }
 

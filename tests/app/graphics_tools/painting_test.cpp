@@ -337,13 +337,18 @@ TEST(PaintQueue, EveryAcceptedDabIsPaintedUnderStress)
 			process_layers(&d.s);
 	});
 	const float strength = 0.01f;
-	int accepted = 0;
-	for (int i = 0; i < 3000; i++)
+	// the producer keeps pushing, dropped dabs included, until 1500 went in
+	int accepted = 0, dropped = 0;
+	while (accepted < 1500)
 	{
 		paint_dab_t dab{ NULL, &d.s, 8.f, 8.f, 2.f, 2.f, strength, 0, 0, PAINT_DARK, 1 };
-		accepted += paint_point_queue(&dab);
-		if (i % 7 == 0)
+		if (paint_point_queue(&dab))
+			accepted++;
+		else
+		{
+			dropped++;
 			std::this_thread::yield();
+		}
 	}
 	paint_queue_wait_idle();
 	stop = 1;
@@ -353,11 +358,51 @@ TEST(PaintQueue, EveryAcceptedDabIsPaintedUnderStress)
 	float g = strength * G, want = 1.f;
 	for (int i = 0; i < accepted; i++)
 		want = (1.f - g) * want;
-	EXPECT_GT(accepted, PAINT_QUEUE_MAX);
-	EXPECT_EQ(d.px(0, 8, 8), want) << accepted << " dabs accepted";
+	EXPECT_EQ(d.px(0, 8, 8), want) << accepted << " dabs accepted, " << dropped << " dropped";
 	float fewer = want / (1.f - g);
 	EXPECT_NE(fewer, want);
 	paint_queue_end();
+}
+
+// A stroke faster than the painting: what the full queue can't take is not
+// recorded either, and the replay still rebuilds the image
+TEST(PaintQueue, FullQueueRecordsNothingItDrops)
+{
+	uint64 live;
+	std::string hist;
+	{
+		Canvas d(1, 1);
+		d.rec("Clear image");
+		d.rec("Dimensions 400 px x 40 px");
+		d.rec("New layer \"Fast\"");
+		d.img.display_w = 399;
+		d.img.display_h = 39;
+		crop_w = 400;
+		crop_h = 40;
+		key.time_unit = UNIT_PX;
+		key.freq_pos_unit = UNIT_PX;
+		ks_mutex_lock(&d.img.image_mutex);
+		paint_point(NULL, &d.s, 0, PAINT_WHITE, 1, Canvas::wx(2), Canvas::wy(20), 2.f, 0.3f);
+		while (paint_queue_pending() != 0)
+			usleep(1000);
+		for (int f = 1; f <= 140; f++)
+			paint_point(NULL, &d.s, 0, PAINT_WHITE, 0, Canvas::wx(2 + 2 * f), Canvas::wy(20 + f % 3), 2.f, 0.3f);
+		ks_mutex_unlock(&d.img.image_mutex);
+		paint_queue_wait_idle();
+		live = d.composite_hash();
+		hist = d.history();
+	}
+	size_t points = 0;
+	for (size_t at = hist.find("T+"); at != std::string::npos; at = hist.find("T+", at + 1))
+		points++;
+	EXPECT_EQ(points, 1u + PAINT_QUEUE_MAX);
+	Canvas d(1, 1);
+	std::string path = std::string(d.dir) + "/replay.mva";
+	FILE *f = fopen(path.c_str(), "wb");
+	fwrite(hist.data(), 1, hist.size(), f);
+	fclose(f);
+	load_archive(path.c_str(), &d.s, d.title, &d.redraw);
+	EXPECT_EQ(d.composite_hash(), live);
 }
 
 //==== Strokes from the mouse ====
