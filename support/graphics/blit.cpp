@@ -270,26 +270,80 @@ static int make_tables(axis_table_t *tx, axis_table_t *ty, xyi_t dst_dim, xyi_t 
 	return 1;
 }
 
-// The accumulation of one destination pixel over its window, the products and
-// sums in double, each sum stored as float. read(i, j, v) gives the CH
-// channels of source pixel (i, j).
-template <int CH, typename Read>
-static inline void accumulate(float *acc, const axis_table_t &tx, const axis_table_t &ty, size_t kx, size_t ky, Read read)
+// The accumulation of one destination pixel over its window, the products
+// and sums in double, each sum stored as float, the source rows outer as the
+// filter's definition orders them. The reader gives the CH channels of source
+// pixel i of the row it was last set to.
+template <int CH, typename Reader>
+static inline void accumulate(float *acc, const axis_table_t &tx, const axis_table_t &ty, size_t kx, size_t ky, Reader &rd)
 {
 	const double *wx = &tx.w[tx.woff[kx]], *wy = &ty.w[ty.woff[ky]];
-	for (int j = ty.start[ky]; j < ty.end[ky]; j++)
+	const int i0 = tx.start[kx], i1 = tx.end[kx], j0 = ty.start[ky], j1 = ty.end[ky];
+	for (int j = j0; j < j1; j++)
 	{
-		double wj = wy[j - ty.start[ky]];
-		for (int i = tx.start[kx]; i < tx.end[kx]; i++)
+		const double wj = wy[j - j0];
+		rd.set_row(j);
+		for (int i = i0; i < i1; i++)
 		{
-			double w = wx[i - tx.start[kx]] * wj;
+			const double w = wx[i - i0] * wj;
 			float v[4];
-			read(i, j, v);
+			rd.get(i, v);
 			for (int k = 0; k < CH; k++)
 				acc[k] = (float) ((double) acc[k] + (double) v[k] * w);
 		}
 	}
 }
+
+// Readers of the source pixels
+template <int CH>
+struct float_reader_t
+{
+	const float *const *rows;	// row j at rows[j - s0]
+	int s0;
+	const float *row;
+	void set_row(int j) { row = rows[j - s0]; }
+	void get(int i, float *v) const
+	{
+		for (int k = 0; k < CH; k++)
+			v[k] = row[(size_t) i * CH + k];
+	}
+};
+
+struct sqrgb_reader_t
+{
+	const uint32 *px, *row;
+	size_t w;
+	void set_row(int j) { row = &px[(size_t) j * w]; }
+	void get(int i, float *v) const
+	{
+		frgb_t c = sqrgb_to_frgb(row[i]);
+		v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
+	}
+};
+
+struct frgb_reader_t
+{
+	const frgb_t *px, *row;
+	size_t w;
+	void set_row(int j) { row = &px[(size_t) j * w]; }
+	void get(int i, float *v) const
+	{
+		frgb_t c = clamp_frgba(row[i]);
+		v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
+	}
+};
+
+struct lrgb_reader_t
+{
+	const lrgb_t *px, *row;
+	size_t w;
+	void set_row(int j) { row = &px[(size_t) j * w]; }
+	void get(int i, float *v) const
+	{
+		lrgb_t c = row[i];
+		v[0] = c.r / 32768.f, v[1] = c.g / 32768.f, v[2] = c.b / 32768.f, v[3] = c.a / 32768.f;
+	}
+};
 
 template <int CH>
 static void blit_scale_float_ch(void *dst, xyi_t dst_dim, void *src, xyi_t src_dim, pixel_address_func_t addr, const axis_table_t &tx, const axis_table_t &ty)
@@ -299,20 +353,14 @@ static void blit_scale_float_ch(void *dst, xyi_t dst_dim, void *src, xyi_t src_d
 	const float **rows = (const float **) wrmalloc((nrows ? nrows : 1) * sizeof(float *));
 	for (int j = ty.s0; j < ty.s1; j++)
 		rows[j - ty.s0] = addr(src, src_dim, xyi(0, j), CH);
-
-	auto read = [&](int i, int j, float *v)
-	{
-		const float *s = rows[j - ty.s0] + (size_t) i * CH;
-		for (int k = 0; k < CH; k++)
-			v[k] = s[k];
-	};
+	float_reader_t<CH> rd = {rows, ty.s0, NULL};
 	for (int y = ty.d0; y < ty.d1; y++)
 	{
 		float *d = addr(dst, dst_dim, xyi(tx.d0, y), CH);
 		for (int x = tx.d0; x < tx.d1; x++, d += CH)
 		{
 			float acc[CH] = {};
-			accumulate<CH>(acc, tx, ty, x - tx.d0, y - ty.d0, read);
+			accumulate<CH>(acc, tx, ty, x - tx.d0, y - ty.d0, rd);
 			for (int k = 0; k < CH; k++)
 				d[k] += acc[k];
 		}
@@ -350,19 +398,18 @@ void blit_scale_float_autoscale(void *dst, xyi_t dst_dim, void *src, xyi_t src_d
 
 // The flat-top blit into fb's l plane: each pixel's sum starts at the frame
 // pixel, and the result is clamped and stored in 1.15, alpha too
-template <typename Read>
-static void blit_scale_lrgb_run(const axis_table_t &tx, const axis_table_t &ty, Read read)
+template <typename Reader>
+static void blit_scale_lrgb_run(const axis_table_t &tx, const axis_table_t &ty, Reader rd)
 {
-	const int fw = fb->r.dim.x;
+	const size_t fw = fb->r.dim.x;
 	for (int y = ty.d0; y < ty.d1; y++)
 	{
-		lrgb_t *d = &fb->r.l[(size_t) y * fw];
+		lrgb_t *d = &fb->r.l[y * fw];
 		for (int x = tx.d0; x < tx.d1; x++)
 		{
 			float acc[4] = {d[x].r / 32768.f, d[x].g / 32768.f, d[x].b / 32768.f, d[x].a / 32768.f};
-			accumulate<4>(acc, tx, ty, x - tx.d0, y - ty.d0, read);
-			frgb_t c = {acc[0], acc[1], acc[2], acc[3]};
-			d[x] = frgb_to_lrgb(c);
+			accumulate<4>(acc, tx, ty, x - tx.d0, y - ty.d0, rd);
+			d[x] = frgb_to_lrgb(frgb_t{acc[0], acc[1], acc[2], acc[3]});
 		}
 	}
 }
@@ -376,23 +423,11 @@ void blit_scale_lrgb(raster_t r, xy_t scale, xy_t pos)
 		return;
 	const size_t w = r.dim.x;
 	if (r.sq)
-		blit_scale_lrgb_run(tx, ty, [&](int i, int j, float *v)
-		{
-			frgb_t c = sqrgb_to_frgb(r.sq[j * w + i]);
-			v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
-		});
+		blit_scale_lrgb_run(tx, ty, sqrgb_reader_t{r.sq, NULL, w});
 	else if (r.f)
-		blit_scale_lrgb_run(tx, ty, [&](int i, int j, float *v)
-		{
-			frgb_t c = clamp_frgba(r.f[j * w + i]);
-			v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
-		});
+		blit_scale_lrgb_run(tx, ty, frgb_reader_t{r.f, NULL, w});
 	else
-		blit_scale_lrgb_run(tx, ty, [&](int i, int j, float *v)
-		{
-			lrgb_t c = r.l[j * w + i];
-			v[0] = c.r / 32768.f, v[1] = c.g / 32768.f, v[2] = c.b / 32768.f, v[3] = c.a / 32768.f;
-		});
+		blit_scale_lrgb_run(tx, ty, lrgb_reader_t{r.l, NULL, w});
 	free_axis_table(&tx);
 	free_axis_table(&ty);
 }
