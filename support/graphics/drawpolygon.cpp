@@ -128,6 +128,86 @@ void draw_line_dashed(lrgb_t colour, blend_func_t bf, xy_t p1, xy_t p2, double p
 		draw_line_thin_short(p1, p2, fmax(s, 0.) / len, fmin(s + dash_ratio * period, len) / len, radius, colour, bf, intensity);
 }
 
+int get_dist_to_roundrect(int x0, int y0, int x1, int y1, int corner, int px, int py)
+{
+	int64 dx = px < x0 ? (int64) x0 - px : px > x1 ? (int64) px - x1 : 0;
+	int64 dy = py < y0 ? (int64) y0 - py : py > y1 ? (int64) py - y1 : 0;
+	int64 d;
+	if (dx == 0 || dy == 0)
+		d = dx + dy;	// inside (0) or straight beside one side
+	else
+		d = isqrt_d1i((uint64) (dx * dx + dy * dy));
+	return (int) (d - corner);
+}
+
+// A rounded rectangle prepared for the per-pixel distance: its box shrunk by
+// the corner radius, in 16.16. Coordinates are limited to +-30000 pixels and
+// corners to 16384 so that the distances fit in 16.16; every pixel of a frame
+// up to 16384 pixels wide lies within that range.
+struct roundrect_fp_t { int x0, y0, x1, y1, corner; };
+
+static roundrect_fp_t make_roundrect_fp(rect_t box, double corner)
+{
+	box = sort_rect(box);
+	corner = fmin(fmax(corner, 0.), 16384.);
+	auto fx = [](double v) { return (int) roundaway(fmin(fmax(v, -30000.), 30000.) * 65536.); };
+	return roundrect_fp_t{fx(box.p0.x + corner), fx(box.p0.y + corner), fx(box.p1.x - corner), fx(box.p1.y - corner), fx(corner)};
+}
+
+// erfr(-k) in 1.15 for k = distance in 16.16 radius units
+static int32 roundrect_coverage(const roundrect_fp_t &r, int64 ib, int px, int py)
+{
+	int64 k = ib * get_dist_to_roundrect(r.x0, r.y0, r.x1, r.y1, r.corner, px, py) >> 16;
+	return fp_erfr_1_15(-k);
+}
+
+// Blends every pixel within reach of outer; inner (when given) is cut out
+static void draw_roundrect_core(lrgb_t colour, blend_func_t bf, rect_t outer, double outer_corner, const rect_t *inner, double inner_corner, double radius, double intensity)
+{
+	int32 m = intensity_to_weight(intensity);
+	if (m == 0 || fb->r.l == NULL || fb->w <= 0 || fb->h <= 0 || fb->w > 16384 || fb->h > 16384)
+		return;
+	if (!(radius > 0.) || std::isnan(outer.p0.x) || std::isnan(outer.p0.y) || std::isnan(outer.p1.x) || std::isnan(outer.p1.y))
+		return;
+	radius = fmax(radius, 1. / 256.);
+	outer = sort_rect(outer);
+	double g = gaussrad(intensity, radius);
+	const int w = fb->w, h = fb->h;
+	double x0 = fmax(ceil(outer.p0.x - g), 0.), x1 = fmin(floor(outer.p1.x + g), w - 1.);
+	double y0 = fmax(ceil(outer.p0.y - g), 0.), y1 = fmin(floor(outer.p1.y + g), h - 1.);
+	if (!(x0 <= x1 && y0 <= y1))
+		return;
+
+	roundrect_fp_t o = make_roundrect_fp(outer, outer_corner), in{};
+	if (inner)
+		in = make_roundrect_fp(*inner, inner_corner);
+	const int64 ib = (int64) roundaway(65536. / radius);
+	lrgb_t *l = fb->r.l;
+	for (int y = (int) y0; y <= (int) y1; y++)
+		for (int x = (int) x0; x <= (int) x1; x++)
+		{
+			int px = x * 65536, py = y * 65536;
+			int32 c = roundrect_coverage(o, ib, px, py);
+			if (inner)
+				c = c - roundrect_coverage(in, ib, px, py);
+			if (c < 0)
+				c = 0;	// an inner box reaching beyond the outer one
+			bf(&l[(size_t) y * w + x], colour, (int32) ((int64) m * c >> 15));
+		}
+}
+
+void draw_roundrect(lrgb_t colour, blend_func_t bf, rect_t box, double corner, double radius, double intensity)
+{
+	draw_roundrect_core(colour, bf, box, corner, NULL, 0., radius, intensity);
+}
+
+void draw_roundrect_frame(rect_t outer, rect_t inner, double outer_corner, double inner_corner, double radius, double intensity, lrgb_t colour, blend_func_t bf)
+{
+	if (std::isnan(inner.p0.x) || std::isnan(inner.p0.y) || std::isnan(inner.p1.x) || std::isnan(inner.p1.y))
+		return;
+	draw_roundrect_core(colour, bf, outer, outer_corner, &inner, inner_corner, radius, intensity);
+}
+
 void draw_rect(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity)
 {
 	xy_t a = box.p0, b = rect_p01(box), c = box.p1, d = rect_p10(box);

@@ -24,6 +24,14 @@ void draw_circle_lrgb(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, dou
 void draw_point_lrgb(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double intensity);
 void draw_point_frgb(blend_func_fl_t bf, xy_t p, double radius, frgb_t colour, double intensity);
 
+// Signed distance in 16.16 from (px, py) to the box x0..x1, y0..y1 minus
+// corner; the whole inside of the box reads -corner
+int get_dist_to_roundrect(int x0, int y0, int x1, int y1, int corner, int px, int py);
+// Rounded rectangles with an edge of erfr(-d/radius), straight into fb's
+// plane l (no focus blur, no draw queue); the frame fills between two of them
+void draw_roundrect(lrgb_t colour, blend_func_t bf, rect_t box, double corner, double radius, double intensity);
+void draw_roundrect_frame(rect_t outer, rect_t inner, double outer_corner, double inner_corner, double radius, double intensity, lrgb_t colour, blend_func_t bf);
+
 // Four lines: (p0.x, p0.y) -> (p0.x, p1.y) -> (p1.x, p1.y) -> (p1.x, p0.y) -> back
 void draw_rect(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity);
 // Outline with 45-degree corners cut by chamfer times the smaller side

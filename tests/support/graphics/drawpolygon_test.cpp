@@ -148,3 +148,58 @@ TEST_F(DrawPolygon, DashedLine)
 	draw_line_dashed(white, blend_add, xy(0, 40), xy(100, 40), 10., 0.5, 10., 0.8, 1.);	// starts beyond p2
 	EXPECT_EQ(count_nonzero(), 0);
 }
+
+TEST(RoundRect, DistanceZones)
+{
+	const int u = 65536;	// one pixel in 16.16
+	struct { const char *name; int px, py, want; } cases[] = {
+		{"inside", 15 * u, 15 * u, -2 * u},
+		{"left of it", 7 * u, 15 * u, 3 * u - 2 * u},
+		{"below it", 15 * u, 23 * u, 3 * u - 2 * u},
+		{"diagonal 3-4-5", 6 * u, 23 * u, 5 * u - 2 * u},
+		{"on the border", 10 * u, 15 * u, -2 * u},
+	};
+	for (auto &c : cases)
+		EXPECT_NEAR(get_dist_to_roundrect(10 * u, 10 * u, 20 * u, 20 * u, 2 * u, c.px, c.py), c.want, 2) << c.name;
+}
+
+TEST_F(DrawPolygon, RoundedRectanglesMatchTheModel)
+{
+	// Coverage erfr(-D/r), D the signed distance to the rounded box
+	auto dist = [](rect_t b, double corner, double x, double y) {
+		double x0 = b.p0.x + corner, x1 = b.p1.x - corner, y0 = b.p0.y + corner, y1 = b.p1.y - corner;
+		double dx = x < x0 ? x0 - x : x > x1 ? x - x1 : 0., dy = y < y0 ? y0 - y : y > y1 ? y - y1 : 0.;
+		return hypot(dx, dy) - corner;
+	};
+	struct { const char *name; rect_t box; double corner, r; } cases[] = {
+		{"sharp corners", {{10, 10}, {60, 50}}, 0., 1.},
+		{"round corners", {{10.4, 8.2}, {80.7, 60.1}}, 9., 1.},
+		{"reversed, soft", {{70, 60}, {20, 15}}, 5., 2.5},
+	};
+	for (auto &c : cases)
+	{
+		make_frame(100, 80);
+		draw_roundrect(white, blend_add, c.box, c.corner, c.r, 1.);
+		rect_t b = sort_rect(c.box);
+		int worst = 0;
+		for (int y = 0; y < fb->h; y++)
+			for (int x = 0; x < fb->w; x++)
+				worst = std::max(worst, (int) fabs(px(x, y).r - 32768. * erfr_d(-dist(b, c.corner, x, y) / c.r)));
+		EXPECT_LE(worst, 300) << c.name;
+	}
+	// The inner box reads erfr(corner / radius): half with no corner
+	make_frame(100, 80);
+	draw_roundrect(white, blend_add, rect(xy(10, 10), xy(60, 50)), 0., 1., 1.);
+	EXPECT_EQ(px(30, 30).r, 16384);
+	make_frame(100, 80);
+	draw_roundrect(white, blend_add, rect(xy(10, 10), xy(60, 50)), 4., 1., 1.);
+	EXPECT_EQ(px(30, 30).r, 32768);
+
+	// A frame: the band between the two, the middle left alone
+	make_frame(100, 80);
+	draw_roundrect_frame(rect(xy(10, 10), xy(90, 70)), rect(xy(11, 27.5), xy(89, 69)), 9., 8., 1., 1., white, blend_add);
+	EXPECT_GE(px(50, 18).r, 32000);		// the title band
+	EXPECT_LE(px(50, 45).r, 10);		// inside the inner box
+	EXPECT_EQ(px(5, 45).r, 0);
+	EXPECT_LE(px(11, 11).r, 2000);		// the rounded outer corner
+}
