@@ -1,4 +1,4 @@
-// drawpolygon.h: circles, arcs and box outlines.
+// drawpolygon.h: circles, points, rounded rectangles, arcs and box and dashed outlines.
 // Discs and rings are drawn straight into the frame buffer's 16-bit plane
 // with the same gaussian-blurred edges as lines: a disc's edge is
 // erfr((R - d)/b), a ring is exp(-((R - d)/b)^2), a thin line bent round.
