@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include "app/util.h"
 #include "support/graphics/flattop.h"
 #include "support/graphics/framebuffer.h"
@@ -294,6 +295,33 @@ static inline void accumulate(float *acc, const axis_table_t &tx, const axis_tab
 	}
 }
 
+// The same for four channels in SSE2 (every x86-64 processor has it): the
+// channels in two pairs of doubles, each operation the same IEEE one as above,
+// so the results are identical
+template <typename Reader>
+static inline void accumulate4(float *acc, const axis_table_t &tx, const axis_table_t &ty, size_t kx, size_t ky, Reader &rd)
+{
+	const double *wx = &tx.w[tx.woff[kx]], *wy = &ty.w[ty.woff[ky]];
+	const int i0 = tx.start[kx], i1 = tx.end[kx], j0 = ty.start[ky], j1 = ty.end[ky];
+	__m128 a = _mm_loadu_ps(acc);
+	for (int j = j0; j < j1; j++)
+	{
+		const double wj = wy[j - j0];
+		rd.set_row(j);
+		for (int i = i0; i < i1; i++)
+		{
+			const __m128d w = _mm_set1_pd(wx[i - i0] * wj);
+			float v[4];
+			rd.get(i, v);
+			__m128 vs = _mm_loadu_ps(v);
+			__m128d lo = _mm_add_pd(_mm_cvtps_pd(a), _mm_mul_pd(_mm_cvtps_pd(vs), w));
+			__m128d hi = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(vs, vs)), w));
+			a = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+		}
+	}
+	_mm_storeu_ps(acc, a);
+}
+
 // Readers of the source pixels
 template <int CH>
 struct float_reader_t
@@ -360,7 +388,10 @@ static void blit_scale_float_ch(void *dst, xyi_t dst_dim, void *src, xyi_t src_d
 		for (int x = tx.d0; x < tx.d1; x++, d += CH)
 		{
 			float acc[CH] = {};
-			accumulate<CH>(acc, tx, ty, x - tx.d0, y - ty.d0, rd);
+			if constexpr (CH == 4)
+				accumulate4(acc, tx, ty, x - tx.d0, y - ty.d0, rd);
+			else
+				accumulate<CH>(acc, tx, ty, x - tx.d0, y - ty.d0, rd);
 			for (int k = 0; k < CH; k++)
 				d[k] += acc[k];
 		}
@@ -408,7 +439,7 @@ static void blit_scale_lrgb_run(const axis_table_t &tx, const axis_table_t &ty, 
 		for (int x = tx.d0; x < tx.d1; x++)
 		{
 			float acc[4] = {d[x].r / 32768.f, d[x].g / 32768.f, d[x].b / 32768.f, d[x].a / 32768.f};
-			accumulate<4>(acc, tx, ty, x - tx.d0, y - ty.d0, rd);
+			accumulate4(acc, tx, ty, x - tx.d0, y - ty.d0, rd);
 			d[x] = frgb_to_lrgb(frgb_t{acc[0], acc[1], acc[2], acc[3]});
 		}
 	}

@@ -261,19 +261,22 @@ TEST(BlitScaleFloat, MatchesDefinition)
 		{0.05, 0.05, 1., 1.}, {11., 9., -100., -50.},
 	};
 	const xyi_t sd = xyi(37, 23), dd = xyi(41, 29);
-	std::vector<float> src = test_image(sd.x, sd.y, 3);
-	for (auto &c : cases)
+	for (int ch : {1, 3, 4})
 	{
-		std::vector<float> a((size_t) dd.x * dd.y * 3, 0.5f), b = a;
-		blit_scale_float(a.data(), dd, src.data(), sd, 3, get_pixel_address_contig, c.xs, c.ys, c.xo, c.yo);
-		reference_blit(b.data(), dd, src.data(), sd, 3, c.xs, c.ys, c.xo, c.yo);
-		size_t changed = 0;
-		for (size_t i = 0; i < a.size(); i++)
+		std::vector<float> src = test_image(sd.x, sd.y, ch);
+		for (auto &c : cases)
 		{
-			ASSERT_EQ(a[i], b[i]) << "scale " << c.xs << " x " << c.ys << " at " << c.xo << ", " << c.yo << " value " << i;
-			changed += a[i] != 0.5f;
+			std::vector<float> a((size_t) dd.x * dd.y * ch, 0.5f), b = a;
+			blit_scale_float(a.data(), dd, src.data(), sd, ch, get_pixel_address_contig, c.xs, c.ys, c.xo, c.yo);
+			reference_blit(b.data(), dd, src.data(), sd, ch, c.xs, c.ys, c.xo, c.yo);
+			size_t changed = 0;
+			for (size_t i = 0; i < a.size(); i++)
+			{
+				ASSERT_EQ(a[i], b[i]) << ch << " channels, scale " << c.xs << " x " << c.ys << " at " << c.xo << ", " << c.yo << " value " << i;
+				changed += a[i] != 0.5f;
+			}
+			EXPECT_GT(changed, 0u) << ch << " channels, scale " << c.xs << " x " << c.ys;
 		}
-		EXPECT_GT(changed, 0u) << "scale " << c.xs << " x " << c.ys;
 	}
 }
 
