@@ -45,10 +45,25 @@ static int round_to_int(double v)
 	return v > 2e9 ? 2000000000 : (int) v;
 }
 
-float mouse_ax_to_xf(int display_w) { return window_to_column((float) mouse_ax, display_w); }
-float mouse_ay_to_yf(int display_h) { return window_to_row((float) mouse_ay, display_h); }
-int mouse_ax_to_x(int display_w) { return round_to_int(mouse_ax_to_xf(display_w)); }
-int mouse_ay_to_y(int display_h) { return round_to_int(mouse_ay_to_yf(display_h)); }
+float mouse_ax_to_xf(int display_w)
+{
+	return window_to_column((float) mouse_ax, display_w);
+}
+
+float mouse_ay_to_yf(int display_h)
+{
+	return window_to_row((float) mouse_ay, display_h);
+}
+
+int mouse_ax_to_x(int display_w)
+{
+	return round_to_int(mouse_ax_to_xf(display_w));
+}
+
+int mouse_ay_to_y(int display_h)
+{
+	return round_to_int(mouse_ay_to_yf(display_h));
+}
 
 static layer_t *editable_layer(image_state_t *img)
 {
