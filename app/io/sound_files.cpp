@@ -445,8 +445,19 @@ float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *c
 
 // ---- AIFF / AIFC ----
 
+// The first chunk named tag: by walking the chunks from the FORM header, so
+// that the name inside a comment or inside the samples is never taken for the
+// chunk; when the walk breaks down (a wrong chunk size), by searching the bytes
 static const uint8 *find_tag(const uint8 *data, size_t size, const char *tag)
 {
+	if (size >= 12 && memcmp(data, "FORM", 4) == 0)
+		for (uint64 pos = 12; pos + 8 <= size; )
+		{
+			if (memcmp(&data[pos], tag, 4) == 0)
+				return &data[pos];
+			uint64 csize = rd_be32(&data[pos + 4]);
+			pos += 8 + csize + (csize & 1);
+		}
 	return (const uint8 *) memmem(data, size, tag, 4);
 }
 

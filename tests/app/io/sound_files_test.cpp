@@ -204,8 +204,20 @@ TEST(SoundFiles, RefusesMalformedFiles)
 	size_t comm = std::string(aiff.begin(), aiff.end()).find("COMM");
 	size_t ssnd = std::string(aiff.begin(), aiff.end()).find("SSND");
 	auto aset = [&](size_t at, std::vector<uint8> bytes) { std::vector<uint8> v = aiff; for (size_t i = 0; i < bytes.size(); i++) v[at + i] = bytes[i]; return v; };
+	// the chunk names inside a comment chunk placed first, or inside the samples
+	// of an SSND placed before COMM, are not the chunks
+	std::vector<uint8> decoy = { 'A','N','N','O', 0,0,0,12, 'S','S','N','D','C','O','M','M',0,0,0,1 };
+	std::vector<uint8> in_comment = aiff;
+	in_comment.insert(in_comment.begin() + 12, decoy.begin(), decoy.end());
+	std::vector<uint8> ssnd_first(aiff.begin(), aiff.begin() + 12);
+	std::vector<uint8> ssnd_chunk(aiff.begin() + ssnd, aiff.end()), comm_chunk(aiff.begin() + comm, aiff.begin() + comm + 26);
+	memcpy(&ssnd_chunk[40], "COMM", 4);
+	ssnd_first.insert(ssnd_first.end(), ssnd_chunk.begin(), ssnd_chunk.end());
+	ssnd_first.insert(ssnd_first.end(), comm_chunk.begin(), comm_chunk.end());
 	const case_t acases[] = {
 		{ "aiff good", aiff, 1, 80 },
+		{ "aiff names in a comment", in_comment, 1, 80 },
+		{ "aiff SSND first, COMM in its samples", ssnd_first, 1, 80 },
 		{ "aiff cut", std::vector<uint8>(aiff.begin(), aiff.end() - 9), 1, 77 },
 		{ "aiff cut in COMM", std::vector<uint8>(aiff.begin(), aiff.begin() + comm + 20), 0, 0 },
 		{ "aiff no SSND", aset(ssnd, { 'X' }), 0, 0 },
