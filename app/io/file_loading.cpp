@@ -10,6 +10,7 @@
 #include "support/fileio/path.h"
 #include "support/fileio/picture.h"
 #include "support/fileio/tiff.h"
+#include "support/graphics/blit.h"
 #include "support/graphics/raster.h"
 #include "support/memory/alloc.h"
 
@@ -79,32 +80,12 @@ uint8 *load_image_mv(const char *path, int *w, int *h, int grey)
 
 void scale_to_layer(float **dst, xyi_t dst_size, float **src, xyi_t src_size, xyi_t modes)
 {
-	if (dst == NULL || src == NULL || src_size.x < 1 || src_size.y < 1)
+	if (dst == NULL || src == NULL || src_size.x < 1 || src_size.y < 1 || dst_size.x < 1 || dst_size.y < 1)
 		return;
-	// source position of a destination pixel, per axis
-	double kx = (modes.x == 1 && src_size.x > 1 && dst_size.x > 1) ? (double) (src_size.x - 1) / (dst_size.x - 1) : 1.;
-	double ky = (modes.y == 1 && src_size.y > 1 && dst_size.y > 1) ? (double) (src_size.y - 1) / (dst_size.y - 1) : 1.;
-	for (int y = 0; y < dst_size.y; y++)
-	{
-		double sy = y * ky;
-		int y0 = (int) sy;
-		if (y0 >= src_size.y)
-			break;
-		int y1 = y0 + 1 < src_size.y ? y0 + 1 : y0;
-		float fy = sy - y0;
-		for (int x = 0; x < dst_size.x; x++)
-		{
-			double sx = x * kx;
-			int x0 = (int) sx;
-			if (x0 >= src_size.x)
-				break;
-			int x1 = x0 + 1 < src_size.x ? x0 + 1 : x0;
-			float fx = sx - x0;
-			float a = src[y0][x0] + (src[y0][x1] - src[y0][x0]) * fx;
-			float b = src[y1][x0] + (src[y1][x1] - src[y1][x0]) * fx;
-			dst[y][x] = a + (b - a) * fy;
-		}
-	}
+	// a fitted axis puts the first and last source pixels on the first and last destination ones
+	double kx = (modes.x == 1 && src_size.x > 1) ? (double) (dst_size.x - 1) / (src_size.x - 1) : 1.;
+	double ky = (modes.y == 1 && src_size.y > 1) ? (double) (dst_size.y - 1) / (src_size.y - 1) : 1.;
+	blit_scale_float(dst, dst_size, src, src_size, 1, get_pixel_address_2d, kx, ky, 0., 0.);
 }
 
 int load_file_isolated_thread(load_request_t *req)

@@ -54,7 +54,8 @@ extern char input_audio_name[2048];	// file name of the last sound opened (the l
 char *resolve_open_path(const char *path, char *out, const char *folder);	// out: 4096 bytes
 int load_file_isolated_thread(load_request_t *req);	// -1 for an archive or a request not yet taken, else 0
 uint8 *load_image_mv(const char *path, int *w, int *h, int grey);	// RGBA (grey 0) or grey bytes (grey 1); NULL when unreadable
-// Places src into the zeroed dst, fit axes scaled by (dst - 1) / (src - 1), others 1:1 and cut
+// Adds src into the zeroed dst with blit_scale_float (flat-top resampling): fit
+// axes scaled by (dst - 1) / (src - 1), others 1:1; what lies past dst is cut
 void scale_to_layer(float **dst, xyi_t dst_size, float **src, xyi_t src_size, xyi_t modes);
 
 // "Open"/"Import" of path (import 1, modes per axis 0 crop, 1 fit, 2 extend): fills
