@@ -439,6 +439,23 @@ TEST(PaintStroke, RecordedLines)
 	EXPECT_NE(h.find("0.2     \tD#5+48.68\tT+"), std::string::npos) << h;
 }
 
+// With the Magnet Modifier the dab goes where the magnet found its point, not under the pointer
+TEST(PaintStroke, MagnetPlacesTheDab)
+{
+	Canvas d(60, 40);
+	key.time_unit = UNIT_PX;
+	key.freq_pos_unit = UNIT_PX;
+	magnet = 1;
+	magnet_x = 33;
+	magnet_y = 12;
+	paint_point(NULL, &d.s, 0, PAINT_WHITE, 1, Canvas::wx(5), Canvas::wy(30), 2.f, 1.f);
+	magnet = 0;
+	paint_queue_wait_idle();
+	EXPECT_NEAR(d.px(0, 33, 12), G, 1e-6f);
+	EXPECT_EQ(d.px(0, 5, 30), 0.f);
+	EXPECT_NE(d.history().find("33      \t12      \tT+"), std::string::npos) << d.history();
+}
+
 TEST(PaintStroke, ReplayedHistoryGivesTheSameComposite)
 {
 	struct Units { const char *name; int t, fp, fd; } unit_sets[] = {
