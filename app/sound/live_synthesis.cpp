@@ -2,6 +2,8 @@
 #include "app/sound/live_synthesis.h"
 #include "app/spectral/bmsq_kernel.h"
 #include "app/spectral/engine_helpers.h"
+#include "support/general/intrinsics.h"
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,7 @@ float live_cursor_fps = 20.f;
 void live_synth_reset()
 {
 	live_synth = {-3, 0, 0, 0., 0., 0};
+	live_sum_choose();
 }
 
 int live_cursor_interval()
@@ -25,7 +28,46 @@ int live_cursor_interval()
 	return n < 1. ? 1 : n > INT_MAX ? INT_MAX : (int) n;
 }
 
-float live_sum(const float *a, const float *b, const float *c, const float *noise, int rows, float w0, float w1, float w2)
+#if defined(__x86_64__) || defined(__i386__)
+enum { LIVE_PREFETCH_AHEAD = 4 };	// samples ahead
+
+// The same sum eight rows at a time, for processors with AVX
+__attribute__((target("avx"))) static float live_sum_avx(const float *a, const float *b, const float *c, const float *noise, int rows, float w0, float w1, float w2)
+{
+	int r = 0;
+	__m256 a0 = _mm256_setzero_ps(), b0 = a0, c0 = a0, a1 = a0, b1 = a0, c1 = a0;
+	for (; r + 16 <= rows; r += 16)
+	{
+		// the next samples' rows follow this one's: ask for them ahead of the
+		// loads (a hint, which never faults past the bank's end)
+		_mm_prefetch((const char *) (noise + r + LIVE_PREFETCH_AHEAD * rows), _MM_HINT_T0);
+		__m256 n0 = _mm256_loadu_ps(noise + r), n1 = _mm256_loadu_ps(noise + r + 8);
+		a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_loadu_ps(a + r), n0));
+		b0 = _mm256_add_ps(b0, _mm256_mul_ps(_mm256_loadu_ps(b + r), n0));
+		c0 = _mm256_add_ps(c0, _mm256_mul_ps(_mm256_loadu_ps(c + r), n0));
+		a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_loadu_ps(a + r + 8), n1));
+		b1 = _mm256_add_ps(b1, _mm256_mul_ps(_mm256_loadu_ps(b + r + 8), n1));
+		c1 = _mm256_add_ps(c1, _mm256_mul_ps(_mm256_loadu_ps(c + r + 8), n1));
+	}
+	alignas(32) float va[8], vb[8], vc[8];
+	_mm256_store_ps(va, _mm256_add_ps(a0, a1));
+	_mm256_store_ps(vb, _mm256_add_ps(b0, b1));
+	_mm256_store_ps(vc, _mm256_add_ps(c0, c1));
+	float sa = ((va[0] + va[1]) + (va[2] + va[3])) + ((va[4] + va[5]) + (va[6] + va[7]));
+	float sb = ((vb[0] + vb[1]) + (vb[2] + vb[3])) + ((vb[4] + vb[5]) + (vb[6] + vb[7]));
+	float sc = ((vc[0] + vc[1]) + (vc[2] + vc[3])) + ((vc[4] + vc[5]) + (vc[6] + vc[7]));
+	for (; r < rows; r++)
+	{
+		sa += a[r] * noise[r];
+		sb += b[r] * noise[r];
+		sc += c[r] * noise[r];
+	}
+	return sa * w0 + sb * w1 + sc * w2;
+}
+#endif
+
+// The sum with SSE, which every x86-64 processor has
+static float live_sum_sse(const float *a, const float *b, const float *c, const float *noise, int rows, float w0, float w1, float w2)
 {
 	int r = 0;
 	float sa = 0.f, sb = 0.f, sc = 0.f;
@@ -34,6 +76,7 @@ float live_sum(const float *a, const float *b, const float *c, const float *nois
 	__m128 a0 = _mm_setzero_ps(), b0 = a0, c0 = a0, a1 = a0, b1 = a0, c1 = a0;
 	for (; r + 8 <= rows; r += 8)
 	{
+		_mm_prefetch((const char *) (noise + r + LIVE_PREFETCH_AHEAD * rows), _MM_HINT_T0);
 		__m128 n0 = _mm_loadu_ps(noise + r), n1 = _mm_loadu_ps(noise + r + 4);
 		a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_loadu_ps(a + r), n0));
 		b0 = _mm_add_ps(b0, _mm_mul_ps(_mm_loadu_ps(b + r), n0));
@@ -57,6 +100,30 @@ float live_sum(const float *a, const float *b, const float *c, const float *nois
 		sc += c[r] * noise[r];
 	}
 	return sa * w0 + sb * w1 + sc * w2;
+}
+
+typedef float (*live_sum_fn)(const float *, const float *, const float *, const float *, int, float, float, float);
+
+// Chosen on the main thread before the first buffer (live_sum_choose), so the
+// audio thread never runs the processor check
+static std::atomic<live_sum_fn> live_sum_impl{NULL};
+
+void live_sum_choose()
+{
+	live_sum_fn f = live_sum_sse;
+#if defined(__x86_64__) || defined(__i386__)
+	if (check_cpuinfo(CPU_HAS_AVX))
+		f = live_sum_avx;
+#endif
+	live_sum_impl.store(f, std::memory_order_release);
+}
+
+float live_sum(const float *a, const float *b, const float *c, const float *noise, int rows, float w0, float w1, float w2)
+{
+	live_sum_fn f = live_sum_impl.load(std::memory_order_acquire);
+	if (f == NULL)
+		f = live_sum_sse;
+	return f(a, b, c, noise, rows, w0, w1, w2);
 }
 
 // Copies columns c0 .. c0 + 2 (rows values each) into the cache; outside the

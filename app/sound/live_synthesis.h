@@ -33,7 +33,11 @@ extern live_synth_state_t live_synth;
 // follows it, per second; set from the preferences at start-up (20 by default)
 extern float live_cursor_fps;
 
-void live_synth_reset();	// back to the start state (no columns cached, no mouse history)
+// Back to the start state (no columns cached, no mouse history) and the choice
+// of the summing code for this processor: call once on the main thread before
+// the audio device starts (until then the baseline code runs)
+void live_synth_reset();
+void live_sum_choose();		// only the choice of the summing code
 
 // Samples between mouse positions: SOUND_SAMPLERATE / live_cursor_fps, 100 when the rate is 0
 int live_cursor_interval();

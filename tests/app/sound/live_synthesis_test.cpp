@@ -80,6 +80,26 @@ struct LiveFixture : ::testing::Test {
 	}
 };
 
+TEST(LiveSum, EqualsThePlainSumForEveryTail)
+{
+	live_sum_choose();
+	for (int rows : {0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 571})
+	{
+		std::vector<float> a(rows), b(rows), c(rows), n(rows);
+		double want = 0.;
+		for (int r = 0; r < rows; r++)
+		{
+			a[r] = (float) (r % 5) * 0.25f;
+			b[r] = (float) (r % 3) - 1.f;
+			c[r] = 1.f / (r + 1);
+			n[r] = (float) ((r * 37) % 11) / 11.f - 0.5f;
+			want += (a[r] * 0.5 + b[r] * 1.25 + c[r] * -0.75) * n[r];
+		}
+		float got = live_sum(a.data(), b.data(), c.data(), n.data(), rows, 0.5f, 1.25f, -0.75f);
+		EXPECT_NEAR(got, want, 1e-5 * (1. + fabs(want))) << rows << " rows";
+	}
+}
+
 TEST_F(LiveFixture, OneLitRowSoundsInItsBand)
 {
 	noise_bank_params_t p = {LIVE_BLOCK_W, 12, 8000, 100.f, 3000.f, LIVE_PPS, 2.f, 2};

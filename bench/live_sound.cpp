@@ -1,0 +1,118 @@
+// Live synthesis: the audio callback on 1024 frames at 571, 2000 and 4000 rows
+// and 44.1 and 96 kHz, with a noise bank of its real length (two seconds), beside
+// a memcpy of as many bytes as one buffer reads from the bank. "period_frac" is
+// the callback's share of the buffer period; the bytes rate is the bank read.
+// Building the bank for 571 rows at 44.1 kHz on every core, in wall time.
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include "app/gui/key_flags.h"
+#include "app/mac.h"
+#include "app/sound/live_synthesis.h"
+#include "app/sound/noise_bank.h"
+#include "app/spectral/bmsq_kernel.h"
+#include "support/memory/alloc.h"
+
+namespace {
+
+struct LiveSetup {
+	image_state_t img{};
+	sound_state_t s{};
+	LiveSetup(int rows, int rate)
+	{
+		SOUND_SAMPLERATE = rate;
+		bmsq_lut();
+		image_state_init(&img);
+		ks_mutex_init(&s.stream_mutex);
+		s.img = &img;
+		s.gain = 1.f;
+		s.pps = 100.f;
+		s.norm = 1000.f;
+		s.paused = 0;
+		img.w = 400;
+		img.h = rows;
+		img.transposed = calloc_2d_contig_t(float, img.w, rows);
+		for (int x = 0; x < img.w; x++)
+			for (int y = 0; y < rows; y++)
+				img.transposed[x][y] = (float) ((x * 7 + y * 13) % 17) / 17.f;
+		int len = noise_bank_length(LIVE_BLOCK_W, rate, LIVE_PPS);
+		float *bank = (float *) malloc((size_t) len * rows * sizeof(float));
+		uint32_t v = 1;
+		for (size_t i = 0; i < (size_t) len * rows; i++)
+		{
+			v = v * 1664525u + 1013904223u;
+			bank[i] = (float) (int32_t) v * 4.6566e-10f;
+		}
+		noise_bank_publish(&s, bank, rows, len, (float *) calloc((size_t) rows, sizeof(float)));
+		limiter_set_defaults(&out_limiter);
+		live_synth_reset();
+		key.live_on = 1;
+		key.loop_on = 1;
+	}
+	~LiveSetup()
+	{
+		key.live_on = 0;
+		key.loop_on = 0;
+		noise_bank_publish(&s, NULL, 0, 0, NULL);
+		free_image(&img, 1);
+		free(img.layers);
+	}
+};
+
+void BM_live_callback_1024(benchmark::State &st)
+{
+	int rows = (int) st.range(0), rate = (int) st.range(1);
+	LiveSetup L(rows, rate);
+	std::vector<float> buf(2048);
+	for (auto _ : st)
+	{
+		audio_callback(&L.s, buf.data(), (int) (buf.size() * sizeof(float)));
+		benchmark::DoNotOptimize(buf.data());
+	}
+	st.SetBytesProcessed((int64_t) st.iterations() * 1024 * rows * (int64_t) sizeof(float));
+	st.counters["period_frac"] = benchmark::Counter(1024. / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_live_callback_1024)->ArgsProduct({{571, 2000, 4000}, {44100, 96000}})->Unit(benchmark::kMicrosecond);
+
+// The floor: copying one buffer's worth of bank bytes, moving through a bank-sized source
+void BM_memcpy_bank_read(benchmark::State &st)
+{
+	int rows = (int) st.range(0), rate = (int) st.range(1);
+	size_t len = (size_t) noise_bank_length(LIVE_BLOCK_W, rate, LIVE_PPS), chunk = (size_t) 1024 * rows;
+	size_t total = len * rows;
+	float *src = (float *) malloc(total * sizeof(float)), *dst = (float *) malloc(chunk * sizeof(float));
+	memset(src, 1, total * sizeof(float));
+	size_t at = 0;
+	for (auto _ : st)
+	{
+		if (at + chunk > total)
+			at = 0;
+		memcpy(dst, src + at, chunk * sizeof(float));
+		benchmark::DoNotOptimize(dst);
+		at += chunk;
+	}
+	st.SetBytesProcessed((int64_t) st.iterations() * (int64_t) (chunk * sizeof(float)));
+	free(src);
+	free(dst);
+}
+BENCHMARK(BM_memcpy_bank_read)->ArgsProduct({{571, 2000, 4000}, {44100, 96000}})->Unit(benchmark::kMicrosecond);
+
+void BM_build_bank_571_44k(benchmark::State &st)
+{
+	noise_bank_params_t p = {LIVE_BLOCK_W, 571, 44100, 27.5f, 14080.f, LIVE_PPS, 2.f, core_count()};
+	for (auto _ : st)
+	{
+		float *bank, *rms;
+		int len;
+		noise_bank_build(&p, &bank, &rms, &len, NULL);
+		free(bank);
+		free(rms);
+	}
+	st.counters["workers"] = p.workers;
+}
+BENCHMARK(BM_build_bank_571_44k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
