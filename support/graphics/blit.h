@@ -11,9 +11,11 @@
 // Images are reached through a pixel-address function, so one blit serves a
 // contiguous float array (get_pixel_address_contig) and a table of row
 // pointers (get_pixel_address_2d); both lay each row out contiguously, which
-// the blit relies on. The frame buffer blits draw into fb (the calling
-// thread's, graphics/framebuffer.h) and clip to its r.dim. Callers usually go
-// through the dispatcher blit_scale (graphics/blit_rotated.h).
+// the blit relies on. blit_scale_float touches nothing shared, so any thread
+// may run it (the file loader does, on its own thread). The frame buffer
+// blits draw into fb (the calling thread's, graphics/framebuffer.h) and clip
+// to its r.dim. Callers usually go through the dispatcher blit_scale
+// (graphics/blit_rotated.h).
 #pragma once
 #include "support/general/xyz.h"
 #include "support/geometry/rect.h"
