@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "app/fftf.h"
 #include "app/gui/key_flags.h"
 #include "app/mac.h"
 #include "app/sound/live_synthesis.h"
@@ -112,6 +113,22 @@ void BM_build_bank_571_44k(benchmark::State &st)
 	st.counters["workers"] = p.workers;
 }
 BENCHMARK(BM_build_bank_571_44k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The floor of the build: the one inverse transform of the bank's length that each row costs
+void BM_fftf_inverse_bank_length(benchmark::State &st)
+{
+	int len = noise_bank_length(LIVE_BLOCK_W, 44100, LIVE_PPS);
+	std::vector<float> buf((size_t) len, 0.f);
+	for (int i = 0; i < len; i++)
+		buf[i] = (float) (i % 7) - 3.f;
+	for (auto _ : st)
+	{
+		fftf(buf.data(), buf.data(), len, 1);
+		benchmark::DoNotOptimize(buf.data());
+	}
+	st.counters["rows_per_core"] = 571. / (core_count() < 1 ? 1 : core_count());
+}
+BENCHMARK(BM_fftf_inverse_bank_length)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "app/spectral/engine_helpers.h"
 #include "app/spectral/freq_axis.h"
 #include "support/math/dsp.h"
+#include <sys/mman.h>
 #include <unistd.h>
 #include <cmath>
 #include <cstdlib>
@@ -141,6 +142,22 @@ static float *tilted_noise_spectrum(int len, double base, const std::atomic<int>
 	return spec;
 }
 
+// The bank, on huge pages where the system gives them: the workers write it all
+// at once, and small pages cost a fault each and a TLB miss per sample row.
+// Small banks come zeroed; large ones are written whole by the workers.
+static float *alloc_bank(size_t count)
+{
+	size_t bytes = count * sizeof(float), huge = (size_t) 2 << 20;
+	if (bytes < 4 * huge)
+		return (float *) calloc(count, sizeof(float));
+	void *p = NULL;
+	size_t rounded = (bytes + huge - 1) / huge * huge;
+	if (posix_memalign(&p, huge, rounded) != 0)
+		return NULL;
+	madvise(p, rounded, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
+	return (float *) p;	// not zeroed: the workers write every value
+}
+
 static int check_params(const noise_bank_params_t *p, int *len)
 {
 	*len = noise_bank_length(p->block_w, p->samplerate, p->pps);
@@ -176,7 +193,7 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 		base = 2.;
 
 	float *spec = tilted_noise_spectrum(n, base, cancel);
-	float *b = (float *) calloc((size_t) n * h, sizeof(float));
+	float *b = alloc_bank((size_t) n * h);
 	float *rms = (float *) calloc((size_t) h, sizeof(float));
 	if (spec == NULL || b == NULL || rms == NULL)
 	{
