@@ -63,7 +63,7 @@ enum { NOISE_BANK_GROUP = 16 };	// rows a worker finishes before writing them ou
 int noise_bank_length(int block_w, int samplerate, float pps);
 
 // Builds a bank on the calling thread and p->workers helpers. On success returns
-// 1 with *bank (len x h, calloc'd), *row_rms (h floats, calloc'd) and *len set.
+// 1 with *bank (len x h) and *row_rms (h floats), both to free(), and *len set.
 // Returns 0 with nothing allocated when *cancel became non-zero (silently), or,
 // with a message, when the parameters are unusable or the bank is too large.
 int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms, int *len, const std::atomic<int> *cancel);
