@@ -5,6 +5,9 @@
 #include <cstring>
 #include "app/util.h"
 #include "support/general/intrinsics.h"
+#include "support/graphics/blit_rotated.h"
+#include "support/graphics/framebuffer.h"
+#include "support/gui/zoom.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/sqrgb.h"
 
@@ -568,4 +571,70 @@ xyi_t get_largest_mipmap_lvl_dim(mipmap_t m)
 {
 	int i = get_largest_mipmap_lvl_index(m);
 	return i < 0 ? xyi(0, 0) : m.lvl[i].fulldim;
+}
+
+// The coarsest present level whose pixels stay within one screen pixel: the
+// walk up stops at the first present level that is too coarse, and a removed
+// level 0 gives way to the first present one. -1 when no level is present.
+static int choose_mipmap_level(const mipmap_t *m, xy_t pscale)
+{
+	int chosen = 0;
+	xy_t inv = xy(1. / pscale.x, 1. / pscale.y);
+	for (int i = 1; i < m->lvl_count; i++)
+	{
+		const mipmap_level_t *lv = &m->lvl[i];
+		if (lv->r == NULL)
+			continue;
+		if (m->lvl[chosen].r == NULL)
+			chosen = i;
+		else if (inv.x >= lv->ratio.x && inv.y >= lv->ratio.y)
+			chosen = i;
+		else
+			break;
+	}
+	return m->lvl[chosen].r ? chosen : -1;
+}
+
+void blit_mipmap_rotated(mipmap_t m, int interp, xy_t pscale, xy_t pos, double angle, xy_t rot_centre)
+{
+	if (m.lvl == NULL || m.lvl_count < 1)
+		return;
+	int li = choose_mipmap_level(&m, pscale);
+	if (li < 0)
+		return;
+	const mipmap_level_t *lv = &m.lvl[li];
+
+	// One level pixel spans ratio level-0 pixels; its left edge is the left
+	// edge of level-0 pixel 0, half a level-0 pixel before pos
+	xy_t s = mul_xy(lv->ratio, pscale);
+	xy_t corner = sub_xy(pos, mul_xy(pscale, set_xy(0.5)));
+	for (int ty = 0; ty < lv->tilecount.y; ty++)
+		for (int tx = 0; tx < lv->tilecount.x; tx++)
+		{
+			xy_t origin = xy(tx * lv->tiledim.x + 0.5, ty * lv->tiledim.y + 0.5);
+			xy_t q = add_xy(corner, mul_xy(origin, s));
+			blit_scale_rotated(level_tile(lv, xyi(tx, ty)), interp, s, q, angle, rot_centre);
+		}
+}
+
+rect_t blit_mipmap_in_rect_rotated(mipmap_t m, int keep_aspect, int interp, rect_t area, double angle, xy_t rot_centre)
+{
+	// Without levels or pixels there is no size to fit or scale by
+	if (m.lvl == NULL || m.lvl_count < 1 || m.fulldim.x <= 0 || m.fulldim.y <= 0)
+		return to_world_coord_rect(zc, area);
+
+	double w = m.fulldim.x, h = m.fulldim.y, top = area.p1.y;
+	if (keep_aspect)
+	{
+		rect_t a = sort_rect(area);
+		double s = fmin((a.p1.x - a.p0.x) / w, (a.p1.y - a.p0.y) / h);
+		xy_t c = mul_xy(add_xy(a.p0, a.p1), set_xy(0.5)), half = xy(0.5 * s * w, 0.5 * s * h);
+		area = rect(sub_xy(c, half), add_xy(c, half));	// top-left to bottom-right on the screen
+		top = area.p0.y;
+	}
+
+	xy_t pscale = xy(fabs(area.p1.x - area.p0.x) / w, fabs(area.p1.y - area.p0.y) / h);
+	xy_t pos = xy(area.p0.x + 0.5 * pscale.x, top + 0.5 * pscale.y);
+	blit_mipmap_rotated(m, interp, pscale, pos, angle, rot_centre);
+	return to_world_coord_rect(zc, area);
 }

@@ -9,6 +9,7 @@
 //	mipmap_t m = raster_to_tiled_mipmaps_fast_defaults(r, IMAGE_USE_FRGB);	// r stays the caller's
 //	remove_mipmap_levels_above_dim(&m, xyi(2048, 2048));	// the screen never needs more
 //	int top = get_largest_mipmap_lvl_index(m);
+//	blit_mipmap_in_rect_rotated(m, 1, 4, to_screen_coord_rect(zc, box), 0., xy(0, 0));
 //	free_mipmap(&m);
 //
 // Storage: all tiles of a level share one zeroed block of fulldim.x*fulldim.y
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <immintrin.h>
 #include "support/general/xyz.h"
+#include "support/geometry/rect.h"
 #include "support/graphics/raster.h"
 
 struct mipmap_level_t
@@ -81,3 +83,17 @@ void free_mipmap_array(mipmap_t *a, int n);
 int remove_mipmap_levels_above_dim(mipmap_t *m, xyi_t dim);	// frees levels larger than dim on either axis (their records stay); returns lvl_count
 int get_largest_mipmap_lvl_index(mipmap_t m);	// first level still present, -1 when none
 xyi_t get_largest_mipmap_lvl_dim(mipmap_t m);	// its size, (0, 0) when none
+
+// Drawing, through blit_scale_rotated (graphics/blit_rotated.h), tile by tile.
+// pscale is the screen size of one level-0 pixel and pos the screen position
+// of the centre of level-0 pixel (0, 0). The level drawn is the coarsest one
+// still present whose pixels are no larger than a screen pixel (level 0 when
+// magnifying, or the largest present level when level 0 was removed).
+void blit_mipmap_rotated(mipmap_t m, int interp, xy_t pscale, xy_t pos, double angle, xy_t rot_centre);
+// Draws m into area (screen pixels, p0.x the left edge and p1.y the top one, as
+// to_screen_coord_rect gives a world box), fitted and centred with its aspect
+// kept when keep_aspect is set. Returns the box drawn into, in world
+// coordinates of the thread's view; a fitted box comes back with p0 its
+// top-left corner and p1 its bottom-right one. An empty mipmap draws nothing
+// and gives the area.
+rect_t blit_mipmap_in_rect_rotated(mipmap_t m, int keep_aspect, int interp, rect_t area, double angle, xy_t rot_centre);

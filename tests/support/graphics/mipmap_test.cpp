@@ -5,6 +5,9 @@
 #include <vector>
 #include "support/graphics/mipmap.h"
 #include "support/graphics/sqrgb.h"
+#include "support/graphics/blit_rotated.h"
+#include "support/gui/zoom.h"
+#include "draw_fixture.h"
 
 typedef mipmap_t (*builder_t)(raster_t r, xyi_t tiledim, xyi_t mindim, int mode);
 static const struct { const char *name; builder_t build; } builders[] = {
@@ -361,4 +364,202 @@ TEST(Mipmap, RefusedInputsGiveAnEmptyMipmap)
 	mipmap_set_functions(&s, IMAGE_USE_LRGB);
 	EXPECT_EQ(s.get_pixel, _mm_get_raster_pixel_lrgb_to_ps);
 	EXPECT_EQ(s.set_pixel, _mm_set_raster_pixel_ps_to_lrgb);
+}
+
+// Drawing a mipmap into a frame in memory, compared with drawing its source
+// raster directly or with which level's pixels reach the frame
+struct MipmapBlit : DrawFixture
+{
+	raster_t pic = {};
+	mipmap_t m = {};
+	void SetUp() override { frame(320, 320, IMAGE_USE_FRGB); }
+	void TearDown() override
+	{
+		free_mipmap(&m);
+		free_raster(&pic);
+		release();
+	}
+	void frame(int w, int h, int mode)
+	{
+		make_frame(w, h, mode);
+		zc = init_zoom(NULL, 0.8);
+		calc_screen_limits(&zc);
+	}
+	// A noise picture and its mipmap of 16-pixel tiles, so that the picture
+	// spans several tiles with cut ones on the right and bottom
+	void build(xyi_t dim)
+	{
+		free_mipmap(&m);
+		free_raster(&pic);
+		pic = float_raster(dim, noise);
+		m = raster_to_tiled_mipmaps_fast(pic, xyi(16, 16), xyi(4, 4), IMAGE_USE_FRGB);
+	}
+	size_t frame_floats() { return (size_t) fb->w * fb->h * 4; }
+	std::vector<float> frame_copy() { return std::vector<float>((float *) fb->r.f, (float *) fb->r.f + frame_floats()); }
+	void blank() { memset(fb->r.f, 0, frame_floats() * sizeof(float)); }
+	// The frame after drawing the picture itself into a blank frame; the frame is left blank
+	std::vector<float> expected_of_picture(xy_t scale, xy_t pos)
+	{
+		blank();
+		blit_scale(&pic, 4, scale, pos);
+		std::vector<float> e = frame_copy();
+		blank();
+		return e;
+	}
+	double max_difference(const std::vector<float> &e)
+	{
+		double d = 0.;
+		for (size_t i = 0; i < e.size(); i++)
+			d = fmax(d, fabs(((float *) fb->r.f)[i] - e[i]));
+		return d;
+	}
+	double frame_sum()
+	{
+		double s = 0.;
+		for (size_t i = 0; i < frame_floats(); i++)
+			s += fabs(((float *) fb->r.f)[i]);
+		return s;
+	}
+};
+
+static bool rect_near(rect_t a, rect_t b)
+{
+	return fabs(a.p0.x - b.p0.x) < 1e-9 && fabs(a.p0.y - b.p0.y) < 1e-9 && fabs(a.p1.x - b.p1.x) < 1e-9 && fabs(a.p1.y - b.p1.y) < 1e-9;
+}
+
+// Tiles placed wrongly by even a fraction of a pixel would show as seams
+TEST_F(MipmapBlit, LevelZeroDrawsLikeThePictureItself)
+{
+	build(xyi(70, 45));
+	struct { const char *name; xy_t pscale, pos; } cases[] = {
+		{"scale 1", {1, 1}, {3, 2}},
+		{"scale 1, off the pixel grid", {1, 1}, {3.3, 2.6}},
+		{"magnified unevenly", {2.7, 1.3}, {5.2, 7.9}},
+		{"slightly reduced", {0.9, 0.6}, {4.1, 3.4}},
+		{"partly outside the frame", {4, 4}, {-100.2, -30.5}},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<float> e = expected_of_picture(c.pscale, c.pos);
+		blit_mipmap_rotated(m, 4, c.pscale, c.pos, 0., xy(0, 0));
+		EXPECT_GT(frame_sum(), 100.) << c.name;
+		EXPECT_LT(max_difference(e), 1e-5) << c.name;
+	}
+
+	// A 16-bit frame takes the tiles' float planes the same way; each tile is
+	// rounded on its own, so seams may differ from the whole picture by a unit
+	frame(200, 120, IMAGE_USE_LRGB);
+	blit_scale(&pic, 4, xy(1.6, 2.1), xy(1.4, 0.2));
+	std::vector<lrgb_t> e = snapshot();
+	screen_blank();
+	blit_mipmap_rotated(m, 4, xy(1.6, 2.1), xy(1.4, 0.2), 0., xy(0, 0));
+	EXPECT_GT(count_nonzero(), 70 * 45);
+	int worst = 0;
+	for (int i = 0; i < fb->w * fb->h; i++)
+	{
+		const lrgb_t &a = fb->r.l[i], &b = e[i];
+		worst = std::max({worst, abs(a.r - b.r), abs(a.g - b.g), abs(a.b - b.b), abs(a.a - b.a)});
+	}
+	EXPECT_LE(worst, 2);
+}
+
+// Every level painted its own flat value, so the frame shows which one was drawn
+TEST_F(MipmapBlit, ChoosesTheCoarsestLevelNoLargerThanAScreenPixel)
+{
+	enum { KEEP, LEVEL0_REMOVED, LEVEL1_FREED, ALL_REMOVED };
+	struct { const char *name; xy_t pscale; int removal, level; } cases[] = {
+		{"scale 1", {1, 1}, KEEP, 0},
+		{"magnified", {3, 3}, KEEP, 0},
+		{"a third", {1. / 3, 1. / 3}, KEEP, 1},
+		{"a half", {0.5, 0.5}, KEEP, 1},
+		{"a quarter", {0.25, 0.25}, KEEP, 2},
+		{"reduced on x only", {1. / 8, 1}, KEEP, 0},
+		{"unevenly reduced", {1. / 8, 1. / 5}, KEEP, 2},
+		{"beyond the last level", {1. / 64, 1. / 100}, KEEP, 6},
+		{"level 0 removed, scale 1", {1, 1}, LEVEL0_REMOVED, 1},
+		{"level 0 removed, a quarter", {0.25, 0.25}, LEVEL0_REMOVED, 2},
+		{"level 1 freed, a third", {1. / 3, 1. / 3}, LEVEL1_FREED, 0},
+		{"level 1 freed, a quarter", {0.25, 0.25}, LEVEL1_FREED, 2},
+		{"every level removed", {1, 1}, ALL_REMOVED, -1},
+	};
+	const xy_t pos = xy(10, 10);
+	for (auto &c : cases)
+	{
+		build(xyi(256, 256));
+		ASSERT_EQ(m.lvl_count, 7);
+		for (int l = 0; l < m.lvl_count; l++)
+		{
+			float v = 0.1f * (l + 1);
+			for (int i = 0; i < m.lvl[l].fulldim.x * m.lvl[l].fulldim.y; i++)	// the level's block starts at tile 0
+				m.lvl[l].r[0].f[i] = frgb_t{v, v, v, 1.f};
+		}
+		if (c.removal == LEVEL0_REMOVED)
+			remove_mipmap_levels_above_dim(&m, xyi(200, 200));
+		if (c.removal == LEVEL1_FREED)
+			free_mipmap_level(&m.lvl[1]);
+		if (c.removal == ALL_REMOVED)
+			remove_mipmap_levels_above_dim(&m, xyi(0, 0));
+
+		blank();
+		blit_mipmap_rotated(m, 4, c.pscale, pos, 0., xy(0, 0));
+		if (c.level < 0)
+		{
+			EXPECT_EQ(frame_sum(), 0.) << c.name;
+			continue;
+		}
+		// Well inside the drawn picture, at its middle or 60 pixels in
+		const frgb_t &p = pxf((int) (pos.x + fmin(128 * c.pscale.x, 60)), (int) (pos.y + fmin(128 * c.pscale.y, 60)));
+		EXPECT_NEAR(p.r, 0.1 * (c.level + 1), 1e-4) << c.name;
+		EXPECT_NEAR(p.a, 1., 1e-4) << c.name;
+	}
+}
+
+TEST_F(MipmapBlit, FitsIntoAScreenBox)
+{
+	build(xyi(40, 20));
+	const rect_t area = rect(xy(0, 300), xy(300, 0));	// a world box on the screen: left-bottom, right-top
+	struct { const char *name; rect_t area; int keep_aspect; xy_t pscale, pos; rect_t box; } cases[] = {
+		// 7.5 screen pixels per picture pixel, 150 high and centred: y 75 to 225
+		{"aspect kept", area, 1, {7.5, 7.5}, {3.75, 78.75}, {{0, 75}, {300, 225}}},
+		{"aspect kept, corners swapped", rect(area.p1, area.p0), 1, {7.5, 7.5}, {3.75, 78.75}, {{0, 75}, {300, 225}}},
+		{"aspect kept, tall box", rect(xy(100, 310), xy(140, 10)), 1, {1, 1}, {100.5, 150.5}, {{100, 150}, {140, 170}}},
+		{"stretched", area, 0, {7.5, 15}, {3.75, 7.5}, area},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<float> e = expected_of_picture(c.pscale, c.pos);
+		rect_t world = blit_mipmap_in_rect_rotated(m, c.keep_aspect, 4, c.area, 0., xy(0, 0));
+		EXPECT_GT(frame_sum(), 100.) << c.name;
+		EXPECT_LT(max_difference(e), 1e-5) << c.name;
+		EXPECT_TRUE(rect_near(world, to_world_coord_rect(zc, c.box))) << c.name;
+		blank();
+	}
+
+	// A turned picture is left to the draw queue, but the box is still reported
+	rect_t world = blit_mipmap_in_rect_rotated(m, 1, 4, area, 0.3, xy(150, 150));
+	EXPECT_EQ(frame_sum(), 0.);
+	EXPECT_TRUE(rect_near(world, to_world_coord_rect(zc, rect(xy(0, 75), xy(300, 225)))));
+}
+
+TEST_F(MipmapBlit, AMipmapWithoutLevelsDrawsNothing)
+{
+	build(xyi(40, 20));
+	const rect_t area = rect(xy(10, 290), xy(290, 10));
+	int count = m.lvl_count;
+	mipmap_t none = {};
+	struct { const char *name; mipmap_t m; } cases[] = {
+		{"empty", none},
+		{"levels not counted", [&] { mipmap_t t = m; t.lvl_count = 0; return t; }()},
+		{"negative count", [&] { mipmap_t t = m; t.lvl_count = -3; return t; }()},
+		{"no level table", [&] { mipmap_t t = m; t.lvl = NULL; return t; }()},
+	};
+	for (auto &c : cases)
+		for (int keep_aspect = 0; keep_aspect < 2; keep_aspect++)
+		{
+			rect_t world = blit_mipmap_in_rect_rotated(c.m, keep_aspect, 4, area, 0., xy(0, 0));
+			blit_mipmap_rotated(c.m, 4, xy(1, 1), xy(5, 5), 0., xy(0, 0));
+			EXPECT_EQ(frame_sum(), 0.) << c.name;
+			EXPECT_TRUE(rect_near(world, to_world_coord_rect(zc, area))) << c.name;
+		}
+	EXPECT_EQ(m.lvl_count, count);
 }
