@@ -36,6 +36,7 @@ struct key_flags_t {
 	std::atomic<int> suspend_on;		// state: Suspend Processing (synthesis workers wait)
 	std::atomic<int> view_layer_only;	// state: show only the current layer; cleared when a file is opened
 	std::atomic<int> constant_tr_on;	// state: Constant Time Resolution Analysis
+	std::atomic<int> native_open_req;	// request: show the file dialog to open a file (a sound gave nothing)
 };
 
 extern key_flags_t key;

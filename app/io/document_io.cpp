@@ -342,6 +342,8 @@ int load_sound(const char *path, sound_state_t *s)
 		return 0;
 	int made = s->load.image != NULL;
 	loaded_file_reception(s);
+	if (!made)	// nothing came of it: let the user pick another file
+		key.native_open_req = 1;
 	return made;
 }
 

@@ -1,5 +1,6 @@
 // audio_device.cpp: the sound state's creation and the SDL audio output device.
 #include "app/sound/audio_device.h"
+#include "app/sound/live_synthesis.h"
 #include "app/sound/playback.h"
 #include "app/sound/limiter.h"
 #include "app/sound/sound_blocks.h"
@@ -272,6 +273,7 @@ void sound_init(sound_state_t *s, image_state_t *img)
 	limiter_load_prefs(&out_limiter, &pref_def);	// here, never on the audio thread
 	ks_mutex_init(&s->stream_mutex);	// the callback takes it from its first buffer
 	bmsq_lut();				// built here so the audio thread never builds it
+	live_synth_reset();			// picks the summing code for this processor, off the audio thread
 	init_sdl_audio(s);			// opened paused
 
 	s->blocks = (float **) wrcalloc(SOUND_BLOCK_TABLE, sizeof(float *));

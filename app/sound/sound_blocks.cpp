@@ -41,7 +41,8 @@ int resize_sound(sound_state_t *s, float **blocks, int length)
 	if (blocks == s->blocks)
 	{
 		s->length = length;
-		snd_block_count = want;
+		if (s == psnd)	// a copy made for saving keeps the document's count
+			snd_block_count = want;
 	}
 	ks_mutex_unlock(&s->stream_mutex);
 	return 1;
@@ -56,7 +57,8 @@ void free_sound_blocks(sound_state_t *s)
 		free_null((void **) &s->blocks[i]);
 	free_null((void **) &s->blocks);
 	s->length = 0;
-	snd_block_count = 0;
+	if (s == psnd)
+		snd_block_count = 0;
 	ks_mutex_unlock(&s->stream_mutex);
 }
 

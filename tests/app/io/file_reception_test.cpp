@@ -424,6 +424,18 @@ TEST_F(FileReception, DirectBuilders)
 	EXPECT_EQ(load_sound(pic.c_str(), &s), 0);
 	EXPECT_EQ(img.w, 30);
 	EXPECT_EQ(load_sound("/nonexistent/x.wav", &s), 0);
+	// a sound file that decodes to nothing asks for the file dialog
+	std::string bad = temp_path("builder_bad.wav");
+	files.push_back(bad);
+	FILE *f = fopen(bad.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fputs("RIFF\x04\0\0\0WAVEjunk", f);
+	fclose(f);
+	key.native_open_req = 0;
+	EXPECT_EQ(load_sound(bad.c_str(), &s), 0);
+	EXPECT_EQ(key.native_open_req.load(), 1);
+	EXPECT_EQ(img.w, 30) << "the document is unchanged";
+	key.native_open_req = 0;
 	ASSERT_EQ(load_sound(snd.c_str(), &s), 1);
 	EXPECT_EQ(img.w, 100);
 	EXPECT_EQ(orig_len, 44100);

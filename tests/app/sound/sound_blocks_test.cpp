@@ -39,6 +39,8 @@ TEST_F(BlocksFixture, ResizeKeepsExactlyTheBlocksNeeded)
 	struct { int length; int blocks; } cases[] = {
 		{0, 1}, {1, 1}, {SOUND_BLOCK_SIZE - 1, 1}, {SOUND_BLOCK_SIZE, 2}, {2 * SOUND_BLOCK_SIZE + 5, 3}, {10, 1},
 	};
+	sound_state_t *document = psnd;
+	psnd = &s;	// the count is the document's
 	for (auto &k : cases)
 	{
 		ASSERT_EQ(resize_sound(&s, NULL, k.length), 1) << "length " << k.length;
@@ -51,6 +53,16 @@ TEST_F(BlocksFixture, ResizeKeepsExactlyTheBlocksNeeded)
 	}
 	EXPECT_EQ(resize_sound(&s, NULL, -1), 0);
 	EXPECT_EQ(s.length, 10) << "a refused size leaves the sound as it was";
+
+	// a second state (a copy made for saving) leaves the document's count alone
+	sound_state_t other{};
+	ks_mutex_init(&other.stream_mutex);
+	ASSERT_EQ(resize_sound(&other, NULL, 3 * SOUND_BLOCK_SIZE), 1);
+	EXPECT_EQ(snd_block_count, 1);
+	free_sound_blocks(&other);
+	EXPECT_EQ(snd_block_count, 1);
+	ks_mutex_destroy(&other.stream_mutex);
+	psnd = document;
 }
 
 // Blitting blocks of ones must cover every sample exactly once: the sum of all
