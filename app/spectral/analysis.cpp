@@ -60,11 +60,6 @@ int get_core_count()
 	return n < 1 ? 1 : n > 256 ? 256 : (int) n;
 }
 
-// round() of the analysis: to the nearest integer, ties to even
-inline double round_even(double x)
-{
-	return nearbyint(x);
-}
 
 void publish_progress(anal_job_t *job)
 {

@@ -18,28 +18,6 @@
 
 namespace {
 
-inline double round_even(double x)
-{
-	return nearbyint(x);
-}
-
-int bin_of(double pos, int limit)
-{
-	double b = round_even(pos);
-	if (!(b >= -limit))	// also NaN
-		return -limit;
-	if (b > limit)
-		return limit;
-	return (int) b;
-}
-
-inline float hc_im(const float *buf, int n, int q)
-{
-	if (q <= 0 || 2 * q >= n)
-		return 0.f;
-	return buf[n - q];
-}
-
 // The axis and transform size of one filtering. 0 when the parameters give none.
 struct lossless_plan_t {
 	freq_axis_t ax;

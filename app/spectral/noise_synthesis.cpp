@@ -16,33 +16,6 @@
 
 namespace {
 
-// round() of the engine: to the nearest integer, ties to even
-inline double round_even(double x)
-{
-	return nearbyint(x);
-}
-
-// a bin index from a position in bins, clamped to -limit..limit so that far-off
-// positions of edge rows stay in range as ints
-int bin_of(double pos, int limit)
-{
-	double b = round_even(pos);
-	if (!(b >= -limit))	// also NaN
-		return -limit;
-	if (b > limit)
-		return limit;
-	return (int) b;
-}
-
-// Half-complex access (app/fftf.h). The Nyquist bin of an even size has no
-// imaginary part, and neither has bin 0.
-inline float hc_im(const float *buf, int n, int q)
-{
-	if (q <= 0 || 2 * q >= n)
-		return 0.f;
-	return buf[n - q];
-}
-
 inline int pad_bins(int block_w)
 {
 	return (int) round_even(block_w * 2.3333333);
