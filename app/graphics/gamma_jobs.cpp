@@ -5,6 +5,7 @@
 #include "app/io/history.h"
 #include "app/io/layer_commands.h"
 #include "app/sound/sound_state.h"
+#include "app/sound/synth_threads.h"
 #include "app/util.h"
 #include "support/general/threading.h"
 #include "support/memory/alloc.h"
@@ -159,8 +160,7 @@ void layer_drag_begin(layer_drag_t *d, sound_state_t *s, int kind)
 	d->s = s;
 	d->kind = kind;
 	d->active = 1;
-	if (cmd_hooks.end_sound_threads)
-		cmd_hooks.end_sound_threads(s);
+	end_sound_threads(s);
 	layer_to_undo(img);
 	layer_t *l = current_layer(img);
 	if (l && l->data)

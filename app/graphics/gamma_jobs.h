@@ -58,7 +58,7 @@ struct layer_drag_t {
 	float **src;		// h x w copy of the layer at the start; NULL for a separator
 };
 
-// Stops the block-synthesis threads (cmd_hooks.end_sound_threads), takes the undo copy
+// Stops the block-synthesis threads (end_sound_threads), takes the undo copy
 // and the copy of the current layer
 void layer_drag_begin(layer_drag_t *d, sound_state_t *s, int kind);
 // knob: for Gamma the knob's gamma, applied as power knob / the layer's gamma; for

@@ -79,7 +79,6 @@ struct command_entry_t {
 
 // Hooks into parts that may be absent (headless runs, tests). Each is NULL until set.
 struct command_hooks_t {
-	void (*end_sound_threads)(sound_state_t *s);	// stops the block-synthesis threads
 	int (*init_block_len)(int block_w, int *block_len, float pps);	// block length in samples
 	float *(*resample_fft)(float *samples, size_t *len, int from_rate, int to_rate);	// owns samples
 	void (*process_layers)(sound_state_t *s);	// composites the layers
