@@ -125,13 +125,6 @@ void join_layer_job()
 
 //==== The drag ====
 
-static layer_t *current_layer(image_state_t *img)
-{
-	if (img == NULL || img->layers == NULL || img->current < 0 || img->current >= img->count)
-		return NULL;
-	return &img->layers[img->current];
-}
-
 // The value as the recorded line will give it back ("%g" read with "%g")
 static float as_recorded(float v)
 {

@@ -224,3 +224,18 @@ int new_dimensions(image_state_t *img, int new_w, int new_h, int exact)
 		image_view_reset_hook(img);
 	return 1;
 }
+
+layer_t *current_layer(image_state_t *img)
+{
+	if (img == NULL || img->layers == NULL || img->current < 0 || img->current >= img->count)
+		return NULL;
+	return &img->layers[img->current];
+}
+
+layer_t *current_pixel_layer(image_state_t *img)
+{
+	if (img == NULL || img->composite == NULL || img->w <= 0 || img->h <= 0)
+		return NULL;
+	layer_t *l = current_layer(img);
+	return l && l->data ? l : NULL;
+}

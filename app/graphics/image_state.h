@@ -99,6 +99,8 @@ void layer_defaults_fullarg(image_state_t *img, layer_t *layer);
 int layer_insert(image_state_t *img);
 
 // Undo
+layer_t *current_layer(image_state_t *img);	// the current layer record; NULL when there is none
+layer_t *current_pixel_layer(image_state_t *img);	// the current layer when it has pixels in an image of positive size; NULL for a separator
 void layer_to_buffer(image_state_t *img, float **rows);	// copies the current layer's pixels; nothing for NULL rows or a separator
 void layer_to_undo(image_state_t *img);	// layer_to_buffer into undo; called before every edit of the current layer
 void undo_to_layer(image_state_t *img);	// copies undo back into the current layer

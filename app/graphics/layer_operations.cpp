@@ -14,13 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static layer_t *current_layer(image_state_t *img)
-{
-	if (img == NULL || img->layers == NULL || img->current < 0 || img->current >= img->count)
-		return NULL;
-	return &img->layers[img->current];
-}
-
 static float **current_data(image_state_t *img)
 {
 	layer_t *l = current_layer(img);

@@ -25,17 +25,6 @@ int spray_harmonics = 8;
 // The display's redraw, when the shell is linked in
 void image_redraw(sound_state_t *s, int fast) __attribute__((weak));
 
-// The current layer's pixels, NULL for a separator or no layer
-static layer_t *paintable_layer(image_state_t *img)
-{
-	if (img == NULL || img->composite == NULL || img->w <= 0 || img->h <= 0)
-		return NULL;
-	if (img->current < 0 || img->current >= img->count || img->layers == NULL)
-		return NULL;
-	layer_t *l = &img->layers[img->current];
-	return l->data ? l : NULL;
-}
-
 // A coordinate range [lo, hi] of pixels clipped to 0 .. n-1: from max(0, trunc(lo))
 // while <= hi. Returns 0 when empty (also for values that aren't finite).
 static int pixel_range(double lo, double hi, int n, int *first, int *last)
@@ -107,7 +96,7 @@ void paint_single_point(unsigned char *screen, sound_state_t *s, int erase, int 
 	if (s == NULL)
 		return;
 	image_state_t *img = s->img;
-	layer_t *l = paintable_layer(img);
+	layer_t *l = current_pixel_layer(img);
 	if (l == NULL || !std::isfinite(xc) || !std::isfinite(yc) || !(rx > 0.f) || !(ry > 0.f) || !std::isfinite(strength))
 		return;
 
@@ -239,7 +228,7 @@ void paint_point_abs(unsigned char *screen, sound_state_t *s, int harm_count, in
 		harm_count = HARMONICS_MAX;
 
 	ks_mutex_lock(&img->image_mutex);
-	if (paintable_layer(img) == NULL)
+	if (current_pixel_layer(img) == NULL)
 	{
 		ks_mutex_unlock(&img->image_mutex);
 		return;
@@ -515,7 +504,7 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 	if (s == NULL || s->img == NULL)
 		return;
 	image_state_t *img = s->img;
-	if (paintable_layer(img) == NULL || img->display_w <= 0 || img->display_h <= 0)
+	if (current_pixel_layer(img) == NULL || img->display_w <= 0 || img->display_h <= 0)
 		return;
 
 	// image pixels per window pixel

@@ -65,16 +65,6 @@ int mouse_ay_to_y(int display_h)
 	return round_to_int(mouse_ay_to_yf(display_h));
 }
 
-static layer_t *editable_layer(image_state_t *img)
-{
-	if (img == NULL || img->composite == NULL || img->w <= 0 || img->h <= 0)
-		return NULL;
-	if (img->current < 0 || img->current >= img->count || img->layers == NULL)
-		return NULL;
-	layer_t *l = &img->layers[img->current];
-	return l->data ? l : NULL;
-}
-
 //==== Magnet ====
 
 // Rows above row i where the magnet looks for the second and third partials:
@@ -123,7 +113,7 @@ void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mo
 	prev_ay = mouse_y;
 
 	float mx = window_to_column(mouse_x, img->display_w), my = window_to_row(mouse_y, img->display_h);
-	layer_t *l = editable_layer(img);
+	layer_t *l = current_pixel_layer(img);
 	magnet_x = round_to_int(truncf(mx));
 	magnet_y = round_to_int(truncf(my));
 	if (l == NULL || l->orig == NULL || img->display_w <= 0 || img->display_h <= 0 || !std::isfinite(mx) || !std::isfinite(my))
@@ -213,7 +203,7 @@ void paint_rect_abs(unsigned char *screen, sound_state_t *s, int x_a, int y_a, i
 		return;
 	image_state_t *img = s->img;
 	ks_mutex_lock(&img->image_mutex);
-	layer_t *l = editable_layer(img);
+	layer_t *l = current_pixel_layer(img);
 	if (l)
 		rect_multiply(img, l->data, x_a, y_a, x_b, y_b, factor);
 	ks_mutex_unlock(&img->image_mutex);
@@ -233,7 +223,7 @@ void paint_rect(unsigned char *screen, sound_state_t *s, int mouse_x, int mouse_
 	int ex = round_to_int(truncf(fx)), ey = round_to_int(truncf(fy));
 
 	ks_mutex_lock(&img->image_mutex);
-	layer_t *l = editable_layer(img);
+	layer_t *l = current_pixel_layer(img);
 	if (l == NULL)
 	{
 		ks_mutex_unlock(&img->image_mutex);
@@ -291,7 +281,7 @@ void move_tool_layer_abs(sound_state_t *s, int dx, int dy)
 		return;
 	image_state_t *img = s->img;
 	ks_mutex_lock(&img->image_mutex);
-	layer_t *l = editable_layer(img);
+	layer_t *l = current_pixel_layer(img);
 	if (l && img->undo)
 		shift_from_undo(img, l->data, dx, dy);
 	ks_mutex_unlock(&img->image_mutex);
@@ -303,7 +293,7 @@ void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy)
 		return;
 	image_state_t *img = s->img;
 	ks_mutex_lock(&img->image_mutex);
-	layer_t *l = editable_layer(img);
+	layer_t *l = current_pixel_layer(img);
 	if (l == NULL || img->undo == NULL)
 	{
 		ks_mutex_unlock(&img->image_mutex);
@@ -361,7 +351,7 @@ static int move_text(sound_state_t *s, int px, int u, int horizontal, char *text
 
 void print_move_tool_cmd(sound_state_t *s, int dx, int dy)
 {
-	if (s == NULL || s->img == NULL || editable_layer(s->img) == NULL)
+	if (s == NULL || s->img == NULL || current_pixel_layer(s->img) == NULL)
 		return;
 	axis_lock(s->img, &dx, &dy);
 	int ux = key.time_unit, uy = key.freq_dim_unit;

@@ -312,15 +312,6 @@ static void run_doc_line(sound_state_t *s, int *redraw, const char *format, ...)
 	run_line(line, s, NULL, redraw, NULL);
 }
 
-// The current layer when it has pixels of the image's size
-static layer_t *current_pixel_layer(image_state_t *img)
-{
-	if (img->current < 0 || img->current >= img->count || img->composite == NULL)
-		return NULL;
-	layer_t *l = &img->layers[img->current];
-	return l->data ? l : NULL;
-}
-
 void loaded_file_reception(sound_state_t *s)
 {
 	if (s == NULL || s->img == NULL)

@@ -43,13 +43,6 @@ static struct stroke_state_init_t { stroke_state_init_t() { stroke_state_reset()
 
 static char *word(int i) { return cmd_reader.word[i]; }
 
-static layer_t *current_layer(image_state_t *img)
-{
-	if (img->layers == NULL || img->current < 0 || img->current >= img->count)
-		return NULL;
-	return &img->layers[img->current];
-}
-
 static void set_gamma_knob(image_state_t *img)
 {
 	layer_t *l = current_layer(img);
