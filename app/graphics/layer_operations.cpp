@@ -212,20 +212,30 @@ static int op_set_sum(sound_state_t *, image_state_t *img, float **d)
 	return 1;
 }
 
-static int op_hnorm(sound_state_t *, image_state_t *img, float **d)
+// The sum of each row (calloc'd, NULL when out of memory) and the largest of them, at least 0
+static double *row_sums(float **d, int w, int h, double *max)
 {
-	int w = img->w, h = img->h;
 	double *r = (double *) calloc((size_t) h, sizeof(double));
+	*max = 0.;
 	if (r == NULL)
-		return out_of_memory("horizontal normalisation");
-	double M = 0.;
+		return NULL;
 	for (int y = 0; y < h; y++)
 	{
 		for (int x = 0; x < w; x++)
 			r[y] += d[y][x];
-		if (r[y] > M)
-			M = r[y];
+		if (r[y] > *max)
+			*max = r[y];
 	}
+	return r;
+}
+
+static int op_hnorm(sound_state_t *, image_state_t *img, float **d)
+{
+	int w = img->w, h = img->h;
+	double M;
+	double *r = row_sums(d, w, h, &M);
+	if (r == NULL)
+		return out_of_memory("horizontal normalisation");
 	if (std::isfinite(M))
 		for (int y = 0; y < h; y++)
 		{
@@ -392,17 +402,10 @@ static void bar_of(double scale, double sum, double M, int len, int *n, float *f
 static int op_hcurves(sound_state_t *, image_state_t *img, float **d)
 {
 	int w = img->w, h = img->h;
-	double *r = (double *) calloc((size_t) h, sizeof(double));
+	double M;
+	double *r = row_sums(d, w, h, &M);
 	if (r == NULL)
 		return out_of_memory("horizontal curves");
-	double M = 0.;
-	for (int y = 0; y < h; y++)
-	{
-		for (int x = 0; x < w; x++)
-			r[y] += d[y][x];
-		if (r[y] > M)
-			M = r[y];
-	}
 	for (int y = 0; y < h; y++)
 	{
 		int n;
