@@ -1,5 +1,6 @@
 // playback.cpp: playing the stored sound blocks.
 #include "app/sound/playback.h"
+#include "app/io/live_recording.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/live_synthesis.h"
 #include "app/gui/key_flags.h"
@@ -106,4 +107,5 @@ void audio_callback(sound_state_t *s, float *stream, int bytes)
 		ks_mutex_unlock(&s->stream_mutex);
 	}
 	smooth_limiter(stream, 2, frames, &out_limiter, SOUND_SAMPLERATE);
+	live_recording_push(stream, frames);	// what the listener hears, when it is being recorded
 }

@@ -2,6 +2,9 @@
 // output shows which sample played (0 is silence).
 #include "app/sound/playback.h"
 #include "app/sound/sound_blocks.h"
+#include "app/io/live_recording.h"
+#include <cstdio>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -125,6 +128,25 @@ TEST_F(PlayFixture, CallbackPlaysLimitsAndStaysSilentWhenLocked)
 	for (int i = 0; i < 20; i++)
 		EXPECT_EQ(buf[i], 0.f) << "sample " << i;
 	EXPECT_EQ(s.play_pos.load(), 0);
+}
+
+TEST_F(PlayFixture, CallbackFeedsTheOutputRecorder)
+{
+	limiter_set_defaults(&out_limiter);
+	play_keys.loop_held = play_keys.pause_after_loop_on = play_keys.play_backwards = 0;
+	s.play_pos = 0;
+	s.paused = 0;
+	s.norm = 0.1f;
+	std::string path = std::string(testing::TempDir()) + "/pb_" + std::to_string(getpid()) + "_take.wav";
+	ASSERT_EQ(save_sound_live(path.c_str(), 0, 1), 1);
+	float buf[2 * 6];
+	audio_callback(&s, buf, (int) sizeof buf);
+	audio_callback(&s, buf, (int) sizeof buf);
+	EXPECT_EQ(save_sound_live(NULL, 0, 0), 1);
+	EXPECT_EQ(live_recording_frames(), 12u) << "every buffer the listener hears is recorded";
+	EXPECT_EQ(save_sound_live(NULL, 0, -1), 1);
+	EXPECT_EQ(access(path.c_str(), F_OK), 0);
+	remove(path.c_str());
 }
 
 } // namespace
