@@ -61,6 +61,13 @@ struct textedit_t
 };
 
 extern textedit_t *cur_textedit;	// the focused edit, NULL for none
+// The Tab focus chain: the edit drawn before the focused one, and the one drawn after it
+extern textedit_t *prev_textedit, *next_textedit;
+
+// Life of an edit
+void textedit_init(textedit_t *te, int alloc_string);	// alloc_string: a 16-byte empty string; max_scale 0 or NaN becomes 1e30
+textedit_t string_to_textedit(char *s);	// takes over s (no copy), cursor at its end
+void textedit_free(textedit_t *te);	// frees text, undo history and Scale knob, zeroes te, drops the focus
 
 // Adds typed UTF-8 text to te, or with NULL text applies the frame's editing
 // keys; does nothing for a NULL te. NULL until a model registers itself.
