@@ -65,6 +65,8 @@ struct framebuffer_t
 
 	// Host copy of the device draw data
 	char *data_cl_host;
+	size_t data_cl_size;	// bytes of data_cl_host
+	struct cl_data_table_t *data_table;	// what lies where in it (libraries/data_cl.h)
 
 	// Draw-queue state
 	int32 *drawq_data;
@@ -73,7 +75,8 @@ struct framebuffer_t
 	int32 *sector_list;
 	int32 *sector_count;
 	int32 *pending_bracket;
-	int32 entry_pos;
+	int32 *entry_pos;	// per entry of the frame, the position of its group in sector_list
+	size_t entry_pos_as;
 	size_t drawq_as, sector_pos_as, entry_list_as, sector_list_as, sector_count_as, pending_bracket_as;
 	int32 max_sector_count;	// 17000
 	int32 entry_list_end;

@@ -5,6 +5,7 @@
 #include "support/graphics/drawrect.h"
 #include "support/graphics/drawpolygon.h"
 #include "support/geometry/intersection.h"
+#include "support/graphics/drawqueue.h"
 
 focus_param_t focus_ksg = {0.8, 0.8, 0., 6., 1., 0., 0.};
 
@@ -28,14 +29,31 @@ static frgb_t lrgb_to_frgb_colour(lrgb_t c)
 	return frgb_t{c.r * k, c.g * k, c.b * k, c.a * k};
 }
 
-// Direct drawing only: the queue variants come with the draw queue's renderer
 static int direct_drawing()
 {
 	return fb->discard == 0 && fb->use_drawq == 0;
 }
 
+// In a queue mode the primitive becomes a queue entry; its colour carries the intensity
+static int queue_drawing()
+{
+	return fb->discard == 0 && fb->use_drawq != 0;
+}
+
+static frgb_t queue_colour(lrgb_t c, double intensity)
+{
+	const float k = (float) (intensity / 32768.);
+	return frgb_t{c.r * k, c.g * k, c.b * k, c.a * k};
+}
+
 void draw_line_thin(xy_t p1, xy_t p2, double radius, lrgb_t colour, blend_func_t bf, double intensity)
 {
+	if (queue_drawing())
+	{
+		radius = drawing_focus_adjust(focus_ksg, radius, &intensity, 0);
+		drawq_line_thin(p1, p2, radius, queue_colour(colour, intensity));
+		return;
+	}
 	if (!direct_drawing())
 		return;
 	radius = drawing_focus_adjust(focus_ksg, radius, &intensity, 0);
@@ -47,6 +65,12 @@ void draw_line_thin(xy_t p1, xy_t p2, double radius, lrgb_t colour, blend_func_t
 
 void draw_point(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double intensity)
 {
+	if (queue_drawing())
+	{
+		radius = drawing_focus_adjust(focus_ksg, radius, &intensity, 1);
+		drawq_point(p, radius, queue_colour(colour, intensity));
+		return;
+	}
 	if (!direct_drawing())
 		return;
 	radius = drawing_focus_adjust(focus_ksg, radius, &intensity, 1);
@@ -60,6 +84,12 @@ void draw_point(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double in
 // plane to draw on, so they draw nothing there
 void draw_rect_full(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity)
 {
+	if (queue_drawing())
+	{
+		radius = drawing_focus_adjust(focus_ksg, radius, NULL, 0);
+		drawq_rect_full(box, radius, queue_colour(colour, intensity));
+		return;
+	}
 	if (!direct_drawing())
 		return;
 	radius = drawing_focus_adjust(focus_ksg, radius, NULL, 0);
@@ -68,6 +98,11 @@ void draw_rect_full(rect_t box, double radius, lrgb_t colour, blend_func_t bf, d
 
 void draw_black_rect(rect_t box, double radius, double intensity)
 {
+	if (queue_drawing())
+	{
+		drawq_black_rect(box, drawing_focus_adjust(focus_ksg, radius, NULL, 0), intensity, 0);
+		return;
+	}
 	if (!direct_drawing())
 		return;
 	radius = drawing_focus_adjust(focus_ksg, radius, NULL, 0);
@@ -76,13 +111,18 @@ void draw_black_rect(rect_t box, double radius, double intensity)
 
 void draw_black_rect_inverted(rect_t box, double radius, double intensity)
 {
-	(void) box;
-	(void) radius;
-	(void) intensity;
+	if (queue_drawing())
+		drawq_black_rect(box, drawing_focus_adjust(focus_ksg, radius, NULL, 0), intensity, 1);
 }
 
 void draw_circle(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double blur_radius, double intensity)
 {
+	if (queue_drawing())
+	{
+		blur_radius = drawing_focus_adjust(focus_ksg, blur_radius, mode == 1 ? &intensity : NULL, 0);
+		drawq_circle(mode, centre, circle_radius, blur_radius, queue_colour(colour, intensity));
+		return;
+	}
 	if (!direct_drawing())
 		return;
 	blur_radius = drawing_focus_adjust(focus_ksg, blur_radius, mode == 1 ? &intensity : NULL, 0);

@@ -1,0 +1,609 @@
+#include "support/graphics/drawqueue.h"
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include "app/util.h"
+#include "support/memory/alloc.h"
+#include "support/general/time.h"
+#include "support/graphics/framebuffer.h"
+#include "support/graphics/drawqueue/drawqueue_soft.h"
+#include "support/libraries/data_cl.h"
+
+// Reach of the soft shapes in radii: the renderers treat their erf and
+// gaussian terms as saturated beyond 2.96
+#define DQ_REACH 3.
+
+// Grows an int32 array to hold needed words; 0 when that failed (reported)
+static int grow_words(int32 **a, size_t *as, size_t needed)
+{
+	*as = alloc_enough2((void **) a, needed, *as, sizeof(int32), 2.);
+	return *as >= needed;
+}
+
+void drawq_free()
+{
+	if (fb->drawq_data == NULL)
+		return;
+	free(fb->drawq_data);
+	free(fb->sector_pos);
+	free(fb->entry_list);
+	free(fb->sector_list);
+	free(fb->sector_count);
+	free(fb->pending_bracket);
+	free(fb->entry_pos);
+	fb->drawq_data = fb->sector_pos = fb->entry_list = fb->sector_list = NULL;
+	fb->sector_count = fb->pending_bracket = fb->entry_pos = NULL;
+	fb->drawq_as = fb->sector_pos_as = fb->entry_list_as = fb->sector_list_as = 0;
+	fb->sector_count_as = fb->pending_bracket_as = fb->entry_pos_as = 0;
+	fb->entry_list_end = fb->entry_count = 0;
+}
+
+void drawq_alloc()
+{
+	if (fb->use_drawq == 2)
+		drawq_soft_finish();
+	drawq_free();
+	data_cl_alloc(1);
+
+	xyi_t md = fb->maxdim;
+	if (md.x <= 0 || md.y <= 0)
+		md = xyi(fb->w, fb->h);
+	md.x = md.x < 1 ? 1 : md.x;
+	md.y = md.y < 1 ? 1 : md.y;
+
+	int d = 4;
+	int64 cx, cy;
+	for (;; d++)
+	{
+		cx = ((int64) md.x + (1LL << d) - 1) >> d;
+		cy = ((int64) md.y + (1LL << d) - 1) >> d;
+		if (cx * cy <= DQ_MAX_SECTOR_COUNT - 1)
+			break;
+	}
+	fb->sector_size = d;
+	fb->sector_w = (int32) cx;
+	fb->sector_total = (int32) (cx * cy);
+	fb->max_sector_count = DQ_MAX_SECTOR_COUNT;
+
+	fb->drawq_as = 0x40000;
+	fb->sector_pos_as = fb->sector_count_as = fb->pending_bracket_as = DQ_MAX_SECTOR_COUNT;
+	fb->entry_list_as = fb->sector_list_as = 4096;
+	fb->entry_pos_as = 1024;
+	fb->drawq_data = (int32 *) wrcalloc(fb->drawq_as, sizeof(int32));
+	fb->sector_pos = (int32 *) wrcalloc(fb->sector_pos_as, sizeof(int32));
+	fb->sector_count = (int32 *) wrcalloc(fb->sector_count_as, sizeof(int32));
+	fb->pending_bracket = (int32 *) wrcalloc(fb->pending_bracket_as, sizeof(int32));
+	fb->entry_list = (int32 *) wrcalloc(fb->entry_list_as, sizeof(int32));
+	fb->sector_list = (int32 *) wrcalloc(fb->sector_list_as, sizeof(int32));
+	fb->entry_pos = (int32 *) wrcalloc(fb->entry_pos_as, sizeof(int32));
+	if (!fb->drawq_data || !fb->sector_pos || !fb->sector_count || !fb->pending_bracket || !fb->entry_list || !fb->sector_list || !fb->entry_pos)
+	{
+		wrfprintf(stderr, "drawq_alloc(): couldn't allocate the draw queue\n");
+		fb->drawq_data = (int32 *) (fb->drawq_data ? fb->drawq_data : (int32 *) malloc(1));	// so drawq_free frees every array
+		drawq_free();
+		return;
+	}
+	fb->entry_list_end = 0;
+	fb->sector_list[0] = fb->sector_list[1] = DQ_END_HEADER_SL;
+	fb->drawq_data[0] = DQ_ENTRY_START;
+	drawq_reinit();
+}
+
+void drawq_reinit()
+{
+	if (fb->data_table && fb->data_table->dirty_start < fb->data_table->free_start)
+	{
+		cl_data_table_t *t = fb->data_table;
+		cl_copy_buffer_to_device(&fb->data_cl_host[t->dirty_start], t->dirty_start, t->free_start - t->dirty_start);
+		t->dirty_start = t->free_start;
+	}
+
+	if (fb->drawq_data)
+	{
+		memset(fb->drawq_data, 0, (size_t) fb->drawq_data[0] * sizeof(int32));
+		memset(fb->sector_count, 0, (size_t) fb->sector_total * sizeof(int32));
+		memset(fb->pending_bracket, 0, (size_t) fb->sector_total * sizeof(int32));
+		memset(fb->entry_list, 0, (size_t) fb->entry_list_end * sizeof(int32));
+		memset(fb->sector_list, 0, (size_t) fb->sector_list[0] * sizeof(int32));
+		fb->sector_list[0] = fb->sector_list[1] = DQ_END_HEADER_SL;
+		fb->drawq_data[0] = DQ_ENTRY_START;
+		fb->entry_count = 0;
+		fb->entry_list_end = 0;
+	}
+
+	if (fb->use_drawq)
+		cl_data_table_prune_unused();
+	if (fb->data_table)
+		fb->data_table->table_changed = 1;
+}
+
+int drawq_entry_size(int type)
+{
+	switch (type)
+	{
+		case DQT_BRACKET_CLOSE:		return 1;
+		case DQT_LINE_THIN_ADD:		return 9;
+		case DQT_POINT_ADD:		return 6;
+		case DQT_RECT_FULL:		return 8;
+		case DQT_RECT_BLACK:		return 6;
+		case DQT_RECT_BLACK_INV:	return 6;
+		case DQT_PLAIN_FILL:		return 3;
+		case DQT_TRIANGLE:		return 10;
+		case DQT_TETRAGON:		return 12;
+		case DQT_GAIN:			return 1;
+		case DQT_GAIN_PARAB:		return 1;
+		case DQT_LUMA_COMPRESS:		return 1;
+		case DQT_COL_MATRIX:		return 9;
+		case DQT_CLIP:			return 1;
+		case DQT_CLAMP:			return 0;
+		case DQT_CIRCLE_FULL:		return 7;
+		case DQT_CIRCLE_HOLLOW:		return 7;
+		case DQT_BLIT_BILINEAR:		return 0;
+		case DQT_BLIT_FLATTOP:		return 11;
+		case DQT_BLIT_FLATTOP_ROT:	return 11;
+		case DQT_BLIT_AANEAREST:	return 9;
+		case DQT_BLIT_AANEAREST_ROT:	return 10;
+	}
+	return 0;
+}
+
+int32 *drawq_add_to_main_queue(int type)
+{
+	if (fb->drawq_data == NULL || fb->discard)
+		return NULL;
+	int size = drawq_entry_size(type);
+	size_t used = fb->drawq_data[0];
+	// Each growth is checked: a failed one keeps the old arrays, and the entry
+	// is then left out whole rather than written past their ends
+	if (!grow_words(&fb->drawq_data, &fb->drawq_as, used + size + 1))
+		return NULL;
+	if (!grow_words(&fb->sector_list, &fb->sector_list_as, (size_t) fb->sector_list[0] + 1))
+		return NULL;
+	if (!grow_words(&fb->entry_pos, &fb->entry_pos_as, (size_t) fb->entry_count + 1))
+		return NULL;
+
+	fb->drawq_data[used] = type;
+	fb->drawq_data[0] = (int32) (used + size + 1);
+	fb->sector_list[1] = fb->sector_list[0];
+	fb->sector_list[fb->sector_list[0]] = 0;
+	fb->sector_list[0]++;
+	fb->entry_pos[fb->entry_count] = fb->sector_list[1];
+	fb->entry_count++;
+	return &fb->drawq_data[used + 1];
+}
+
+void drawq_add_sector_id_nopending(int s)
+{
+	if (fb->discard || fb->drawq_data == NULL || s < 0 || s >= fb->sector_total)
+		return;
+	if (fb->entry_count == 0)
+		return;	// no group to add to
+	if (!grow_words(&fb->sector_list, &fb->sector_list_as, (size_t) fb->sector_list[0] + 1))
+		return;
+	fb->sector_count[s]++;
+	fb->sector_list[fb->sector_list[0]] = s;
+	fb->sector_list[fb->sector_list[1]]++;
+	fb->sector_list[0]++;
+}
+
+void drawq_add_sector_id(int s)
+{
+	if (fb->discard || fb->drawq_data == NULL || s < 0 || s >= fb->sector_total)
+		return;
+	drawq_add_sector_id_nopending(s);
+	fb->pending_bracket[s] = 0;
+}
+
+void drawq_add_sectors_for_area(recti_t r)
+{
+	if (fb->discard)
+		return;
+	for (int y = r.p0.y; y <= r.p1.y; y++)
+		for (int x = r.p0.x; x <= r.p1.x; x++)
+			drawq_add_sector_id(x + y * fb->sector_w);
+}
+
+// The window's sectors: columns 0..*cols-1, rows 0..*rows-1
+static void window_sectors(int *cols, int *rows)
+{
+	*cols = fb->w > 0 ? ((fb->w - 1) >> fb->sector_size) + 1 : 0;
+	*rows = fb->h > 0 ? ((fb->h - 1) >> fb->sector_size) + 1 : 0;
+	if (*cols > fb->sector_w)
+		*cols = fb->sector_w;
+	if (fb->sector_w > 0 && *rows > fb->sector_total / fb->sector_w)
+		*rows = fb->sector_total / fb->sector_w;
+}
+
+void drawq_add_sectors_for_already_set_sectors()
+{
+	if (fb->drawq_data == NULL || fb->discard)
+		return;
+	int cols, rows;
+	window_sectors(&cols, &rows);
+	for (int y = 0; y < rows; y++)
+		for (int x = 0; x < cols; x++)
+		{
+			int s = y * fb->sector_w + x;
+			if (fb->sector_count[s] > 0 && fb->pending_bracket[s] == 0)
+				drawq_add_sector_id(s);
+		}
+}
+
+int drawq_get_bounding_box(recti_t *out, double mx, double my, rect_t box)
+{
+	box = sort_rect(box);
+	double x0 = ceil(box.p0.x - mx), x1 = floor(box.p1.x + mx);
+	double y0 = ceil(box.p0.y - my), y1 = floor(box.p1.y + my);
+	// Also false for NaN
+	if (!(x1 >= 0. && y1 >= 0. && x0 <= fb->w - 1. && y0 <= fb->h - 1. && x0 <= x1 && y0 <= y1))
+		return 0;
+	x0 = fmax(x0, 0.);
+	y0 = fmax(y0, 0.);
+	x1 = fmin(x1, fb->w - 1.);
+	y1 = fmin(y1, fb->h - 1.);
+	out->p0 = xyi((int) x0 >> fb->sector_size, (int) y0 >> fb->sector_size);
+	out->p1 = xyi((int) x1 >> fb->sector_size, (int) y1 >> fb->sector_size);
+	return 1;
+}
+
+void drawq_remove_prev_entry_for_sector(int s, int bracket, xyi_t sector_xy)
+{
+	if (fb->drawq_data == NULL || s < 0 || s >= fb->sector_total)
+		return;
+	int cols, rows;
+	window_sectors(&cols, &rows);
+	for (int k = fb->entry_count - 1; k >= 0; k--)
+	{
+		int32 g = fb->entry_pos[k], count = fb->sector_list[g];
+		if (bracket)
+		{
+			int slot = sector_xy.y * cols + sector_xy.x;
+			if (count == cols * rows && slot >= 0 && slot < count && fb->sector_list[g + 1 + slot] == s)
+			{
+				fb->sector_list[g + 1 + slot] = -1;
+				fb->sector_count[s]--;
+				return;
+			}
+		}
+		else
+			for (int i = 0; i < count; i++)
+				if (fb->sector_list[g + 1 + i] == s)
+				{
+					fb->sector_list[g + 1 + i] = -1;
+					fb->sector_count[s]--;
+					return;
+				}
+	}
+	if (bracket)
+		wrfprintf(stderr, "Bracket entry for sector_id %d not found in drawq_remove_prev_entry_for_sector()\n", s);
+	else
+		wrfprintf(stderr, "Entry to remove for sector_id %d not found in drawq_remove_prev_entry_for_sector()\n", s);
+}
+
+// The no-queue ring is not part of this build: use_dqnq draws straight into the queue
+void drawq_bracket_open() { drawq_bracket_open_dq(); }
+void drawq_bracket_close(int mode) { drawq_bracket_close_dq(mode); }
+
+void drawq_bracket_open_dq()
+{
+	if (fb->use_drawq == 0 || fb->discard)
+		return;
+	if (drawq_add_to_main_queue(DQT_BRACKET_OPEN) == NULL)
+		return;
+	int cols, rows;
+	window_sectors(&cols, &rows);
+	for (int y = 0; y < rows; y++)
+		for (int x = 0; x < cols; x++)
+		{
+			int s = y * fb->sector_w + x;
+			fb->pending_bracket[s]++;
+			drawq_add_sector_id_nopending(s);
+		}
+}
+
+void drawq_bracket_close_dq(int mode)
+{
+	if (fb->use_drawq == 0 || fb->discard)
+		return;
+	int32 *p = drawq_add_to_main_queue(DQT_BRACKET_CLOSE);
+	if (p == NULL)
+		return;
+	p[0] = mode;
+	int cols, rows;
+	window_sectors(&cols, &rows);
+	for (int y = 0; y < rows; y++)
+		for (int x = 0; x < cols; x++)
+		{
+			int s = y * fb->sector_w + x;
+			drawq_add_sector_id_nopending(s);
+			fb->pending_bracket[s] = fb->pending_bracket[s] > 0 ? fb->pending_bracket[s] - 1 : 0;
+		}
+}
+
+void drawq_compile_lists()
+{
+	if (fb->drawq_data == NULL)
+		return;
+	int32 total = 0;
+	for (int s = 0; s < fb->sector_total; s++)
+	{
+		if (fb->sector_count[s] < 1)
+			fb->sector_pos[s] = -1;
+		else
+		{
+			fb->sector_pos[s] = total;
+			total += fb->sector_count[s] + 1;
+		}
+	}
+	fb->entry_list_end = total;
+	// Grown once to the whole size: the counts start from zero since the
+	// used part is cleared every frame and grown parts come zeroed
+	if (!grow_words(&fb->entry_list, &fb->entry_list_as, (size_t) total))
+	{
+		for (int s = 0; s < fb->sector_total; s++)
+			fb->sector_pos[s] = -1;
+		fb->entry_list_end = 0;
+		return;
+	}
+
+	int32 g = DQ_END_HEADER_SL, e = DQ_ENTRY_START;
+	while (g < fb->sector_list[0])
+	{
+		int32 count = fb->sector_list[g];
+		for (int i = 0; i < count; i++)
+		{
+			int32 s = fb->sector_list[g + 1 + i];
+			if (s < 0)
+				continue;
+			int32 p = fb->sector_pos[s];
+			int32 n = fb->entry_list[p] + 1;
+			fb->entry_list[p] = n;
+			fb->entry_list[p + n] = e;
+		}
+		g += count + 1;
+		e += drawq_entry_size(fb->drawq_data[e]) + 1;
+	}
+}
+
+void drawq_test1()
+{
+	if (drawq_add_to_main_queue(DQT_TEST1) == NULL)
+		return;
+	int cols, rows;
+	window_sectors(&cols, &rows);
+	for (int y = 0; y < rows; y++)
+		for (int x = 0; x < cols; x++)
+			drawq_add_sector_id(y * fb->sector_w + x);
+}
+
+void drawq_run()
+{
+	if (fb->drawq_data == NULL)
+		return;
+	frame_timing_t *t = &fb->timing[fb->timing_index % FRAME_TIMING_COUNT];
+	t->dq_enqueue = get_time_hr();
+	if (fb->use_drawq == 2)
+	{
+		drawq_compile_lists();
+		drawq_soft_run();
+	}
+	drawq_reinit();
+}
+
+// Entry writers
+
+static void put_floats(int32 *p, const float *v, int n)
+{
+	memcpy(p, v, n * sizeof(float));
+}
+
+// Smallest distance from p to the pixel box of sector (x, y)
+static double sector_box_distance(xy_t p, int x, int y)
+{
+	double side = 1 << fb->sector_size;
+	double x0 = x * side, x1 = x0 + side - 1., y0 = y * side, y1 = y0 + side - 1.;
+	double dx = p.x < x0 ? x0 - p.x : p.x > x1 ? p.x - x1 : 0.;
+	double dy = p.y < y0 ? y0 - p.y : p.y > y1 ? p.y - y1 : 0.;
+	return sqrt(dx * dx + dy * dy);
+}
+
+// Largest distance from p to a pixel of sector (x, y)
+static double sector_box_far_distance(xy_t p, int x, int y)
+{
+	double side = 1 << fb->sector_size;
+	double x0 = x * side, x1 = x0 + side - 1., y0 = y * side, y1 = y0 + side - 1.;
+	double dx = fmax(fabs(p.x - x0), fabs(p.x - x1)), dy = fmax(fabs(p.y - y0), fabs(p.y - y1));
+	return sqrt(dx * dx + dy * dy);
+}
+
+static int finite_xy(xy_t p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+void drawq_line_thin(xy_t p1, xy_t p2, double radius, frgb_t colour)
+{
+	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !finite_xy(p1) || !finite_xy(p2) || (p1.x == p2.x && p1.y == p2.y))
+		return;
+	double reach = DQ_REACH * radius;
+	recti_t bb;
+	if (drawq_get_bounding_box(&bb, reach, reach, rect(p1, p2)) == 0)
+		return;
+	int32 *p = drawq_add_to_main_queue(DQT_LINE_THIN_ADD);
+	if (p == NULL)
+		return;
+
+	double angle = atan2(p2.y - p1.y, p2.x - p1.x);
+	double costh = cos(angle) / radius, sinth = -sin(angle) / radius;
+	float v[9] = {(float) (p1.x * costh - p1.y * sinth), (float) (p1.x * sinth + p1.y * costh), (float) (p2.x * costh - p2.y * sinth),
+		(float) costh, (float) sinth, colour.r, colour.g, colour.b, colour.a};
+	put_floats(p, v, 9);
+
+	// Only the sectors along the band: the sector's centre within reach plus
+	// half the sector's diagonal of the segment
+	double side = 1 << fb->sector_size, half_diag = (side - 1.) * 0.5 * M_SQRT2;
+	xy_t d = sub_xy(p2, p1);
+	double len2 = d.x * d.x + d.y * d.y;
+	for (int y = bb.p0.y; y <= bb.p1.y; y++)
+		for (int x = bb.p0.x; x <= bb.p1.x; x++)
+		{
+			xy_t c = xy(x * side + (side - 1.) * 0.5, y * side + (side - 1.) * 0.5);
+			double t = ((c.x - p1.x) * d.x + (c.y - p1.y) * d.y) / len2;
+			t = fmin(fmax(t, 0.), 1.);
+			double ex = p1.x + t * d.x - c.x, ey = p1.y + t * d.y - c.y;
+			if (sqrt(ex * ex + ey * ey) <= reach + half_diag)
+				drawq_add_sector_id(x + y * fb->sector_w);
+		}
+}
+
+void drawq_point(xy_t pos, double radius, frgb_t colour)
+{
+	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !finite_xy(pos))
+		return;
+	double reach = DQ_REACH * radius;
+	recti_t bb;
+	if (drawq_get_bounding_box(&bb, reach, reach, rect(pos, pos)) == 0)
+		return;
+	int32 *p = drawq_add_to_main_queue(DQT_POINT_ADD);
+	if (p == NULL)
+		return;
+	float v[6] = {(float) pos.x, (float) pos.y, (float) (1. / radius), colour.r, colour.g, colour.b};
+	put_floats(p, v, 6);
+	for (int y = bb.p0.y; y <= bb.p1.y; y++)
+		for (int x = bb.p0.x; x <= bb.p1.x; x++)
+			if (sector_box_distance(pos, x, y) <= reach)
+				drawq_add_sector_id(x + y * fb->sector_w);
+}
+
+static int rect_is_finite(rect_t r) { return finite_xy(r.p0) && finite_xy(r.p1); }
+
+void drawq_rect_full(rect_t box, double radius, frgb_t colour)
+{
+	if (fb->drawq_data == NULL || fb->discard || std::isnan(radius) || !rect_is_finite(box))
+		return;
+	radius = fmin(fmax(radius, 1. / 256.), 4096.);
+	box = sort_rect(box);
+	double reach = DQ_REACH * radius;
+	recti_t bb;
+	if (drawq_get_bounding_box(&bb, reach, reach, box) == 0)
+		return;
+
+	// Sectors wholly inside the box by the reach take one plain fill each
+	// instead of the edge formula
+	const int side = 1 << fb->sector_size;
+	auto inner = [&](int x, int y)
+	{
+		double x0 = x * side, y0 = y * side;
+		return x0 >= box.p0.x + reach && x0 + side - 1 <= box.p1.x - reach && y0 >= box.p0.y + reach && y0 + side - 1 <= box.p1.y - reach;
+	};
+	int n_inner = 0, n_edge = 0;
+	for (int y = bb.p0.y; y <= bb.p1.y; y++)
+		for (int x = bb.p0.x; x <= bb.p1.x; x++)
+			inner(x, y) ? n_inner++ : n_edge++;
+
+	if (n_edge)
+	{
+		int32 *p = drawq_add_to_main_queue(DQT_RECT_FULL);
+		if (p == NULL)
+			return;
+		float v[8] = {(float) box.p0.x, (float) box.p0.y, (float) box.p1.x, (float) box.p1.y, (float) (1. / radius), colour.r, colour.g, colour.b};
+		put_floats(p, v, 8);
+		for (int y = bb.p0.y; y <= bb.p1.y; y++)
+			for (int x = bb.p0.x; x <= bb.p1.x; x++)
+				if (!inner(x, y))
+					drawq_add_sector_id(x + y * fb->sector_w);
+	}
+	if (n_inner)
+	{
+		int32 *p = drawq_add_to_main_queue(DQT_PLAIN_FILL);
+		if (p == NULL)
+			return;
+		float v[3] = {colour.r, colour.g, colour.b};
+		put_floats(p, v, 3);
+		for (int y = bb.p0.y; y <= bb.p1.y; y++)
+			for (int x = bb.p0.x; x <= bb.p1.x; x++)
+				if (inner(x, y))
+					drawq_add_sector_id(x + y * fb->sector_w);
+	}
+}
+
+void drawq_black_rect(rect_t box, double radius, double intensity, int inverted)
+{
+	if (fb->drawq_data == NULL || fb->discard || std::isnan(radius) || !rect_is_finite(box) || !std::isfinite(intensity))
+		return;
+	radius = fmin(fmax(radius, 1. / 256.), 4096.);
+	box = sort_rect(box);
+	double reach = DQ_REACH * radius;
+	recti_t bb;
+	int cols, rows;
+	window_sectors(&cols, &rows);
+	if (inverted)
+		bb = recti(xyi(0, 0), xyi(cols - 1, rows - 1));	// darkens everywhere outside the box
+	else if (drawq_get_bounding_box(&bb, reach, reach, box) == 0)
+		return;
+
+	// Darkening matters only where something was drawn in the current bracket
+	int any = 0;
+	for (int y = bb.p0.y; y <= bb.p1.y && !any; y++)
+		for (int x = bb.p0.x; x <= bb.p1.x; x++)
+		{
+			int s = x + y * fb->sector_w;
+			if (fb->sector_count[s] > 0 && fb->pending_bracket[s] == 0)
+			{
+				any = 1;
+				break;
+			}
+		}
+	if (!any)
+		return;
+
+	int32 *p = drawq_add_to_main_queue(inverted ? DQT_RECT_BLACK_INV : DQT_RECT_BLACK);
+	if (p == NULL)
+		return;
+	float v[6] = {(float) box.p0.x, (float) box.p0.y, (float) box.p1.x, (float) box.p1.y, (float) (1. / radius), (float) intensity};
+	put_floats(p, v, 6);
+	for (int y = bb.p0.y; y <= bb.p1.y; y++)
+		for (int x = bb.p0.x; x <= bb.p1.x; x++)
+		{
+			int s = x + y * fb->sector_w;
+			if (fb->sector_count[s] > 0 && fb->pending_bracket[s] == 0)
+				drawq_add_sector_id(s);
+		}
+}
+
+void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour)
+{
+	if (fb->drawq_data == NULL || fb->discard || !(blur_radius > 0.) || !(circle_radius >= 0.) || !finite_xy(centre) || !std::isfinite(circle_radius))
+		return;
+	blur_radius = fmax(blur_radius, 1. / 256.);
+	double reach = circle_radius + DQ_REACH * blur_radius, inner = circle_radius - DQ_REACH * blur_radius;
+	recti_t bb;
+	if (drawq_get_bounding_box(&bb, reach, reach, rect(centre, centre)) == 0)
+		return;
+	int n_inner = 0;
+	int32 *p = drawq_add_to_main_queue(mode == 1 ? DQT_CIRCLE_HOLLOW : DQT_CIRCLE_FULL);
+	if (p == NULL)
+		return;
+	float v[7] = {(float) centre.x, (float) centre.y, (float) circle_radius, (float) (1. / blur_radius), colour.r, colour.g, colour.b};
+	put_floats(p, v, 7);
+	for (int y = bb.p0.y; y <= bb.p1.y; y++)
+		for (int x = bb.p0.x; x <= bb.p1.x; x++)
+		{
+			if (sector_box_distance(centre, x, y) > reach)
+				continue;
+			if (inner > 0. && sector_box_far_distance(centre, x, y) < inner)
+			{
+				n_inner++;	// a ring leaves its middle alone, a disc fills it plainly
+				continue;
+			}
+			drawq_add_sector_id(x + y * fb->sector_w);
+		}
+	if (mode == 1 || n_inner == 0)
+		return;
+	p = drawq_add_to_main_queue(DQT_PLAIN_FILL);
+	if (p == NULL)
+		return;
+	float f[3] = {colour.r, colour.g, colour.b};
+	put_floats(p, f, 3);
+	for (int y = bb.p0.y; y <= bb.p1.y; y++)
+		for (int x = bb.p0.x; x <= bb.p1.x; x++)
+			if (sector_box_distance(centre, x, y) <= reach && sector_box_far_distance(centre, x, y) < inner)
+				drawq_add_sector_id(x + y * fb->sector_w);
+}

@@ -1,0 +1,86 @@
+// drawqueue.h: the frame's draw queue, for the queue modes of the frame buffer
+// (fb->use_drawq 1 or 2). Drawing calls then touch no pixel: each primitive
+// appends one entry (a type word and its parameter words) to fb->drawq_data
+// and names the screen sectors (squares of 2^sector_size pixels) that the
+// entry can reach. At the end of the frame drawq_run compiles one entry list
+// per sector and the renderer evaluates every pixel by running, in queue
+// order, the entries of its sector.
+//
+//	drawq_alloc();				// once, after the frame buffer has its maxdim
+//	int32 *p = drawq_add_to_main_queue(DQT_PLAIN_FILL);
+//	if (p) { float *f = (float *) p; f[0] = r; f[1] = g; f[2] = b; drawq_add_sector_id(s); }
+//	drawq_run();				// compiles, renders, resets
+//
+// Layouts: drawq_data word 0 is the used length in words; entries follow from
+// DQ_ENTRY_START. sector_list holds one group {count, sector ids...} per entry
+// in queue order from DQ_END_HEADER_SL; its word 0 is the used length, word 1
+// the position of the current group's count. After drawq_compile_lists,
+// sector_pos[s] is the position in entry_list of sector s's list {count,
+// entry positions in drawq_data...}, or -1 for a sector without entries.
+// A bracket pushes the accumulated colour and starts from black; its close
+// composites the content over what was pushed. Renderers nest 4 levels.
+//
+// The queue belongs to the thread that draws into fb (the main thread).
+#pragma once
+#include "support/general/int_types.h"
+#include "support/general/xyz.h"
+#include "support/geometry/rect.h"
+#include "support/graphics/raster.h"
+
+enum { DQ_END = 0, DQ_ENTRY_START = 1, DQ_END_HEADER_SL = 2 };
+
+enum dq_type
+{
+	DQT_NOTYPE, DQT_BRACKET_OPEN, DQT_BRACKET_CLOSE, DQT_LINE_THIN_ADD, DQT_POINT_ADD,
+	DQT_RECT_FULL, DQT_RECT_BLACK, DQT_RECT_BLACK_INV, DQT_PLAIN_FILL, DQT_TRIANGLE,
+	DQT_TETRAGON, DQT_GAIN, DQT_GAIN_PARAB, DQT_LUMA_COMPRESS, DQT_COL_MATRIX,
+	DQT_CLIP, DQT_CLAMP, DQT_CIRCLE_FULL, DQT_CIRCLE_HOLLOW, DQT_BLIT_BILINEAR,
+	DQT_BLIT_FLATTOP, DQT_BLIT_FLATTOP_ROT, DQT_BLIT_AANEAREST, DQT_BLIT_AANEAREST_ROT,
+	DQT_BLIT_PHOTO, DQT_TEST1
+};
+
+enum dq_blend { DQB_ADD, DQB_SUB, DQB_MUL, DQB_DIV, DQB_BLEND, DQB_SOLID };
+
+#define DQ_MAX_SECTOR_COUNT 17000
+
+// Lifetime
+// Makes the queue for fb->maxdim (sectors of 2^d pixels, the smallest d >= 4
+// giving at most 16,999 sectors) and a 1 MiB data mirror; frees an old queue
+void drawq_alloc();
+void drawq_free();
+void drawq_reinit();	// ends a frame: clears what was used, prunes the data table
+
+// Appending
+int drawq_entry_size(int type);	// parameter words of a type, 0 outside 2..23
+// Appends an entry and opens its group; the address of its first parameter
+// word (valid until the next append), NULL without a queue or while discarding
+int32 *drawq_add_to_main_queue(int type);
+void drawq_add_sector_id_nopending(int s);	// adds s to the current group
+void drawq_add_sector_id(int s);		// the same, and s has something drawn now
+void drawq_add_sectors_for_area(recti_t r);	// every sector of r (in sectors), both corners included
+// Every sector of the window with entries and no empty open bracket
+void drawq_add_sectors_for_already_set_sectors();
+// The sectors that the pixel box grown by mx, my reaches: 0 when it misses the window
+int drawq_get_bounding_box(recti_t *out, double mx, double my, rect_t box);
+void drawq_remove_prev_entry_for_sector(int s, int bracket, xyi_t sector_xy);
+
+// Brackets
+void drawq_bracket_open();
+void drawq_bracket_close(int mode);	// mode: dq_blend
+void drawq_bracket_open_dq();
+void drawq_bracket_close_dq(int mode);
+
+// The frame
+void drawq_compile_lists();
+void drawq_test1();	// a test gradient over the window
+// Compiles the frame and hands it to the renderer (CPU mode), then resets the
+// queue. Without a renderer (OpenCL mode is not available) only resets.
+void drawq_run();
+
+// Entry writers of the primitives. Colours are linear (1.0 = full), already
+// multiplied by the intensity; radii in pixels; positions in window pixels.
+void drawq_line_thin(xy_t p1, xy_t p2, double radius, frgb_t colour);
+void drawq_point(xy_t p, double radius, frgb_t colour);
+void drawq_rect_full(rect_t box, double radius, frgb_t colour);
+void drawq_black_rect(rect_t box, double radius, double intensity, int inverted);
+void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour);

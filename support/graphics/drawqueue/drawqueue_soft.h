@@ -1,0 +1,31 @@
+// drawqueue_soft.h: the CPU renderer of the draw queue (fb->use_drawq 2).
+// drawq_run hands the compiled queue to one renderer thread, which draws every
+// sector into a small planar float block (red, green, blue and alpha planes of
+// side x side floats), four pixels at a time, and writes the block as sRGB
+// bytes in the frame buffer's pixel order. Meanwhile the main thread builds the
+// next frame; the window glue waits for the renderer before presenting:
+//
+//	drawq_run();		// compiles the queue, starts the render, resets the queue
+//	...			// next frame's drawing
+//	drawq_soft_finish();	// the pixels are complete
+//	drawq_soft_quit();	// at exit
+//
+// Target: the locked streaming texture when fb->texture exists, otherwise
+// fb->r.srgb, rows fb->srgb_pitch bytes apart (0 = packed).
+// Rendered: thin lines, points, rectangles, black rectangles, plain fills and
+// flat-top blits of 8-bit sRGB, square-root and float pixels; the other types
+// are skipped. The renderer reads only its own copies of the queue and the
+// data mirror, so the main thread may append to the next frame at once.
+#pragma once
+#include "support/general/int_types.h"
+#include "support/general/xyz.h"
+
+void drawq_soft_run();		// main thread, after drawq_compile_lists, with no frame in flight
+void drawq_soft_finish();	// waits for the frame in flight, if any
+void drawq_soft_quit();		// stops and joins the thread
+
+// Writes the size.x by size.y top-left part of a planar block as sRGB bytes
+// (clamped, rounded, no dither) in srgb_change_order's order; pitch in pixels
+void dqs_block_to_srgb(uint32 *dst, const float *block, int pitch, int order, xyi_t size, int sector_size);
+// Renders the entries of one sector into block, whose top-left pixel is (x0, y0)
+void dqs_render_sector(float *block, int sector_size, const int32 *queue, const int32 *list, const uint8 *data, size_t data_size, double x0, double y0);

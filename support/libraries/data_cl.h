@@ -1,0 +1,60 @@
+// data_cl.h: the device data table, which places every buffer the draw-queue
+// renderers read (the queue arrays and sprite pixels) into one byte buffer per
+// frame buffer, the host mirror fb->data_cl_host of fb->data_cl_size bytes.
+// A host buffer is copied once and found again by its address while it is used
+// in every frame; a buffer not looked up between two prunes (drawq_reinit)
+// loses its place:
+//
+//	size_t off = cl_add_buffer_to_data_table(pixels, len, 4, &r->table_index);
+//	// the renderer reads fb->data_cl_host + off
+//
+// This build has no OpenCL device: the CPU renderer reads a copy of the host
+// mirror, and the device uploads of the table do nothing.
+// Main thread only (the thread that draws into fb).
+#pragma once
+#include <cstddef>
+#include "support/general/int_types.h"
+#include "support/graphics/raster.h"
+
+struct cl_data_table_entry_t
+{
+	size_t start;		// first byte of the copy in the mirror
+	size_t end;		// one past its last byte
+	int idle_frames;	// prunes since it was last looked up; 0 = looked up since
+	const void *host_ptr;	// the buffer that was copied, the lookup key
+};
+
+// Entries are sorted by start and never overlap. [dirty_start, free_start) was
+// written since the last upload; [free_start, free_end) is free and lies just
+// before entry insert_index (or after the last entry).
+struct cl_data_table_t
+{
+	size_t dirty_start, free_start, free_end, insert_index;
+	int table_changed;	// 1 = the next insertion searches the largest gap again
+	cl_data_table_entry_t *entry;
+	int count, as;
+};
+
+// Mirror of mib MiB and an empty table with room for 128 entries
+void data_cl_alloc(int mib);
+// Grows the mirror by at least extra bytes (quarter steps of its power of
+// two, eighths above 200 MiB); extra < 0 frees it, keeping the table
+void data_cl_realloc(int64 extra);
+void data_cl_free();	// the mirror and the table
+
+// Offset of host's copy, copying it in when absent; index caches the entry's
+// index between calls (may be NULL). 0 for len 0 or when nothing fits.
+size_t cl_add_buffer_to_data_table(const void *host, size_t len, size_t align, int *index);
+// r's first plane of: byte buffer, square-root, sRGB, frgb, lrgb; 0 for none
+size_t cl_add_raster_to_data_table(raster_t *r);
+void cl_data_table_remove_entry(int i);	// later entries move down
+void cl_data_table_remove_entry_by_host_ptr(const void *p);	// the first match; nothing for NULL
+void cl_unref_raster(raster_t *r);	// the first present plane of sRGB, lrgb, frgb, square-root, byte buffer
+void cl_data_table_prune_unused();	// end-of-frame aging
+void cl_data_find_max_free_space();	// uploads the dirty range and selects the largest gap
+int cl_data_check_enough_room(size_t align, size_t size);
+// Inserts an entry at *insert_index and copies len bytes of host to start
+size_t cl_add_data_table_entry(size_t *insert_index, size_t start, const void *host, size_t len, int *index);
+// Device uploads; without an OpenCL device they do nothing
+void cl_copy_buffer_to_device(const void *host, size_t offset, size_t size);
+void cl_copy_raster_to_device(size_t offset, raster_t r);
