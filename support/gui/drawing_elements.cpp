@@ -18,8 +18,9 @@
 #define GUI_VECTOR_TEXT 0
 #endif
 
-// A blue-grey of weighted luminance 0.4 until the application sets its own
-lrgb_t gui_col_def = {12124, 13107, 15401, 32768};
+// The blue-grey of hue 220 degrees, saturation 0.19 and weighted lightness 0.4
+// in the HSL model of the colour code, which the application sets at start-up
+lrgb_t gui_col_def = {10617, 11770, 25605, 32768};
 
 void draw_label_intensity(const char *label, lrgb_t colour, int flags, double intensity, rect_t box)
 {
