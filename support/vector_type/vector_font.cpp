@@ -108,6 +108,12 @@ uint32_t substitute_rtl_punctuation(uint32_t cp)
 {
 	if (cp >= CODEPOINT_COUNT)
 		return cp;
+	// The two arrows are math symbols; named here so that a Unicode table
+	// without the arrows block still mirrors them
+	if (cp == 0x2190)
+		return 0x2192;
+	if (cp == 0x2192)
+		return 0x2190;
 
 	switch (get_unicode_data(cp).category)
 	{
@@ -124,8 +130,6 @@ uint32_t substitute_rtl_punctuation(uint32_t cp)
 		case uccat_Sm:
 			if (cp == '<')	return '>';
 			if (cp == '>')	return '<';
-			if (cp == 0x2190)	return 0x2192;
-			if (cp == 0x2192)	return 0x2190;
 			return cp;
 	}
 	return cp;
