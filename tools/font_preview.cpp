@@ -1,0 +1,185 @@
+// font_preview.cpp: draws glyphs of the vector font files in tools/vector_font/
+// on a sheet, to look at them while designing. Each cell shows one glyph at 8
+// pixels per glyph unit with its codepoint, the baseline, x-height and cap
+// height (light blue) and the glyph's horizontal bounds (red ticks).
+//
+// Build against a built support library (any build directory), from the
+// repository root:
+//   g++ -std=c++20 -O1 -fsanitize=address,undefined -I. -Isupport tools/font_preview.cpp \
+//     build-glyphs/libsupport.a -lSDL2 -lxxhash -lz -lpthread -o /tmp/font_preview
+//   /tmp/font_preview [-s pixels_per_unit] out.png tools/vector_font/basic_latin.txt [more block files]
+// The glyphs are parsed by the program's own glyph parser, so a glyph that looks
+// right here looks right in the program; copies between files resolve when the
+// files are named together. A file named with a leading '@' is loaded for its
+// glyphs to be copied but not shown.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <stb/stb_image_write.h>
+#include <stb/stb_easy_font.h>
+#include "support/vector_type/vector_font.h"
+#include "support/vector_type/glyph_language.h"
+
+static int columns = 12, cell_w = 112, cell_h = 128;
+static double unit = 8.;		// pixels per glyph unit, -s to change
+
+struct sheet_t {
+	int w, h;
+	std::vector<float> rgb;
+};
+
+static void blend_pixel(sheet_t *s, int x, int y, float a, const float col[3])
+{
+	if (x < 0 || y < 0 || x >= s->w || y >= s->h || a <= 0.f)
+		return;
+	float *p = &s->rgb[(y * s->w + x) * 3];
+	for (int c = 0; c < 3; c++)
+		p[c] += (col[c] - p[c]) * std::min(a, 1.f);
+}
+
+// Antialiased line of the given half-width, from the distance of each pixel to the segment
+static void draw_segment(sheet_t *s, double x0, double y0, double x1, double y1, double r, const float col[3])
+{
+	int xa = (int) floor(std::min(x0, x1) - r - 1), xb = (int) ceil(std::max(x0, x1) + r + 1);
+	int ya = (int) floor(std::min(y0, y1) - r - 1), yb = (int) ceil(std::max(y0, y1) + r + 1);
+	double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+	for (int y = ya; y <= yb; y++)
+		for (int x = xa; x <= xb; x++) {
+			double t = len2 > 0. ? ((x - x0) * dx + (y - y0) * dy) / len2 : 0.;
+			t = t < 0. ? 0. : t > 1. ? 1. : t;
+			double ex = x0 + t * dx - x, ey = y0 + t * dy - y;
+			double d = sqrt(ex * ex + ey * ey);
+			blend_pixel(s, x, y, (float) (r + 0.5 - d), col);
+		}
+}
+
+static void draw_label(sheet_t *s, int x, int y, const char *text)
+{
+	static char vbuf[40000];
+	int quads = stb_easy_font_print(0, 0, (char *) text, NULL, vbuf, sizeof vbuf);
+	const float grey[3] = {0.35f, 0.35f, 0.35f};
+	for (int q = 0; q < quads; q++) {
+		float *v = (float *) (vbuf + q * 64);	// 4 vertices of x, y, z and a colour word
+		for (int py = (int) v[1]; py < (int) v[9]; py++)
+			for (int px = (int) v[0]; px < (int) v[4]; px++)
+				blend_pixel(s, x + px, y + py, 1.f, grey);
+	}
+}
+
+static bool read_text(const char *path, std::string *out)
+{
+	FILE *f = fopen(path, "rb");
+	if (f == NULL)
+		return false;
+	char buf[65536];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+		out->append(buf, n);
+	fclose(f);
+	return true;
+}
+
+// Gives the font's last letter its text, owned by its text edit as the loader does
+static void set_last_text(vector_font_t *font, const std::string &text)
+{
+	if (font->letter_count == 0)
+		return;
+	letter_t *l = &font->letter[font->letter_count - 1];
+	std::string t = text;
+	while (!t.empty() && t.back() == '\n')
+		t.pop_back();
+	free(l->glyphdata.string);
+	l->glyphdata.string = strdup(t.c_str());
+	l->glyphdata.alloc = t.size() + 1;
+}
+
+int main(int argc, char **argv)
+{
+	if (argc > 2 && strcmp(argv[1], "-s") == 0) {
+		unit = std::max(2., atof(argv[2]));
+		cell_w = (int) (14 * unit);
+		cell_h = (int) (16 * unit);
+		columns = std::max(1, (int) (1344 / cell_w));
+		argv += 2;
+		argc -= 2;
+	}
+	if (argc < 3) {
+		fprintf(stderr, "Usage: %s out.png block.txt [block.txt ...]\n", argv[0]);
+		return 1;
+	}
+	vector_font_t *font = alloc_vector_font();
+	std::vector<uint32_t> order;	// the glyphs of the named files, in file order
+	for (int i = 2; i < argc; i++) {
+		std::string data, text;
+		bool shown = argv[i][0] != '@';
+		if (!read_text(argv[i] + (shown ? 0 : 1), &data)) {
+			fprintf(stderr, "Can't read %s\n", argv[i]);
+			return 1;
+		}
+		bool in_letter = false;
+		size_t pos = 0;
+		while (pos < data.size()) {
+			size_t end = data.find('\n', pos);
+			if (end == std::string::npos)
+				end = data.size();
+			std::string line = data.substr(pos, end - pos);
+			pos = end + 1;
+			char c;
+			unsigned cp;
+			bool header = strncmp(line.c_str(), "glyph ", 6) == 0;
+			if (header && (sscanf(line.c_str(), "glyph '%c'", &c) == 1 || sscanf(line.c_str(), "glyph %X", &cp) == 1)) {
+				if (line[6] == '\'')
+					cp = (unsigned char) c;
+				if (in_letter)
+					set_last_text(font, text);
+				font_create_letter(font, cp);
+				if (shown)
+					order.push_back(cp);
+				text.clear();
+				in_letter = true;
+			} else if (in_letter && !line.empty()) {
+				size_t k = line.find_first_not_of(" \t");
+				text += (k == std::string::npos ? std::string() : line.substr(k)) + "\n";
+			}
+		}
+		if (in_letter)
+			set_last_text(font, text);
+	}
+
+	sheet_t s;
+	int rows = ((int) order.size() + columns - 1) / columns;
+	s.w = cell_w * columns;
+	s.h = cell_h * std::max(rows, 1);
+	s.rgb.assign((size_t) s.w * s.h * 3, 1.f);
+	const float guide[3] = {0.75f, 0.85f, 1.f}, black[3] = {0.f, 0.f, 0.f}, red[3] = {0.9f, 0.1f, 0.1f};
+	for (size_t i = 0; i < order.size(); i++) {
+		int cx = (int) (i % columns) * cell_w, cy = (int) (i / columns) * cell_h;
+		double ox = cx + cell_w / 2., base = cy + 16 + 8.5 * unit;
+		for (double gy : {0., 4., 6.})
+			draw_segment(&s, cx + 4, base - gy * unit, cx + cell_w - 4, base - gy * unit, 0.3, guide);
+		int32_t index = get_letter_index(font, order[i]);
+		process_one_glyph(font, index);
+		letter_t *l = get_letter(font, order[i]);
+		char label[64];
+		snprintf(label, sizeof label, "%04X w %.2f", order[i], l ? l->width : 0.);
+		draw_label(&s, cx + 4, cy + 3, label);
+		if (l == NULL || l->obj == NULL)
+			continue;
+		for (double bx : {l->bl, l->br})
+			draw_segment(&s, ox + bx * unit, base + 4, ox + bx * unit, base + 10, 0.4, red);
+		for (int k = 0; k < l->obj->count; k++) {
+			seg_t *g = &l->obj->seg[k];
+			if (g->intensity > 0.)
+				draw_segment(&s, ox + g->p1.x * unit, base - g->p1.y * unit, ox + g->p2.x * unit, base - g->p2.y * unit, 0.9, black);
+		}
+	}
+	std::vector<unsigned char> px(s.rgb.size());
+	for (size_t k = 0; k < px.size(); k++)
+		px[k] = (unsigned char) lrint(255. * pow(std::min(std::max(s.rgb[k], 0.f), 1.f), 1. / 2.2));
+	int ok = stbi_write_png(argv[1], s.w, s.h, 3, px.data(), s.w * 3);
+	free_font(font);
+	return ok ? 0 : 1;
+}
