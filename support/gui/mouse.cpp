@@ -7,6 +7,7 @@
 #include "support/gui/focus.h"
 #include "support/gui/ctrl_id.h"
 #include "support/gui/textedit.h"
+#include "support/libraries/data_cl.h"
 #include "app/util.h"
 #include <cmath>
 #include <cstdlib>
@@ -185,14 +186,20 @@ void mouse_post_event_proc(mouse_t *m, zoom_t *zc)
 	if (m->lmb == 2)
 		cur_textedit = NULL;
 
-	// A draw queue stops drawing while the window is minimised. (Its device
-	// data would be freed and made again here; the queue has none yet.)
+	// A draw queue stops drawing while the window is minimised, and its
+	// data mirror is freed meanwhile and made again on restore
 	if (fb->use_drawq)
 	{
 		if (m->minimised == 2)
+		{
 			fb->discard = 1;
+			data_cl_realloc(-1);
+		}
 		else if (m->minimised == -2)
+		{
 			fb->discard = 0;
+			data_cl_realloc(0x100000);
+		}
 	}
 }
 
@@ -258,6 +265,5 @@ void mousecursor_logic_and_draw()
 	}
 	gui_input_seam.show_cursor(m->show_cursor == 1);
 	draw_mousecursor(m->u);
-	// The zoom overlay's buttons are placed by a GUI layout, which the toolkit
-	// cannot parse yet, so no overlay is drawn after the cursor
+	zoom_overlay_control(&zc);
 }

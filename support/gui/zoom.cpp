@@ -3,6 +3,7 @@
 #include "support/gui/mouse.h"
 #include "support/gui/input_seam.h"
 #include "support/math/double_double_arithmetic.h"
+#include "support/gui/layout_controls.h"
 #include <cmath>
 
 void calc_screen_limits(zoom_t *zc)
@@ -240,6 +241,56 @@ void zoom_keyboard_control(zoom_t *zc, int *zoom_flag)
 		zoom_scale_by_halfsteps(zc, dz);
 		zc->offset_uq.x = add_qq(zc->offset_uq.x, ddouble(dx * 4. / z0));
 		zc->offset_uq.y = add_qq(zc->offset_uq.y, ddouble(dy * 4. / z0));
+		calc_screen_limits(zc);
+		zoom_update_mouse(zc);
+	}
+}
+
+// The on-screen pan and zoom buttons, shown while overlay is set (Alt+Ctrl+Z).
+// The layout sits at the view centre at the scale 1 / zoom, so the buttons
+// keep their place and size on screen at any zoom.
+void zoom_overlay_control(zoom_t *zc)
+{
+	static gui_layout_t layout;
+	static const char *lines[] = {
+		"v 1\t1;3", "",
+		"elem 10", "type button", "label \xe2\x87\xa7", "pos\t0\t3", "dim\tv1", "off\t0;6", "",
+		"elem 11", "type button", "label \xe2\x87\xa9", "pos\t0\t-3", "dim\tv1", "off\t0;6", "",
+		"elem 12", "type button", "label \xe2\x87\xa6", "pos\t-3\t0", "dim\tv1", "off\t0;6", "",
+		"elem 13", "type button", "label \xe2\x87\xa8", "pos\t3\t0", "dim\tv1", "off\t0;6", "",
+		"elem 20", "type button", "label -", "pos\t-2\t3", "dim\tv1", "off\t0;6", "",
+		"elem 21", "type button", "label +", "pos\t2\t3", "dim\tv1", "off\t0;6", "",
+	};
+	mouse_t *m = zc->mouse ? zc->mouse : &mouse;
+
+	if (m->minimised > 0 || (zc->overlay & 0xFF) == 0)
+		return;
+
+	layout.offset = zc->offset_u;
+	layout.scale = 1. / zc->zoom;
+	make_gui_layout(&layout, lines, sizeof(lines) / sizeof(*lines), "Zoom control overlay");
+
+	double dx = 0., dy = 0., dz = 0.;
+	if (ctrl_button_fromlayout_offset(&layout, 10, xy(0., 0.)))
+		dy += 1.;
+	if (ctrl_button_fromlayout_offset(&layout, 11, xy(0., 0.)))
+		dy -= 1.;
+	if (ctrl_button_fromlayout_offset(&layout, 12, xy(0., 0.)))
+		dx -= 1.;
+	if (ctrl_button_fromlayout_offset(&layout, 13, xy(0., 0.)))
+		dx += 1.;
+	if (ctrl_button_fromlayout_offset(&layout, 20, xy(0., 0.)))
+		dz = -1.;
+	if (ctrl_button_fromlayout_offset(&layout, 21, xy(0., 0.)))
+		dz = 1.;
+
+	if (dz != 0. || dx != 0. || dy != 0.)
+	{
+		double z0 = zc->zoom;
+		double step = (5. / 3.) / z0;	// 5/54 of the smaller window side
+		zc->offset_uq.x = add_qq(zc->offset_uq.x, ddouble(dx * step));
+		zc->offset_uq.y = add_qq(zc->offset_uq.y, ddouble(dy * step));
+		zoom_scale_by_halfsteps(zc, dz);
 		calc_screen_limits(zc);
 		zoom_update_mouse(zc);
 	}

@@ -69,5 +69,8 @@ void change_zoom_and_turn_off_zoom_mode(xy_t centre, double zoom);
 void zoom_keyboard_control(zoom_t *zc, int *zoom_flag);
 // Middle button: mode 1 on release (short click toggles zoom mode), mode 2 while held (long press resets)
 void zoom_key_released(zoom_t *zc, int *zoom_flag, int mode);
+// The on-screen pan and zoom buttons while overlay is set; once per frame
+// from mousecursor_logic_and_draw, nothing while the window is minimised
+void zoom_overlay_control(zoom_t *zc);
 // Multiplies the zoom by 2^(halfsteps/2), clamped
 void zoom_scale_by_halfsteps(zoom_t *zc, double halfsteps);
