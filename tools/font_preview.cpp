@@ -3,15 +3,17 @@
 // pixels per glyph unit with its codepoint, the baseline, x-height and cap
 // height (light blue) and the glyph's horizontal bounds (red ticks).
 //
+// The files are read line by line by the font loader itself, and the glyphs
+// parsed by the program's glyph parser.
+//
 // Build against a built support library (any build directory), from the
 // repository root:
 //   g++ -std=c++20 -O1 -fsanitize=address,undefined -I. -Isupport tools/font_preview.cpp \
 //     build-glyphs/libsupport.a -lSDL2 -lxxhash -lz -lpthread -o /tmp/font_preview
 //   /tmp/font_preview [-s pixels_per_unit] out.png tools/vector_font/basic_latin.txt [more block files]
-// The glyphs are parsed by the program's own glyph parser, so a glyph that looks
-// right here looks right in the program; copies between files resolve when the
-// files are named together. A file named with a leading '@' is loaded for its
-// glyphs to be copied but not shown.
+// A glyph that looks right here looks right in the program. Copies between
+// files resolve when the files are named together; a file named with a
+// leading '@' is loaded for its glyphs to be copied but not shown.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,7 @@
 #include <stb/stb_image_write.h>
 #include <stb/stb_easy_font.h>
 #include "support/vector_type/vector_font.h"
-#include "support/vector_type/glyph_language.h"
+#include "support/vector_type/font_files.h"
 
 static int columns = 12, cell_w = 112, cell_h = 128;
 static double unit = 8.;		// pixels per glyph unit, -s to change
@@ -82,20 +84,6 @@ static bool read_text(const char *path, std::string *out)
 	return true;
 }
 
-// Gives the font's last letter its text, owned by its text edit as the loader does
-static void set_last_text(vector_font_t *font, const std::string &text)
-{
-	if (font->letter_count == 0)
-		return;
-	letter_t *l = &font->letter[font->letter_count - 1];
-	std::string t = text;
-	while (!t.empty() && t.back() == '\n')
-		t.pop_back();
-	free(l->glyphdata.string);
-	l->glyphdata.string = strdup(t.c_str());
-	l->glyphdata.alloc = t.size() + 1;
-}
-
 int main(int argc, char **argv)
 {
 	if (argc > 2 && strcmp(argv[1], "-s") == 0) {
@@ -113,13 +101,12 @@ int main(int argc, char **argv)
 	vector_font_t *font = alloc_vector_font();
 	std::vector<uint32_t> order;	// the glyphs of the named files, in file order
 	for (int i = 2; i < argc; i++) {
-		std::string data, text;
+		std::string data;
 		bool shown = argv[i][0] != '@';
 		if (!read_text(argv[i] + (shown ? 0 : 1), &data)) {
 			fprintf(stderr, "Can't read %s\n", argv[i]);
 			return 1;
 		}
-		bool in_letter = false;
 		size_t pos = 0;
 		while (pos < data.size()) {
 			size_t end = data.find('\n', pos);
@@ -127,26 +114,12 @@ int main(int argc, char **argv)
 				end = data.size();
 			std::string line = data.substr(pos, end - pos);
 			pos = end + 1;
-			char c;
-			unsigned cp;
-			bool header = strncmp(line.c_str(), "glyph ", 6) == 0;
-			if (header && (sscanf(line.c_str(), "glyph '%c'", &c) == 1 || sscanf(line.c_str(), "glyph %X", &cp) == 1)) {
-				if (line[6] == '\'')
-					cp = (unsigned char) c;
-				if (in_letter)
-					set_last_text(font, text);
-				font_create_letter(font, cp);
-				if (shown)
-					order.push_back(cp);
-				text.clear();
-				in_letter = true;
-			} else if (in_letter && !line.empty()) {
-				size_t k = line.find_first_not_of(" \t");
-				text += (k == std::string::npos ? std::string() : line.substr(k)) + "\n";
-			}
+			int before = font->letter_count;
+			font_block_process_line(line.c_str(), font);
+			if (shown && font->letter_count > before)
+				order.push_back(font->letter[font->letter_count - 1].codepoint);
 		}
-		if (in_letter)
-			set_last_text(font, text);
+		font_block_finish_letter(font);
 	}
 
 	sheet_t s;
