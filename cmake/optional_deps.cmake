@@ -22,3 +22,7 @@ endif()
 # OpenGL and GLEW for the window's OpenGL context (support/gui/window)
 pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
 list(APPEND MIRAVOLANTEX_EXTRA_LIBS PkgConfig::GLEW)
+# FFTW's planner lock (fftwf_make_planner_thread_safe), for the layer convolution's
+# FFTs, which plan beside the engine's real FFT (app/graphics/conv_fft)
+find_library(FFTW3F_THREADS_LIBRARY fftw3f_threads REQUIRED)
+list(APPEND MIRAVOLANTEX_EXTRA_LIBS ${FFTW3F_THREADS_LIBRARY})

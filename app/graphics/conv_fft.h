@@ -1,0 +1,86 @@
+// conv_fft.h: complex FFTs of 1D and 2D arrays for the layer convolution, with
+// the copies between real and complex buffers and element-wise products.
+// Complex values are interleaved (real, imaginary); a 2D array is row-major with
+// rows of n.x complex values. The forward transform is scaled by 1/N (N the
+// number of points) and the backward one is not, so forward then backward gives
+// back the input:
+//
+//	cfft_plan_t plan = {};		// zeroed = no plan; kept by the caller
+//	float *spec = NULL; size_t spec_as = 0;
+//	cfft_2D_r2c_padded_fft(&plan, img, 4, (void **) &spec, 4, &spec_as, dim, padded);
+//	... work on the padded.x * padded.y complex values of spec ...
+//	cfft_2D_c2r_full_ifft(&plan, spec, 4, real_out, 4, padded);
+//
+// The transforms run on FFTW's single-precision complex DFT. A plan is made on
+// the first transform of its size and remade when the size changes; planning is
+// made safe against the engine's own FFTW planning on other threads. Buffers of
+// the copy and product functions may be single (elem_size 4) or double (8)
+// precision; the transforms themselves take single precision only (every caller
+// in this program passes single precision) and return -1 for a double plan.
+// One plan record is used by one thread at a time.
+//
+// The GPU side has no OpenCL in this build: init_cl_context always reports that
+// no platform exists, which sends the convolution down the CPU path.
+#pragma once
+#include <cstddef>
+#include "support/general/xyz.h"
+
+// Switches on FFTW's planner lock. Call once at start-up, before other threads
+// plan; the first plan made here also calls it.
+void cfft_init();
+
+struct cfft_plan_t {
+	size_t elem_size;	// 4 single precision, 8 double (0 = no plan)
+	int n_x, n_y;		// the transform size; n_y = 1 for a 1D plan
+	void *fwd, *bwd;	// FFTW plans made on the first transform, for buffers aligned as planned
+	void *fwd_u, *bwd_u;	// the same for buffers of another alignment, made when one comes
+	int align;		// fftwf_alignment_of the buffer the plans were made for
+};
+
+void cfft_1D_create_plan(cfft_plan_t *p, int n, size_t elem_size);	// a 1D plan of n points (nothing for n 0)
+void cfft_2D_create_plan(cfft_plan_t *p, xyi_t n, size_t elem_size);	// a 2D plan of n.x by n.y points
+void cfft_plan_free(cfft_plan_t *p);	// frees the plans and zeroes the record; nothing for NULL
+
+// In-place transforms, forward scaled by 1/N. Return 0, or -1 when p or data
+// is NULL or p holds no usable plan (the data is then untouched).
+int cfft_1D(cfft_plan_t *p, void *data, int backward);
+int cfft_2D(cfft_plan_t *p, void *data, int backward);
+
+// Grows *dst to padded.x * padded.y complex values (alloc_enough2, ratio 1),
+// zeroes all of it, then puts src[y][x] (src_dim.x values a row) into the real
+// part of element (x, y) for the src_dim area. Returns 0, -1 when the buffer
+// could not grow or src_dim exceeds padded.
+int cfft_copy_r2c_pad(void *src, size_t src_elem, void **dst, size_t dst_elem, size_t *dst_alloc, xyi_t src_dim, xyi_t padded);
+// dst[i] = real part of src[i] for the dim.x * dim.y elements
+void cfft_copy_c2r(void *src, size_t src_elem, void *dst, size_t dst_elem, xyi_t dim);
+
+// Forward transform in place of n complex values, the plan remade for (n, 1) when needed
+int cfft_1D_c2c_fft(cfft_plan_t *p, void *data, size_t elem_size, int n);
+// Real src of n_src values zero-padded into the complex *dst of n_padded values, then transformed forward
+int cfft_1D_r2c_padded_fft(cfft_plan_t *p, void *src, size_t src_elem, void **dst, size_t dst_elem, size_t *dst_alloc, int n_src, int n_padded);
+// The same in 2D: the plan is remade when its size is not padded
+int cfft_2D_r2c_padded_fft(cfft_plan_t *p, void *src, size_t src_elem, void **dst, size_t dst_elem, size_t *dst_alloc, xyi_t src_dim, xyi_t padded);
+// Backward transform in place on the complex src (overwritten), then its real parts into dst
+int cfft_1D_c2r_full_ifft(cfft_plan_t *p, void *src, size_t src_elem, void *dst, size_t dst_elem, int n);
+int cfft_2D_c2r_full_ifft(cfft_plan_t *p, void *src, size_t src_elem, void *dst, size_t dst_elem, xyi_t dim);
+
+// One complex product, out = a * b (out may be a or b)
+void cfft_complex_mul_f(const float *a, const float *b, float *out);
+void cfft_complex_mul_d(const double *a, const double *b, double *out);
+// out[i] = a[i] * b[i] as complex numbers for the dim.x * dim.y elements
+void cfft_complex_mul_2D_f(const float *a, const float *b, float *out, xyi_t dim);
+void cfft_complex_mul_2D_d(const double *a, const double *b, double *out, xyi_t dim);
+
+// OpenCL stand-in. This build links no OpenCL: the context never opens.
+struct clctx_t {
+	int opened;	// always 0 here
+};
+enum {
+	CL_SUCCESS_CODE = 0,
+	CL_DEVICE_NOT_FOUND_CODE = -1,
+	CL_PLATFORM_NOT_FOUND_KHR_CODE = -1001,
+};
+// Opens an OpenCL context (gl_sharing 1 shares with OpenGL). Returns 0 on
+// success, else an OpenCL error code: here always "no platform".
+int init_cl_context(clctx_t *ctx, int gl_sharing);
+const char *get_cl_error_string(int code);	// the name of an OpenCL error code, "CL_UNKNOWN_ERROR" for others

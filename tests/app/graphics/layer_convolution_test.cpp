@@ -1,0 +1,341 @@
+// Layer convolution by FFT against the direct sum of compositing, its cache of
+// spectra and results, and the FFT wrappers underneath.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include "app/graphics/compositing.h"
+#include "app/graphics/conv_fft.h"
+#include "app/graphics/layer_convolution.h"
+#include "support/memory/alloc.h"
+
+namespace {
+
+struct Img {
+	float **p;
+	int w, h;
+	Img(int w_, int h_) : w(w_), h(h_) { p = calloc_2d_contig_t(float, h, w); }
+	~Img() { free_2d((void **) p, 1); }
+	Img(const Img &o) : Img(o.w, o.h) { memcpy(p[0], o.p[0], sizeof(float) * w * h); }
+	Img &operator=(const Img &) = delete;
+	float &at(int x, int y) { return p[y][x]; }
+	// Pseudo-random values in [-1, 1), about a third of them 0
+	void fill(unsigned seed)
+	{
+		for (int i = 0; i < w * h; i++)
+		{
+			seed = seed * 1664525u + 1013904223u;
+			p[0][i] = (seed >> 30) == 0 ? 0.f : (float) (seed >> 8) / 8388608.f - 1.f;
+		}
+	}
+};
+
+// Saves the hooks and leaves the cache empty after each test, since other tests
+// in this program composite with the direct sum
+class Conv : public ::testing::Test {
+protected:
+	conv_hooks_t saved;
+	void SetUp() override { saved = conv_hooks; layer_convolution_install_hooks(); }
+	void TearDown() override
+	{
+		conv_cache_purge_unused();
+		conv_cache_purge_unused();
+		conv_hooks = saved;
+	}
+
+	static void direct(const Img &src, Img &dst, int cx, int cy, int looped)
+	{
+		conv_hooks_t h = conv_hooks;
+		conv_hooks = {};
+		blend_two_layers(src.p, dst.p, dst.w, dst.h, cx, cy, looped ? BLEND_CONV_LOOPED : BLEND_CONV, 1);
+		conv_hooks = h;
+	}
+	static void fft(const Img &src, Img &dst, int cx, int cy, int looped)
+	{
+		blend_two_layers(src.p, dst.p, dst.w, dst.h, cx, cy, looped ? BLEND_CONV_LOOPED : BLEND_CONV, 1);
+	}
+	static int count(int kind)
+	{
+		int c = 0;
+		for (size_t i = 0; i < conv_cache_as; i++)
+			c += conv_cache[i].kind == kind && conv_cache[i].data != NULL;
+		return c;
+	}
+	static float *entry(int kind, const Img &a, const Img *b)
+	{
+		xyi_t dim = { a.w, a.h };
+		xyi_t pad = calc_pad(dim);
+		for (size_t i = 0; i < conv_cache_as; i++)
+		{
+			conv_cache_entry_t *e = &conv_cache[i];
+			if (e->kind == kind && e->key1 == conv_image_key(a.p, dim) && (b == NULL || e->key2 == conv_image_key(b->p, dim))
+				&& e->padded_w == pad.x && e->padded_h == pad.y)
+				return e->data;
+		}
+		return NULL;
+	}
+	static xyi_t calc_pad(xyi_t dim);
+};
+
+}	// namespace
+
+#include "support/math/dsp.h"
+xyi_t Conv::calc_pad(xyi_t dim) { return calc_2D_fast_convolution_dim(dim, dim); }
+
+namespace {
+
+// The largest difference from the direct sum, against the size of its terms
+void expect_close(const Img &src, const Img &want, const Img &got, const char *what)
+{
+	double ssum = 0, dmax = 0;
+	for (int i = 0; i < src.w * src.h; i++)
+		ssum += fabs(src.p[0][i]);
+	for (int i = 0; i < want.w * want.h; i++)
+		dmax = fmax(dmax, fabs(want.p[0][i]));
+	double tol = 2e-6 * (ssum * 4 + 1) * (dmax + 1);
+	for (int y = 0; y < want.h; y++)
+		for (int x = 0; x < want.w; x++)
+			ASSERT_NEAR(got.p[y][x], want.p[y][x], tol) << what << " at (" << x << ", " << y << ")";
+}
+
+TEST_F(Conv, EqualsTheDirectSum)
+{
+	struct Case { int w, h, cx, cy, looped; const char *name; };
+	const Case cases[] = {
+		{ 1, 1, 0, 0, 0, "1x1" },
+		{ 1, 1, 0, 0, 1, "1x1 looped" },
+		{ 7, 5, 3, 2, 0, "prime width, centred kernel" },
+		{ 7, 5, 3, 2, 1, "prime width, centred kernel, looped" },
+		{ 13, 3, 0, 0, 1, "corner centre, looped" },
+		{ 31, 17, 15, 8, 0, "padded beyond the smallest size" },
+		{ 31, 17, 40, -3, 1, "centre outside the image, looped" },
+		{ 2, 29, 1, 28, 0, "tall" },
+	};
+	for (const Case &c : cases)
+	{
+		Img src(c.w, c.h), dst(c.w, c.h);
+		src.fill(c.w * 31 + c.h);
+		dst.fill(c.w * 7 + c.h * 3 + 1);
+		Img want(dst), got(dst);
+		direct(src, want, c.cx, c.cy, c.looped);
+		fft(src, got, c.cx, c.cy, c.looped);
+		expect_close(src, want, got, c.name);
+		conv_cache_purge_unused();
+	}
+}
+
+// A kernel of one pixel leaves the image where it is, or moves it by its offset;
+// what passes the right edge is lost, or comes back at the left when looped
+TEST_F(Conv, OnePixelKernelShifts)
+{
+	const int w = 12, h = 6, cx = 4, cy = 2;
+	Img img(w, h);
+	img.fill(99);
+	for (int shift : { 0, 5 })
+		for (int looped : { 0, 1 })
+		{
+			Img src(w, h), got(img);
+			src.at(cx + shift, cy) = 1.f;
+			fft(src, got, cx, cy, looped);
+			for (int y = 0; y < h; y++)
+				for (int x = 0; x < w; x++)
+				{
+					float want = x - shift >= 0 ? img.at(x - shift, y) : looped ? img.at(x - shift + w, y) : 0.f;
+					ASSERT_NEAR(got.at(x, y), want, 1e-5f) << "shift " << shift << (looped ? " looped" : "") << " at (" << x << ", " << y << ")";
+				}
+		}
+
+	Img zero(w, h), got(img);
+	fft(zero, got, cx, cy, 1);
+	for (int i = 0; i < w * h; i++)
+		ASSERT_EQ(got.p[0][i], 0.f) << "an all-zero kernel leaves " << got.p[0][i] << " at " << i;
+}
+
+// A NaN in the kernel takes no part, as in the direct sum, instead of turning
+// the whole result into NaN
+TEST_F(Conv, NanKernelPixelTakesNoPart)
+{
+	Img src(9, 4), dst(9, 4);
+	src.fill(5);
+	dst.fill(6);
+	src.at(2, 1) = NAN;
+	Img want(dst), got(dst);
+	direct(src, want, 4, 2, 0);
+	fft(src, got, 4, 2, 0);
+	src.at(2, 1) = 0.f;
+	expect_close(src, want, got, "NaN kernel pixel");
+}
+
+// Images of the same pixels in other shapes (a row of 4 and a square of 2 x 2
+// hash alike and pad alike) never share a cache entry
+TEST_F(Conv, SameBytesOtherShapeIsNotFoundInTheCache)
+{
+	Img srow(4, 1), drow(4, 1), ssq(2, 2), dsq(2, 2);
+	const float s[4] = { 1, 2, 3, 4 }, d[4] = { 0.5f, -1, 2, 0.25f };
+	memcpy(srow.p[0], s, sizeof(s));
+	memcpy(ssq.p[0], s, sizeof(s));
+	memcpy(drow.p[0], d, sizeof(d));
+	memcpy(dsq.p[0], d, sizeof(d));
+	Img wrow(drow), wsq(dsq);
+	direct(srow, wrow, 1, 0, 0);
+	direct(ssq, wsq, 1, 1, 0);
+	fft(srow, drow, 1, 0, 0);
+	fft(ssq, dsq, 1, 1, 0);
+	expect_close(srow, wrow, drow, "row");
+	expect_close(ssq, wsq, dsq, "square");
+}
+
+// A second pass over unchanged layers finds the result; a changed destination
+// under the same kernel keeps the kernel's spectrum; what a pass did not use is freed
+TEST_F(Conv, CacheReusesAndPurges)
+{
+	const int w = 10, h = 7;
+	Img src(w, h), dst(w, h);
+	src.fill(1);
+	dst.fill(2);
+
+	Img first(dst);
+	fft(src, first, 5, 3, 0);
+	conv_cache_purge_unused();
+	ASSERT_EQ(count(1), 2);
+	ASSERT_EQ(count(2), 1);
+	float *ks = entry(1, src, NULL), *result = entry(2, src, &dst);
+	ASSERT_NE(ks, nullptr);
+	ASSERT_NE(result, nullptr);
+
+	// The cached result is what the second pass reads: spoil it and see it come out
+	xyi_t pad = calc_pad(xyi_t{ w, h });
+	std::vector<float> keep(result, result + (size_t) pad.x * pad.y);
+	for (size_t i = 0; i < keep.size(); i++)
+		result[i] = 0.f;
+	Img second(dst);
+	fft(src, second, 5, 3, 0);
+	for (int i = 0; i < w * h; i++)
+		ASSERT_EQ(second.p[0][i], 0.f) << "the second pass did not read the cached result at " << i;
+	memcpy(result, keep.data(), keep.size() * sizeof(float));
+	conv_cache_purge_unused();
+	EXPECT_EQ(count(1), 2);
+	EXPECT_EQ(count(2), 1);
+
+	// A pass that only reuses the result, then one with a changed destination
+	Img again(dst);
+	fft(src, again, 5, 3, 0);
+	conv_cache_purge_unused();
+	Img dst2(dst);
+	dst2.at(3, 3) += 1.f;
+	Img changed(dst2), want(dst2);
+	fft(src, changed, 5, 3, 0);
+	EXPECT_EQ(entry(1, src, NULL), ks) << "the kernel's spectrum was computed again";
+	direct(src, want, 5, 3, 0);
+	expect_close(src, want, changed, "changed destination");
+	conv_cache_purge_unused();
+	EXPECT_EQ(count(1), 2) << "the old destination's spectrum should be gone";
+	EXPECT_EQ(count(2), 1);
+	EXPECT_EQ(entry(1, dst, NULL), nullptr);
+
+	// A pass without the convolution (the layer hidden) frees everything
+	conv_cache_purge_unused();
+	EXPECT_EQ(count(1), 0);
+	EXPECT_EQ(count(2), 0);
+}
+
+TEST_F(Conv, OpenClIsReportedMissing)
+{
+	EXPECT_NE(init_opencl(), 0);
+	EXPECT_EQ(init_opencl(), -1) << "a failure is final";
+	EXPECT_STREQ(get_cl_error_string(-1001), "CL_PLATFORM_NOT_FOUND_KHR");
+}
+
+//==== FFT wrappers ====
+
+TEST(ConvFft, PaddedForwardThenBackwardGivesTheInput)
+{
+	cfft_plan_t plan = {};
+	const xyi_t dim = { 5, 3 }, padded = { 8, 6 };
+	float src[15], sum = 0.f;
+	for (int i = 0; i < 15; i++)
+		sum += src[i] = (float) (i * 7 % 11) - 4.f;
+	float *spec = NULL;
+	size_t as = 0;
+	ASSERT_EQ(cfft_2D_r2c_padded_fft(&plan, src, 4, (void **) &spec, 4, &as, dim, padded), 0);
+	EXPECT_NEAR(spec[0], sum / 48.f, 1e-6f) << "the forward transform carries 1/N";
+	float out[48];
+	ASSERT_EQ(cfft_2D_c2r_full_ifft(&plan, spec, 4, out, 4, padded), 0);
+	for (int y = 0; y < padded.y; y++)
+		for (int x = 0; x < padded.x; x++)
+		{
+			float want = x < dim.x && y < dim.y ? src[y * dim.x + x] : 0.f;
+			ASSERT_NEAR(out[y * padded.x + x], want, 1e-5f) << "at (" << x << ", " << y << ")";
+		}
+	free(spec);
+	cfft_plan_free(&plan);
+}
+
+TEST(ConvFft, PlanFollowsTheSizeAsked)
+{
+	cfft_plan_t plan = {};
+	float d[32];
+	auto delta = [&d] { memset(d, 0, sizeof(d)); d[0] = 1.f; };
+
+	delta();
+	ASSERT_EQ(cfft_1D_c2c_fft(&plan, d, 4, 8), 0);
+	EXPECT_EQ(plan.n_y, 1);
+	for (int i = 0; i < 8; i++)
+		ASSERT_NEAR(d[i * 2], 1.f / 8, 1e-7f) << "1D bin " << i;
+
+	// An 8 x 2 transform through the same record
+	float src[16] = { 1.f };
+	float *spec = NULL;
+	size_t as = 0;
+	ASSERT_EQ(cfft_2D_r2c_padded_fft(&plan, src, 4, (void **) &spec, 4, &as, xyi_t{ 8, 2 }, xyi_t{ 8, 2 }), 0);
+	EXPECT_EQ(plan.n_x, 8);
+	EXPECT_EQ(plan.n_y, 2);
+	for (int i = 0; i < 16; i++)
+		ASSERT_NEAR(spec[i * 2], 1.f / 16, 1e-7f) << "2D bin " << i;
+	free(spec);
+
+	delta();
+	ASSERT_EQ(cfft_1D_c2c_fft(&plan, d, 4, 8), 0);
+	EXPECT_EQ(plan.n_y, 1);
+	EXPECT_NEAR(d[14], 1.f / 8, 1e-7f);
+	cfft_plan_free(&plan);
+
+	// No plan, or a double-precision one: nothing is touched
+	delta();
+	EXPECT_EQ(cfft_1D(&plan, d, 0), -1);
+	cfft_1D_create_plan(&plan, 8, 8);
+	EXPECT_EQ(cfft_1D(&plan, d, 0), -1);
+	EXPECT_EQ(d[0], 1.f);
+	EXPECT_EQ(d[2], 0.f);
+	EXPECT_EQ(cfft_2D(NULL, d, 0), -1);
+}
+
+TEST(ConvFft, CopyIntoPaddedComplexAndBack)
+{
+	const float src[6] = { 1, 2, 3, 4, 5, 6 };
+	float *dst = NULL;
+	size_t as = 0;
+	ASSERT_EQ(cfft_copy_r2c_pad((void *) src, 4, (void **) &dst, 4, &as, xyi_t{ 3, 2 }, xyi_t{ 4, 4 }), 0);
+	for (int i = 0; i < 16; i++)
+	{
+		int x = i % 4, y = i / 4;
+		float want = x < 3 && y < 2 ? src[y * 3 + x] : 0.f;
+		ASSERT_EQ(dst[i * 2], want) << "real part of element " << i;
+		ASSERT_EQ(dst[i * 2 + 1], 0.f) << "imaginary part of element " << i;
+	}
+	double back[16];
+	cfft_copy_c2r(dst, 4, back, 8, xyi_t{ 4, 4 });
+	EXPECT_EQ(back[5], 5.);
+	EXPECT_EQ(back[15], 0.);
+	EXPECT_NE(cfft_copy_r2c_pad((void *) src, 4, (void **) &dst, 4, &as, xyi_t{ 5, 2 }, xyi_t{ 4, 4 }), 0) << "a source wider than the padding";
+	free(dst);
+
+	float a[4] = { 1, 2, 3, -1 }, b[4] = { 0, 1, 2, 2 }, out[4];
+	cfft_complex_mul_2D_f(a, b, out, xyi_t{ 2, 1 });
+	EXPECT_EQ(out[0], -2.f);	// (1 + 2i) i
+	EXPECT_EQ(out[1], 1.f);
+	EXPECT_EQ(out[2], 8.f);		// (3 - i)(2 + 2i)
+	EXPECT_EQ(out[3], 4.f);
+}
+
+}	// namespace
