@@ -44,7 +44,7 @@ void font_block_process_line(const char *line, vector_font_t *font)
 	if (line == NULL || font == NULL)
 		return;
 
-	if (first_word_is(line, "glyph"))
+	if (strncmp(line, "glyph", 5) == 0 && first_word_is(line, "glyph"))	// a header starts its line
 	{
 		char c;
 		unsigned int cp;
@@ -90,7 +90,7 @@ static void process_block_text(char *text, vector_font_t *font)
 	int started = 0;
 	for (int i = 0; i < count; i++)
 	{
-		if (started == 0 && first_word_is(lines[i], "glyph") == 0)
+		if (started == 0 && (strncmp(lines[i], "glyph", 5) || first_word_is(lines[i], "glyph") == 0))
 			continue;
 		started = 1;
 		font_block_process_line(lines[i], font);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cstdio>
 #include <climits>
+#include <cstdlib>
 #include "app/util.h"
 #include "support/text/parse.h"
 
@@ -21,11 +22,18 @@ static const char *next_word(const char *p, char *w)
 	return p + strlen(p);
 }
 
+// A word that starts with "p" and a decimal number names a point
 static int parse_name(const char *w, int *name)
 {
-	int n = 0;
-	if (w[0] != 'p' || sscanf(&w[1], "%d%n", name, &n) != 1 || w[1 + n] != 0)
+	long v;
+	char *end;
+	if (w[0] != 'p' || (w[1] != '-' && w[1] != '+' && (w[1] < '0' || w[1] > '9')))
 		return 0;
+	v = strtol(&w[1], &end, 10);
+	if (end == &w[1])
+		return 0;
+	// Far beyond any slot either way; clamped so that adding the offset can't overflow
+	*name = v > 1000000 ? 1000000 : v < -1000000 ? -1000000 : (int) v;
 	return 1;
 }
 
