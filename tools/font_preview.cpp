@@ -8,9 +8,14 @@
 //
 // Build against a built support library (any build directory), from the
 // repository root:
-//   g++ -std=c++20 -O1 -fsanitize=address,undefined -I. -Isupport tools/font_preview.cpp \
+//   g++ -std=c++20 -O1 -fsanitize=address,undefined -I. -Isupport tools/font_preview.cpp
 //     build-glyphs/libsupport.a -lSDL2 -lxxhash -lz -lpthread -o /tmp/font_preview
-//   /tmp/font_preview [-s pixels_per_unit] out.png tools/vector_font/basic_latin.txt [more block files]
+// (one command line)
+//   /tmp/font_preview [-s pixels_per_unit] [-t "sample text"] out.png tools/vector_font/basic_latin.txt [more block files]
+// With -t the sheet ends with the sample text set as the program sets it: each
+// letter's left bound at the pen, the pen advancing by the width plus 1.5
+// (lowercase letters without a glyph as three-quarter capitals). A file named
+// "...substitutions.txt" is read as a substitutions file.
 // A glyph that looks right here looks right in the program. Copies between
 // files resolve when the files are named together; a file named with a
 // leading '@' is loaded for its glyphs to be copied but not shown.
@@ -94,6 +99,12 @@ int main(int argc, char **argv)
 		argv += 2;
 		argc -= 2;
 	}
+	const char *sample = NULL;
+	if (argc > 2 && strcmp(argv[1], "-t") == 0) {
+		sample = argv[2];
+		argv += 2;
+		argc -= 2;
+	}
 	if (argc < 3) {
 		fprintf(stderr, "Usage: %s out.png block.txt [block.txt ...]\n", argv[0]);
 		return 1;
@@ -103,6 +114,8 @@ int main(int argc, char **argv)
 	for (int i = 2; i < argc; i++) {
 		std::string data;
 		bool shown = argv[i][0] != '@';
+		size_t len = strlen(argv[i]);
+		bool aliases = len >= 17 && strcmp(argv[i] + len - 17, "substitutions.txt") == 0;
 		if (!read_text(argv[i] + (shown ? 0 : 1), &data)) {
 			fprintf(stderr, "Can't read %s\n", argv[i]);
 			return 1;
@@ -115,6 +128,10 @@ int main(int argc, char **argv)
 			std::string line = data.substr(pos, end - pos);
 			pos = end + 1;
 			int before = font->letter_count;
+			if (aliases) {
+				make_font_aliases_line(line.c_str(), font);
+				continue;
+			}
 			font_block_process_line(line.c_str(), font);
 			if (shown && font->letter_count > before)
 				order.push_back(font->letter[font->letter_count - 1].codepoint);
@@ -125,7 +142,7 @@ int main(int argc, char **argv)
 	sheet_t s;
 	int rows = ((int) order.size() + columns - 1) / columns;
 	s.w = cell_w * columns;
-	s.h = cell_h * std::max(rows, 1);
+	s.h = cell_h * std::max(rows, 1) + (sample ? cell_h : 0);
 	s.rgb.assign((size_t) s.w * s.h * 3, 1.f);
 	const float guide[3] = {0.75f, 0.85f, 1.f}, black[3] = {0.f, 0.f, 0.f}, red[3] = {0.9f, 0.1f, 0.1f};
 	for (size_t i = 0; i < order.size(); i++) {
@@ -147,6 +164,31 @@ int main(int argc, char **argv)
 			seg_t *g = &l->obj->seg[k];
 			if (g->intensity > 0.)
 				draw_segment(&s, ox + g->p1.x * unit, base - g->p1.y * unit, ox + g->p2.x * unit, base - g->p2.y * unit, 0.9, black);
+		}
+	}
+	if (sample) {
+		double pen = 8, base = rows * cell_h + 16 + 8.5 * unit;
+		for (double gy : {0., 4., 6.})
+			draw_segment(&s, 4, base - gy * unit, s.w - 4, base - gy * unit, 0.3, guide);
+		for (const unsigned char *p = (const unsigned char *) sample; *p;) {
+			uint32_t cp = *p++;
+			if (cp >= 0xC0) {	// UTF-8 lead byte: as many continuation bytes as leading ones after the first
+				int more = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : 1;
+				cp &= 0x3F >> more;
+				for (; more > 0 && (*p & 0xC0) == 0x80; more--)
+					cp = cp << 6 | (*p++ & 0x3F);
+			}
+			int small_caps = 0;
+			letter_t *l = get_dominant_letter(font, cp, &small_caps);
+			if (l == NULL || l->obj == NULL)
+				continue;
+			double k = small_caps ? 0.75 : 1.;
+			for (int n = 0; n < l->obj->count; n++) {
+				seg_t *g = &l->obj->seg[n];
+				draw_segment(&s, pen + (g->p1.x - l->bl) * k * unit, base - g->p1.y * k * unit,
+					pen + (g->p2.x - l->bl) * k * unit, base - g->p2.y * k * unit, 0.9, black);
+			}
+			pen += (l->width * k + 1.5) * unit;
 		}
 	}
 	std::vector<unsigned char> px(s.rgb.size());
