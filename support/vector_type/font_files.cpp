@@ -379,7 +379,8 @@ void save_font_block(const char *path, vector_font_t *font, uint32_t first, uint
 		if (l->codepoint < first || l->codepoint > last || done[i] || l->glyphdata.string == NULL)
 			continue;
 		done[i] = 1;
-		if (l->codepoint < 128)
+		// A control character between quotes would break the header line: those go in hexadecimal
+		if (l->codepoint < 128 && l->codepoint >= 0x20 && l->codepoint != 0x7F)
 			fprintf(f, "glyph '%c'\n", (char) l->codepoint);
 		else
 			fprintf(f, "glyph %04X\n", l->codepoint);

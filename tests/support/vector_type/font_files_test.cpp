@@ -170,7 +170,7 @@ TEST_F(FontFiles, FontsFromBundles)
 
 TEST_F(FontFiles, SavingWritesEachGlyphOnce)
 {
-	write_file(at("index.txt"), "range 0020 007F \"latin.txt\"\nrange 2190 21FF \"arrows.txt\"\n"
+	write_file(at("index.txt"), "range 0000 007F \"latin.txt\"\nrange 2190 21FF \"arrows.txt\"\n"
 		"range 2000 2FFF \"2xxx.txt\"\nsubstitutions \"subs.txt\"\nrange 0000 10FFFF \"rest.txt\"\n");
 	write_file(at("latin.txt"), blocks_latin);
 	write_file(at("2xxx.txt"), blocks_other);
@@ -185,11 +185,14 @@ TEST_F(FontFiles, SavingWritesEachGlyphOnce)
 	font_block_process_line("p1 0 0", f);
 	font_block_process_line("p2 0 1", f);
 	font_block_finish_letter(f);
+	font_create_letter(f, '\n');	// a control character is saved in hexadecimal, so it loads back
+	font_block_process_line("bounds 0 1", f);
+	font_block_finish_letter(f);
 
 	save_font(f, at("index.txt").c_str());
 	EXPECT_EQ(read_file(at("latin.txt")),
 		"glyph 'A'\n\tp1 -2 0\n\tp2 0 6\n\tp3 2 0\n\tlines p1 to p3\n\n"
-		"glyph 'B'\n\t\n\n");
+		"glyph 'B'\n\t\n\nglyph 000A\n\tbounds 0 1\n\n");
 	EXPECT_EQ(read_file(at("arrows.txt")), "glyph 2190\n\tp1 0 0\n\tp2 4 0\n\tlines p1 p2\n\n");	// the first range that holds it
 	EXPECT_EQ(read_file(at("2xxx.txt")), "glyph 2200\n\tbounds 0 3\n\n");
 	EXPECT_EQ(read_file(at("rest.txt")), "glyph 10FFFD\n\tp1 0 0\n\tp2 1 1\n\tlines p1 p2\n\nglyph 4E00\n\tp1 0 0\n\tp2 0 1\n\n");	// in array order
@@ -198,7 +201,7 @@ TEST_F(FontFiles, SavingWritesEachGlyphOnce)
 	// What was saved loads back the same
 	vector_font_t *again = make_font(at("index.txt").c_str());
 	ASSERT_EQ(again->letter_count, f->letter_count);
-	for (uint32_t cp : {(uint32_t) 'A', (uint32_t) 'B', 0x2190u, 0x2200u, 0x4E00u, 0x10FFFDu})
+	for (uint32_t cp : {(uint32_t) 'A', (uint32_t) 'B', 0x0Au, 0x2190u, 0x2200u, 0x4E00u, 0x10FFFDu})
 		EXPECT_STREQ(get_letter_glyphdata(again, cp), get_letter_glyphdata(f, cp)) << std::hex << cp;
 	free_font(again);
 
