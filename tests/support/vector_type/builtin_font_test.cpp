@@ -171,6 +171,19 @@ TEST_F(BuiltinFont, SpacersHaveTheirWidths)
 	}
 }
 
+TEST_F(BuiltinFont, SpacesKeepTheirRelativeWidths)
+{
+	// Labels put thin and hair spaces between a number and its unit: they must stay narrower than a space
+	ASSERT_NE(f, nullptr);
+	struct { uint32_t cp; double width; } cases[] = {{' ', 2}, {0xA0, 2}, {0x2009, 0.5}, {0x202F, 0.5}, {0x200A, 0}, {0x2003, 4}};
+	for (auto &c : cases) {
+		letter_t *l = get_dominant_letter(f, c.cp, NULL);
+		ASSERT_NE(l, nullptr) << std::hex << c.cp;
+		EXPECT_NEAR(l->width, c.width, 1e-9) << std::hex << c.cp;
+		EXPECT_EQ(l->obj->count, 0) << std::hex << c.cp;
+	}
+}
+
 TEST_F(BuiltinFont, SymbolsTheInterfaceDrawsAreThere)
 {
 	ASSERT_NE(f, nullptr);
