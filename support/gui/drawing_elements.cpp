@@ -9,14 +9,9 @@
 #include "support/gui/zoom.h"
 #include "support/gui/invisible_button.h"
 
-// Text is drawn by the vector text code when it is part of the build
-#if __has_include("support/vector_type/fit_string.h") && __has_include("support/vector_type/fit_string.cpp") && __has_include("support/vector_type/draw_string.cpp")
+#include "support/vector_type/vector_font.h"
 #include "support/vector_type/draw_string.h"
 #include "support/vector_type/fit_string.h"
-#define GUI_VECTOR_TEXT 1
-#else
-#define GUI_VECTOR_TEXT 0
-#endif
 
 // The blue-grey of hue 220 degrees, saturation 0.19 and weighted lightness 0.4
 // in the HSL model of the colour code, which the application sets at start-up
@@ -26,11 +21,7 @@ void draw_label_intensity(const char *label, lrgb_t colour, int flags, double in
 {
 	if (label == NULL || !(intensity > 0.))
 		return;
-#if GUI_VECTOR_TEXT
 	draw_string_bestfit(font, label, colour, flags, 0., 1e30 * zc.scrscale, intensity, drawing_thickness, to_screen_coord_rect(zc, box));
-#else
-	(void) colour; (void) flags; (void) box;
-#endif
 }
 
 void draw_label(const char *label, lrgb_t colour, int flags, rect_t box)
@@ -46,11 +37,7 @@ void draw_text_block(const char *text, lrgb_t colour, int flags, double threshol
 	double m = rect_min_side(box) * zc.scrscale;
 	if (text == NULL || !(m >= 1.))
 		return;
-#if GUI_VECTOR_TEXT
 	draw_string_fixed_thresh(font, text, colour, flags, NULL, threshold, 1e30 * zc.scrscale, intensity_scaling(m, 24.), drawing_thickness, to_screen_coord_rect(zc, box));
-#else
-	(void) colour; (void) flags; (void) threshold;
-#endif
 }
 
 void draw_text_at_scale(const char *text, lrgb_t colour, int flags, double units_across, rect_t box)
@@ -61,12 +48,8 @@ void draw_text_at_scale(const char *text, lrgb_t colour, int flags, double units
 	double s = (sb.p1.x - sb.p0.x) / units_across;
 	if (!(s > 0.) || !std::isfinite(s))
 		return;
-#if GUI_VECTOR_TEXT
 	// Screen y grows downwards: the box's top edge is the smaller y
 	draw_string_full(font, text, colour, flags, -1, 2, xy(sb.p0.x, sb.p0.y + 8. * s), xy(0., 0.), s, intensity_scaling(s, 3.), drawing_thickness, 0.2, 0.01, 0, NULL);
-#else
-	(void) colour; (void) flags;
-#endif
 }
 
 void draw_unit_grid_level(lrgb_t colour, xy_t offset, double scale, double level)
@@ -130,12 +113,8 @@ void display_dialog_enclosing_frame(const char *label, lrgb_t colour, double uni
 	double fade = f * (0.5 + 0.5 * erf(4.5 - 6. * unit_px));
 	if (!(fade > 0.))
 		return;
-#if GUI_VECTOR_TEXT
 	rect_t lb = rect_size_mul(screen_box, set_xy(0.8888888888888888));
 	draw_string_bestfit(font, label, colour, 1, 0., 1e30, fade, drawing_thickness, lb);
-#else
-	(void) fade;
-#endif
 }
 
 void draw_rangebox(const char *label, lrgb_t colour, rect_t box)
@@ -218,7 +197,6 @@ graph_bar_result_t draw_graph_data_bar(float *values, float *shown_values, int c
 		if (bd.y > 2. || bd.x * bd.y > 0.04)
 			draw_rect_full(to_screen_coord_rect(zc, bar), drawing_thickness, colour, cur_blend, 1.);
 
-#if GUI_VECTOR_TEXT
 		if (text_px > 0.5)
 		{
 			double xc = res.offset.x + i * res.scale, tu = u * res.scale;
@@ -228,9 +206,6 @@ graph_bar_result_t draw_graph_data_bar(float *values, float *shown_values, int c
 			if (value_fmt)
 				print_to_screen(colour, 1, value_fmt, xc, ty, tu, 1., shown);
 		}
-#else
-		(void) text_px; (void) shown_values; (void) value_fmt;
-#endif
 	}
 	return res;
 }
