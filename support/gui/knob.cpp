@@ -1,5 +1,18 @@
 #include "support/gui/knob.h"
+#include "support/gui/textbox.h"
+#include "support/gui/mouse.h"
+#include "support/gui/keyboard.h"
+#include "support/gui/ctrl_id.h"
+#include "support/gui/invisible_button.h"
+#include "support/gui/focus.h"
+#include "support/graphics/framebuffer.h"
+#include "support/graphics/blending.h"
+#include "support/graphics/drawpolygon.h"
+#include "support/vector_type/fit_string.h"
+#include "support/interpreter/expression.h"
+#include "support/math/functions.h"
 #include "app/util.h"
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -157,4 +170,172 @@ double knobf_tan(double v, double min, double max, double *arg, int to_pos)
 	if (to_pos)
 		return (atan(v / c) - amin) / (amax - amin);
 	return clampd(c * tan(amin + (amax - amin) * v), min, max);
+}
+
+knob_mouse_t proc_mouse_knob_ctrl(rect_t box, const mouse_t &mouse)
+{
+	knob_mouse_t k{};
+	if (check_ctrl_id(0, xy(0., 0.), 0., box, mouse) == 0 || check_point_within_box(mouse.u_at_press, box) == 0)
+		return k;
+	if (mouse.clicks == 2) {
+		k.double_clicked = mouse.lmb >= 2;
+		return k;
+	}
+	if (mouse.lmb > 0) {
+		k.vert_delta = -mouse.d.y;
+		if (mouse.mod_shift)
+			k.vert_delta = mouse.mod_ctrl ? -mouse.d.y / 8192. : -mouse.d.y / 32.;
+		k.held = 1;
+		k.pressed = mouse.lmb == 2;
+	} else if (mouse.lmb == -2)
+		k.released = 1;
+	k.right_clicked = mouse.rmb == 2;
+	return k;
+}
+
+// The dial's sub-boxes in the square from (-1, -1) to (1, 1): the typing box,
+// the value text, the main and unit labels (each also for a circular knob).
+// off is the fraction of the box left of and below pos.
+struct knob_elem_t { int id; xy_t pos, dim, off; };
+static const knob_elem_t knob_elems[] = {
+	{10, {0., 0.}, {1.5, 8. / 12.}, {0.5, 0.5}},
+	{11, {0., 0.}, {17. / 12., 0.75}, {0.5, 0.5}},
+	{20, {0., -10. / 12.}, {14. / 12., 0.5}, {0.5, 0.5}},
+	{21, {0., -(6. / 12. + 4. / 144.)}, {10. / 12., 4. / 12.}, {0.5, 0.5}},
+	{30, {0., -(3. / 12. + 6. / 144.)}, {1.5, 2. / 12. + 6. / 144.}, {0.5, 1.}},
+	{31, {10. / 12., -(3. / 12. + 6. / 144.)}, {5. / 12., 2. / 12. + 6. / 144.}, {1., 1.}},
+};
+
+// Element id of the square fitted into the knob's box, in world units
+static rect_t knob_elem_box(int id, xy_t offset, double scale)
+{
+	for (const knob_elem_t &e : knob_elems)
+		if (e.id == id) {
+			xy_t p0 = xy(e.pos.x - e.off.x * e.dim.x, e.pos.y - e.off.y * e.dim.y);
+			xy_t p1 = xy(p0.x + e.dim.x, p0.y + e.dim.y);
+			return rect(xy(p0.x * scale + offset.x, p0.y * scale + offset.y), xy(p1.x * scale + offset.x, p1.y * scale + offset.y));
+		}
+	return rect(offset, offset);
+}
+
+static double knob_limit(knob_t *knob, double val)
+{
+	if (knob->circular)
+		return rangewrap(val, knob->min, knob->max);
+	if (val > knob->max)
+		val = knob->max;
+	// A dboff knob goes down to minus infinity dB
+	if (knob->knob_func != knobf_dboff && val < knob->min)
+		val = knob->min;
+	return val;
+}
+
+int ctrl_knob(double *v, knob_t *knob, lrgb_t colour, rect_t box)
+{
+	static double v_downonce = NAN, t_rate = 0.;
+	if (knob == NULL || knob->knob_func == NULL)
+		return 0;
+
+	double scale = 1.;
+	xy_t offset = fit_into_area(&scale, 0., box, rect(xy(-1., -1.), xy(1., 1.)));
+	double m = fmin(fabs(box.p1.x - box.p0.x), fabs(box.p1.y - box.p0.y));
+	double px = m * zc.scrscale;
+
+	double val = v ? *v : NAN;
+	if (std::isnan(val))
+		val = knob->default_value;
+	val = knob_limit(knob, val);
+	if (v)
+		*v = val;
+
+	if (!(px >= 1.))
+		return 0;
+	if (check_box_box_intersection(rect_size_mul(box, xy(1.2, 1.2)), zc.corners_margin) == 0)
+		return 0;
+
+	mouse_t &ms = view_mouse();
+	knob_mouse_t k{};
+	double delta = 0.;
+	int set = 0;
+	if (ms.window_focus > 0) {
+		k = proc_mouse_knob_ctrl(box, ms);
+		if (k.pressed) {
+			t_rate = 0.;
+			v_downonce = val;
+		}
+		delta = k.vert_delta * 0.0011574074074074073;	// 864 pixels turn the dial from end to end
+		if (k.held && (get_kb_alt() || ms.mod_alt)) {
+			t_rate += k.vert_delta * 8.037551440329217e-06;
+			delta = t_rate;
+		}
+		if (k.right_clicked && knob->edit_open == 0) {
+			knob->edit_open = 1;
+			char s[64];
+			snprintf(s, sizeof s, "%.10g", val);
+			textedit_set_new_text(&knob->edit, s);
+			knob->edit.frame_intensity = 0.125;
+			cur_textedit = &knob->edit;
+		}
+		if (k.held) {
+			ms.warp_if_move = 1;
+			ms.pan_lock = 1;
+		}
+		if (k.released || k.double_clicked) {
+			ms.warp_if_move = ms.pan_lock = 0;
+			if (k.double_clicked) {
+				val = knob->default_value;
+				set = 1;
+			}
+		}
+	} else
+		ms.warp_if_move = ms.pan_lock = 0;
+
+	double pos = knob->knob_func(val, knob->min, knob->max, knob->arg, 1) + delta;
+	pos = knob->circular ? rangewrap(pos, 0., 1.) : fmin(fmax(pos, 0.), 1.);
+	if (delta != 0.)
+		val = knob->knob_func(pos, knob->min, knob->max, knob->arg, 0);
+
+	double f = textbox_intensity_ramp(px);
+	char text[64];
+	snprintf(text, sizeof text, knob->fmt_str ? knob->fmt_str : "%.2f", val);
+
+	double max_scale = 0.03 * m * zc.scrscale;
+	if (knob->edit_open) {
+		int r = ctrl_textedit(&knob->edit, colour, knob_elem_box(10, offset, scale));
+		if (r >= 1 && r <= 3) {
+			double typed = ksip_expression_interp_double(knob->edit.string, NULL);
+			val = std::isnan(typed) ? knob->default_value : typed;
+			val = knob_limit(knob, val);
+			knob->edit_open = 0;
+			cur_textedit = NULL;
+			set = 1;
+		}
+	} else
+		draw_string_bestfit(font, text, colour, 9, 0., max_scale, f, drawing_thickness,
+			sort_rect(to_screen_coord_rect(zc, knob_elem_box(11, offset, scale))));
+
+	draw_string_bestfit(font, knob->main_label, colour, 1, 0., max_scale, f, drawing_thickness,
+		sort_rect(to_screen_coord_rect(zc, knob_elem_box(knob->circular ? 21 : 20, offset, scale))));
+	draw_string_bestfit(font, knob->unit_label, colour, 1, 0., max_scale, f, drawing_thickness,
+		sort_rect(to_screen_coord_rect(zc, knob_elem_box(knob->circular ? 31 : 30, offset, scale))));
+
+	xy_t c = xy((box.p0.x + box.p1.x) / 2., (box.p0.y + box.p1.y) / 2.);
+	xy_t cs = to_screen_coord_xy(c, zc);
+	if (knob->circular)
+		draw_circle_arc(colour, cur_blend, cs, xy(px / 2., px / 2.), 0., 1., drawing_thickness, f / 2.);
+	else
+		draw_circle_arc(colour, cur_blend, cs, xy(px / 2., px / 2.), -0.375, 0.375, drawing_thickness, f / 2.);
+
+	double th = knob->circular ? -2. * M_PI * pos : 3. * M_PI / 4. - 1.5 * M_PI * pos;
+	xy_t dir = xy(-sin(th), cos(th));
+	draw_line_thin(to_screen_coord_xy(xy(c.x + dir.x * m / 2., c.y + dir.y * m / 2.), zc),
+		to_screen_coord_xy(xy(c.x + dir.x * 0.4 * m, c.y + dir.y * 0.4 * m), zc), drawing_thickness, colour, cur_blend, 2. * f);
+
+	if (v)
+		*v = val;
+	if (set || (k.released && val != v_downonce))
+		return 1;
+	if (k.held && delta != 0.)
+		return 2;
+	return 0;
 }

@@ -59,3 +59,10 @@ double knobf_logoff(double v, double min, double max, double *arg, int to_pos);
 double knobf_tan(double v, double min, double max, double *arg, int to_pos);
 // The end-point rule alone: replaces an end value or position by its image; 1 when it did
 int handle_knobf_edge_cases(knob_func_t f, double *v, int to_pos, double min, double max);
+
+// What the mouse did to the knob in box (world units) in this frame
+knob_mouse_t proc_mouse_knob_ctrl(rect_t box, const mouse_t &mouse);
+// Runs and draws a knob: 0 nothing (or not drawn), 1 the value was set (a drag
+// released with a new value, a double click, a typed value), 2 dragged with a
+// change in this frame. *v is the value in and out; v may be NULL.
+int ctrl_knob(double *v, knob_t *knob, lrgb_t colour, rect_t box);
