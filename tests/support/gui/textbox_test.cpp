@@ -133,3 +133,34 @@ TEST_F(TextBox, ZoomableShortTextHasNoScrollBars)
 	ASSERT_NE(a.scale_knob, nullptr);
 	EXPECT_EQ(a.view_scale, 144.);
 }
+
+TEST_F(TextBox, ZoomableLongTextPagesAndStaysInRange)
+{
+	std::string lines;
+	for (int i = 0; i < 100; i++)
+		lines += "line\n";
+	lines += "end";
+	a.zoomable = 1;
+	a.multiline = 1;
+	a.default_view_scale = 144.;
+	textedit_clear_then_set_new_text(&a, lines.c_str());
+	rect_t big{{-8., -8.}, {8., 8.}};
+	xy_t on_track_below_thumb = {7.67, -5.};
+	for (std::vector<int> lmb : {std::vector<int>{}, {1}, {-1}}) {
+		point_at(on_track_below_thumb);
+		frame([&] { for (int d : lmb) mouse_button_event(&mouse.lmb, &mouse.lmb_queue, d); });
+		a.cursor_pos = a.cursor_pos_prev;	// no text drawing here: the cursor doesn't move
+		ctrl_textedit(&a, white, big);
+	}
+	EXPECT_NEAR(a.scroll_y, -144., 1e-9) << "one page down";
+
+	// The wheel can't scroll past either end of the text
+	for (int wheel : {1000, -1000}) {
+		frame();
+		mouse.wheel = wheel;
+		mouse.u = xy(0., 0.);
+		ctrl_textedit(&a, white, big);
+		EXPECT_LE(a.scroll_y, 0.) << wheel;
+		EXPECT_GE(a.scroll_y, -(10. * 101 - 144.) - 1e-9) << wheel;
+	}
+}
