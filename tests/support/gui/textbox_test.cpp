@@ -2,6 +2,8 @@
 #include <string>
 #include "support/gui/textbox.h"
 #include "support/gui/knob.h"
+#include "support/vector_type/font_files.h"
+#include "support/vector_type/vector_font.h"
 
 struct TextBox : ControlsFixture
 {
@@ -163,4 +165,42 @@ TEST_F(TextBox, ZoomableLongTextPagesAndStaysInRange)
 		EXPECT_LE(a.scroll_y, 0.) << wheel;
 		EXPECT_GE(a.scroll_y, -(10. * 101 - 144.) - 1e-9) << wheel;
 	}
+}
+
+// With the program's font the boxes draw their text and the drawing places
+// the cursor at a click
+TEST_F(TextBox, DrawsWithTheFontAndPlacesTheCursor)
+{
+	vector_font_t *was = font;
+	vector_font_load_from_header();
+	ASSERT_NE(font, nullptr);
+
+	a.multiline = 1;
+	textedit_clear_then_set_new_text(&a, "abcdefgh");
+	xy_t left_end = {-3.9, 2.};
+	double before = frame_light();
+	run(left_end, {}, 0);
+	EXPECT_GT(frame_light(), before) << "the text is drawn";
+	run(left_end, {1}, 1);
+	run(left_end, {-1}, 0);
+	EXPECT_EQ(cur_textedit, &a);
+	EXPECT_LT(a.cursor, 8) << "a click at the left end moves the cursor towards the start";
+
+	// The zoomable mode draws through the same text drawing, with a long text
+	std::string many;
+	for (int i = 0; i < 60; i++)
+		many += "a long line of text to scroll through\n";
+	b.zoomable = 1;
+	b.multiline = 1;
+	b.default_view_scale = 100.;
+	textedit_clear_then_set_new_text(&b, many.c_str());
+	cur_textedit = &b;
+	for (int i = 0; i < 3; i++) {
+		frame();
+		ctrl_textedit(&b, white, box_b);
+	}
+	EXPECT_LE(b.scroll_y, 0.);
+
+	free_font(font);
+	font = was;
 }
