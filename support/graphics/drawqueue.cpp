@@ -243,7 +243,11 @@ int drawq_get_bounding_box(recti_t *out, double mx, double my, rect_t box)
 	y1 = fmin(y1, fb->h - 1.);
 	out->p0 = xyi((int) x0 >> fb->sector_size, (int) y0 >> fb->sector_size);
 	out->p1 = xyi((int) x1 >> fb->sector_size, (int) y1 >> fb->sector_size);
-	return 1;
+	// A window larger than the grid was made for draws only within the grid
+	int rows = fb->sector_w > 0 ? fb->sector_total / fb->sector_w : 0;
+	if (out->p1.x > fb->sector_w - 1) out->p1.x = fb->sector_w - 1;
+	if (out->p1.y > rows - 1) out->p1.y = rows - 1;
+	return out->p0.x <= out->p1.x && out->p0.y <= out->p1.y;
 }
 
 void drawq_remove_prev_entry_for_sector(int s, int bracket, xyi_t sector_xy)

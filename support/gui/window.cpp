@@ -4,6 +4,8 @@
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/screen.h"
 #include "support/general/time.h"
+#include "support/graphics/drawqueue.h"
+#include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "app/util.h"
 #include <cstdlib>
 #include <ctime>
@@ -187,7 +189,9 @@ void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t
 	}
 	SDL_SetHint("SDL_MOUSE_DOUBLE_CLICK_RADIUS", "4");
 
-	if (fb->use_drawq)
+	// The OpenCL queue has no device here; the CPU queue's renderer wants
+	// the processor's four-lane byte and float instructions
+	if (fb->use_drawq == 1 || (fb->use_drawq == 2 && !(__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1"))))
 	{
 		wrfprintf(stderr, "In sdl_graphics_init_full(): Cannot render using the %s draw queue\n", fb->use_drawq == 1 ? "OpenCL" : "software");
 		fb->use_drawq = 0;
@@ -221,6 +225,8 @@ void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t
 	SDL_GetWindowSize(fb->window, &w, &h);
 	enlarge_framebuffer(xyi(w, h));
 	make_texture();
+	if (fb->use_drawq)
+		drawq_alloc();
 }
 
 int sdl_handle_window_resize(zoom_t *zc)
@@ -231,6 +237,19 @@ int sdl_handle_window_resize(zoom_t *zc)
 	SDL_GetWindowSize(fb->window, &w, &h);
 	if (w == fb->w && h == fb->h)
 		return 0;
+	// The renderer writes into the texture that is about to be replaced
+	if (fb->use_drawq == 2)
+	{
+		drawq_soft_finish();
+		if (fb->texture_locked)
+		{
+			SDL_UnlockTexture(fb->texture);
+			fb->texture_locked = 0;
+			fb->r.srgb = NULL;
+			fb->srgb_pitch = 0;
+		}
+	}
+	const xyi_t grid_dim = fb->maxdim;
 
 	// A window larger than the raster was made for (a display added, a window
 	// manager allowing it) grows the raster instead of drawing past its end
@@ -239,6 +258,9 @@ int sdl_handle_window_resize(zoom_t *zc)
 		enlarge_framebuffer(xyi(0, 0));	// growth failed: draw nothing rather than out of bounds
 	if (fb->w > fb->maxdim.x) fb->maxdim.x = fb->w;
 	if (fb->h > fb->maxdim.y) fb->maxdim.y = fb->h;
+	// The sector grid was made for the old maximum: a larger window needs a new one
+	if (fb->use_drawq && !equal_xyi(grid_dim, fb->maxdim))
+		drawq_alloc();
 
 	make_texture();
 	if (fb->texture)
@@ -300,10 +322,32 @@ static void stamp(int index)
 	t[index] = get_time_hr();
 }
 
+// Queue mode: shows the frame rendered since the last flip, then hands this
+// frame's queue to the renderer
+static void flip_queue()
+{
+	if (fb->use_drawq == 2 && fb->first_flip_done)
+	{
+		drawq_soft_finish();
+		if (fb->texture_locked)
+			unlock_and_present();
+	}
+	if (fb->window && (SDL_GetWindowFlags(fb->window) & SDL_WINDOW_MINIMIZED))
+	{
+		drawq_reinit();
+		sleep_hr(0.080);
+		return;
+	}
+	drawq_run();
+	fb->first_flip_done = 1;
+}
+
 void sdl_flip_fb()
 {
 	stamp(2);
-	if (lock_texture_into_raster())
+	if (fb->use_drawq)
+		flip_queue();
+	else if (lock_texture_into_raster())
 	{
 		convert_linear_rgb_to_srgb(0);
 		unlock_and_present();
@@ -349,6 +393,14 @@ int sdl_toggle_borderless_fullscreen()
 
 void sdl_quit_actions()
 {
+	if (fb->use_drawq == 2)
+	{
+		drawq_soft_finish();
+		if (fb->texture_locked && fb->texture)
+			SDL_UnlockTexture(fb->texture);
+		fb->r.srgb = NULL;
+		drawq_soft_quit();
+	}
 	if (fb->texture)
 		SDL_DestroyTexture(fb->texture);
 	if (fb->renderer)

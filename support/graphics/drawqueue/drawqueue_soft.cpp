@@ -32,7 +32,7 @@ struct dqs_data_t
 	int32 *queue, *sector_pos, *entry_list;
 	size_t data_as, queue_as, sector_pos_as, entry_list_as;
 	size_t data_size;
-	int sector_size, sector_w;
+	int sector_size, sector_w, sector_total;
 	int pitch;			// texture row length in pixels
 	int order;			// srgb_change_order's order
 	uint32 *pixels;
@@ -295,7 +295,8 @@ static void dqs_render_frame(dqs_data_t *d)
 			int x0 = c * side, y0 = r * side;
 			xyi_t vis = xyi(d->size.x - x0 < side ? d->size.x - x0 : side, d->size.y - y0 < side ? d->size.y - y0 : side);
 			uint32 *dst = &d->pixels[(size_t) y0 * d->pitch + x0];
-			int k = c < d->sector_w ? d->sector_pos[r * d->sector_w + c] : -1;
+			int s = r * d->sector_w + c;
+			int k = c < d->sector_w && s < d->sector_total ? d->sector_pos[s] : -1;
 			if (k < 0)
 			{
 				for (int y = 0; y < vis.y; y++)
@@ -395,6 +396,7 @@ void drawq_soft_run()
 	d->data_size = fb->data_cl_host ? fb->data_cl_size : 0;
 	d->sector_size = fb->sector_size;
 	d->sector_w = fb->sector_w;
+	d->sector_total = fb->sector_total;
 	d->timing = &fb->timing[fb->timing_index % FRAME_TIMING_COUNT];
 	d->pixels = pixels;
 	d->size = xyi(fb->w, fb->h);

@@ -318,3 +318,41 @@ TEST(QueueRenderer, EmptySectorsAndAFlatTopBlit)
 	free(f);
 	fb = &fbs;
 }
+
+static void scene_boxes()
+{
+	for (int i = 0; i < 30; i++)
+		draw_rect_full(rect(xy(i * 6.5, i * 3.1), xy(i * 6.5 + 20., i * 3.1 + 9.)), 1., lrgb_t{20000, 25000, 30000, 32768}, blend_add, 0.5);
+}
+
+// The main thread queues the next frame while the renderer draws the last
+// one: the frame rendered is the one handed over, whatever is queued since
+TEST(QueueRenderer, NextFrameQueuedWhileRendering)
+{
+	const int w = 203, h = 117;
+	auto alone = draw_scene(2, w, h, scene_shapes);
+	auto boxes = draw_scene(2, w, h, scene_boxes);
+
+	framebuffer_t *f = init_framebuffer(xyi(w, h), xyi(0, 0), IMAGE_USE_SRGB);
+	fb = f;
+	fb->use_drawq = 2;
+	drawq_alloc();
+	for (int frame = 0; frame < 6; frame++)
+	{
+		if (frame & 1)
+			scene_boxes();
+		else
+			scene_shapes();
+		drawq_soft_finish();
+		const auto &want = frame & 1 ? alone : boxes;	// the frame before this one
+		if (frame > 0)
+			ASSERT_EQ(memcmp(fb->r.srgb, want.data(), want.size() * 4), 0) << "frame " << frame - 1;
+		drawq_run();	// starts this frame's render and resets the queue for the next
+	}
+	drawq_soft_quit();
+	drawq_free();
+	data_cl_free();
+	free_raster(&f->r);
+	free(f);
+	fb = &fbs;
+}
