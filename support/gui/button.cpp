@@ -125,8 +125,9 @@ int ctrl_radio(int selected, const char *label, lrgb_t colour, rect_t box)
 	if (button_hover(s))
 		draw_rect(to_screen_coord_rect(zc, sb), drawing_thickness, colour, cur_blend, 0.25 * in);
 
-	// The first corner as given, not the sorted one
-	xy_t centre = to_screen_coord_xy(add_xy(box.p0, set_xy(0.5 * m)), zc);
+	// From the lower left corner: a box given with another first corner would
+	// put the circle outside itself, away from the label
+	xy_t centre = to_screen_coord_xy(add_xy(sb.p0, set_xy(0.5 * m)), zc);
 	draw_circle(1, colour, cur_blend, centre, 0.3 * m_px, drawing_thickness, in);
 	if (selected)
 		draw_circle(0, colour, cur_blend, centre, 0.17500000000000002 * m_px, drawing_thickness, 1.);

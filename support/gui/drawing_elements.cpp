@@ -64,17 +64,18 @@ void draw_unit_grid_level(lrgb_t colour, xy_t offset, double scale, double level
 		in *= 0.01 * step_px / drawing_thickness;
 
 	rect_t area = sort_rect(zc.corners_margin);
-	// Whole steps from the offset; the loops stay bounded since step_px >= 7
+	// Whole steps from the offset, counted in integers: far from the origin a
+	// step can be too small to change a double index
 	double k0 = ceil((area.p0.x - offset.x) / step), k1 = floor((area.p1.x - offset.x) / step);
-	for (double k = k0; k <= k1; k++)
+	for (int i = 0; i <= k1 - k0 && i < 100000; i++)
 	{
-		double x = offset.x + k * step;
+		double x = offset.x + (k0 + i) * step;
 		draw_line_thin(to_screen_coord_xy(xy(x, area.p0.y), zc), to_screen_coord_xy(xy(x, area.p1.y), zc), drawing_thickness, colour, cur_blend, in);
 	}
 	k0 = ceil((area.p0.y - offset.y) / step), k1 = floor((area.p1.y - offset.y) / step);
-	for (double k = k0; k <= k1; k++)
+	for (int i = 0; i <= k1 - k0 && i < 100000; i++)
 	{
-		double y = offset.y + k * step;
+		double y = offset.y + (k0 + i) * step;
 		draw_line_thin(to_screen_coord_xy(xy(area.p0.x, y), zc), to_screen_coord_xy(xy(area.p1.x, y), zc), drawing_thickness, colour, cur_blend, in);
 	}
 }
@@ -137,11 +138,12 @@ graph_bar_result_t draw_graph_data_bar(float *values, float *shown_values, int c
 	res.last = -1;
 	res.hover_index = -1;
 	res.hover_pos = NAN;
-	if (values == NULL || count < 1)
+	// An empty range or a flat area has no scale: nothing is drawn, as off screen
+	xy_t ad = get_rect_dim(area);
+	if (values == NULL || count < 1 || !(vmax > vmin) || !(ad.x > 0.) || !(ad.y > 0.))
 		return res;
 
 	double u = 3. / 144.;	// the text unit
-	xy_t ad = get_rect_dim(area);
 	double h = ad.y * count / ad.x;
 	double vs = 1. / (vmax - vmin);
 	rect_t content = rect(xy(-0.5, vmin * vs * h), xy(count - 0.5, vmin * vs * h + h));
@@ -170,7 +172,8 @@ graph_bar_result_t draw_graph_data_bar(float *values, float *shown_values, int c
 		for (int i = 0; i < count; i++)
 			if (values[i] > vmaxd)
 				vmaxd = values[i];
-		k = k * vmax / vmaxd;
+		if (vmaxd > 0.)	// all values at or below a zero vmin: keep the plain scale
+			k = k * vmax / vmaxd;
 	}
 
 	rect_t view = sort_rect(zc.corners);

@@ -116,4 +116,9 @@ TEST_F(Button, RadioReportsAndLaterOneWins)
 	screen_blank();
 	ctrl_radio(1, NULL, col, r);
 	EXPECT_GT(light(xy(0., 0.)), empty + 30000.);
+
+	// The same box with its corners the other way round puts the disc in the same place
+	screen_blank();
+	ctrl_radio(1, NULL, col, rect(r.p1, r.p0));
+	EXPECT_GT(light(xy(0., 0.)), empty + 30000.);
 }

@@ -82,6 +82,16 @@ TEST_F(DrawingElements, GridLevels)
 	EXPECT_LT(between, 0.01 * on_line);
 }
 
+TEST_F(DrawingElements, GridFarFromItsOrigin)
+{
+	// 1e17 units away a step of 1 no longer changes a double count of steps
+	change_zoom(xy(1e17, 0.), 20. / zc.base_scale);
+	screen_blank();
+	draw_unit_grid_col(col, xy(0., 0.), 1.);
+	draw_unit_grid_decimal(col, xy(0.5, 0.5), 1.);
+	SUCCEED();
+}
+
 TEST_F(DrawingElements, GridArithmetic)
 {
 	struct { const char *name; xy_t p; xyi_t want; } cases[] = {
@@ -118,6 +128,13 @@ TEST_F(DrawingElements, GraphBars)
 	EXPECT_EQ(g.last, 3);
 	EXPECT_GT(g.scale, 0.);
 	EXPECT_GT(frame_light(), 0.);
+
+	// Without a range, or with values that aren't numbers, nothing breaks
+	float odd[3] = {NAN, INFINITY, -1.f};
+	g = draw_graph_data_bar(v, NULL, 4, "%.1f", 0, 2., 2., 0.8, rect(xy(-8., -4.), xy(8., 4.)), col);
+	EXPECT_EQ(g.last, -1);
+	g = draw_graph_data_bar(odd, NULL, 3, "%.1f", 1, 0., 4., 0.8, rect(xy(-8., -4.), xy(8., 4.)), col);
+	g = draw_graph_data_bar(odd, NULL, 3, "%.1f", 0, 0., 4., 0.8, rect(xy(-8., -4.), xy(8., 4.)), col);
 
 	screen_blank();
 	g = draw_graph_data_bar(v, NULL, 4, "%.1f", 1, 0., 4., 0.8, rect(xy(100., 100.), xy(116., 108.)), col);
