@@ -7,6 +7,7 @@
 #include "support/gui/focus.h"
 #include "support/gui/ctrl_id.h"
 #include "support/gui/textedit.h"
+#include "support/vector_type/insert_rect.h"
 #include "support/libraries/data_cl.h"
 #include "app/util.h"
 #include <cmath>
@@ -185,6 +186,8 @@ void mouse_post_event_proc(mouse_t *m, zoom_t *zc)
 	// pointer takes it back when it runs
 	if (m->lmb == 2)
 		cur_textedit = NULL;
+
+	reset_insert_rect_array();	// controls placed inside text find their rects again this frame
 
 	// A draw queue stops drawing while the window is minimised, and its
 	// data mirror is freed meanwhile and made again on restore
