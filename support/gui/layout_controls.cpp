@@ -2,6 +2,8 @@
 #include "support/gui/button.h"
 #include "support/gui/invisible_button.h"
 #include "support/gui/selectmenu.h"
+#include "support/gui/knob.h"
+#include "support/gui/textbox.h"
 #include "support/gui/drawing_elements.h"
 #include "support/gui/mouse.h"
 #include "support/gui/zoom.h"
@@ -72,6 +74,15 @@ static rect_t elem_box(gui_layout_t *layout, int id, xy_t offset)
 	return gui_layout_elem_comp_area_os(layout, id, offset);
 }
 
+// The box in window pixels, and the soft ramp of its smaller pixel side
+static rect_t box_to_pixels(rect_t box, double *ramp)
+{
+	rect_t p = to_screen_coord_rect(zc, box);
+	if (ramp)
+		*ramp = intensity_scaling(rect_min_side(p), 24.);
+	return p;
+}
+
 static const char *elem_label(gui_layout_t *layout, int id)
 {
 	return layout->elem[id].label ? layout->elem[id].label : "";
@@ -127,11 +138,59 @@ int ctrl_radio_fromlayout(int *state, gui_layout_t *layout, int id)
 	return ctrl_radio_fromlayout_offset(state, layout, id, 0, xy(0., 0.));
 }
 
+int ctrl_knob_fromlayout(double *value, gui_layout_t *layout, int id)
+{
+	if (ctrl_fromlayout_resizing(layout, id, 1))
+		return 0;
+	layout_elem_t *e = &layout->elem[id];
+	if (e->type != layout_type_knob)	// only a knob element holds a knob_t
+	{
+		ctrl_fromlayout_resizing(layout, id, 2);
+		return 0;
+	}
+	int ret = ctrl_knob(value, (knob_t *) e->data, e->colour, elem_box(layout, id, xy(0., 0.)));
+	ctrl_fromlayout_resizing(layout, id, 2);
+	return ret;
+}
+
+int ctrl_textedit_fromlayout_in_rect(gui_layout_t *layout, int id, rect_t box)
+{
+	if (ctrl_fromlayout_resizing(layout, id, 1))
+		return 0;
+	layout_elem_t *e = &layout->elem[id];
+	if (e->type != layout_type_textedit)	// only a text-edit element holds a textedit_t
+	{
+		ctrl_fromlayout_resizing(layout, id, 2);
+		return 0;
+	}
+	int ret = ctrl_textedit((textedit_t *) e->data, e->colour, box);
+	double ramp;
+	rect_t p = box_to_pixels(box, &ramp);
+	draw_rect(p, drawing_thickness, e->colour, cur_blend, 0.25 * ramp);
+	ctrl_fromlayout_resizing(layout, id, 2);
+	return ret;
+}
+
+int ctrl_textedit_fromlayout(gui_layout_t *layout, int id)
+{
+	if (check_elem_id_validity(layout, id, 0) == 0)
+	{
+		ctrl_fromlayout_resizing(layout, id, 1);	// reports the bad ID
+		return 0;
+	}
+	return ctrl_textedit_fromlayout_in_rect(layout, id, elem_box(layout, id, xy(0., 0.)));
+}
+
 int ctrl_selmenu_fromlayout(gui_layout_t *layout, int id)
 {
 	if (ctrl_fromlayout_resizing(layout, id, 1))
 		return 0;
 	layout_elem_t *e = &layout->elem[id];
+	if (e->type != layout_type_selmenu)
+	{
+		ctrl_fromlayout_resizing(layout, id, 2);
+		return 0;
+	}
 	int ret = ctrl_selectmenu((ctrl_selectmenu_state_t *) e->data, e->colour, elem_box(layout, id, xy(0., 0.)));
 	ctrl_fromlayout_resizing(layout, id, 2);
 	return ret;
@@ -201,15 +260,6 @@ void draw_text_at_scale_fromlayout(gui_layout_t *layout, int id, const char *tex
 	draw_text_at_scale_fromlayout_in_rect(layout, id, text, align, scale, elem_box(layout, id, xy(0., 0.)));
 }
 
-// The box in window pixels, and the soft ramp of its smaller pixel side
-static rect_t box_to_pixels(rect_t box, double *ramp)
-{
-	rect_t p = to_screen_coord_rect(zc, box);
-	if (ramp)
-		*ramp = intensity_scaling(rect_min_side(p), 24.);
-	return p;
-}
-
 void draw_rect_fromlayout_blending(int mode, blend_func_t bf, gui_layout_t *layout, int id)
 {
 	if (ctrl_fromlayout_resizing(layout, id, 1))
@@ -259,6 +309,9 @@ void gui_layout_unimplemented_elems(gui_layout_t *layout)
 				break;
 			case layout_type_radio:
 				ctrl_radio_fromlayout_offset(NULL, layout, id, 0, xy(0., 0.));
+				break;
+			case layout_type_knob:
+				ctrl_knob_fromlayout(NULL, layout, id);
 				break;
 			case layout_type_selmenu:
 				ctrl_selmenu_fromlayout(layout, id);

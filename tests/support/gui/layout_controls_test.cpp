@@ -262,3 +262,28 @@ TEST_F(ZoomOverlay, NothingWhileMinimisedOrOff)
 	zoom_overlay_control(&zc);
 	EXPECT_GT(frame_light(), before);
 }
+
+TEST_F(LayoutControls, KnobsAndTextEditsDrawOnlyWithTheirData)
+{
+	parse({"elem 1", "type knob", "label Gain", "knob 0 0.5 1 linear", "pos\t0\t0", "dim\t4", "off\t0;6",
+		"elem 2", "type textedit", "label 440", "pos\t0\t5", "dim\t6\t2", "off\t0;6",
+		"elem 3", "type button", "pos\t0\t-5", "dim\t4", "off\t0;6"});
+	double before = frame_light();
+	double v = 0.25;
+	EXPECT_EQ(ctrl_knob_fromlayout(&v, &l, 1), 0);
+	double after_knob = frame_light();
+	EXPECT_GT(after_knob, before);
+	ctrl_textedit_fromlayout(&l, 2);
+	EXPECT_GT(frame_light(), after_knob);
+	EXPECT_EQ(l.elem[1].used + l.elem[2].used, 2);
+
+	// A knob element without its knob record, or a knob call on a button, draws nothing
+	before = frame_light();
+	l.elem[3].type = layout_type_knob;
+	EXPECT_EQ(ctrl_knob_fromlayout(&v, &l, 3), 0);
+	l.elem[3].type = layout_type_button;
+	EXPECT_EQ(ctrl_knob_fromlayout(&v, &l, 3), 0);
+	EXPECT_EQ(ctrl_textedit_fromlayout(&l, 3), 0);
+	EXPECT_EQ(frame_light(), before);
+	EXPECT_EQ(v, 0.25);
+}
