@@ -47,6 +47,14 @@ word_stats_t make_word_stats(vector_font_t *font, const char *string, int mode)
 		int last_char = string[i + 1] == 0;
 		if (cp == ' ')
 		{
+			// A word left empty by two spaces in a row spans no bytes: it
+			// starts at this space and ends before it, so a line made of it
+			// draws nothing and a line starting with it starts at the space
+			if (!begun)
+			{
+				ws.word_start[w] = start;
+				ws.word_end[w] = (int32_t) start - 1;
+			}
 			ws.word_length[w] -= TEXT_LETTER_SPACING;
 			ws.max_word_length = fmax(ws.max_word_length, ws.word_length[w]);
 			if (!last_char)

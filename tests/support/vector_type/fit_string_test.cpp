@@ -107,6 +107,14 @@ TEST_F(FitString, FixedThresholdAndTopAlignment)
 	EXPECT_STREQ(draw_string_fixed_thresh(f, "AAAA AAAA AAAA", make_grey_l(1.), 0, NULL, 25., 1e30, 1., 0.5, box), "AAAA AAAA AAAA");
 	const double s = 100. / 30.;
 	expect_strokes(strokes((int) lround(50. + 3. * s - 10. * s - 3. * s)), 0., s, {0., 5.5, 11., 16.5}, "first line");
+
+	// Two spaces in a row leave an empty word, which draws nothing of its own
+	clear();
+	draw_string_fixed_thresh(f, "A  B", make_grey_l(1.), 0, NULL, 1., 4., 1., 0.5, box);
+	int strokes_drawn = 0;
+	for (int y = 0; y < fb->h; y++)
+		strokes_drawn += strokes(y).size() && (y == 0 || strokes(y - 1).empty());
+	EXPECT_EQ(strokes_drawn, 2) << "A and B once each, each on its own line";
 	EXPECT_EQ(draw_string_fixed_thresh(f, NULL, make_grey_l(1.), 0, NULL, 25., 1e30, 1., 0.5, box), nullptr);
 }
 
