@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <sys/mman.h>
 
 conv_cache_entry_t *conv_cache = NULL;
 size_t conv_cache_as = 0;
@@ -106,6 +107,41 @@ uint64 conv_image_key(float **rows, xyi_t dim)
 
 //==== Transforms ====
 
+// Transform buffers start on a cache line, so FFTW's SIMD plans apply to every
+// one of them, and free() releases them. Large ones ask for huge pages: first
+// touching fresh memory page by page costs several times the transforms. Not
+// wrmalloc: a layer too large to transform leaves the stack as it is rather than
+// ending the program.
+static float *alloc_transform_buffer(size_t count)
+{
+	const size_t huge = (size_t) 2 << 20;
+	size_t bytes = (count * sizeof(float) + 63) & ~(size_t) 63;
+	void *p = NULL;
+	if (bytes < 2 * huge)
+		return (float *) aligned_alloc(64, bytes);
+	bytes = (bytes + huge - 1) / huge * huge;
+	if (posix_memalign(&p, huge, bytes) != 0)
+		return NULL;
+	madvise(p, bytes, MADV_HUGEPAGE);	// a hint: when refused, nothing changes
+	return (float *) p;
+}
+
+// The product of two spectra, transformed back in place: a scratch kept between
+// passes, since fresh pages of this size cost more than the product itself
+static float *product_scratch = NULL;
+static size_t product_scratch_count = 0;
+
+static float *get_product_scratch(size_t count)
+{
+	if (count > product_scratch_count)
+	{
+		free(product_scratch);
+		product_scratch = alloc_transform_buffer(count);
+		product_scratch_count = product_scratch ? count : 0;
+	}
+	return product_scratch;
+}
+
 float *make_or_find_fft2d_result(float **rows, uint64 hash, xyi_t dim, xyi_t padded)
 {
 	float *spectrum = search_conv_cache(1, hash, 0, padded.x, padded.y);
@@ -118,7 +154,10 @@ float *make_or_find_fft2d_result(float **rows, uint64 hash, xyi_t dim, xyi_t pad
 	// would spread over the whole result through the transform; the direct sum
 	// lets NaN take no part, so here it counts as 0.
 	size_t n = (size_t) padded.x * (size_t) padded.y;
-	spectrum = (float *) wrcalloc(n * 2, sizeof(float));
+	spectrum = alloc_transform_buffer(n * 2);
+	if (spectrum == NULL)
+		return NULL;
+	memset(spectrum, 0, n * 2 * sizeof(float));
 	for (int y = 0; y < dim.y; y++)
 	{
 		const float *row = rows[y];
@@ -179,11 +218,14 @@ void blend_layers_conv(float **src, float **dst, xyi_t dim, xyi_t centre, int lo
 			wrfprintf(stderr, "The convolution of a %d x %d layer could not be computed\n", dim.x, dim.y);
 			return;
 		}
-		float *P = (float *) wrmalloc(n * 2 * sizeof(float));
-		cfft_complex_mul_2D_f(Fs, Fd, P, padded);
-		R = (float *) wrmalloc(n * sizeof(float));
-		int err = cfft_2D_c2r_full_ifft(&plan_2D_conv, P, 4, R, 4, padded);
-		free(P);
+		float *P = get_product_scratch(n * 2);
+		R = alloc_transform_buffer(n);
+		int err = P == NULL || R == NULL;
+		if (err == 0)
+		{
+			cfft_complex_mul_2D_f(Fs, Fd, P, padded);
+			err = cfft_2D_c2r_full_ifft(&plan_2D_conv, P, 4, R, 4, padded);
+		}
 		if (err)
 		{
 			free(R);

@@ -1,0 +1,113 @@
+// Convolving a 1024 x 512 layer by another, cold (nothing cached: two forward
+// transforms, one backward) and cached (the result found by the pixels' hashes),
+// each beside a bare FFTW in-place complex 2D transform of the padded size
+// (2048 x 1024), the floor of one transform. Reports the times and the ratios.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include "app/graphics/compositing.h"
+#include "app/graphics/layer_convolution.h"
+#include "support/math/dsp.h"
+#include "support/memory/alloc.h"
+
+static const int W = 1024, H = 512;
+
+static double now_s()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct BenchImages {
+	float **src, **dst, **work;
+	xyi_t padded;
+	fftwf_complex *buf;
+	fftwf_plan plan;
+	BenchImages()
+	{
+		layer_convolution_install_hooks();
+		src = calloc_2d_contig_t(float, H, W);
+		dst = calloc_2d_contig_t(float, H, W);
+		work = calloc_2d_contig_t(float, H, W);
+		unsigned r = 1;
+		for (size_t i = 0; i < (size_t) W * H; i++)
+		{
+			r = r * 1664525 + 1013904223;
+			dst[0][i] = (float) (r >> 8) / 16777216.f;
+			src[0][i] = (r >> 28) == 0 ? dst[0][i] : 0.f;
+		}
+		padded = calc_2D_fast_convolution_dim(xyi_t{W, H}, xyi_t{W, H});
+		size_t n = (size_t) padded.x * padded.y;
+		buf = fftwf_alloc_complex(n);
+		plan = fftwf_plan_dft_2d(padded.y, padded.x, buf, buf, FFTW_FORWARD, FFTW_ESTIMATE);
+		for (size_t i = 0; i < n; i++)
+			buf[i][0] = buf[i][1] = 0.f;
+	}
+	double bare_fft()
+	{
+		double t0 = now_s();
+		fftwf_execute(plan);
+		benchmark::ClobberMemory();
+		return now_s() - t0;
+	}
+	double conv()
+	{
+		memcpy(work[0], dst[0], (size_t) W * H * sizeof(float));
+		double t0 = now_s();
+		blend_two_layers(src, work, W, H, W / 2, H / 2, BLEND_CONV, 1);
+		benchmark::ClobberMemory();
+		return now_s() - t0;
+	}
+};
+
+static BenchImages &images()
+{
+	static BenchImages b;
+	return b;
+}
+
+static void report(benchmark::State &state, double t_op, double t_fft, const char *name)
+{
+	double it = state.iterations();
+	state.counters[name] = t_op / it * 1e3;
+	state.counters["fftw_2d_ms"] = t_fft / it * 1e3;
+	state.counters["ratio"] = t_op / t_fft;
+}
+
+static void BM_conv_cold(benchmark::State &state)
+{
+	BenchImages &b = images();
+	b.conv();	// makes the plan once; a plan is kept for the run
+	double t_op = 0., t_fft = 0.;
+	for (auto _ : state)
+	{
+		conv_cache_purge_unused();
+		conv_cache_purge_unused();
+		double t = b.conv();
+		t_op += t;
+		t_fft += b.bare_fft();
+		state.SetIterationTime(t);
+	}
+	report(state, t_op, t_fft, "conv_cold_ms");
+}
+BENCHMARK(BM_conv_cold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+static void BM_conv_cached(benchmark::State &state)
+{
+	BenchImages &b = images();
+	b.conv();
+	double t_op = 0., t_fft = 0.;
+	for (auto _ : state)
+	{
+		double t = b.conv();
+		conv_cache_purge_unused();	// what a compositing pass does after it
+		t_op += t;
+		t_fft += b.bare_fft();
+		state.SetIterationTime(t);
+	}
+	report(state, t_op, t_fft, "conv_cached_ms");
+}
+BENCHMARK(BM_conv_cached)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+BENCHMARK_MAIN();
