@@ -6,6 +6,9 @@
 #include <vector>
 #include "app/graphics/compositing.h"
 #include "app/graphics/conv_fft.h"
+#include "app/graphics/image_state.h"
+#include "app/sound/sound_state.h"
+#include "app/gui/key_flags.h"
 #include "app/graphics/layer_convolution.h"
 #include "support/memory/alloc.h"
 
@@ -237,6 +240,64 @@ TEST_F(Conv, CacheReusesAndPurges)
 	conv_cache_purge_unused();
 	EXPECT_EQ(count(1), 0);
 	EXPECT_EQ(count(2), 0);
+}
+
+// Compositing passes: the same stack twice finds everything in the cache; a pass
+// with the kernel layer turned off leaves nothing behind
+TEST_F(Conv, CompositingPassesKeepAndDropTheCache)
+{
+	const int w = 9, h = 5;
+	image_state_t img{};
+	sound_state_t s{};
+	image_state_init(&img);
+	s.img = &img;
+	new_dimensions(&img, w, h, 1);
+	key.live_on = 0;
+	key.view_group_only = 0;
+	key.loading_layers = 0;
+	Img image(w, h), kernel(w, h);
+	image.fill(11);
+	kernel.fill(12);
+	const Img *fills[2] = { &image, &kernel };
+	for (int i = 0; i < 2; i++)
+	{
+		int k = layer_insert(&img);
+		layer_t *l = &img.layers[k];
+		l->data = calloc_2d_contig_t(float, h, w);
+		memcpy(l->data[0], fills[i]->p[0], sizeof(float) * w * h);
+		layer_defaults(&img);
+		l->mode = i ? BLEND_CONV_LOOPED : BLEND_ADD;
+		l->centre_x = 4;
+		l->centre_y = 2;
+	}
+	int kernel_layer = img.layers[0].mode == BLEND_CONV_LOOPED ? 0 : 1;
+
+	Img want(image), got(w, h);
+	direct(kernel, want, 4, 2, 1);
+	img.needs_processing = 1;
+	process_layers(&s);
+	memcpy(got.p[0], img.composite[0], sizeof(float) * w * h);
+	expect_close(kernel, want, got, "composite");
+	EXPECT_EQ(count(1), 2);
+	EXPECT_EQ(count(2), 1);
+	float *result = entry(2, kernel, &image);
+	ASSERT_NE(result, nullptr);
+
+	img.needs_processing = 1;
+	process_layers(&s);
+	EXPECT_EQ(entry(2, kernel, &image), result) << "the second pass computed the result again";
+	EXPECT_EQ(count(1), 2);
+	EXPECT_EQ(count(2), 1);
+
+	img.layers[kernel_layer].off = 1;
+	img.needs_processing = 1;
+	process_layers(&s);
+	EXPECT_EQ(count(1), 0);
+	EXPECT_EQ(count(2), 0);
+
+	join_live_volume_thread(&s);
+	free_image(&img, 1);
+	free(img.layers);
 }
 
 TEST_F(Conv, OpenClIsReportedMissing)
