@@ -115,6 +115,11 @@ TEST_F(DrawString, RightToLeftRunStartsAtItsRightEnd)
 	// alef at its right end, then the pen continues 1.5 units beyond it
 	draw_string(f, "A \xd7\x90\xd7\x91 B", make_grey_l(1.), 0, NULL, xy(20., 50.), 4., 1., 0.5);
 	expect_strokes(strokes(38), 20., 4., {0., 10., 17.5 - 4., 23.5}, "A, bet, alef, B");
+
+	// Centred, the run keeps its place in the line (25.5 units wide)
+	clear();
+	draw_string(f, "A \xd7\x90\xd7\x91 B", make_grey_l(1.), ALIG_CENTER, NULL, xy(200., 50.), 4., 1., 0.5);
+	expect_strokes(strokes(38), 200. - 12.75 * 4., 4., {0., 10., 17.5 - 4., 23.5}, "centred");
 }
 
 TEST_F(DrawString, TinyTextIsOneLinePerWordAndNothingBelowTheMinimum)
@@ -143,4 +148,34 @@ TEST_F(DrawString, PrintToScreenDrawsAtTheWorldPoint)
 	xy_t p = to_screen_coord_xy(xy(0., 0.), zc);
 	double s = zc.scrscale;
 	expect_strokes(strokes((int) lround(p.y - 3. * s)), p.x, s, {0., 5.5}, "AB at the origin");
+}
+
+TEST_F(DrawString, AliasesAreFollowedAndTheirLoopsEnd)
+{
+	font_create_letter(f, 'Z');
+	get_letter(f, 'Z')->alias = 'A';
+	font_create_letter(f, 'X');
+	get_letter(f, 'X')->alias = 'Y';
+	font_create_letter(f, 'Y');
+	get_letter(f, 'Y')->alias = 'X';
+
+	draw_string(f, "Z", make_grey_l(1.), 0, NULL, xy(20., 60.), 4., 1., 0.5);
+	auto aliased = snapshot();
+	clear();
+	draw_string(f, "A", make_grey_l(1.), 0, NULL, xy(20., 60.), 4., 1., 0.5);
+	EXPECT_TRUE(snapshot() == aliased);
+
+	clear();
+	draw_string(f, "XYA", make_grey_l(1.), 0, NULL, xy(20., 60.), 4., 1., 0.5);
+	expect_strokes(strokes(48), 20., 4., {0.}, "the looping letters draw nothing and take no room");
+}
+
+TEST_F(DrawString, ArabicLettersTakeTheirContextualForms)
+{
+	glyph(0xFE91, STROKE "bounds 0 2\n");	// beh, initial form
+	glyph(0xFE90, STROKE "bounds 0 4\n");	// beh, final form
+	// Two behs: a right-to-left run 2 + 1.5 + 4 units wide, the initial form at its right end
+	draw_string(f, "\xd8\xa8\xd8\xa8", make_grey_l(1.), 0, NULL, xy(20., 60.), 4., 1., 0.5);
+	expect_strokes(strokes(48), 20., 4., {0., 5.5}, "final, initial");
+	EXPECT_NEAR(calc_strwidth(f, "\xd8\xa8\xd8\xa8", 0, 1.), 7.5, 1e-12);
 }
