@@ -1,6 +1,7 @@
 #include "support/graphics/blit_rotated.h"
 #include <cmath>
 #include "support/graphics/blit.h"
+#include "support/graphics/drawqueue.h"
 #include "support/graphics/framebuffer.h"
 #include "support/gui/zoom.h"
 
@@ -9,8 +10,11 @@ void blit_scale(raster_t *r, int interp, xy_t scale, xy_t pos)
 	(void) interp;
 	if (r == NULL || fb->discard)
 		return;
-	if (fb->use_drawq)	// no queue renderer yet
+	if (fb->use_drawq)
+	{
+		blit_scale_dq(r, interp, scale, pos);
 		return;
+	}
 	if (fb->r.use_frgb)
 	{
 		if (r->f && fb->r.f)

@@ -8,6 +8,7 @@
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/libraries/data_cl.h"
+#include "support/graphics/flattop.h"
 
 // Reach of the soft shapes in radii: the renderers treat their erf and
 // gaussian terms as saturated beyond 2.96
@@ -610,4 +611,51 @@ void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radiu
 		for (int x = bb.p0.x; x <= bb.p1.x; x++)
 			if (sector_box_distance(centre, x, y) <= reach && sector_box_far_distance(centre, x, y) < inner)
 				drawq_add_sector_id(x + y * fb->sector_w);
+}
+
+// Pixel format code of a picture in blit entries, for the plane the data
+// table takes (cl_add_raster_to_data_table's order), so the two always agree
+static int blit_format(const raster_t *r)
+{
+	if (r->buf)	return r->buf_fmt;
+	if (r->sq)	return 1;
+	if (r->srgb)	return 2;
+	if (r->f)	return 0;
+	if (r->l)	return 3;
+	return -1;
+}
+
+void blit_scale_dq(raster_t *r, int interp, xy_t scale, xy_t pos)
+{
+	if (r == NULL || fb->drawq_data == NULL || fb->discard || r->dim.x <= 0 || r->dim.y <= 0)
+		return;
+	if (!(scale.x != 0. && scale.y != 0.) || !std::isfinite(scale.x) || !std::isfinite(scale.y) || !finite_xy(pos))
+		return;
+	int fmt = blit_format(r);
+	if (fmt < 0)
+		return;
+	const int aa = interp == 3 && scale.x >= 1. && scale.y >= 1.;
+	const double sx = fabs(scale.x), sy = fabs(scale.y);
+	const double mx = aa ? fmax(sx, 0.5) + 1. : fmax(sx, 1.), my = aa ? fmax(sy, 0.5) + 1. : fmax(sy, 1.);
+	rect_t box = rect(pos, xy(pos.x + (r->dim.x - 1) * scale.x, pos.y + (r->dim.y - 1) * scale.y));
+	recti_t bb;
+	if (drawq_get_bounding_box(&bb, mx, my, box) == 0)
+		return;
+	uint64 offset = cl_add_raster_to_data_table(r);
+	int32 *p = drawq_add_to_main_queue(aa ? DQT_BLIT_AANEAREST : DQT_BLIT_FLATTOP);
+	if (p == NULL)
+		return;
+	p[0] = (int32) (uint32) offset;
+	p[1] = (int32) (uint32) (offset >> 32);
+	p[2] = r->dim.x;
+	p[3] = r->dim.y;
+	float v[4] = {(float) (1. / scale.x), (float) (1. / scale.y), (float) -pos.x, (float) -pos.y};
+	put_floats(&p[4], v, 4);
+	p[8] = fmt;
+	if (!aa)
+	{
+		float sl[2] = {(float) calc_flattop_slope(1. / fmin(sx, 1.)), (float) calc_flattop_slope(1. / fmin(sy, 1.))};
+		put_floats(&p[9], sl, 2);
+	}
+	drawq_add_sectors_for_area(bb);
 }

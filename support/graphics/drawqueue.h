@@ -84,3 +84,6 @@ void drawq_point(xy_t p, double radius, frgb_t colour);
 void drawq_rect_full(rect_t box, double radius, frgb_t colour);
 void drawq_black_rect(rect_t box, double radius, double intensity, int inverted);
 void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour);
+// A picture scaled and placed (its pixel 0,0 at pos, each pixel scale screen
+// pixels): a flat-top entry, or antialiased-nearest for interp 3 when magnified
+void blit_scale_dq(raster_t *r, int interp, xy_t scale, xy_t pos);

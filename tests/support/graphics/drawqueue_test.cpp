@@ -356,3 +356,48 @@ TEST(QueueRenderer, NextFrameQueuedWhileRendering)
 	free(f);
 	fb = &fbs;
 }
+
+#include "support/graphics/blit_rotated.h"
+
+static raster_t *blit_picture()
+{
+	static raster_t pic = {};
+	if (pic.f == NULL)
+	{
+		// A float picture: the direct blit into the 16-bit frame reads it
+		pic = make_raster(NULL, xyi(12, 9), xyi(0, 0), IMAGE_USE_FRGB);
+		for (int i = 0; i < 12 * 9; i++)
+			pic.f[i] = frgb_t{i / 108.f, 1.f - i / 108.f, ((i * 37) & 255) / 255.f, 1.f};
+		pic.table_index = -1;
+	}
+	return &pic;
+}
+
+static void scene_blits()
+{
+	blit_scale(blit_picture(), 4, xy(1, 1), xy(5, 4));
+	blit_scale(blit_picture(), 4, xy(3, 3), xy(40.5, 10.25));
+	blit_scale(blit_picture(), 4, xy(0.5, 0.5), xy(120, 60));
+}
+
+TEST(QueueRenderer, ScaledBlitsAsDirectBlits)
+{
+	const int w = 160, h = 90;
+	auto direct = draw_scene(0, w, h, scene_blits);
+	auto queued = draw_scene(2, w, h, scene_blits);
+	int lit = 0;
+	for (int i = 0; i < w * h; i++)
+	{
+		const uint8 *a = &direct[i].r, *b = &queued[i].r;
+		for (int c = 0; c < 3; c++)
+		{
+			EXPECT_LE(abs(a[c] - b[c]), 3) << "pixel " << i % w << ", " << i / w << " channel " << c << ": " << (int) a[c] << " direct, " << (int) b[c] << " queued";
+			if (abs(a[c] - b[c]) > 3)
+				return;
+		}
+		lit += a[1] > 0;
+	}
+	EXPECT_GT(lit, 12 * 9 * 9) << "the blits draw something";
+	drawq_soft_quit();
+	free_raster(blit_picture());
+}
