@@ -76,6 +76,9 @@ static void polyline_delete_point(polyline_t *pl, int j)
 
 int ctrl_polyline(polyline_t *pl, xy_t offset, double scale, rect_t box)
 {
+	// Points are placed by dividing by the scale
+	if (!(fabs(scale) > 0.) || !std::isfinite(scale))
+		return 0;
 	rect_t wbox = offset_scale_rect(box, offset, scale);
 	if (check_box_box_intersection(wbox, zc.corners) == 0)
 		return 0;
