@@ -1,0 +1,73 @@
+#include "support/gui/main_loop.h"
+#include "support/gui/events.h"
+#include "support/gui/keyboard.h"
+#include "support/gui/mouse.h"
+#include "support/gui/textedit.h"
+#include "support/gui/window.h"
+#include "support/gui/window_manager.h"
+#include "support/gui/zoom.h"
+#include "support/graphics/framebuffer.h"
+#include "support/vector_type/builtin_font.h"
+#include "support/vector_type/font_files.h"
+#include "support/vector_type/vector_font.h"
+#include "app/util.h"
+
+static int loop_init, exit_flag;
+
+static void main_loop_start(main_loop_params_t p)
+{
+	fb->use_drawq = p.use_drawq;
+	if (p.dim.x == 0 && p.dim.y == 0)
+		sdl_graphics_init_autosize(p.title, SDL_WINDOW_RESIZABLE, 0);
+	else
+		sdl_graphics_init_full(p.title, p.dim, 0, SDL_WINDOW_RESIZABLE);
+	if (p.maximise && fb->window)
+		SDL_MaximizeWindow(fb->window);
+
+	// init_mouse makes the reset state: buttons up, zoom by the middle button, a new control-identity record
+	mouse = init_mouse();
+	zc = init_zoom(&mouse, drawing_thickness);
+	calc_screen_limits(&zc);
+
+	if (font == NULL)
+		font = make_font_from_zball(builtin_font_zball, builtin_font_zball_size);
+	loop_init = 1;
+}
+
+void ks_sdl_standard_main_loop(main_loop_params_t p)
+{
+	if (exit_flag)
+		return;
+	if (loop_init == 0)
+		main_loop_start(p);
+
+	while (exit_flag == 0)
+	{
+		mouse_pre_event_proc(&mouse);
+		keyboard_pre_event_proc(&mouse);
+		sdl_handle_window_resize(&zc);
+
+		SDL_Event event;
+		while (SDL_PollEvent(&event))
+		{
+			dropfile_event_proc(event);
+			sdl_mouse_event_proc(&mouse, &zc, event);
+			sdl_keyboard_event_proc(&mouse, event);
+			if (event.type == SDL_QUIT)
+				exit_flag = 1;	// this frame is still finished
+		}
+
+		if (mouse.key_state[SDL_SCANCODE_RETURN] == 2 && get_kb_alt())
+			sdl_toggle_borderless_fullscreen();
+
+		textedit_add(cur_textedit, NULL);
+		mouse_post_event_proc(&mouse, &zc);
+
+		if (p.frame_func)
+			p.frame_func();
+
+		window_manager();
+		mousecursor_logic_and_draw();
+		sdl_flip_fb();
+	}
+}

@@ -1,0 +1,27 @@
+// main_loop.h: a ready-made main loop for small programs.
+// Makes the window, the view, the mouse state and the built-in font, then each
+// frame gathers input, calls the program's frame function, runs the window
+// manager, draws the pointer and presents the frame. The application keeps
+// its own loop with the same frame order and does not call this one.
+//
+//	main_loop_params_t p = {"Tool", frame, 0, 0, 0, xyi(0, 0)};
+//	ks_sdl_standard_main_loop(p);	// returns on a quit request
+//	sdl_quit_actions();
+//
+// Main thread only.
+#pragma once
+#include "support/general/xyz.h"
+
+struct main_loop_params_t
+{
+	const char *title;	// window title
+	void (*frame_func)();	// called once per frame
+	int use_drawq;		// the frame buffer's drawing mode
+	int maximise;		// maximise the window at start
+	int layout_editor;	// run the layout editor (F6 toggles editing)
+	xyi_t dim;		// window size, (0, 0) sized to the display
+};
+
+// Runs until SDL reports a quit request; the frame in which it comes is
+// finished. Does not shut SDL down. Returns at once once a quit request came.
+void ks_sdl_standard_main_loop(main_loop_params_t p);

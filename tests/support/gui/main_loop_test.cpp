@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include "support/gui/main_loop.h"
+#include "support/gui/window.h"
+#include "support/gui/window_manager.h"
+#include "support/gui/mouse.h"
+#include "support/graphics/framebuffer.h"
+
+static int frames, dialog_runs;
+static std::string order;
+
+static void dialog()
+{
+	dialog_runs++;
+	order += "d";
+}
+
+// Asks to quit in the first frame: the request is read in the second frame,
+// which must still run to the end
+static void frame()
+{
+	frames++;
+	order += "f";
+	static int on = 1;
+	window_register(0, (window_func_t) dialog, NULL, &on, 0, rect(xy(0., 0.), xy(0., 0.)));
+	if (frames == 1)
+	{
+		SDL_Event e = {};
+		e.type = SDL_QUIT;
+		SDL_PushEvent(&e);
+	}
+}
+
+TEST(MainLoop, QuitRequestFinishesItsFrameAndEndsTheLoopForGood)
+{
+	setenv("SDL_VIDEODRIVER", "dummy", 0);
+	fbs = framebuffer_t{};
+	fb = &fbs;
+	main_loop_params_t p = {"test", frame, 0, 0, 0, xyi(0, 0)};
+	ks_sdl_standard_main_loop(p);
+	EXPECT_EQ(frames, 2);
+	EXPECT_EQ(order, "fdfd") << "the window manager runs after the frame function, also in the last frame";
+	ks_sdl_standard_main_loop(p);
+	EXPECT_EQ(frames, 2) << "no frame after the quit request";
+
+	window_manager();	// forgets the dialog
+	window_manager_free();
+	sdl_quit_actions();
+	free_raster(&fbs.r);
+	fbs = framebuffer_t{};
+	free(mouse.ctrl_id);
+	mouse.ctrl_id = NULL;
+}
