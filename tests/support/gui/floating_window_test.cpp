@@ -123,3 +123,28 @@ TEST_F(FloatingWindow, GripDraggedPastTheUpperLeftGivesTheSmallestWindow)
 	EXPECT_NEAR(ul2.y, ul.y, 1e-9);
 	run(xy(ul.x - 3., ul.y + 3.), &on, NULL, {-1});
 }
+
+TEST_F(FloatingWindow, PinnedTitleBarStaysReadableAndOnScreen)
+{
+	struct { const char *name; double zoom; xy_t offset; } cases[] = {
+		{"zoomed out: title bar under 12 pixels", 0.25, {-3., 2.}},
+		{"title bar off screen", 1., {100., -80.}},
+	};
+	for (auto &c : cases)
+	{
+		TearDown();
+		SetUp();
+		w = flwindow_t{};
+		flwindow_init_pinned(&w);
+		zc.zoom = c.zoom;
+		calc_screen_limits(&zc);
+		l.offset = c.offset;
+		int on = 1;
+		run(xy(0., 0.), &on, NULL);
+		double title_px = w.title_ratio * l.scale * zc.scrscale;
+		EXPECT_GE(title_px, 12. - 1e-9) << c.name;
+		rect_t vis = zc.corners;
+		xy_t t0 = world(xy(E.p0.x, E.p1.y - w.title_ratio)), t1 = world(E.p1);
+		EXPECT_TRUE(t0.x >= vis.p0.x - 1e-9 && t1.x <= vis.p1.x + 1e-9 && t0.y >= vis.p0.y - 1e-9 && t1.y <= vis.p1.y + 1e-9) << c.name;
+	}
+}
