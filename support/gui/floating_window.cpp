@@ -62,6 +62,11 @@ void draw_dialog_window_fromlayout(flwindow_t *w, int *on, rect_t *parent_area, 
 	if (ctrl_fromlayout_resizing(layout, id, 1))
 		return;
 
+	// A window the manager runs without a parent gets an all-zero area:
+	// fitting into it would shrink the window to nothing
+	if (parent_area && parent_area->p0.x == 0. && parent_area->p0.y == 0. && parent_area->p1.x == 0. && parent_area->p1.y == 0.)
+		parent_area = NULL;
+
 	int attached_flag = on == NULL || *on != 1;
 	const rect_t E = sorted_rect(gui_layout_elem_comp_area(layout, id));
 	const double ew = E.p1.x - E.p0.x, eh = E.p1.y - E.p0.y;

@@ -1,5 +1,8 @@
 #include "support/gui/main_loop.h"
 #include "support/gui/events.h"
+#include "support/gui/floating_window.h"
+#include "support/gui/layout.h"
+#include "support/gui/layout_controls.h"
 #include "support/gui/keyboard.h"
 #include "support/gui/mouse.h"
 #include "support/gui/textedit.h"
@@ -70,4 +73,23 @@ void ks_sdl_standard_main_loop(main_loop_params_t p)
 		mousecursor_logic_and_draw();
 		sdl_flip_fb();
 	}
+}
+
+void dialog_cl_gl_interop_options()
+{
+	static gui_layout_t layout;
+	static const char *lines[] = {
+		"elem 0", "type rect", "label OpenCL/GL Interop Options", "pos\t-0;6\t8;3", "dim\t4\t9;4", "off\t0\t1",
+		"elem 20", "type label", "label OpenCL is not built into this program", "pos\t-0;3\t7;6", "dim\t3;6\t0;6", "off\t0\t1",
+	};
+	static flwindow_t window;
+
+	make_gui_layout(&layout, lines, sizeof(lines) / sizeof(*lines), "CL/GL options");
+	if (layout.scale == 0.)
+		layout.scale = 1.;
+	if (mouse.minimised > 0)
+		return;
+	flwindow_init_defaults(&window);
+	draw_dialog_window_fromlayout(&window, cur_wind_on, &cur_parent_area, &layout, 0);
+	draw_label_fromlayout(&layout, 20, 9);
 }

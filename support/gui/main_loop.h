@@ -25,3 +25,8 @@ struct main_loop_params_t
 // Runs until SDL reports a quit request; the frame in which it comes is
 // finished. Does not shut SDL down. Returns at once once a quit request came.
 void ks_sdl_standard_main_loop(main_loop_params_t p);
+
+// A window function without pointers (window_manager.h) for the draw queue's
+// OpenCL/OpenGL interplay. This build has no OpenCL, so the window says so.
+// Nothing registers it.
+void dialog_cl_gl_interop_options();

@@ -148,3 +148,14 @@ TEST_F(FloatingWindow, PinnedTitleBarStaysReadableAndOnScreen)
 		EXPECT_TRUE(t0.x >= vis.p0.x - 1e-9 && t1.x <= vis.p1.x + 1e-9 && t0.y >= vis.p0.y - 1e-9 && t1.y <= vis.p1.y + 1e-9) << c.name;
 	}
 }
+
+TEST_F(FloatingWindow, FreeWindowGivenTheManagersEmptyAreaKeepsItsSize)
+{
+	int on = 2;	// first frame of a window without parent
+	rect_t none = rect(xy(0., 0.), xy(0., 0.));
+	xy_t off = l.offset;
+	run(xy(12., -8.), &on, &none);
+	EXPECT_EQ(l.scale, 1.);
+	EXPECT_EQ(l.offset.x, off.x);
+	EXPECT_EQ(l.offset.y, off.y);
+}

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "controls_fixture.h"
 #include <cstdlib>
 #include <string>
 #include "support/gui/main_loop.h"
@@ -51,4 +51,24 @@ TEST(MainLoop, QuitRequestFinishesItsFrameAndEndsTheLoopForGood)
 	fbs = framebuffer_t{};
 	free(mouse.ctrl_id);
 	mouse.ctrl_id = NULL;
+}
+
+struct InteropOptions : ControlsFixture
+{
+	void TearDown() override
+	{
+		window_manager_free();
+		ControlsFixture::TearDown();
+	}
+};
+
+TEST_F(InteropOptions, WindowDrawsUnderTheManager)
+{
+	int on = 1;
+	double before = frame_light();
+	step(xy(0., 0.));
+	window_register(1, (window_func_t) dialog_cl_gl_interop_options, NULL, &on, 0, rect(xy(NAN, NAN), xy(NAN, NAN)));
+	window_manager();
+	EXPECT_GT(frame_light(), before);
+	EXPECT_EQ(on, 1);
 }
