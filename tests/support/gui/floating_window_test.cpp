@@ -159,3 +159,21 @@ TEST_F(FloatingWindow, FreeWindowGivenTheManagersEmptyAreaKeepsItsSize)
 	EXPECT_EQ(l.offset.x, off.x);
 	EXPECT_EQ(l.offset.y, off.y);
 }
+
+TEST_F(FloatingWindow, DoubleClickOnThePinBoxPinsAtTheUpperLeftCorner)
+{
+	int on = 1;
+	xy_t pin = world(xy(E.p0.x + 0.25, E.p1.y - 0.25));
+	for (std::vector<int> ev : {std::vector<int>{}, {}, {1}, {-1}})
+		run(pin, &on, NULL, ev);
+	mouse.clicks = 2;	// the second press, as SDL counts it
+	run(pin, &on, NULL, {1});
+	run(pin, &on, NULL, {-1});
+	run(xy(12., -8.), &on, NULL);
+	run(xy(12., -8.), &on, NULL);
+	EXPECT_EQ(w.pinned, 1);
+	xy_t ul = world(xy(E.p0.x, E.p1.y));
+	EXPECT_NEAR(ul.x, zc.corners.p0.x, 1e-6);
+	EXPECT_NEAR(ul.y, zc.corners.p1.y, 1e-6);
+	EXPECT_NEAR(l.scale, w.default_pinned_scale / zc.zoom, 1e-9);
+}
