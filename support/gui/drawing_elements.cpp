@@ -9,13 +9,14 @@
 #include "support/gui/zoom.h"
 #include "support/gui/invisible_button.h"
 
+#include "support/graphics/colour_spaces.h"
 #include "support/vector_type/vector_font.h"
 #include "support/vector_type/draw_string.h"
 #include "support/vector_type/fit_string.h"
 
-// The blue-grey of hue 220 degrees, saturation 0.19 and weighted lightness 0.4
-// in the HSL model of the colour code, which the application sets at start-up
-lrgb_t gui_col_def = {10617, 11770, 25605, 32768};
+// The blue-grey of hue 220 degrees, saturation 0.19 and weighted lightness 0.4;
+// the application may set another at start-up
+lrgb_t gui_col_def = make_colour_hsl_l(1, 0, 220., 0.19, 0.4);
 
 void draw_label_intensity(const char *label, lrgb_t colour, int flags, double intensity, rect_t box)
 {

@@ -7,10 +7,10 @@
 #include "support/gui/zoom.h"
 #include "support/gui/invisible_button.h"
 #include "support/gui/drawing_elements.h"
+#include "support/graphics/colour_spaces.h"
 
-// Hue 220 degrees, saturation 0.5, weighted lightness 0.08 in the HSL model
-// of the colour code: the dark blue under a hovered entry
-static const lrgb_t selectmenu_hover_col = {1311, 1918, 9199, 32768};
+// The dark blue under a hovered entry
+static const lrgb_t selectmenu_hover_col = make_colour_hsl_cw_l(1, 0, 0.16, 0.73, 0.11, 220., 0.5, 0.08);
 
 rect_t selectmenu_rect(int i, rect_t box)
 {
