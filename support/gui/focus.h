@@ -4,8 +4,8 @@
 // the focus blur of focus_ksg, then picks the variant for the frame buffer:
 // the 16-bit plane through the blend function given, or the float plane
 // (fb->r.use_frgb) through blend_add_limit_fl where a float variant exists.
-// The draw queue (fb->use_drawq non-zero) has no renderer yet: in queue mode
-// the dispatchers draw nothing, and the window glue runs in direct mode.
+// In a queue mode (fb->use_drawq 2) the dispatchers write draw-queue entries
+// instead (graphics/drawqueue.h), which the CPU renderer draws at the next flip.
 //
 //	draw_line_thin(p1, p2, drawing_thickness, colour, cur_blend, 1.);
 //	draw_triangle_thin(t, drawing_thickness, colour, cur_blend, 1.);
@@ -42,7 +42,7 @@ void draw_line_thin(xy_t p1, xy_t p2, double radius, lrgb_t colour, blend_func_t
 void draw_rect_full(rect_t box, double radius, lrgb_t colour, blend_func_t bf, double intensity);
 // Darkens towards black over the box: intensity 1 makes it black and opaque
 void draw_black_rect(rect_t box, double radius, double intensity);
-// Darkens outside the box; only the draw queue does it, so nothing here
+// Darkens outside the box; drawn only through the draw queue
 void draw_black_rect_inverted(rect_t box, double radius, double intensity);
 // A gaussian spot (graphics/drawpolygon.h); focus blur keeps its total light
 void draw_point(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double intensity);
