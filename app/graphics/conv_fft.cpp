@@ -283,29 +283,3 @@ void cfft_complex_mul_2D_d(const double *a, const double *b, double *out, xyi_t 
 	for (size_t i = 0; i < n; i++)
 		cfft_complex_mul_d(&a[i * 2], &b[i * 2], &out[i * 2]);
 }
-
-//==== OpenCL stand-in ====
-
-int init_cl_context(clctx_t *ctx, int gl_sharing)
-{
-	(void) gl_sharing;
-	if (ctx)
-		ctx->opened = 0;
-	return CL_PLATFORM_NOT_FOUND_KHR_CODE;	// what the OpenCL loader says when no platform is installed
-}
-
-const char *get_cl_error_string(int code)
-{
-	switch (code)
-	{
-		case CL_SUCCESS_CODE:			return "CL_SUCCESS";
-		case CL_DEVICE_NOT_FOUND_CODE:		return "CL_DEVICE_NOT_FOUND";
-		case -2:				return "CL_DEVICE_NOT_AVAILABLE";
-		case -4:				return "CL_MEM_OBJECT_ALLOCATION_FAILURE";
-		case -5:				return "CL_OUT_OF_RESOURCES";
-		case -6:				return "CL_OUT_OF_HOST_MEMORY";
-		case -30:				return "CL_INVALID_VALUE";
-		case CL_PLATFORM_NOT_FOUND_KHR_CODE:	return "CL_PLATFORM_NOT_FOUND_KHR";
-	}
-	return "CL_UNKNOWN_ERROR";
-}

@@ -24,6 +24,7 @@
 #pragma once
 #include <cstddef>
 #include "support/general/xyz.h"
+#include "support/libraries/opencl_context.h"
 
 // Switches on FFTW's planner lock. Call once at start-up, before other threads
 // plan; the first plan made here also calls it.
@@ -71,16 +72,3 @@ void cfft_complex_mul_d(const double *a, const double *b, double *out);
 void cfft_complex_mul_2D_f(const float *a, const float *b, float *out, xyi_t dim);
 void cfft_complex_mul_2D_d(const double *a, const double *b, double *out, xyi_t dim);
 
-// OpenCL stand-in. This build links no OpenCL: the context never opens.
-struct clctx_t {
-	int opened;	// always 0 here
-};
-enum {
-	CL_SUCCESS_CODE = 0,
-	CL_DEVICE_NOT_FOUND_CODE = -1,
-	CL_PLATFORM_NOT_FOUND_KHR_CODE = -1001,
-};
-// Opens an OpenCL context (gl_sharing 1 shares with OpenGL). Returns 0 on
-// success, else an OpenCL error code: here always "no platform".
-int init_cl_context(clctx_t *ctx, int gl_sharing);
-const char *get_cl_error_string(int code);	// the name of an OpenCL error code, "CL_UNKNOWN_ERROR" for others

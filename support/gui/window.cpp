@@ -1,5 +1,6 @@
 #include <GL/glew.h>	// before any other OpenGL header, SDL's included
 #include "support/gui/window.h"
+#include "support/libraries/opencl_context.h"
 #include "support/gui/zoom.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/screen.h"
@@ -189,9 +190,9 @@ void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t
 	}
 	SDL_SetHint("SDL_MOUSE_DOUBLE_CLICK_RADIUS", "4");
 
-	// The OpenCL queue has no device here; the CPU queue's renderer wants
-	// the processor's four-lane byte and float instructions
-	if (fb->use_drawq == 1 || (fb->use_drawq == 2 && !(__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1"))))
+	// The OpenCL queue needs a context that can be made; the CPU queue's
+	// renderer wants the processor's four-lane byte and float instructions
+	if ((fb->use_drawq == 1 && !check_opencl()) || (fb->use_drawq == 2 && !(__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1"))))
 	{
 		wrfprintf(stderr, "In sdl_graphics_init_full(): Cannot render using the %s draw queue\n", fb->use_drawq == 1 ? "OpenCL" : "software");
 		fb->use_drawq = 0;
