@@ -286,7 +286,7 @@ TEST(SoundFiles, FileReaderMatchesMemoryReader)
 	auto noise = [](size_t n) { std::vector<uint8> d(n); for (size_t i = 0; i < n; i++) d[i] = (uint8) (i * 2654435761u >> 13); return d; };
 	std::vector<uint8> big = riff({ { "fmt ", fmt(2, 16) }, { "data", noise(2400000) } });
 	std::vector<uint8> cut = big;
-	cut.resize(cut.size() - 1001);	// ends inside a frame
+	cut.erase(cut.end() - 1001, cut.end());	// ends inside a frame
 	std::vector<uint8> junk_first = riff({ { "LIST", noise(300001) }, { "fmt ", fmt(2, 16) }, { "data", noise(40000) } });
 	std::vector<uint8> junk_between = riff({ { "fmt ", fmt(1, 24) }, { "LIST", noise(300000) }, { "data", noise(300000) } });
 	std::vector<uint8> giant = riff({ { "fmt ", fmt(1, 16) }, { "data", noise(100) } });

@@ -1,0 +1,176 @@
+#include "app/io/sound_aiff.h"
+#include "app/io/sound_files.h"
+#include "app/io/sound_pcm.h"
+#include "app/io/sound_bytes.h"
+#include "app/util.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+double read_BE80_float_to_double(const uint8 *p, size_t *pos)
+{
+	if (pos)
+	{
+		p = &p[*pos];
+		*pos += 10;
+	}
+	int sign = p[0] >> 7;
+	int ex = (p[0] & 0x7F) << 8 | p[1];
+	uint64 m = 0;
+	for (int i = 2; i < 9; i++)	// the last byte is below float precision
+		m = m << 8 | p[i];
+	double v;
+	if (ex == 0x7FFF)
+		v = (m << 1) ? NAN : INFINITY;
+	else
+		v = ldexp((double) m, ex - 16383 - 55);
+	return sign ? -v : v;
+}
+
+void double_to_BE80_float(uint8 *out, double x)
+{
+	memset(out, 0, 10);
+	int sign = std::signbit(x);
+	x = fabs(x);
+	if (x == 0.)
+	{
+		out[0] = sign << 7;
+		return;
+	}
+	int ex;
+	uint64 m;
+	if (!std::isfinite(x))
+	{
+		ex = 0x7FFF;
+		m = std::isnan(x) ? 0xC000000000000000ULL : 0x8000000000000000ULL;
+	}
+	else
+	{
+		double f = frexp(x, &ex);	// x = f * 2^ex, f in [0.5, 1)
+		ex += 16382;
+		m = (uint64) ldexp(f, 64);
+	}
+	out[0] = sign << 7 | (ex >> 8 & 0x7F);
+	out[1] = ex;
+	for (int i = 0; i < 8; i++)
+		out[2 + i] = m >> (56 - 8 * i);
+}
+
+// The first chunk named tag: by walking the chunks from the FORM header, so
+// that the name inside a comment or inside the samples is never taken for the
+// chunk; when the walk breaks down (a wrong chunk size), by searching the bytes
+static const uint8 *find_tag(const uint8 *data, size_t size, const char *tag)
+{
+	if (size >= 12 && memcmp(data, "FORM", 4) == 0)
+		for (uint64 pos = 12; pos + 8 <= size; )
+		{
+			if (memcmp(&data[pos], tag, 4) == 0)
+				return &data[pos];
+			uint64 csize = rd_be32(&data[pos + 4]);
+			pos += 8 + csize + (csize & 1);
+		}
+	return (const uint8 *) memmem(data, size, tag, 4);
+}
+
+float *load_sound_aiff_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate)
+{
+	*frames = 0;
+	if (data == NULL)
+		return NULL;
+	const uint8 *comm = find_tag(data, size, "COMM");
+	if (comm == NULL)
+	{
+		wrfprintf(stderr, "In load_sound_aiff_mem(): No COMM tag found, not a valid AIFF file.\n");
+		return NULL;
+	}
+	size_t cpos = comm - data;
+	if (cpos + 26 > size)
+	{
+		wrfprintf(stderr, "In load_sound_aiff_mem(): the COMM chunk is cut short\n");
+		return NULL;
+	}
+	uint32 csize = rd_be32(&comm[4]);
+	int ch = rd_be16(&comm[8]);
+	uint64 nframes = rd_be32(&comm[10]);
+	int bits = rd_be16(&comm[14]);
+	double r = read_BE80_float_to_double(&comm[16], NULL);
+	sound_pcm_kind_t kind = SOUND_PCM_INT;
+	int big = 1;
+	if (csize >= 19 && cpos + 30 <= size)
+	{
+		const uint8 *ct = &comm[26];
+		if (memcmp(ct, "sowt", 4) == 0)
+			big = 0;
+		else if (memcmp(ct, "fl32", 4) == 0 || memcmp(ct, "FL32", 4) == 0)
+			kind = SOUND_PCM_FLOAT32;
+		else if (memcmp(ct, "fl64", 4) == 0 || memcmp(ct, "FL64", 4) == 0)
+			kind = SOUND_PCM_FLOAT64;
+	}
+
+	const uint8 *ssnd = find_tag(data, size, "SSND");
+	if (ssnd == NULL)
+	{
+		wrfprintf(stderr, "In load_sound_aiff_mem(): No SSND tag found, not a valid AIFF file.\n");
+		return NULL;
+	}
+	if (ch < 1 || (kind == SOUND_PCM_INT && bits < 1))
+	{
+		wrfprintf(stderr, "In load_sound_aiff_mem(): %d channels of %d bits can't be read\n", ch, bits);
+		return NULL;
+	}
+	if (!sound_rate_is_valid(r))
+	{
+		wrfprintf(stderr, "In load_sound_aiff_mem(): invalid sample rate %g\n", r);
+		return NULL;
+	}
+	int e = kind == SOUND_PCM_FLOAT32 ? 4 : kind == SOUND_PCM_FLOAT64 ? 8 : (bits + 7) / 8;
+	if (kind == SOUND_PCM_INT && e > 4)
+	{
+		wrfprintf(stderr, "In load_sound_aiff_mem(): %d-bit integer samples can't be read\n", bits);
+		return NULL;
+	}
+	uint64 start = (uint64) (ssnd - data) + 16;
+	uint64 avail = size > start ? size - start : 0;
+	uint64 have = avail / ((uint64) ch * e);
+	if (nframes > have)
+		nframes = have;
+	float *out = decode_pcm(&data[start < size ? start : size], nframes * ch, e, kind, big);
+	if (out == NULL)
+		return NULL;
+	*frames = nframes;
+	*channels = ch;
+	*rate = (int) lrint(r);
+	return out;
+}
+
+float *load_sound_aiff_file(const char *path, size_t *frames, int *channels, int *rate)
+{
+	return load_sound_file_with(path, frames, channels, rate, load_sound_aiff_mem);
+}
+
+int save_sound_aiff_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate)
+{
+	uint64 d = sound_fl32_data_size(samples, frames, channels, rate, "save_sound_aiff_file");
+	if (d == 0 || path == NULL)
+		return -1;
+	uint8 h[88] = {};
+	memcpy(h, "FORM", 4);
+	wr_be32(&h[4], d + 80);
+	memcpy(&h[8], "AIFCFVER", 8);
+	wr_be32(&h[16], 4);
+	wr_be32(&h[20], 0xA2805140);
+	memcpy(&h[24], "COMM", 4);
+	wr_be32(&h[28], 40);
+	wr_be16(&h[32], channels);
+	wr_be32(&h[34], frames);
+	wr_be16(&h[38], 32);
+	double_to_BE80_float(&h[40], rate);
+	memcpy(&h[50], "fl32", 4);
+	h[54] = 17;
+	memcpy(&h[55], "IEEE 32-bit float", 17);
+	memcpy(&h[72], "SSND", 4);
+	wr_be32(&h[76], d + 8);
+	return write_sound_fl32_file(path, h, sizeof h, samples, frames * channels, 1, "save_sound_aiff_file");
+}

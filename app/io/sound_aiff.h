@@ -1,0 +1,26 @@
+// sound_aiff.h: reading AIFF and AIFC files (big-endian integers, "sowt"
+// little-endian integers, "fl32" and "fl64" floats), all channels interleaved,
+// as 32-bit floats, and the 80-bit extended numbers their sample rates are
+// written in.
+//
+//	size_t frames; int channels, rate;
+//	float *s = load_sound_aiff_file("a.aifc", &frames, &channels, &rate);
+//	...	// frames * channels samples; free(s)
+//
+// The COMM and SSND chunks are found by walking the chunks from the FORM
+// header, so a chunk name inside a comment or inside the samples is not taken
+// for the chunk; when the walk breaks down on a wrong chunk size, the first
+// occurrence of the name in the bytes is taken. A file shorter than its COMM
+// chunk says gives the whole frames present; a file that can't be read gives
+// NULL, 0 frames and one message line.
+// The float writer, save_sound_aiff_fl32_file (AIFC "fl32"), is declared with
+// the other writers in sound_files.h.
+#pragma once
+#include <cstddef>
+#include "support/general/int_types.h"
+
+float *load_sound_aiff_file(const char *path, size_t *frames, int *channels, int *rate);
+float *load_sound_aiff_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate);
+
+double read_BE80_float_to_double(const uint8 *p, size_t *pos);	// 80-bit big-endian extended; pos += 10 when given
+void double_to_BE80_float(uint8 *out, double x);

@@ -1,0 +1,133 @@
+#include "app/io/sound_convert.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+// A source sample as a float of the result's scale; float samples pass unscaled
+template <typename T, int shift>
+static inline float scaled(T v)
+{
+	if constexpr (shift == 0)
+		return (float) v;
+	else
+		return (float) v * (1.f / (float) (1 << shift));
+}
+
+template <typename T, int shift, sound_pick_t pick>
+int convert_samples(const T *src, float *dst, size_t frames, int channels, int sel)
+{
+	if constexpr (pick == SOUND_PICK_ALL || pick == SOUND_PICK_ALL_ADDED)
+	{
+		if constexpr (pick == SOUND_PICK_ALL && shift == 0 && std::is_same_v<T, float>)
+			memcpy(dst, src, frames * channels * sizeof(float));
+		else
+			for (size_t i = 0; i < frames * channels; i++)
+			{
+				if constexpr (pick == SOUND_PICK_ALL_ADDED)
+					dst[i] += scaled<T, shift>(src[i]);
+				else
+					dst[i] = scaled<T, shift>(src[i]);
+			}
+		return channels;
+	}
+	else if constexpr (pick == SOUND_PICK_MONO)
+	{
+		// the sum is scaled once, with the averaging
+		const float k = scaled<float, shift>(1.f) / channels;
+		for (size_t i = 0; i < frames; i++)
+		{
+			float s = 0.f;
+			for (int c = 0; c < channels; c++)
+				s += src[i * channels + c];
+			dst[i] = s * k;
+		}
+		return 1;
+	}
+	else if constexpr (pick == SOUND_PICK_STEREO_ADDED)
+	{
+		int r = channels > 1 ? 1 : 0;
+		for (size_t i = 0; i < frames; i++)
+		{
+			dst[i * 2] += scaled<T, shift>(src[i * channels]);
+			dst[i * 2 + 1] += scaled<T, shift>(src[i * channels + r]);
+		}
+		return 2;
+	}
+	else
+	{
+		if constexpr (pick == SOUND_PICK_LEFT)
+			sel = 0;
+		if constexpr (pick == SOUND_PICK_RIGHT)
+			sel = 1;
+		if (sel > channels - 1)
+			sel = channels - 1;
+		if (sel < 0)
+			sel = 0;
+		for (size_t i = 0; i < frames; i++)
+			dst[i] = scaled<T, shift>(src[i * channels + sel]);
+		return 1;
+	}
+}
+
+// The instances named in the header
+template int convert_samples<float, 0, SOUND_PICK_ALL>(const float *, float *, size_t, int, int);
+template int convert_samples<float, 0, SOUND_PICK_MONO>(const float *, float *, size_t, int, int);
+template int convert_samples<float, 0, SOUND_PICK_LEFT>(const float *, float *, size_t, int, int);
+template int convert_samples<float, 0, SOUND_PICK_RIGHT>(const float *, float *, size_t, int, int);
+template int convert_samples<float, 0, SOUND_PICK_STEREO_ADDED>(const float *, float *, size_t, int, int);
+template int convert_samples<float, 0, SOUND_PICK_SELECTED>(const float *, float *, size_t, int, int);
+template int convert_samples<int16, 15, SOUND_PICK_ALL_ADDED>(const int16 *, float *, size_t, int, int);
+template int convert_samples<int16, 15, SOUND_PICK_MONO>(const int16 *, float *, size_t, int, int);
+template int convert_samples<int16, 15, SOUND_PICK_LEFT>(const int16 *, float *, size_t, int, int);
+template int convert_samples<int16, 15, SOUND_PICK_RIGHT>(const int16 *, float *, size_t, int, int);
+template int convert_samples<int16, 15, SOUND_PICK_STEREO_ADDED>(const int16 *, float *, size_t, int, int);
+template int convert_samples<int16, 15, SOUND_PICK_SELECTED>(const int16 *, float *, size_t, int, int);
+
+int convert_samples_f32_interleaved_to_f32_planar(const float *src, float *dst, size_t frames, int channels, int)
+{
+	for (int c = 0; c < channels; c++)
+		for (size_t i = 0; i < frames; i++)
+			dst[c * frames + i] = src[i * channels + c];
+	return 1;
+}
+
+int calc_bytes_per_sample_f32(int channels) { return 4 * channels; }
+int calc_bytes_per_sample_f32_mono(int) { return 4; }
+int calc_bytes_per_sample_f32_stereo(int) { return 8; }
+
+sound_converter_t sound_converter_of_mode(int mode)
+{
+	switch (mode)
+	{
+		case 0: return convert_samples_f32_to_f32_mono;
+		case 1: return convert_samples_f32_left_to_f32;
+		case 2: return convert_samples_f32_right_to_f32;
+		case 3: return convert_samples_f32_to_f32_stereo;
+		default: return convert_samples_f32_to_f32;
+	}
+}
+
+sound_frame_bytes_t sound_bytes_per_frame_of_mode(int mode)
+{
+	if (mode >= 0 && mode <= 2)
+		return calc_bytes_per_sample_f32_mono;
+	if (mode == 3)
+		return calc_bytes_per_sample_f32_stereo;
+	return calc_bytes_per_sample_f32;
+}
+
+float *sound_join_channels(const float *left, const float *right, size_t count)
+{
+	if (left == NULL || right == NULL || count == 0)
+		return NULL;
+	float *out = (float *) malloc(count * 2 * sizeof(float));
+	if (out == NULL)
+		return NULL;
+	for (size_t i = 0; i < count; i++)
+	{
+		out[i * 2] = left[i];
+		out[i * 2 + 1] = right[i];
+	}
+	return out;
+}

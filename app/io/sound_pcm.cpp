@@ -1,0 +1,165 @@
+#include "app/io/sound_pcm.h"
+#include "app/io/sound_bytes.h"
+#include "app/util.h"
+#include "support/fileio/open.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <sys/mman.h>
+
+int sound_rate_is_valid(double r)
+{
+	return std::isfinite(r) && r >= 0.5 && r < 2147483647.;
+}
+
+float *alloc_sound_samples(size_t count, int zeroed)
+{
+	size_t bytes = (count ? count : 1) * sizeof(float);
+	// zeroed: calloc's fresh pages are zero untouched, so the hint below still applies
+	float *out = (float *) (zeroed ? calloc(bytes, 1) : malloc(bytes));
+	if (out == NULL)
+	{
+		wrfprintf(stderr, "Out of memory for %zu samples\n", count);
+		return NULL;
+	}
+	const size_t huge = (size_t) 2 << 20;
+	if (bytes >= 2 * huge)
+	{
+		uintptr_t from = ((uintptr_t) out + huge - 1) & ~(uintptr_t) (huge - 1);
+		uintptr_t to = ((uintptr_t) out + bytes) & ~(uintptr_t) (huge - 1);
+		if (to > from)
+			madvise((void *) from, to - from, MADV_HUGEPAGE);	// a hint: refused, nothing changes
+	}
+	return out;
+}
+
+void decode_pcm_into(float *out, const uint8 *p, size_t count, int e, sound_pcm_kind_t kind, int big)
+{
+	if (kind == SOUND_PCM_FLOAT32 || kind == SOUND_PCM_FLOAT64)
+	{
+		for (size_t i = 0; i < count; i++, p += e)
+		{
+			uint64 v = 0;
+			for (int b = 0; b < e; b++)
+				v |= (uint64) p[big ? b : e - 1 - b] << (8 * (e - 1 - b));
+			if (kind == SOUND_PCM_FLOAT32)
+			{
+				uint32 u = v;
+				float f;
+				memcpy(&f, &u, 4);
+				out[i] = f;
+			}
+			else
+			{
+				double d;
+				memcpy(&d, &v, 8);
+				out[i] = d;
+			}
+		}
+		return;
+	}
+	float k = 1.f / (float) ((uint64) 1 << (8 * e));
+	if (kind == SOUND_PCM_INT && e == 2)	// the common case, in loops the compiler vectorises
+	{
+		if (big)
+			for (size_t i = 0; i < count; i++)
+				out[i] = (float) (int16) (p[i * 2] << 8 | p[i * 2 + 1]) * k;
+		else
+			for (size_t i = 0; i < count; i++)
+				out[i] = (float) (int16) (p[i * 2 + 1] << 8 | p[i * 2]) * k;
+		return;
+	}
+	for (size_t i = 0; i < count; i++, p += e)
+	{
+		if (kind == SOUND_PCM_UINT8)
+		{
+			out[i] = ((int) p[0] - 128) * k;
+			continue;
+		}
+		uint32 v = 0;
+		for (int b = 0; b < e; b++)
+			v |= (uint32) p[big ? b : e - 1 - b] << (8 * (e - 1 - b));
+		int32 s = (int32) (v << (32 - 8 * e)) >> (32 - 8 * e);	// sign-extend
+		out[i] = (float) s * k;
+	}
+}
+
+float *decode_pcm(const uint8 *p, size_t count, int e, sound_pcm_kind_t kind, int big)
+{
+	// every sample is written, so the block needn't be zeroed first
+	float *out = alloc_sound_samples(count, 0);
+	if (out)
+		decode_pcm_into(out, p, count, e, kind, big);
+	return out;
+}
+
+float *load_sound_file_with(const char *path, size_t *frames, int *channels, int *rate, sound_mem_decoder_t dec)
+{
+	*frames = 0;
+	size_t size = 0;
+	uint8 *data = (uint8 *) load_raw_file(path, &size);
+	if (data == NULL)
+		return NULL;
+	float *out = dec(data, size, frames, channels, rate);
+	free(data);
+	return out;
+}
+
+uint64 sound_fl32_data_size(const float *samples, size_t frames, int channels, int rate, const char *fname)
+{
+	if (samples == NULL || frames == 0 || channels < 1 || channels > 65535 || rate < 1)
+		return 0;
+	uint64 d = (uint64) frames * channels * 4;
+	if (frames > 0xFFFFFFFFULL || d / 4 / channels != frames || d + 88 > 0xFFFFFFFFULL)
+	{
+		wrfprintf(stderr, "%s(): %zu frames of %d channels don't fit a file with 32-bit sizes\n", fname, frames, channels);
+		return 0;
+	}
+	return d;
+}
+
+int write_sound_fl32_file(const char *path, const uint8 *header, size_t hsize, const float *samples, size_t count, int big, const char *fname)
+{
+	size_t plen = strlen(path);
+	char *tmp = (char *) malloc(plen + 16);
+	if (tmp == NULL)
+		return -1;
+	snprintf(tmp, plen + 16, "%s.tmp%d", path, (int) getpid() % 100000);
+	FILE *f = fopen(tmp, "wb");
+	if (f == NULL)
+	{
+		wrfprintf(stderr, "%s() couldn't open file '%s' for writing.\n", fname, path);
+		free(tmp);
+		return -1;
+	}
+	int ok = fwrite(header, 1, hsize, f) == hsize;
+	uint8 chunk[4096];
+	for (size_t i = 0; ok && i < count; )
+	{
+		size_t n = count - i < 1024 ? count - i : 1024;
+		for (size_t j = 0; j < n; j++)
+		{
+			uint32 u;
+			memcpy(&u, &samples[i + j], 4);
+			if (big)
+				wr_be32(&chunk[j * 4], u);
+			else
+				wr_le32(&chunk[j * 4], u);
+		}
+		ok = fwrite(chunk, 4, n, f) == n;
+		i += n;
+	}
+	ok = (fclose(f) == 0) && ok;
+	if (ok)
+		ok = rename(tmp, path) == 0;
+	if (!ok)
+	{
+		wrfprintf(stderr, "%s() couldn't write file '%s'.\n", fname, path);
+		remove(tmp);
+	}
+	free(tmp);
+	return ok ? 0 : -1;
+}

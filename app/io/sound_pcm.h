@@ -1,0 +1,53 @@
+// sound_pcm.h: uncompressed PCM samples, the part that the WAV and AIFF
+// readers and writers share: integer and float samples of any width and byte
+// order into 32-bit floats, the block that holds them, a whole file handed to
+// a memory decoder, and 32-bit float samples streamed into a new file.
+//
+//	float *s = decode_pcm(bytes, frames * channels, 3, SOUND_PCM_INT, 0);	// 24-bit little-endian
+//	...	// free(s)
+//	float *t = load_sound_file_with(path, &frames, &channels, &rate, load_sound_aiff_mem);
+//
+// Integer samples of e bytes are divided by 2^(8 * e), so full scale reads as
+// +-0.5; floats are taken as they are. The decoders trust their caller that the
+// bytes are there: each format's reader checks the sizes once, where the file
+// comes in.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "support/general/int_types.h"
+
+// How the samples of a PCM block are coded
+enum sound_pcm_kind_t
+{
+	SOUND_PCM_INT = 0,	// signed integers of 1 to 4 bytes
+	SOUND_PCM_UINT8 = 1,	// unsigned 8-bit, 128 for silence
+	SOUND_PCM_FLOAT32 = 2,
+	SOUND_PCM_FLOAT64 = 3,
+};
+
+int sound_rate_is_valid(double rate);	// 1 for a rate read from a file that rounds to a positive int of Hz
+
+// A malloc'ed block for count samples (zeroed when asked). Large blocks ask the
+// kernel for huge pages: first touching a few hundred megabytes page by page
+// costs more than converting samples into them. Free with free().
+float *alloc_sound_samples(size_t count, int zeroed);
+
+// count samples of e bytes each, coded as kind, big-endian when big: converted
+// into out, or into a new block from alloc_sound_samples (NULL when out of memory)
+void decode_pcm_into(float *out, const uint8 *p, size_t count, int e, sound_pcm_kind_t kind, int big);
+float *decode_pcm(const uint8 *p, size_t count, int e, sound_pcm_kind_t kind, int big);
+
+// A decoder of a whole sound file held in memory, as every format offers one
+typedef float *(*sound_mem_decoder_t)(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate);
+
+// Reads the file at path whole and decodes it with dec; NULL and 0 frames when
+// the file can't be read (without a message: the file loader reports that) or decoded
+float *load_sound_file_with(const char *path, size_t *frames, int *channels, int *rate, sound_mem_decoder_t dec);
+
+// The float writers' common part. sound_fl32_data_size: the data bytes of frames
+// of channels 32-bit floats, 0 when there is nothing to write or it can't be
+// described by 32-bit chunk sizes (with a message naming fname).
+// write_sound_fl32_file: header, then count samples of 4 bytes in the given byte
+// order, into a temporary file beside path that is renamed over path; 0 on success.
+uint64 sound_fl32_data_size(const float *samples, size_t frames, int channels, int rate, const char *fname);
+int write_sound_fl32_file(const char *path, const uint8 *header, size_t hsize, const float *samples, size_t count, int big, const char *fname);

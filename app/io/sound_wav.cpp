@@ -1,0 +1,213 @@
+#include "app/io/sound_wav.h"
+#include "app/io/sound_files.h"
+#include "app/io/sound_pcm.h"
+#include "app/io/sound_bytes.h"
+#include "app/util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+// Where the samples of a WAV file lie and how they are coded
+struct wav_layout_t {
+	uint64 start;		// offset of the first sample
+	uint64 count;		// samples (frames * channels) inside the file
+	int e, ch;		// bytes per sample, channels
+	sound_pcm_kind_t kind;
+	uint32 rate;
+};
+
+// Walks the chunks of a WAV file of file_size bytes, of which the first have are
+// in data. 1 when the layout is known; 0 with a message for a file that can't be
+// read; -1 (no message) when the header reaches past the bytes given.
+static int wav_parse(const uint8 *data, size_t have, uint64 file_size, wav_layout_t *w)
+{
+	if (file_size < 12 || have < 12)
+	{
+		if (have >= file_size)
+			wrfprintf(stderr, "In load_sound_wav_mem(): the file is too short to be a WAV file\n");
+		return have >= file_size ? 0 : -1;
+	}
+	uint64 pos = 12;
+	int have_fmt = 0, tag = 0, ch = 0, bits = 0;
+	uint32 sr = 0;
+	while (1)
+	{
+		if (pos + 8 > file_size)
+		{
+			wrfprintf(stderr, "In load_sound_wav_mem(): no data chunk found, not a valid WAV file\n");
+			return 0;
+		}
+		if (pos + 8 > have)
+			return -1;
+		const uint8 *c = &data[pos];
+		uint64 csize = rd_le32(&c[4]);
+		if (memcmp(c, "fmt ", 4) == 0)
+		{
+			uint64 need = csize < 40 ? csize : 40;	// what is read of its body
+			if (pos + 8 + need > have && have < file_size)
+				return -1;
+			if (csize < 16 || pos + 8 + 16 > file_size)
+			{
+				wrfprintf(stderr, "In load_sound_wav_mem(): the fmt chunk is too short\n");
+				return 0;
+			}
+			tag = rd_le16(&c[8]);
+			ch = rd_le16(&c[10]);
+			sr = rd_le32(&c[12]);
+			bits = rd_le16(&c[22]);
+			if (tag == 0xFFFE)	// WAVE_FORMAT_EXTENSIBLE: the real tag opens the sub-format GUID
+			{
+				if (csize < 40 || pos + 8 + 40 > file_size)
+				{
+					wrfprintf(stderr, "In load_sound_wav_mem(): the extensible fmt chunk is too short\n");
+					return 0;
+				}
+				tag = rd_le16(&c[32]);
+			}
+			have_fmt = 1;
+		}
+		else if (memcmp(c, "data", 4) == 0)
+			break;
+		pos += 8 + csize + (csize & 1);
+	}
+
+	if (!have_fmt)
+	{
+		wrfprintf(stderr, "In load_sound_wav_mem(): the data chunk comes before any fmt chunk\n");
+		return 0;
+	}
+	int e = (bits + 7) / 8;
+	sound_pcm_kind_t kind;
+	if (tag == 1 && e >= 1 && e <= 4)
+		kind = e == 1 ? SOUND_PCM_UINT8 : SOUND_PCM_INT;
+	else if (tag == 3 && (bits == 32 || bits == 64))
+		kind = bits == 32 ? SOUND_PCM_FLOAT32 : SOUND_PCM_FLOAT64;
+	else
+	{
+		wrfprintf(stderr, "In load_sound_wav_mem(): format tag %d with %d bits per sample can't be read\n", tag, bits);
+		return 0;
+	}
+	if (ch < 1)
+	{
+		wrfprintf(stderr, "In load_sound_wav_mem(): the file has no channels\n");
+		return 0;
+	}
+	if (!sound_rate_is_valid(sr) || sr == 0)
+	{
+		wrfprintf(stderr, "In load_sound_wav_mem(): invalid sample rate %u\n", sr);
+		return 0;
+	}
+
+	uint64 start = pos + 8;
+	uint64 dsize = rd_le32(&data[pos + 4]);
+	uint64 avail = file_size > start ? file_size - start : 0;
+	if (dsize > avail)
+		dsize = avail;
+	w->start = start < file_size ? start : file_size;
+	w->count = dsize / ((uint64) ch * e) * ch;
+	w->e = e;
+	w->kind = kind;
+	w->ch = ch;
+	w->rate = sr;
+	return 1;
+}
+
+float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate)
+{
+	*frames = 0;
+	wav_layout_t w;
+	if (data == NULL || wav_parse(data, size, size, &w) != 1)
+	{
+		if (data == NULL)
+			wrfprintf(stderr, "In load_sound_wav_mem(): the file is too short to be a WAV file\n");
+		return NULL;
+	}
+	float *out = decode_pcm(&data[w.start], w.count, w.e, w.kind, 0);
+	if (out == NULL)
+		return NULL;
+	*frames = w.count / w.ch;
+	*channels = w.ch;
+	*rate = w.rate;
+	return out;
+}
+
+// Reads the samples of a WAV file a slice at a time, converting each straight
+// into the result, so the file's bytes are never held whole. A header longer
+// than the first slice is read the plain way, from the whole file in memory.
+float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int *rate)
+{
+	*frames = 0;
+	FILE *f = path ? fopen(path, "rb") : NULL;
+	struct stat st;
+	if (f == NULL || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+	{
+		if (f)
+			fclose(f);
+		return load_sound_file_with(path, frames, channels, rate, load_sound_wav_mem);	// reports the failure
+	}
+	enum { SLICE = 1 << 18 };	// bytes per read: stays in the cache while converted
+	uint8 *buf = (uint8 *) malloc(SLICE);
+	uint64 file_size = (uint64) st.st_size;
+	size_t have = buf ? fread(buf, 1, SLICE, f) : 0;
+	wav_layout_t w;
+	int parsed = buf ? wav_parse(buf, have, have < SLICE ? have : file_size, &w) : -1;
+	if (parsed != 1)
+	{
+		free(buf);
+		fclose(f);
+		return parsed == 0 ? NULL : load_sound_file_with(path, frames, channels, rate, load_sound_wav_mem);
+	}
+	float *out = alloc_sound_samples(w.count, 0);
+	uint64 done = 0;
+	int ok = out != NULL && fseek(f, (long) w.start, SEEK_SET) == 0;
+	const size_t per_slice = SLICE / w.e;
+	while (ok && done < w.count)
+	{
+		size_t n = w.count - done < per_slice ? (size_t) (w.count - done) : per_slice;
+		ok = fread(buf, w.e, n, f) == n;
+		if (ok)
+			decode_pcm_into(&out[done], buf, n, w.e, w.kind, 0);
+		done += n;
+	}
+	free(buf);
+	fclose(f);
+	if (!ok)
+	{
+		if (out)
+			wrfprintf(stderr, "In load_sound_wav_file(): %s could not be read whole\n", path);
+		free(out);
+		return NULL;
+	}
+	*frames = w.count / w.ch;
+	*channels = w.ch;
+	*rate = w.rate;
+	return out;
+}
+
+int save_sound_wav_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate)
+{
+	uint64 d = sound_fl32_data_size(samples, frames, channels, rate, "save_sound_wav_file");
+	if (d == 0 || path == NULL)
+		return -1;
+	if ((uint64) rate * 4 * channels > 0xFFFFFFFFULL)
+	{
+		wrfprintf(stderr, "save_sound_wav_file(): sample rate %d too high for %d channels\n", rate, channels);
+		return -1;
+	}
+	uint8 h[44];
+	memcpy(h, "RIFF", 4);
+	wr_le32(&h[4], d + 36);
+	memcpy(&h[8], "WAVEfmt ", 8);
+	wr_le32(&h[16], 16);
+	wr_le16(&h[20], 3);
+	wr_le16(&h[22], channels);
+	wr_le32(&h[24], rate);
+	wr_le32(&h[28], 4 * channels * rate);
+	wr_le16(&h[32], 4 * channels);
+	wr_le16(&h[34], 32);
+	memcpy(&h[36], "data", 4);
+	wr_le32(&h[40], d);
+	return write_sound_fl32_file(path, h, sizeof h, samples, frames * channels, 0, "save_sound_wav_file");
+}

@@ -1,0 +1,21 @@
+// sound_wav.h: reading RIFF WAVE files: integer PCM of 8 to 32 bits, 32 and
+// 64-bit floats, and WAVE_FORMAT_EXTENSIBLE files of those, all channels
+// interleaved, as 32-bit floats.
+//
+//	size_t frames; int channels, rate;
+//	float *s = load_sound_wav_file("a.wav", &frames, &channels, &rate);
+//	...	// frames * channels samples; free(s)
+//
+// The file reader converts the samples a slice at a time, so a long file's
+// bytes are never held whole; the memory reader decodes a file already in
+// memory. Both give the same samples, with the levels of sound_pcm.h. A file
+// that can't be read gives NULL, 0 frames and one message line; a data chunk
+// cut short gives the whole frames present.
+// The float writer, save_sound_wav_fl32_file, is declared with the other
+// writers in sound_files.h.
+#pragma once
+#include <cstddef>
+#include "support/general/int_types.h"
+
+float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int *rate);
+float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate);
