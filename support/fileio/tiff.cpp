@@ -79,6 +79,9 @@ static void load_tiff_ifd_entry(const uint8 *data, size_t size, size_t pos, tiff
 			break;
 		case 284: info->planar = value; break;
 		case 317: info->predictor = value; break;
+		case 322: info->tile_width = value; break;
+		case 323: info->tile_length = value; break;
+		case 324: info->tile_count = count; break;
 		case 339: info->sample_format = count < 3 ? value : first; break;
 	}
 }
@@ -112,18 +115,62 @@ size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info)
 	return read32(&data[pos], NULL);
 }
 
-int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
+const char *tiff_compression_name(int compression)
+{
+	static const struct { int code; const char *name; } names[] = {
+		{1, "none"}, {2, "CCITT modified Huffman RLE"}, {3, "CCITT Group 3 fax"}, {4, "CCITT Group 4 fax"},
+		{5, "LZW"}, {6, "old-style JPEG"}, {7, "JPEG"}, {8, "Deflate"}, {32766, "NeXT 2-bit RLE"},
+		{32771, "CCITT RLEW"}, {32773, "PackBits"}, {32809, "ThunderScan"}, {32946, "Deflate"},
+		{34661, "JBIG"}, {34676, "SGI LogLuv RLE"}, {34677, "SGI LogLuv 24-bit"}, {34712, "JPEG 2000"},
+		{34925, "LZMA2"}, {50000, "Zstandard"}, {50001, "WebP"}, {50002, "JPEG XL"},
+	};
+	for (const auto &n : names)
+		if (n.code == compression)
+			return n.name;
+	return NULL;
+}
+
+// 1 when the strips of the directory in info can be decoded here
+static int tiff_directory_decodable(const tiff_info_t *info)
+{
+	int tiled = info->tile_count > 0 || info->tile_width > 0 || info->tile_length > 0;
+	return (info->compression == 1 || info->compression == 5) && !tiled;
+}
+
+// Says why the directory in info can't be decoded
+static void tiff_report_undecodable(const tiff_info_t *info)
+{
+	if (info->compression != 1 && info->compression != 5)
+	{
+		const char *name = tiff_compression_name(info->compression);
+		if (name)
+			wrfprintf(stderr, "TIFF compression %d (%s) is not supported\n", info->compression, name);
+		else
+			wrfprintf(stderr, "TIFF compression %d is not supported\n", info->compression);
+	}
+	else
+		wrfprintf(stderr, "Tiled TIFF pictures (tiles of %d x %d) are not supported\n", info->tile_width, info->tile_length);
+}
+
+// A record before its directory is read: TIFF's defaults
+static void tiff_info_reset(tiff_info_t *info, const uint8 *data, size_t size)
 {
 	memset(info, 0, sizeof(*info));
 	info->sample_format = 1;
+	info->compression = 1;	// a directory without the tag is uncompressed
 	info->data_size = size;
+	info->big_endian = size > 0 && data[0] == 0x4D;
+}
+
+int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
+{
+	tiff_info_reset(info, data, size);
 
 	if (is_file_tiff_mem(data, size) == 0 || size < 8)
 	{
 		wrfprintf(stderr, "In load_tiff_info(): not a little or big endian TIFF file\n");
 		return 0;
 	}
-	info->big_endian = data[0] == 0x4D;
 	read16 = info->big_endian ? read_BE16 : tiff_read_LE16;
 	read32 = info->big_endian ? read_BE32 : read_LE32;
 
@@ -131,24 +178,30 @@ int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
 	size_t visited[64];
 	int nvisited = 0;
 	size_t offset = read32(&data[4], NULL);
+	tiff_info_t first = {};	// the first directory that couldn't be decoded, named when none can
+	int have_first = 0;
 	while (offset)
 	{
+		int seen = nvisited == 64;
 		for (int i = 0; i < nvisited; i++)
-			if (visited[i] == offset)
-				return 0;
-		if (nvisited == 64)
-			return 0;
+			seen |= visited[i] == offset;
+		if (seen)
+			break;
 		visited[nvisited++] = offset;
 
 		// Each directory starts from a clean record so fields don't leak between them
-		memset(info, 0, sizeof(*info));
-		info->sample_format = 1;
-		info->data_size = size;
-		info->big_endian = data[0] == 0x4D;
+		tiff_info_reset(info, data, size);
 		offset = load_tiff_ifd(data, offset, info);
-		if (info->compression == 1 || info->compression == 5)
+		if (tiff_directory_decodable(info))
 			return 1;
+		if (!have_first)
+			first = *info;
+		have_first = 1;
 	}
+	if (have_first)
+		tiff_report_undecodable(&first);
+	else
+		wrfprintf(stderr, "In load_tiff_info(): the TIFF file has no picture directory\n");
 	return 0;
 }
 
@@ -383,9 +436,8 @@ static float *load_tiff_data(uint8 *data, size_t size, xyi_t *dim, int *channels
 {
 	tiff_info_t info;
 	*dim = xyi(0, 0);
-	// Without a usable directory the last one read decides and the pixels stay zero
-	load_tiff_info(&info, data, size);
-	if (!is_file_tiff_mem(data, size) || tiff_info_usable(&info) == 0)
+	// A file without a directory we can decode is refused (load_tiff_info says why)
+	if (load_tiff_info(&info, data, size) == 0 || tiff_info_usable(&info) == 0)
 		return NULL;
 	if (*channels < 1)
 		*channels = info.samples;

@@ -13,6 +13,10 @@
 // Files come from anywhere: every offset is checked against the size of the
 // file, a loop of directories ends the walk, short or missing strips read as
 // zeros and pictures larger than TIFF_MAX_PIXELS are refused with a message.
+// The directories are walked until one can be decoded; when none can (another
+// compression such as JPEG or Deflate, or tiles instead of strips), the reader
+// returns NULL with a message naming what the first one needs, e.g.
+// "TIFF compression 7 (JPEG) is not supported".
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -36,6 +40,7 @@ struct tiff_info_t
 	size_t strip_bytes;	// like strip_offsets, for StripByteCounts; 0 when absent
 	int32 strip_bytes_type, strip_bytes_count;
 	int32 fill_order;	// 2: bits of every stored byte in reverse order
+	int32 tile_width, tile_length, tile_count;	// non-zero for a tiled directory, which isn't read
 	size_t strip_size;	// decoded bytes of a full strip
 	size_t data_size;	// size of the file the record was read from
 };
@@ -50,7 +55,8 @@ float *load_tiff_file(const char *path, xyi_t *dim, int *channels);	// channels 
 float *load_tiff_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels);
 raster_t load_tiff_mem_raster(const uint8 *data, size_t size);	// 4-channel frgb raster, empty on failure
 raster_t load_tiff_file_raster(const char *path);
-int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size);	// 1 when a usable directory was found
+int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size);	// 1 when a directory we decode was found, else 0 with a message
+const char *tiff_compression_name(int compression);	// "LZW", "JPEG", ...; NULL when unknown
 size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info);	// next directory offset, 0 for none
 size_t tiff_strip_offset(const uint8 *data, const tiff_info_t *info, int index);	// 0 when out of the file
 size_t tiff_strip_byte_count(const uint8 *data, const tiff_info_t *info, int index);	// what's left of the file when unknown

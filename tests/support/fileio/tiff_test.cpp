@@ -320,3 +320,108 @@ TEST(Tiff, LzwStripWithoutEndCodeStopsAtStripSize)
 	EXPECT_EQ(tiff_lzw_decode(src, sizeof src, out, 5), 5u);
 	EXPECT_EQ(memcmp(out, "ABABA", 5), 0);
 }
+
+// A little-endian grey 2 x 1 picture of 8-bit samples 200 and 100 with the
+// given directory entries besides the size, bits, samples and photometric
+// ones; a strip offset entry of value 0 points at the two pixel bytes
+struct tiff_entry_t { uint16 tag, type; uint32 count, value; };
+static std::vector<uint8> minimal_tiff(std::vector<tiff_entry_t> extra)
+{
+	std::vector<tiff_entry_t> e = {{256, 3, 1, 2}, {257, 3, 1, 1}, {258, 3, 1, 8}, {262, 3, 1, 1}, {277, 3, 1, 1}};
+	e.insert(e.end(), extra.begin(), extra.end());
+	std::vector<uint8> f = {0x49, 0x49, 0x2A, 0, 8, 0, 0, 0};
+	auto le = [&](uint32 v, int n) { for (int i = 0; i < n; i++) f.push_back(v >> (8 * i)); };
+	uint32 pixels = 8 + 2 + 12 * e.size() + 4;
+	le(e.size(), 2);
+	for (const tiff_entry_t &t : e)
+	{
+		le(t.tag, 2);
+		le(t.type, 2);
+		le(t.count, 4);
+		le((t.tag == 273 || t.tag == 324) && t.value == 0 ? pixels : t.value, 4);
+	}
+	le(0, 4);
+	f.push_back(200);
+	f.push_back(100);
+	return f;
+}
+
+// A picture the reader can't decode is refused with a message naming what it
+// would need, not read as a black picture; one it can is read without a word
+TEST(Tiff, UndecodableDirectoriesAreRefusedByName)
+{
+	struct { const char *name; std::vector<tiff_entry_t> entries; const char *message; } cases[] = {
+		{"uncompressed", {{259, 3, 1, 1}, {273, 4, 1, 0}, {278, 3, 1, 1}, {279, 4, 1, 2}}, NULL},
+		{"no compression tag", {{273, 4, 1, 0}, {279, 4, 1, 2}}, NULL},
+		{"JPEG", {{259, 3, 1, 7}, {273, 4, 1, 0}, {279, 4, 1, 2}}, "TIFF compression 7 (JPEG) is not supported\n"},
+		{"old-style JPEG", {{259, 3, 1, 6}, {273, 4, 1, 0}, {279, 4, 1, 2}}, "TIFF compression 6 (old-style JPEG) is not supported\n"},
+		{"Deflate", {{259, 3, 1, 8}, {273, 4, 1, 0}, {279, 4, 1, 2}}, "TIFF compression 8 (Deflate) is not supported\n"},
+		{"old Deflate code", {{259, 3, 1, 32946}, {273, 4, 1, 0}, {279, 4, 1, 2}}, "TIFF compression 32946 (Deflate) is not supported\n"},
+		{"PackBits", {{259, 3, 1, 32773}, {273, 4, 1, 0}, {279, 4, 1, 2}}, "TIFF compression 32773 (PackBits) is not supported\n"},
+		{"unknown code", {{259, 3, 1, 60000}, {273, 4, 1, 0}, {279, 4, 1, 2}}, "TIFF compression 60000 is not supported\n"},
+		{"tiles", {{259, 3, 1, 1}, {322, 3, 1, 16}, {323, 3, 1, 16}, {324, 4, 1, 0}, {325, 4, 1, 2}},
+			"Tiled TIFF pictures (tiles of 16 x 16) are not supported\n"},
+		{"LZW tiles", {{259, 3, 1, 5}, {322, 3, 1, 32}, {323, 3, 1, 48}, {324, 4, 1, 0}, {325, 4, 1, 2}},
+			"Tiled TIFF pictures (tiles of 32 x 48) are not supported\n"},
+	};
+	lut_t lut = get_lut_slrgb();
+	for (auto &c : cases)
+	{
+		std::vector<uint8> f = minimal_tiff(c.entries);
+		std::string path = testing::TempDir() + "undecodable.tif";
+		FILE *out = fopen(path.c_str(), "wb");
+		ASSERT_NE(out, nullptr);
+		fwrite(f.data(), 1, f.size(), out);
+		fclose(out);
+		for (int from_file = 0; from_file < 2; from_file++)
+		{
+			xyi_t dim = xyi(5, 5);
+			int ch = 1;
+			testing::internal::CaptureStderr();
+			float *p = from_file ? load_tiff_file(path.c_str(), &dim, &ch) : load_tiff_mem(f.data(), f.size(), &dim, &ch);
+			std::string said = testing::internal::GetCapturedStderr();
+			if (c.message)
+			{
+				EXPECT_EQ(p, nullptr) << c.name;
+				EXPECT_EQ(dim.x, 0) << c.name;
+				EXPECT_EQ(dim.y, 0) << c.name;
+				EXPECT_EQ(said, c.message) << c.name;
+			}
+			else
+			{
+				ASSERT_NE(p, nullptr) << c.name;
+				ASSERT_EQ(dim.x, 2) << c.name;
+				EXPECT_EQ(p[0], lut.flut[200]) << c.name;
+				EXPECT_EQ(p[1], lut.flut[100]) << c.name;
+				EXPECT_EQ(said, "") << c.name;
+			}
+			free(p);
+		}
+		raster_t r = load_tiff_mem_raster(f.data(), f.size());
+		EXPECT_EQ(r.f != NULL, c.message == NULL) << c.name;
+		free_raster(&r);
+	}
+}
+
+// Only the first directory that can't be decoded is named, and a chain of
+// such directories that loops back ends the walk with that message
+TEST(Tiff, UndecodableChainNamesItsFirstDirectory)
+{
+	std::vector<uint8> f = minimal_tiff({{259, 3, 1, 7}, {273, 4, 1, 0}, {279, 4, 1, 2}});
+	uint32 first = 8;
+	size_t next_field = first + 2 + 12 * 8;
+	uint32 second = f.size();
+	uint8 dir[2 + 12 + 4] = {1, 0, 3, 1, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0};	// 259 SHORT 1 = 8, then next = first
+	dir[14] = first;
+	f.insert(f.end(), dir, dir + sizeof dir);
+	for (int i = 0; i < 4; i++)
+		f[next_field + i] = second >> (8 * i);
+	xyi_t dim;
+	int ch = 1;
+	testing::internal::CaptureStderr();
+	float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+	std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(p, nullptr);
+	EXPECT_EQ(said, "TIFF compression 7 (JPEG) is not supported\n");
+	free(p);
+}
