@@ -4,7 +4,7 @@
 #include "support/approximations/fixed_point.h"
 #include "support/approximations/fast_cos.h"
 #include "support/math/dsp.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #include <cmath>
 #include <cfloat>

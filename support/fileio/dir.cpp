@@ -4,7 +4,7 @@
 #include "support/fileio/file_management.h"
 #include "support/memory/alloc.h"
 #include "support/text/string.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdlib>
 #include <cstring>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "support/fileio/file_management.h"
 #include "support/fileio/path.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <atomic>
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "support/fileio/path.h"
 #include "support/memory/alloc.h"
 #include "support/text/format.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/tiff.h"
 
 int is_file_fts_mem(const uint8 *d, size_t size)

@@ -2,7 +2,7 @@
 #include "support/fileio/gz.h"
 #include "support/fileio/open.h"
 #include "support/memory/alloc.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "support/fileio/open.h"
 #include "support/fileio/file_management.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,4 +125,37 @@ int save_raw_file(const char *path, const char *mode, const void *data, size_t n
 	if (ok == 0)
 		wrfprintf(stderr, "Couldn't write the %zu bytes of '%s' (%s)\n", n, path, strerror(errno));
 	return ok;
+}
+
+buffer_t buf_load_raw_file(const char *path)
+{
+	buffer_t b = {};
+	size_t len = 0;
+	b.buf = (char *) load_raw_file(path, &len);
+	if (b.buf)
+	{
+		b.len = len;
+		b.as = len + 1;
+	}
+	return b;
+}
+
+buffer_t buf_load_raw_file_dos_conv(const char *path)
+{
+	buffer_t b = {};
+	size_t len = 0;
+	b.buf = load_raw_file_dos_conv(path, &len);
+	if (b.buf)
+	{
+		b.len = len;
+		b.as = len + 1;
+	}
+	return b;
+}
+
+int buf_save_raw_file(const buffer_t *b, const char *path, const char *mode)
+{
+	if (b == NULL)
+		return 0;
+	return save_raw_file(path, mode, b->buf, b->len);
 }

@@ -8,7 +8,13 @@
 // the old file as it was. It returns 1 only when every byte reached the file.
 #pragma once
 #include <cstddef>
+#include "support/memory/buffer.h"
 
 void *load_raw_file(const char *path, size_t *size);		// NULL (and *size untouched) when it can't be read
 char *load_raw_file_dos_conv(const char *path, size_t *size);	// the same with CR LF turned into LF
 int save_raw_file(const char *path, const char *mode, const void *data, size_t n);	// 1 when written, 0 otherwise
+
+// The same in buffers; an unreadable file gives an empty buffer
+buffer_t buf_load_raw_file(const char *path);
+buffer_t buf_load_raw_file_dos_conv(const char *path);
+int buf_save_raw_file(const buffer_t *b, const char *path, const char *mode);	// 1 when written

@@ -1,6 +1,6 @@
 #include "support/fileio/path.h"
 #include "support/text/string.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdlib>
 #include <cstring>
 #include <cctype>

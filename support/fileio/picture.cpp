@@ -6,7 +6,7 @@
 #include <climits>
 #include <stb_image.h>
 #include <stb_image_write.h>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/open.h"
 #include "support/fileio/path.h"
 #include "support/fileio/file_management.h"

@@ -6,7 +6,7 @@
 #include "support/fileio/path.h"
 #include "support/memory/alloc.h"
 #include "support/text/string.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #include <cmath>
 #include <cstdlib>

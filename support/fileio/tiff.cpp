@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/open.h"
 #include "support/fileio/file_management.h"
 #include "support/graphics/srgb.h"

@@ -1,6 +1,6 @@
 // noop.cpp: warning stubs.
 #include "support/general/noop.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstring>
 
 int noop_i(const char *name, ...)

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/graphics/flattop.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/sqrgb.h"

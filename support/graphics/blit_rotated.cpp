@@ -3,7 +3,7 @@
 #include "support/graphics/blit.h"
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/framebuffer.h"
-#include "support/gui/zoom.h"
+#include "support/graphics/view.h"
 
 void blit_scale(raster_t *r, int interp, xy_t scale, xy_t pos)
 {

@@ -3,7 +3,7 @@
 // radius (pixels): along the segment its profile is erfr(a) - erfr(a - L/r),
 // across it exp(-(d/r)^2), so a long line reads full strength on its axis,
 // exp(-1) one radius away and half at each end point.
-// Callers use the dispatcher draw_line_thin (gui/focus.h), which picks the
+// Callers use the dispatcher draw_line_thin (graphics/drawing_dispatch.h), which picks the
 // variant for the frame buffer's mode; the variants here draw at once:
 //
 //	draw_line_thin_lrgb(xy(10, 10), xy(30, 10), 1., make_grey_l(1.), blend_add, 1.);

@@ -2,7 +2,7 @@
 #include <cmath>
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawline.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/approximations/fixed_point.h"
 #include "support/approximations/fast_float.h"
 

@@ -3,9 +3,9 @@
 // with the same gaussian-blurred edges as lines: a disc's edge is
 // erfr((R - d)/b), a ring is exp(-((R - d)/b)^2), a thin line bent round.
 // Outlines and arcs are sequences of thin lines through the dispatcher
-// draw_line_thin (gui/focus.h), so they follow the frame buffer's mode.
+// draw_line_thin (graphics/drawing_dispatch.h), so they follow the frame buffer's mode.
 //
-//	draw_circle(0, colour, blend_add, xy(50, 50), 10., 1., 1.);	// gui/focus.h: a disc
+//	draw_circle(0, colour, blend_add, xy(50, 50), 10., 1., 1.);	// graphics/drawing_dispatch.h: a disc
 //	draw_rect(box, drawing_thickness, colour, cur_blend, 1.);
 //
 // Coordinates are window pixels, y down.
@@ -20,7 +20,7 @@
 void draw_circle_lrgb(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double blur_radius, double intensity);
 
 // A round gaussian spot exp(-(dx/r)^2) x exp(-(dy/r)^2) at p; the vector
-// font draws single-point strokes with it (through draw_point, gui/focus.h)
+// font draws single-point strokes with it (through draw_point, graphics/drawing_dispatch.h)
 void draw_point_lrgb(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double intensity);
 void draw_point_frgb(blend_func_fl_t bf, xy_t p, double radius, frgb_t colour, double intensity);
 

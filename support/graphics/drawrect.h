@@ -3,7 +3,7 @@
 // The box (corners in any order) is convolved with a separable gaussian blur
 // of the given radius: each axis contributes erfr((c - c0)/r) - erfr((c - c1)/r),
 // so an edge pixel reads half and pixels 4 radii inside every edge read full.
-// Callers use the dispatchers draw_rect_full and draw_black_rect (gui/focus.h):
+// Callers use the dispatchers draw_rect_full and draw_black_rect (graphics/drawing_dispatch.h):
 //
 //	draw_rect_full(rect(xy(10, 10), xy(40, 40)), drawing_thickness, colour, blend_add, 1.);
 //	draw_black_rect(box, 2., 0.5);	// halves what is under box

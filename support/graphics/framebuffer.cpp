@@ -2,17 +2,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 
 framebuffer_t fbs = {};
 constinit thread_local framebuffer_t *fb = &fbs;
 constinit thread_local zoom_t zc = {};
 double drawing_thickness = 0.8;
-
-// The GUI toolkit's mouse record; a build without the toolkit has none, and
-// views made here then point at nothing.
-extern mouse_t mouse __attribute__((weak));
 
 framebuffer_t *init_framebuffer(xyi_t dim, xyi_t maxdim, int mode)
 {

@@ -2,7 +2,7 @@
 // per-thread drawing context.
 // fb points at the current thread's frame buffer (at the main thread's fbs
 // unless the thread made its own with init_tls_fb); zc is the thread's view
-// (gui/zoom.h). In direct mode (use_drawq 0) the primitives write fb->r: its
+// (graphics/view.h). In direct mode (use_drawq 0) the primitives write fb->r: its
 // l plane, or its f plane when r.use_frgb is 1, allocated for maxdim pixels.
 // Each frame the window glue converts r to the screen (graphics/screen.h),
 // presents it and calls screen_blank().
@@ -19,7 +19,7 @@
 #include "support/general/xyz.h"
 #include "support/geometry/rect.h"
 #include "support/graphics/raster.h"
-#include "support/gui/zoom.h"
+#include "support/graphics/view.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 void gaussian_blur(const float *in, float *out, xyi_t dim, int channels, double radius)
 {

@@ -3,17 +3,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/general/intrinsics.h"
 #include "support/graphics/blit_rotated.h"
 #include "support/graphics/framebuffer.h"
-#include "support/gui/zoom.h"
+#include "support/graphics/view.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/sqrgb.h"
-
-// The device data table lives with the OpenCL code, which a build may not
-// link; the weak reference is NULL then, and there is no table to clean.
-void cl_data_table_remove_entry_by_host_ptr(const void *p) __attribute__((weak));
+#include "support/libraries/data_cl.h"
 
 // Size of tile (tx, ty): the nominal size, cut at the level's right and bottom edges
 static xyi_t tile_dim_in_level(const mipmap_level_t *lvl, xyi_t tile)
@@ -90,8 +87,7 @@ void free_mipmap_level(mipmap_level_t *lvl)
 		{
 			if (*p == NULL)
 				continue;
-			if (cl_data_table_remove_entry_by_host_ptr)
-				cl_data_table_remove_entry_by_host_ptr(*p);
+			cl_data_table_remove_entry_by_host_ptr(*p);
 			if (i == 0)	// tile 0's plane is the start of the level's block
 				free(*p);
 			*p = NULL;

@@ -3,15 +3,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/approximations/fast_float.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/sqrgb.h"
-
-// The device data table lives with the OpenCL code, which a build may not
-// link; the weak reference is NULL then, and there is no table to clean.
-void cl_data_table_remove_entry_by_host_ptr(const void *p) __attribute__((weak));
+#include "support/libraries/data_cl.h"
 
 int get_raster_mode_elem_size(int mode)
 {
@@ -111,8 +108,7 @@ static void free_plane(void *p)
 {
 	if (p == NULL)
 		return;
-	if (cl_data_table_remove_entry_by_host_ptr)
-		cl_data_table_remove_entry_by_host_ptr(p);
+	cl_data_table_remove_entry_by_host_ptr(p);
 	free(p);
 }
 

@@ -1,6 +1,6 @@
 #include "support/graphics/sqrgb.h"
 #include <cmath>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/approximations/fixed_point.h"
 
 frgb_t sqrgb_to_frgb(uint32 v)

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/approximations/fast_float.h"
 #include "support/approximations/simd.h"
 #include "support/math/rand.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawpolygon.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/gui/mouse.h"
 #include "support/gui/zoom.h"
 #include "support/gui/ctrl_id.h"

@@ -3,7 +3,7 @@
 #include "support/gui/input_seam.h"
 #include "support/gui/textedit.h"
 #include "support/graphics/framebuffer.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "support/gui/floating_window.h"
 #include "support/gui/button.h"
 #include "support/gui/drawing_elements.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/gui/invisible_button.h"
 #include "support/gui/layout.h"
 #include "support/gui/layout_controls.h"

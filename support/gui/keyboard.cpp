@@ -1,6 +1,6 @@
 #include "support/gui/keyboard.h"
 #include "support/gui/mouse.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <SDL2/SDL.h>
 
 void keyboard_button_event(int *state, int *pending, int dir, int repeat)

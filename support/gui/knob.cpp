@@ -4,14 +4,14 @@
 #include "support/gui/keyboard.h"
 #include "support/gui/ctrl_id.h"
 #include "support/gui/invisible_button.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/blending.h"
 #include "support/graphics/drawpolygon.h"
 #include "support/vector_type/fit_string.h"
 #include "support/interpreter/expression.h"
 #include "support/math/functions.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "support/memory/alloc.h"
 #include "support/text/parse.h"
 #include "support/text/string.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "support/gui/zoom.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawpolygon.h"
-#include "support/gui/focus.h"	// draw_rect_full, draw_black_rect
+#include "support/graphics/drawing_dispatch.h"	// draw_rect_full, draw_black_rect
 #include "support/text/string.h"
 #include <cstdlib>
 #include <cstring>

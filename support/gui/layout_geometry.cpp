@@ -4,7 +4,7 @@
 #include "support/gui/selectmenu.h"
 #include "support/memory/alloc.h"
 #include "support/text/string.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>

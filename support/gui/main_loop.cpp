@@ -13,7 +13,7 @@
 #include "support/vector_type/builtin_font.h"
 #include "support/vector_type/font_files.h"
 #include "support/vector_type/vector_font.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 static int loop_init, exit_flag;
 

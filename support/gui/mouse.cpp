@@ -4,12 +4,12 @@
 #include "support/math/double_double_arithmetic.h"
 #include "support/graphics/colour.h"
 #include "support/geometry/misc.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/gui/ctrl_id.h"
 #include "support/gui/textedit.h"
 #include "support/vector_type/insert_rect.h"
 #include "support/libraries/data_cl.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cmath>
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "support/graphics/framebuffer.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/gui/mouse.h"
 #include "support/gui/zoom.h"
 #include "support/gui/ctrl_id.h"

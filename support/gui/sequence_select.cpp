@@ -1,6 +1,6 @@
 #include "support/gui/sequence_select.h"
 #include <cstdlib>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 seq_selection_t init_seq_selection(int size)
 {

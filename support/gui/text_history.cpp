@@ -2,7 +2,7 @@
 #include "support/general/hashing.h"
 #include "support/memory/alloc.h"
 #include "support/text/string.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdlib>
 
 void text_history_add(text_history_t *h, const char *s)

@@ -1,7 +1,7 @@
 #include "support/gui/textbox.h"
 #include "support/gui/knob.h"
 #include "support/gui/mouse.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/gui/invisible_button.h"
 #include "support/gui/ctrl_id.h"
 #include "support/gui/drag.h"
@@ -12,7 +12,7 @@
 #include "support/vector_type/draw_string.h"
 #include "support/vector_type/fit_string.h"
 #include "support/text/unicode_bidi.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

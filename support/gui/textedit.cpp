@@ -7,7 +7,7 @@
 #include "support/memory/alloc.h"
 #include "support/text/unicode.h"
 #include "support/text/string.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <SDL2/SDL.h>
 #include <cstddef>
 #include <cstdlib>

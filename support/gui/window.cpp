@@ -7,7 +7,7 @@
 #include "support/general/time.h"
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdlib>
 #include <ctime>
 #include <cstring>

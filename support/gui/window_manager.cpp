@@ -3,7 +3,7 @@
 #include "support/gui/invisible_button.h"
 #include "support/gui/mouse.h"
 #include "support/memory/alloc.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <xxhash.h>
 #include "support/memory/alloc.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #define RED "\xEE\x80\x83"	// U+E003, the red text colour code of drawn text
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <cstdint>
 #include <atomic>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 typedef double (*func0_d_t)();
 typedef double (*func1_dd_t)(double);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cmath>
 #include "support/memory/alloc.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #define RED "\xEE\x80\x83"	// U+E003 and U+E009, the red and grey text colour codes of drawn text
 #define GREY "\xEE\x80\x89"

@@ -4,7 +4,7 @@
 #include <locale.h>
 #include <cstring>
 #include <cmath>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/math/functions.h"
 #include "support/math/dsp.h"
 

@@ -1,7 +1,7 @@
 #include "support/libraries/data_cl.h"
 #include <cstdlib>
 #include <cstring>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/math/functions.h"
 #include "support/graphics/framebuffer.h"

@@ -1,6 +1,6 @@
 // alloc.cpp: array growth, 2D arrays and allocation lists.
 #include "support/memory/alloc.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdlib>
 #include <cstring>
 #include <cmath>

@@ -1,8 +1,7 @@
 #include "support/memory/buffer.h"
 #include "support/memory/alloc.h"
 #include "support/text/string.h"
-#include "support/fileio/open.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
@@ -209,37 +208,4 @@ void bufprint_gmtime(buffer_t *b, time_t t)
 	if (gmtime_r(&t, &tm) == NULL || strftime(s, sizeof s, "%Y-%m-%d %H.%M.%S", &tm) == 0)
 		return;
 	bufprintf(b, "%s", s);
-}
-
-buffer_t buf_load_raw_file(const char *path)
-{
-	buffer_t b = {};
-	size_t len = 0;
-	b.buf = (char *) load_raw_file(path, &len);
-	if (b.buf)
-	{
-		b.len = len;
-		b.as = len + 1;
-	}
-	return b;
-}
-
-buffer_t buf_load_raw_file_dos_conv(const char *path)
-{
-	buffer_t b = {};
-	size_t len = 0;
-	b.buf = load_raw_file_dos_conv(path, &len);
-	if (b.buf)
-	{
-		b.len = len;
-		b.as = len + 1;
-	}
-	return b;
-}
-
-int buf_save_raw_file(const buffer_t *b, const char *path, const char *mode)
-{
-	if (b == NULL)
-		return 0;
-	return save_raw_file(path, mode, b->buf, b->len);
 }

@@ -35,8 +35,3 @@ buffer_t buf_copy_part(buffer_t src, size_t start, size_t n);	// a new buffer of
 void buf_remove_first_bytes(buffer_t *b, size_t n);		// shifts the rest to the front; never shrinks
 int buf_tail(buffer_t *b, int n);				// keeps the last n lines; returns how many are kept
 void bufprint_gmtime(buffer_t *b, time_t t);			// appends "YYYY-MM-DD HH.MM.SS" in UTC
-
-// Whole files in buffers (see fileio/open.h); an unreadable file gives an empty buffer
-buffer_t buf_load_raw_file(const char *path);
-buffer_t buf_load_raw_file_dos_conv(const char *path);
-int buf_save_raw_file(const buffer_t *b, const char *path, const char *mode);	// 1 when written

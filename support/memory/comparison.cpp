@@ -1,7 +1,7 @@
 // comparison.cpp: comparisons, search and order-index sorting.
 #include "support/memory/comparison.h"
 #include "support/general/xyz.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdlib>
 
 // The running make_order_index_array of this thread (saved and restored around

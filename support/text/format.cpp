@@ -2,7 +2,7 @@
 #include "support/text/format.h"
 #include "support/text/unicode.h"
 #include "support/fileio/file_management.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "support/text/string.h"
 #include "support/memory/alloc.h"
 #include "support/memory/buffer.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdlib>
 #include <cstring>
 #include <cctype>

@@ -1,6 +1,6 @@
 // unicode.cpp: UTF-8 and UTF-16 codecs.
 #include "support/text/unicode.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #include <cstring>
 

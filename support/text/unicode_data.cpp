@@ -1,7 +1,7 @@
 // unicode_data.cpp: the codepoint index over the built-in table, the name
 // tables, and the loader and table writer for UnicodeData.txt files.
 #include "support/text/unicode_data.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #include <cstdio>
 #include <cstdlib>

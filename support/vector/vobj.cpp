@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/graphics/blending.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 
 vobj_t *alloc_vobj(int count)
 {

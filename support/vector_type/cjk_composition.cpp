@@ -3,7 +3,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <cmath>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/text/unicode.h"
 #include "support/text/string.h"

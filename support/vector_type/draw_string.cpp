@@ -8,7 +8,7 @@
 #include "support/graphics/blending.h"
 #include "support/graphics/colour.h"
 #include "support/graphics/framebuffer.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/gui/textedit.h"
 #include "support/text/unicode.h"
 #include "support/text/unicode_arabic.h"

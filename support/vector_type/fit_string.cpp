@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/text/unicode.h"
 #include "support/vector_type/draw_string.h"
 #include "support/vector_type/insert_rect.h"

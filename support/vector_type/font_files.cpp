@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/memory/buffer.h"
 #include "support/fileio/open.h"

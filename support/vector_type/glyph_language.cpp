@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/text/parse.h"
 
 #define LINE_BUF 128

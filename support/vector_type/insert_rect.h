@@ -13,7 +13,7 @@
 #pragma once
 #include "support/general/xyz.h"
 #include "support/geometry/rect.h"
-#include "support/gui/zoom.h"
+#include "support/graphics/view.h"
 
 #define INSERT_RECT_MARKER 0xE0100	// U+E0100 + n reports insert rect n
 #define INSERT_RECT_COUNT 240		// markers U+E0100..U+E01EF

@@ -5,7 +5,7 @@
 #include "support/general/time.h"
 #include "support/graphics/blending.h"
 #include "support/graphics/colour.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/gui/textedit.h"
 #include "support/vector_type/draw_string.h"
 

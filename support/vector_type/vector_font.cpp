@@ -1,7 +1,7 @@
 #include "support/vector_type/vector_font.h"
 #include <cstring>
 #include <cstdlib>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/text/unicode_data.h"
 #include "support/vector_type/glyph_language.h"

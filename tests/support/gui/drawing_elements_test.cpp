@@ -3,7 +3,7 @@
 #include "support/gui/button.h"
 #include "support/graphics/colour.h"
 #include "support/graphics/framebuffer.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/vector_type/vector_font.h"
 #include "support/vector_type/font_files.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include "support/gui/window.h"
 #include "support/gui/zoom.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
 #include "support/libraries/data_cl.h"

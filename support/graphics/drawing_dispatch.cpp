@@ -1,4 +1,4 @@
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include <cmath>
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawline.h"

@@ -1,6 +1,7 @@
-// util.cpp: printing with a copy into the log, allocation with retries, the
+// wrappers.cpp: printing with a copy into the log, allocation with retries, the
 // small random generator, the delay profiler, a fast distance and wrfopen.
-#include "app/util.h"
+#include "support/general/wrappers.h"
+#include "support/libraries/platform_linux.h"
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +16,6 @@ FILE *logfile = NULL;
 const char *respath = ".";
 uint32 rand_seed = 0;
 
-// The alert comes from the platform layer; it is looked up weakly so that the
-// support library links (in tests, for instance) without the platform layer.
-extern void message_box(const char *text, const char *title, int warning) __attribute__((weak));
 
 void wrfprintf(FILE *f, const char *fmt, ...)
 {
@@ -62,8 +60,7 @@ void wrlog_close()
 // Prints the final message, shows the alert and ends the process
 [[noreturn]] static void out_of_memory_exit()
 {
-	if (message_box)
-		message_box("Error: Miravolantex cannot allocate more memory", "Out of memory", 0);
+	message_box("Error: Miravolantex cannot allocate more memory", "Out of memory", 0);
 	exit(1);
 }
 

@@ -1,7 +1,7 @@
-// mac.cpp: the platform layer for Linux: SDL alerts, zenity dialogs, xdg-open,
+// platform_linux.cpp: the platform layer for Linux: SDL alerts, zenity dialogs, xdg-open,
 // the resource folder, the log file and the processor count.
-#include "app/mac.h"
-#include "app/util.h"
+#include "support/libraries/platform_linux.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 #include "support/general/threading.h"
 #include "support/memory/alloc.h"
@@ -23,8 +23,7 @@
 extern char **environ;
 
 void *pool = NULL;
-// Weak: the engine's worker-slot count may be defined by the engine itself
-__attribute__((weak)) int CORE_COUNT = 1;
+int CORE_COUNT = 1;	// written by core_count() at start-up
 
 static const char *dialog_answer()
 {

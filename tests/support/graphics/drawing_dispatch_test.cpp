@@ -1,10 +1,10 @@
 #include "tests/support/graphics/draw_fixture.h"
 #include <cstring>
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 #include "support/graphics/drawline.h"
 #include "support/graphics/drawrect.h"
 #include "support/graphics/drawpolygon.h"
-#include "support/gui/zoom.h"
+#include "support/graphics/view.h"
 
 static const lrgb_t white = {32768, 32768, 32768, 32768};
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/mac.h"
-#include "app/util.h"
+#include "support/libraries/platform_linux.h"
+#include "support/general/wrappers.h"
 
 // Sets an environment variable for the life of the object
 struct scoped_env {

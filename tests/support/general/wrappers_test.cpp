@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 // Huge requests must come back as NULL from the allocator so that the wrappers'
 // own failure path runs, instead of the sanitizer stopping the test.

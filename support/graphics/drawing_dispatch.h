@@ -1,4 +1,4 @@
-// focus.h: the drawing dispatchers that GUI and text code call, the focus
+// drawing_dispatch.h: the drawing dispatchers that GUI and text code call, the focus
 // (depth) blur they apply, and the small line functions built on them.
 // Each dispatcher draws nothing while fb->discard is set, widens its radius by
 // the focus blur of focus_ksg, then picks the variant for the frame buffer:
@@ -11,7 +11,7 @@
 //	draw_triangle_thin(t, drawing_thickness, colour, cur_blend, 1.);
 //
 // Coordinates are window pixels, y down; world points go through
-// to_screen_coord_xy (gui/zoom.h) first. Main thread, or any thread drawing
+// to_screen_coord_xy (graphics/view.h) first. Main thread, or any thread drawing
 // into its own fb; focus_ksg is a plain global nothing in the program changes.
 #pragma once
 #include "support/general/xyz.h"
