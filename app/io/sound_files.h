@@ -64,8 +64,11 @@ float *load_sound_fl32_select_chan(const char *path, size_t *frames, int *channe
 void load_sound_sample(sound_sample_t *rec, const char *path, int mode);
 
 // Writers. Nothing is written for NULL samples, 0 frames, no channels, a rate
-// below 1 or data over 4 GiB (the 32-bit header sizes can't hold it). The file
-// is written beside its target and renamed over it. Return 0 on success.
+// below 1 or data over 4 GiB (the 32-bit header sizes can't hold it), nor, for
+// WAV, over 16383 channels or 2^32 bytes a second (its 16-bit frame size and
+// 32-bit byte rate). The file is written beside its target, under a name of its
+// own, and renamed over it, so saves of one path from two threads don't mix.
+// Return 0 on success.
 int save_sound_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);	// AIFC or WAV by the extension
 int save_sound_aiff_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);
 int save_sound_wav_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);

@@ -3,6 +3,7 @@
 #include "app/util.h"
 #include "support/fileio/open.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,8 @@
 
 int sound_rate_is_valid(double r)
 {
-	return std::isfinite(r) && r >= 0.5 && r < 2147483647.;
+	// above 0.5, since lrint rounds 0.5 to 0
+	return std::isfinite(r) && r > 0.5 && r < 2147483647.;
 }
 
 float *alloc_sound_samples(size_t count, int zeroed)
@@ -123,11 +125,14 @@ uint64 sound_fl32_data_size(const float *samples, size_t frames, int channels, i
 
 int write_sound_fl32_file(const char *path, const uint8 *header, size_t hsize, const float *samples, size_t count, int big, const char *fname)
 {
-	size_t plen = strlen(path);
-	char *tmp = (char *) malloc(plen + 16);
+	// The serial keeps two saves of one path at the same time, from two threads
+	// of this process, off each other's temporary file
+	static std::atomic<unsigned> serial;
+	size_t tlen = strlen(path) + 32;
+	char *tmp = (char *) malloc(tlen);
 	if (tmp == NULL)
 		return -1;
-	snprintf(tmp, plen + 16, "%s.tmp%d", path, (int) getpid() % 100000);
+	snprintf(tmp, tlen, "%s.tmp%d.%u", path, (int) getpid() % 100000, serial.fetch_add(1));
 	FILE *f = fopen(tmp, "wb");
 	if (f == NULL)
 	{

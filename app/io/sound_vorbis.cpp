@@ -78,8 +78,11 @@ int stb_vorbis_decode_memory_fl32(const uint8 *data, int len, int *channels, int
 float *load_sound_vorbis_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate)
 {
 	*frames = 0;
-	if (size > 0x7FFFFFFF)
+	if (size > 0x7FFFFFFF)	// stb_vorbis takes the length as an int
+	{
+		wrfprintf(stderr, "In load_sound_vorbis_mem(): %zu bytes are too many for the Ogg Vorbis decoder\n", size);
 		return NULL;
+	}
 	float *out;
 	int n = stb_vorbis_decode_memory_fl32(data, (int) size, channels, rate, &out);
 	if (n <= 0 || *channels < 1 || *rate < 1)

@@ -191,7 +191,14 @@ int save_sound_wav_fl32_file(const char *path, const float *samples, size_t fram
 	uint64 d = sound_fl32_data_size(samples, frames, channels, rate, "save_sound_wav_file");
 	if (d == 0 || path == NULL)
 		return -1;
-	if ((uint64) rate * 4 * channels > 0xFFFFFFFFULL)
+	// The header holds the bytes of a frame in 16 bits and those of a second in 32
+	if (channels > 0xFFFF / 4)
+	{
+		wrfprintf(stderr, "save_sound_wav_file(): %d channels are too many for a WAV file\n", channels);
+		return -1;
+	}
+	uint64 byte_rate = (uint64) rate * 4 * channels;
+	if (byte_rate > 0xFFFFFFFFULL)
 	{
 		wrfprintf(stderr, "save_sound_wav_file(): sample rate %d too high for %d channels\n", rate, channels);
 		return -1;
@@ -204,7 +211,7 @@ int save_sound_wav_fl32_file(const char *path, const float *samples, size_t fram
 	wr_le16(&h[20], 3);
 	wr_le16(&h[22], channels);
 	wr_le32(&h[24], rate);
-	wr_le32(&h[28], 4 * channels * rate);
+	wr_le32(&h[28], byte_rate);
 	wr_le16(&h[32], 4 * channels);
 	wr_le16(&h[34], 32);
 	memcpy(&h[36], "data", 4);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 static std::string fixture(const char *name)
@@ -435,4 +436,94 @@ TEST(SoundFiles, Extended80AndJoin)
 	const float f[4] = { 1, 2, 3, 4 };
 	EXPECT_EQ(convert_samples_f32_interleaved_to_f32_planar(f, d, 2, 2, 0), 1);
 	EXPECT_EQ(d[0], 1); EXPECT_EQ(d[1], 3); EXPECT_EQ(d[2], 2); EXPECT_EQ(d[3], 4);
+}
+
+// Sample rates that would become 0 Hz once rounded are refused like rate 0
+TEST(SoundFiles, AiffRatesRoundingToZeroAreRefused)
+{
+	std::vector<uint8> aiff = read_bytes(fixture("s16_stereo.aiff"));
+	ASSERT_FALSE(aiff.empty());
+	size_t comm = std::string(aiff.begin(), aiff.end()).find("COMM");
+	struct { const char *name; double rate; int want; } cases[] = {
+		{ "0.5 Hz", 0.5, 0 }, { "0.25 Hz", 0.25, 0 }, { "0.75 Hz", 0.75, 1 }, { "1.5 Hz", 1.5, 2 }, { "8000 Hz", 8000., 8000 },
+	};
+	for (auto &c : cases)
+	{
+		std::vector<uint8> f = aiff;
+		double_to_BE80_float(&f[comm + 16], c.rate);
+		size_t n = 99;
+		int ch = 0, rate = -1;
+		float *s = load_sound_aiff_mem(f.data(), f.size(), &n, &ch, &rate);
+		EXPECT_EQ(s != NULL, c.want > 0) << c.name;
+		if (s)
+			EXPECT_EQ(rate, c.want) << c.name;
+		else
+			EXPECT_EQ(n, 0u) << c.name;
+		free(s);
+	}
+}
+
+// The WAV header's frame size is 16 bits and its byte rate 32 bits: a file
+// whose fields can't hold them is refused, and a byte rate above INT_MAX is
+// still written exactly
+TEST(SoundFiles, WavWriterHeaderFieldLimits)
+{
+	struct { const char *name; int channels, rate, ok; } cases[] = {
+		{ "16383 channels", 16383, 8000, 1 },
+		{ "16384 channels: frame of 65536 bytes", 16384, 8000, 0 },
+		{ "byte rate 2.24e9", 8, 70000000, 1 },
+		{ "byte rate over 2^32", 8, 140000000, 0 },
+	};
+	std::string path = tmp_path("limits.wav");
+	for (auto &c : cases)
+	{
+		std::vector<float> s(c.channels, 0.25f);
+		remove(path.c_str());
+		EXPECT_EQ(save_sound_wav_fl32_file(path.c_str(), s.data(), 1, c.channels, c.rate) == 0, c.ok == 1) << c.name;
+		std::vector<uint8> w = read_bytes(path);
+		EXPECT_EQ(w.empty(), c.ok == 0) << c.name;
+		if (w.size() < 44)
+			continue;
+		uint32 byte_rate = w[28] | w[29] << 8 | w[30] << 16 | (uint32) w[31] << 24;
+		EXPECT_EQ(byte_rate, 4u * c.channels * (uint32) c.rate) << c.name;
+		EXPECT_EQ((uint32) (w[32] | w[33] << 8), 4u * c.channels) << c.name;
+		size_t n;
+		int ch, rate;
+		float *r = load_sound_wav_file(path.c_str(), &n, &ch, &rate);
+		ASSERT_NE(r, nullptr) << c.name;
+		EXPECT_EQ(ch, c.channels) << c.name;
+		EXPECT_EQ(rate, c.rate) << c.name;
+		free(r);
+	}
+	remove(path.c_str());
+}
+
+// Two threads saving the same file at once each get a whole file of their
+// own samples in place, never a failure or a mix of both
+TEST(SoundFiles, ConcurrentSavesOfOnePath)
+{
+	std::string path = tmp_path("concurrent.wav");
+	const size_t frames = 20000;
+	std::vector<float> a(frames, 0.25f), b(frames, -0.5f);
+	int failures[2] = {};
+	auto saver = [&](int k) {
+		for (int i = 0; i < 40; i++)
+			failures[k] += save_sound_fl32_file(path.c_str(), k ? b.data() : a.data(), frames, 1, 44100) != 0;
+	};
+	std::thread t0(saver, 0), t1(saver, 1);
+	t0.join();
+	t1.join();
+	EXPECT_EQ(failures[0] + failures[1], 0);
+	size_t n;
+	int ch, rate;
+	float *r = load_sound_wav_file(path.c_str(), &n, &ch, &rate);
+	ASSERT_NE(r, nullptr);
+	ASSERT_EQ(n, frames);
+	int mixed = 0;
+	for (size_t i = 1; i < n; i++)
+		mixed += r[i] != r[0];
+	EXPECT_EQ(mixed, 0);
+	EXPECT_TRUE(r[0] == 0.25f || r[0] == -0.5f);
+	free(r);
+	remove(path.c_str());
 }
