@@ -96,7 +96,7 @@ static void BM_anal_180s_noise(benchmark::State &state)
 	int h = (int) ((log2(FMAX) - log2(FMIN)) * BPO + 1.5), n = snd.size();
 
 	// The floor: the transforms the analysis performs, one after another
-	int *sizes = NULL, count = anal_transform_sizes(n, SR, h, FMAX / SR, PPS / SR, FMIN / SR, BPO, MIN_BPO, TRANSITION_PPS, 2.f, &sizes);
+	int *sizes = NULL, count = anal_transform_sizes(n, SR, h, FMAX / SR, PPS / SR, FMIN / SR, BPO, MIN_BPO, TRANSITION_PPS, 2.f, 0, &sizes);
 	int max_size = 0;
 	for (int i = 0; i < count; i++)
 		max_size = std::max(max_size, sizes[i]);
@@ -108,7 +108,7 @@ static void BM_anal_180s_noise(benchmark::State &state)
 	for (auto _ : state) {
 		int w;
 		double t0 = now_s();
-		float **im = anal_threaded(snd.data(), n, SR, &w, h, 0, FMAX / SR, PPS / SR, FMIN / SR, BPO, MIN_BPO, TRANSITION_PPS, 2.f, threads);
+		float **im = anal_threaded(snd.data(), n, SR, &w, h, 0, FMAX / SR, PPS / SR, FMIN / SR, BPO, MIN_BPO, TRANSITION_PPS, 2.f, 0, threads);
 		double t1 = now_s();
 		benchmark::DoNotOptimize(im[h / 2][w / 2]);
 		free_2d((void **) im, 1);

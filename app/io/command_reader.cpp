@@ -279,8 +279,8 @@ static int cmd_analysis(cmd_line_t *c)
 			{
 				if (a < b)
 				{
-					s->anal_fmin = a;
-					s->anal_fmax = b;
+					s->anal.fmin = a;
+					s->anal.fmax = b;
 				}
 				else
 					wrfprintf(stderr, "The analysis frequency range %g Hz - %g Hz is empty; unchanged\n", a, b);
@@ -290,25 +290,25 @@ static int cmd_analysis(cmd_line_t *c)
 			key.right_channel_only = 0;
 		}
 		if (strcmp(word(2), "scale") == 0 && sscanf(c->line, "Analysis frequency scale %g", &a) == 1 && positive("The analysis frequency scale", a))
-			s->anal_logbase = a;
+			s->anal.logbase = a;
 	}
 	if (strcmp(w1, "time") == 0 && sscanf(c->line, "Analysis time resolution %g px/s", &a) == 1
 		&& positive("The analysis time resolution", a))
-		s->anal_pps = a;
+		s->anal.pps = a;
 	if (strcmp(w1, "pitch") == 0 && sscanf(c->line, "Analysis pitch resolution %g px/octave", &a) == 1
 		&& positive("The analysis pitch resolution", a))
-		s->anal_bpo = a;
+		s->anal.bpo = a;
 	if (strcmp(w1, "minimum") == 0 && sscanf(c->line, "Analysis minimum pitch resolution %g px/octave", &a) == 1)
 	{
 		// 0 stands for constant-time-resolution analysis
 		if (std::isfinite(a) && a >= 0.f)
-			s->anal_min_bpo = a;
+			s->anal.min_bpo = a;
 		else
 			wrfprintf(stderr, "The analysis minimum pitch resolution must be 0 or more, not %g; unchanged\n", a);
 	}
 	if (strcmp(w1, "transition") == 0 && sscanf(c->line, "Analysis transition time resolution %g px/s", &a) == 1
 		&& positive("The analysis transition time resolution", a))
-		s->anal_transition_pps = a;
+		s->anal.transition_pps = a;
 	// one channel excludes the other: both set would read interleaved stereo as mono
 	if (strcmp(w1, "left") == 0)
 	{

@@ -289,11 +289,11 @@ int new_image(sound_state_t *s, const char *path)
 	}
 
 	// blank: as wide as the view, as tall as the analysis range
-	double h = (log2((double) s->anal_fmax) - log2((double) s->anal_fmin)) * s->anal_bpo + 1.5;
+	double h = (log2((double) s->anal.fmax) - log2((double) s->anal.fmin)) * s->anal.bpo + 1.5;
 	int w = img->display_w > 0 ? img->display_w + 1 : 1024;
 	if (!image_size_is_valid(w, h))
 	{
-		wrfprintf(stderr, "new_image(): the analysis range %g Hz - %g Hz at %g px/octave gives no image height\n", s->anal_fmin, s->anal_fmax, s->anal_bpo);
+		wrfprintf(stderr, "new_image(): the analysis range %g Hz - %g Hz at %g px/octave gives no image height\n", s->anal.fmin, s->anal.fmax, s->anal.bpo);
 		return 0;
 	}
 	int redraw = 0;
@@ -314,12 +314,12 @@ int new_image(sound_state_t *s, const char *path)
 	img->gradient = 1;
 	img->name_counter = 0;
 	ks_mutex_unlock(&img->image_mutex);
-	s->fmin = s->anal_fmin;
-	s->fmax = s->anal_fmax;
-	s->logbase = s->anal_logbase;
-	if (s->anal_pps > 0.f)
+	s->fmin = s->anal.fmin;
+	s->fmax = s->anal.fmax;
+	s->logbase = s->anal.logbase;
+	if (s->anal.pps > 0.f)
 	{
-		snprintf(line, sizeof line, "Time resolution %.9g px/s", s->anal_pps);
+		snprintf(line, sizeof line, "Time resolution %.9g px/s", s->anal.pps);
 		run_line(line, s, NULL, &redraw, NULL);
 	}
 	if (load_view_hook)

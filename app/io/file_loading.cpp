@@ -107,13 +107,14 @@ int load_file_isolated_thread(load_request_t *req)
 	{
 		size_t n = 0;
 		float *s = load_sound_and_resample(req->path, &n);
-		int h = (int) ((log2(req->anal_fmax) - log2(req->anal_fmin)) * req->anal_bpo + 1.5);
-		int w = (int) (n * (double) req->anal_pps / SOUND_SAMPLERATE);
+		int h = (int) ((log2(req->anal.fmax) - log2(req->anal.fmin)) * req->anal.bpo + 1.5);
+		int w = (int) (n * (double) req->anal.pps / SOUND_SAMPLERATE);
 		if (s && n > 0 && w > 0 && h > 0)
 		{
 			float r = SOUND_SAMPLERATE;
-			image = anal(s, (int) n, SOUND_SAMPLERATE, &w, h, 0, req->anal_fmax / r, req->anal_pps / r,
-				req->anal_fmin / r, req->anal_bpo, req->anal_min_bpo, req->anal_transition_pps, req->anal_logbase);
+			image = anal(s, (int) n, SOUND_SAMPLERATE, &w, h, 0, req->anal.fmax / r, req->anal.pps / r,
+				req->anal.fmin / r, req->anal.bpo, req->anal.min_bpo, req->anal.transition_pps, req->anal.logbase,
+				req->constant_tr);
 			if (image)
 			{
 				size = {w, h};
@@ -206,8 +207,8 @@ void load_request_clear(load_request_t *req)
 	req->samples = NULL;
 	req->rgba = NULL;
 	req->import = req->h_mode = req->v_mode = 0;
-	req->anal_fmin = req->anal_fmax = req->anal_pps = req->anal_transition_pps = 0.f;
-	req->anal_bpo = req->anal_min_bpo = req->anal_logbase = 0.f;
+	req->anal = {};
+	req->constant_tr = 0;
 	req->target_size = req->size = {0, 0};
 	req->sample_count = 0;
 	memset(req->path, 0, sizeof req->path);
@@ -218,13 +219,9 @@ void load_request_clear(load_request_t *req)
 // Fills the request of an "Open"/"Import"; 0 (message) when the file is found nowhere
 static int fill_request(sound_state_t *s, load_request_t *req, const char *path, int import, int h_mode, int v_mode)
 {
-	req->anal_fmin = s->anal_fmin;
-	req->anal_fmax = s->anal_fmax;
-	req->anal_pps = s->anal_pps;
-	req->anal_transition_pps = s->anal_transition_pps;
-	req->anal_bpo = s->anal_bpo;
-	req->anal_min_bpo = s->anal_min_bpo;
-	req->anal_logbase = s->anal_logbase;
+	req->anal = s->anal;
+	// a replayed line has the option in its minimum pitch resolution already
+	req->constant_tr = key.constant_tr_on.load() && !key.archive_loading.load();
 	req->import = import;
 	req->h_mode = h_mode;
 	req->v_mode = v_mode;
@@ -245,7 +242,15 @@ static int fill_request(sound_state_t *s, load_request_t *req, const char *path,
 	return 1;
 }
 
-int load_file_for_command(sound_state_t *s, const char *path, int import, int h_mode, int v_mode)
+static void *load_thread_body(void *arg)
+{
+	load_file_isolated_thread((load_request_t *) arg);
+	return NULL;
+}
+
+// Both entries: one load at a time, never an archive, then the loader on this
+// thread or on its own
+static int start_load(sound_state_t *s, const char *path, int import, int h_mode, int v_mode, int threaded)
 {
 	if (s == NULL)
 		return 0;
@@ -256,39 +261,28 @@ int load_file_for_command(sound_state_t *s, const char *path, int import, int h_
 		wrfprintf(stderr, "'%s' is not opened: the file loaded before hasn't been taken in yet\n", path ? path : "");
 		return -1;
 	}
+	// an archive is read line by line, not loaded here; a loader thread would
+	// never set done and stay unjoined
+	if (file_type(path) == 3)
+		return -1;
 	if (!fill_request(s, req, path, import, h_mode, v_mode))
 	{
 		load_request_clear(req);
 		return 0;
 	}
-	return load_file_isolated_thread(req);
+	if (!threaded)
+		return load_file_isolated_thread(req);
+	return ks_thread_create(&req->thread, load_thread_body, req);
 }
 
-static void *load_thread_body(void *arg)
+int load_file_for_command(sound_state_t *s, const char *path, int import, int h_mode, int v_mode)
 {
-	load_file_isolated_thread((load_request_t *) arg);
-	return NULL;
+	return start_load(s, path, import, h_mode, v_mode, 0);
 }
 
 int load_file_caller(sound_state_t *s, const char *path)
 {
-	if (s == NULL)
-		return 0;
-	load_request_t *req = &s->load;
-	if (req->done.load(std::memory_order_acquire) || req->thread)
-	{
-		wrfprintf(stderr, "'%s' is not opened: the file loaded before hasn't been taken in yet\n", path ? path : "");
-		return -1;
-	}
-	// an archive would never set done, leaving the thread unjoined
-	if (file_type(path) == 3)
-		return -1;
-	if (!fill_request(s, req, path, 0, 0, 0))
-	{
-		load_request_clear(req);
-		return 0;
-	}
-	return ks_thread_create(&req->thread, load_thread_body, req);
+	return start_load(s, path, 0, 0, 0, 1);
 }
 
 // The file name as a layer name that reads back whole from its "New layer" line
@@ -382,8 +376,8 @@ void loaded_file_reception(sound_state_t *s)
 		run_doc_line(s, &redraw, "Clear image");
 		run_doc_line(s, &redraw, "Dimensions %d px x %d px", t.x, t.y);
 		// the block geometry of the original sound below follows the new time resolution
-		if (req->anal_pps > 0.f)
-			run_doc_line(s, &redraw, "Time resolution %.9g px/s", req->anal_pps);
+		if (req->anal.pps > 0.f)
+			run_doc_line(s, &redraw, "Time resolution %.9g px/s", req->anal.pps);
 		run_doc_line(s, &redraw, "New layer \"%s\"", name);
 		ks_mutex_lock(&img->image_mutex);
 		layer_t *l = current_pixel_layer(img);
@@ -467,10 +461,10 @@ void loaded_file_reception(sound_state_t *s)
 		snprintf(input_audio_name, sizeof input_audio_name, "%s", get_filename_from_path(req->path));
 	if (!req->import)
 	{
-		s->fmin = req->anal_fmin;
-		s->fmax = req->anal_fmax;
-		s->logbase = req->anal_logbase;
-		s->pps = req->anal_pps;
+		s->fmin = req->anal.fmin;
+		s->fmax = req->anal.fmax;
+		s->logbase = req->anal.logbase;
+		s->pps = req->anal.pps;
 		if (cmd_hooks.refresh_ui)
 			cmd_hooks.refresh_ui(s, &redraw);
 	}
@@ -485,13 +479,13 @@ void print_analysis_commands(sound_state_t *s)
 	if (s == NULL)
 		return;
 	// %.9g: a replay must analyse with the very same floats
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis frequency range %.9g Hz - %.9g Hz", s->anal_fmin, s->anal_fmax);
-	if (s->anal_logbase != 2.f)
-		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis frequency scale %.9g", s->anal_logbase);
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis time resolution %.9g px/s", s->anal_pps);
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis pitch resolution %.9g px/octave", s->anal_bpo);
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis minimum pitch resolution %.9g px/octave", key.constant_tr_on ? 0.f : s->anal_min_bpo);
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis transition time resolution %.9g px/s", s->anal_transition_pps);
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis frequency range %.9g Hz - %.9g Hz", s->anal.fmin, s->anal.fmax);
+	if (s->anal.logbase != 2.f)
+		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis frequency scale %.9g", s->anal.logbase);
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis time resolution %.9g px/s", s->anal.pps);
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis pitch resolution %.9g px/octave", s->anal.bpo);
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis minimum pitch resolution %.9g px/octave", key.constant_tr_on.load() ? 0.f : s->anal.min_bpo);
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis transition time resolution %.9g px/s", s->anal.transition_pps);
 	if (key.left_channel_only)
 		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis left channel only");
 	if (key.right_channel_only)

@@ -25,13 +25,15 @@
 #include "support/general/int_types.h"
 #include "support/general/xyz.h"
 #include "support/general/threading.h"
+#include "app/spectral/analysis.h"
 
 struct load_request_t
 {
 	std::atomic<int> done;		// 1 when a result waits to be taken in
 	int import;			// 1 "Import" (new layer), 0 "Open" (new document)
 	int h_mode, v_mode;		// per axis: 0 crop, 1 fit, 2 extend
-	float anal_fmin, anal_fmax, anal_pps, anal_transition_pps, anal_bpo, anal_min_bpo, anal_logbase;
+	analysis_params_t anal;		// the sound state's analysis parameters when the request was filled
+	int constant_tr;		// Constant Time Resolution Analysis for this load
 	float **image;			// the loaded image (contiguous rows), size or target_size
 	float **orig_image;		// opened sound: a copy of the analysed image
 	float *samples;			// opened sound: the samples at SOUND_SAMPLERATE
@@ -61,8 +63,11 @@ void scale_to_layer(float **dst, xyi_t dst_size, float **src, xyi_t src_size, xy
 // "Open"/"Import" of path (import 1, modes per axis 0 crop, 1 fit, 2 extend): fills
 // s->load with the analysis parameters, the path resolved in current_doc_directory
 // and, for an import, the document size as target, then runs the loader on the
-// calling thread. Refused (-1, message) while a finished load waits; 0 and a
-// message when the file is found nowhere; else the loader's result.
+// calling thread. Refused (-1, message) while a load runs or waits, -1 for an
+// archive; 0 and a message when the file is found nowhere; else the loader's
+// result. The Constant Time Resolution option applies to a line the user runs;
+// a line replayed from an archive or the history analyses with its own lines
+// alone, which record that option as a minimum pitch resolution of 0.
 int load_file_for_command(sound_state_t *s, const char *path, int import, int h_mode, int v_mode);
 // Starts the loader of an "Open" of path as a thread; 1 when started, 0 when the
 // path resolves to nothing, -1 for an archive or while a load runs or waits

@@ -289,13 +289,8 @@ void sound_init(sound_state_t *s, image_state_t *img)
 	s->pps = ANAL_PPS;
 	s->logbase = 2.f;
 	s->block_w = 100;
-	s->anal_fmin = MIN_FREQ;
-	s->anal_fmax = MAX_FREQ;
-	s->anal_pps = ANAL_PPS;
-	s->anal_transition_pps = TRANSITION_PPS;
-	s->anal_bpo = ANAL_BPO;
-	s->anal_min_bpo = MIN_BPO;
-	s->anal_logbase = 2.f;
+	s->anal = { .fmin = MIN_FREQ, .fmax = MAX_FREQ, .pps = ANAL_PPS, .transition_pps = TRANSITION_PPS,
+		.bpo = ANAL_BPO, .min_bpo = MIN_BPO, .logbase = 2.f };
 
 	// one slot per synthesis worker, none running
 	int n = CORE_COUNT > 0 ? CORE_COUNT : 1;

@@ -9,6 +9,7 @@
 #pragma once
 #include "app/graphics/image_state.h"
 #include "app/io/file_loading.h"
+#include "app/spectral/analysis.h"
 #include "support/general/threading.h"
 #include <atomic>
 #include <cstdint>
@@ -78,8 +79,8 @@ struct sound_state_t {
 	std::atomic<double> play_x;	// play position in image columns
 	int live_noise_pos;		// read position in the bank (audio thread)
 
-	// Analysis parameters of the next sound opened
-	float anal_fmin, anal_fmax, anal_pps, anal_transition_pps, anal_bpo, anal_min_bpo, anal_logbase;
+	// Analysis parameters of the next sound opened (main thread; an "Open" copies them into load)
+	analysis_params_t anal;
 
 	// File loading: the "Open"/"Import" request the loader fills (on the thread of
 	// the command) and the main thread takes in (app/io/file_loading.h)

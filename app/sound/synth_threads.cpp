@@ -366,13 +366,7 @@ void make_sound_struct_copy(const sound_state_t *from, sound_state_t *to, image_
 	to->pps = from->pps;
 	to->logbase = from->logbase;
 	to->block_w = from->block_w;
-	to->anal_fmin = from->anal_fmin;
-	to->anal_fmax = from->anal_fmax;
-	to->anal_pps = from->anal_pps;
-	to->anal_transition_pps = from->anal_transition_pps;
-	to->anal_bpo = from->anal_bpo;
-	to->anal_min_bpo = from->anal_min_bpo;
-	to->anal_logbase = from->anal_logbase;
+	to->anal = from->anal;
 	to->gain = 1.f;
 	to->paused.store(1, std::memory_order_relaxed);
 	ks_mutex_init(&to->claim_mutex);

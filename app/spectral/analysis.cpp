@@ -173,7 +173,7 @@ int anal_transform_size(int n, double b, double px_per_sample)
 
 // Works out every row's band and transform size, in order (see the top)
 void anal_plan_rows(anal_row_t *rows, const freq_axis_t *axis, int h, int N, int K, int samplerate,
-	float bpo, float min_bpo, float transition_pps)
+	float bpo, float min_bpo, float transition_pps, int constant_tr)
 {
 	const double u = 1. / (h - 1);
 	int prev_m = 0;
@@ -183,7 +183,7 @@ void anal_plan_rows(anal_row_t *rows, const freq_axis_t *axis, int h, int N, int
 
 		double bw = freq_axis_pos(axis, (i + 1) * u) - freq_axis_pos(axis, (i - 1) * u);
 		double G = transition_pps / (bw * samplerate);
-		if (min_bpo > 0.f) {
+		if (!constant_tr && min_bpo > 0.f) {
 			double G_max = (double) bpo / min_bpo;
 			if (G > G_max)
 				G = G_max;
@@ -230,15 +230,15 @@ float **anal_refuse(int *w_out, const char *why)
 }
 
 float **anal(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
-	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase)
+	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase, int constant_tr)
 {
 	return anal_threaded(src, n, samplerate, w_out, h, spectrum_size, fmax_n, px_per_sample, fmin_n,
-		bpo, min_bpo, transition_pps, logbase, 0);
+		bpo, min_bpo, transition_pps, logbase, constant_tr, 0);
 }
 
 float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
 	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
-	int thread_count)
+	int constant_tr, int thread_count)
 {
 	int linear = logbase == 1.f;
 	int own_spectrum = spectrum_size != 0;
@@ -311,7 +311,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	}
 
 	anal_row_t *rows = (anal_row_t *) wrcalloc(h, sizeof(anal_row_t));
-	anal_plan_rows(rows, &axis, h, N, K, samplerate, bpo, min_bpo, transition_pps);
+	anal_plan_rows(rows, &axis, h, N, K, samplerate, bpo, min_bpo, transition_pps, constant_tr);
 
 	anal_job_t job;
 	job.spec = spec;
@@ -359,7 +359,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 }
 
 int anal_transform_sizes(int n, int samplerate, int h, float fmax_n, float px_per_sample, float fmin_n,
-	float bpo, float min_bpo, float transition_pps, float logbase, int **sizes)
+	float bpo, float min_bpo, float transition_pps, float logbase, int constant_tr, int **sizes)
 {
 	*sizes = NULL;
 	if (h < 2 || n < 1 || !(fmin_n > 0.f) || !(fmax_n > fmin_n) || !(px_per_sample > 0.f) || !(logbase > 0.f) || samplerate <= 0)
@@ -373,7 +373,7 @@ int anal_transform_sizes(int n, int samplerate, int h, float fmax_n, float px_pe
 	int K = (int) round_even((double) px_per_sample * N);
 
 	anal_row_t *rows = (anal_row_t *) wrcalloc(h, sizeof(anal_row_t));
-	anal_plan_rows(rows, &axis, h, N, K, samplerate, bpo, min_bpo, transition_pps);
+	anal_plan_rows(rows, &axis, h, N, K, samplerate, bpo, min_bpo, transition_pps, constant_tr);
 	int *t = (int *) wrcalloc(2 * h + 1, sizeof(int)), count = 0;
 	t[count++] = N;
 	for (int i = 0; i < h; i++)

@@ -9,8 +9,12 @@
 //
 //	int w;
 //	float **im = anal(samples, n, SOUND_SAMPLERATE, &w, h, 0, fmax / SOUND_SAMPLERATE,
-//		pps / SOUND_SAMPLERATE, fmin / SOUND_SAMPLERATE, bpo, min_bpo, transition_pps, 2);
+//		pps / SOUND_SAMPLERATE, fmin / SOUND_SAMPLERATE, bpo, min_bpo, transition_pps, 2, constant_tr);
 //	... h rows of w floats, row 0 at fmax; free_2d((void **) im, 1);
+//
+// The analysis reads no global option: whoever analyses passes every setting,
+// so that an "Open" typed by the user and the same "Open" replayed from the
+// history analyse alike.
 //
 // The parameters come from the analysis commands, so also from archive lines:
 // anal refuses what it cannot analyse (fewer than 2 rows, a frequency range that
@@ -26,32 +30,45 @@
 // asks for far more than the sound itself.
 inline constexpr int ANAL_MAX_FFT_SIZE = 1 << 28;
 
+// The analysis settings of the next sound opened, in Hz, px/s and px/octave, as
+// the "Analysis ..." lines set them. One record, so the sound state, its copy
+// and a load request take them whole.
+struct analysis_params_t {
+	float fmin, fmax;	// frequency range, Hz
+	float pps;		// time resolution, columns per second
+	float transition_pps;	// transition time resolution, px/s: how fast a band may change
+	float bpo;		// pitch resolution, rows per octave
+	float min_bpo;		// minimum pitch resolution, px/octave: caps a band's width; 0 no cap
+	float logbase;		// frequency-scale base: 2 logarithmic, 1 linear
+};
+
 // Fraction of rows finished by the analysis running now, 0 to 1 (exactly 1
 // when it is done). Written by the analysing threads, read by the progress window.
 extern std::atomic<double> anal_progress;
 
 // The analysis. samplerate turns the normalised bandwidths into Hz for the
 // transition time resolution. *w_out receives w = (int) (n * px_per_sample).
-// min_bpo <= 0 means constant time resolution: a band's half-width follows
-// transition_pps alone (what the history records for that option). With a
+// A band's half-width follows transition_pps, capped at bpo / min_bpo rows
+// unless constant_tr is set (Constant Time Resolution Analysis); a min_bpo of 0
+// caps nothing either, which is how the history records that option. With a
 // nonzero spectrum_size, src is a spectrum of that size (half-complex, as
 // fftf gives it), the bands are cut with a windowed sinc instead of the Hann
 // window, and anal frees src.
 float **anal(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
-	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase);
+	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase, int constant_tr);
 
 // The same with the number of threads for the rows: 0 for one per processor,
 // 1 for the calling thread alone. The result does not depend on it.
 float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
 	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
-	int thread_count);
+	int constant_tr, int thread_count);
 
 // The sizes of the transforms anal would run for these parameters: the forward
 // transform of the padded sound first, then two inverse ones per row that has a
 // band. A new array in *sizes, its length returned; 0 and NULL when anal would
 // refuse. For measuring what the analysis costs beside its transforms.
 int anal_transform_sizes(int n, int samplerate, int h, float fmax_n, float px_per_sample, float fmin_n,
-	float bpo, float min_bpo, float transition_pps, float logbase, int **sizes);
+	float bpo, float min_bpo, float transition_pps, float logbase, int constant_tr, int **sizes);
 
 // Resamples in_count values to out_count (fewer) values, each the Blackman-window
 // weighted mean of the inputs within one ratio in_count/out_count of its centre.

@@ -402,15 +402,15 @@ TEST(CommandReader, ChannelChoiceIsOneOrBoth)
 	EXPECT_EQ(key.right_channel_only.load(), 1);
 	d.run("Analysis frequency range 30 Hz - 16000 Hz");
 	EXPECT_EQ(key.right_channel_only.load(), 0);
-	EXPECT_EQ(d.s.anal_fmin, 30.f);
-	EXPECT_EQ(d.s.anal_fmax, 16000.f);
+	EXPECT_EQ(d.s.anal.fmin, 30.f);
+	EXPECT_EQ(d.s.anal.fmax, 16000.f);
 	d.runs({ "Analysis frequency scale 1", "Analysis time resolution 75 px/s", "Analysis pitch resolution 36 px/octave",
 		"Analysis minimum pitch resolution 0 px/octave", "Analysis transition time resolution 200 px/s" });
-	EXPECT_EQ(d.s.anal_logbase, 1.f);
-	EXPECT_EQ(d.s.anal_pps, 75.f);
-	EXPECT_EQ(d.s.anal_bpo, 36.f);
-	EXPECT_EQ(d.s.anal_min_bpo, 0.f);
-	EXPECT_EQ(d.s.anal_transition_pps, 200.f);
+	EXPECT_EQ(d.s.anal.logbase, 1.f);
+	EXPECT_EQ(d.s.anal.pps, 75.f);
+	EXPECT_EQ(d.s.anal.bpo, 36.f);
+	EXPECT_EQ(d.s.anal.min_bpo, 0.f);
+	EXPECT_EQ(d.s.anal.transition_pps, 200.f);
 }
 
 TEST(CommandReader, SaveIsRefusedWhileLoading)

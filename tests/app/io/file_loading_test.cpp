@@ -53,8 +53,8 @@ TEST(FileLoading, OpenTwoSecondSound)
 
 	load_request_t *req = new load_request_t();
 	ASSERT_NE(resolve_open_path(path.c_str(), req->path, "/nonexistent"), nullptr);
-	req->anal_fmin = 1760; req->anal_fmax = 14080; req->anal_pps = 100; req->anal_transition_pps = 100;
-	req->anal_bpo = 3; req->anal_min_bpo = 3; req->anal_logbase = 2;
+	req->anal.fmin = 1760; req->anal.fmax = 14080; req->anal.pps = 100; req->anal.transition_pps = 100;
+	req->anal.bpo = 3; req->anal.min_bpo = 3; req->anal.logbase = 2;
 	ASSERT_EQ(load_file_isolated_thread(req), 0);
 	ASSERT_EQ(req->done.load(), 1);
 	EXPECT_EQ(req->size.x, 200);
@@ -126,4 +126,52 @@ TEST(FileLoading, ImportModesOnAPicture)
 		delete req;
 	}
 	remove(path.c_str());
+}
+
+// "Open" lines and the Open window's thread start a load through two entries;
+// both refuse the same requests and leave the request as these cases say
+TEST(FileLoading, BothEntriesRefuseAlike)
+{
+	SOUND_SAMPLERATE = 44100;
+	std::string dir = std::string(testing::TempDir()) + "/fl_" + std::to_string(getpid());
+	std::string archive = dir + "_doc.mva";
+	FILE *f = fopen(archive.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fputs("Miravolantex Archive v1.2.2\n", f);
+	fclose(f);
+
+	enum { IDLE, KEPT };
+	struct {
+		const char *name;
+		std::string path;
+		int waiting, running;	// a result waits to be taken in; a loader thread runs
+		int result, after;
+	} cases[] = {
+		{ "an archive is read line by line, never loaded", archive, 0, 0, -1, IDLE },
+		{ "a file found nowhere", dir + "_missing.wav", 0, 0, 0, IDLE },
+		{ "a result not taken in yet", archive, 1, 0, -1, KEPT },
+		{ "a loader still running", dir + "_missing.wav", 0, 1, -1, KEPT },
+	};
+	for (int threaded = 0; threaded < 2; threaded++)
+		for (auto &c : cases)
+		{
+			SCOPED_TRACE(std::string(c.name) + (threaded ? ", on a thread" : ", on this thread"));
+			sound_state_t *s = new sound_state_t();
+			load_request_t *req = &s->load;
+			if (c.waiting || c.running)
+				snprintf(req->path, sizeof req->path, "kept.wav");
+			if (c.waiting)
+				req->done = 1;
+			if (c.running)
+				req->thread = thread_current_thread_id();	// only looked at, never joined
+			int r = threaded ? load_file_caller(s, c.path.c_str()) : load_file_for_command(s, c.path.c_str(), 0, 0, 0);
+			EXPECT_EQ(r, c.result);
+			EXPECT_EQ(req->thread == 0, c.running == 0);
+			EXPECT_STREQ(req->path, c.after == KEPT ? "kept.wav" : "");
+			EXPECT_EQ(req->done.load(), c.waiting);
+			req->thread = 0;
+			load_request_clear(req);
+			delete s;
+		}
+	remove(archive.c_str());
 }

@@ -55,8 +55,8 @@ protected:
 		SOUND_SAMPLERATE = 44100;
 		document_fixture_reset(&img, &s);
 		cmd_hooks.init_block_len = block_len_of;
-		s.anal_fmin = 1760; s.anal_fmax = 14080; s.anal_pps = 100; s.anal_transition_pps = 100;
-		s.anal_bpo = 3; s.anal_min_bpo = 3; s.anal_logbase = 2;
+		s.anal.fmin = 1760; s.anal.fmax = 14080; s.anal.pps = 100; s.anal.transition_pps = 100;
+		s.anal.bpo = 3; s.anal.min_bpo = 3; s.anal.logbase = 2;
 		key.left_channel_only = key.right_channel_only = 0;
 		key.view_layer_only = 1;
 		current_doc_directory[0] = 0;
@@ -363,8 +363,8 @@ TEST_F(FileReception, AnalysisSettingsAreRecordedForTheReplay)
 	};
 	for (auto &c : cases)
 	{
-		s.anal_fmin = 27.5f; s.anal_fmax = 14080; s.anal_pps = 100; s.anal_bpo = 36;
-		s.anal_min_bpo = c.min_bpo; s.anal_transition_pps = 16.3515987f; s.anal_logbase = c.logbase;
+		s.anal.fmin = 27.5f; s.anal.fmax = 14080; s.anal.pps = 100; s.anal.bpo = 36;
+		s.anal.min_bpo = c.min_bpo; s.anal.transition_pps = 16.3515987f; s.anal.logbase = c.logbase;
 		key.constant_tr_on = c.constant_tr;
 		key.left_channel_only = c.left;
 		remove(hist.c_str());
@@ -390,11 +390,11 @@ TEST_F(FileReception, AnalysisSettingsAreRecordedForTheReplay)
 		// replaying the lines gives the same floats
 		sound_state_t r{};
 		r.img = &img;
-		r.anal_logbase = 2;	// the program's default, which a base-2 replay keeps
+		r.anal.logbase = 2;	// the program's default, which a base-2 replay keeps
 		for (auto &l : got)
 			run_line(l.c_str(), &r, NULL, NULL, NULL);
-		EXPECT_EQ(r.anal_transition_pps, s.anal_transition_pps);
-		EXPECT_EQ(r.anal_logbase, c.logbase);
+		EXPECT_EQ(r.anal.transition_pps, s.anal.transition_pps);
+		EXPECT_EQ(r.anal.logbase, c.logbase);
 	}
 	key.constant_tr_on = 0;
 	key.left_channel_only = 0;

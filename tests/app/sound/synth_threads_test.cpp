@@ -414,7 +414,7 @@ TEST_F(SynthFixture, SoundStructCopy)
 	s.pps = 33;
 	s.logbase = 1.5f;
 	s.block_w = 132;
-	s.anal_bpo = 24;
+	s.anal.bpo = 24;
 	image_state_t other{};
 	sound_state_t c{};
 	make_sound_struct_copy(&s, &c, &other);
@@ -424,7 +424,7 @@ TEST_F(SynthFixture, SoundStructCopy)
 	EXPECT_EQ(c.pps, 33.f);
 	EXPECT_EQ(c.logbase, 1.5f);
 	EXPECT_EQ(c.block_w, 132);
-	EXPECT_EQ(c.anal_bpo, 24.f);
+	EXPECT_EQ(c.anal.bpo, 24.f);
 	EXPECT_EQ(c.worker_count, 3);
 	ASSERT_NE(c.worker_block, nullptr);
 	EXPECT_EQ(c.worker_block[2].load(), -1);

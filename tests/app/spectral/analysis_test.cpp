@@ -18,6 +18,7 @@ const int SR = 44100;
 struct anal_setup_t {
 	float fmin = 100, fmax = 6400, pps = 100, bpo = 12, min_bpo = 24, transition_pps = 100, base = 2;
 	int h = 73;
+	int constant_tr = 0;
 
 	double row_freq(int row) const	// centre frequency of image row `row` (0 at the top), Hz
 	{
@@ -28,7 +29,7 @@ struct anal_setup_t {
 	float **run(const std::vector<float> &snd, int *w, int threads = 0) const
 	{
 		return anal_threaded(snd.data(), snd.size(), SR, w, h, 0, fmax / SR, pps / SR, fmin / SR,
-			bpo, min_bpo, transition_pps, base, threads);
+			bpo, min_bpo, transition_pps, base, constant_tr, threads);
 	}
 };
 
@@ -190,18 +191,38 @@ TEST(Analysis, ConstantTimeResolutionWidensLowBands)
 {
 	// Near 100 Hz the transition time resolution asks for bands ~9 rows wide;
 	// the minimum pitch resolution (24 px/octave for 12 rows per octave) caps
-	// them at one row, and 0 lifts the cap.
-	anal_setup_t capped, constant;
-	constant.min_bpo = 0;
-	int row = 68;
-	std::vector<float> snd = sine(capped.row_freq(row), 3.);
-	image_t a, b;
-	a.p = capped.run(snd, &a.w);
-	b.p = constant.run(snd, &b.w);
-	ASSERT_TRUE(a.p && b.p);
-	int x = 150;
-	EXPECT_LT(a.p[row - 4][x], 1e-3 * a.p[row][x]);
-	EXPECT_GT(b.p[row - 4][x], 0.1 * b.p[row][x]);
+	// them at one row. The option lifts the cap whatever min_bpo holds, and a
+	// min_bpo of 0 (what the history records for the option) lifts it too.
+	struct { const char *name; float min_bpo; int constant_tr, wide; } cases[] = {
+		{"capped", 24, 0, 0},
+		{"no minimum", 0, 0, 1},
+		{"option on, minimum kept", 24, 1, 1},
+		{"option on, no minimum", 0, 1, 1},
+	};
+	int row = 68, x = 150;
+	std::vector<float> snd = sine(anal_setup_t().row_freq(row), 3.);
+	image_t ref;
+	for (auto &c : cases) {
+		anal_setup_t s;
+		s.min_bpo = c.min_bpo;
+		s.constant_tr = c.constant_tr;
+		image_t a;
+		a.p = s.run(snd, &a.w);
+		ASSERT_NE(a.p, nullptr) << c.name;
+		if (c.wide)
+			EXPECT_GT(a.p[row - 4][x], 0.1 * a.p[row][x]) << c.name;
+		else
+			EXPECT_LT(a.p[row - 4][x], 1e-3 * a.p[row][x]) << c.name;
+		// every uncapped analysis is the same image
+		if (c.wide && ref.p == nullptr) {
+			ref.p = a.p;
+			ref.w = a.w;
+			a.p = nullptr;
+		} else if (c.wide) {
+			ASSERT_EQ(a.w, ref.w) << c.name;
+			EXPECT_EQ(memcmp(a.p[0], ref.p[0], sizeof(float) * a.w * s.h), 0) << c.name;
+		}
+	}
 }
 
 TEST(Analysis, SpectrumInput)
@@ -215,7 +236,7 @@ TEST(Analysis, SpectrumInput)
 	memcpy(spec, snd.data(), n * sizeof(float));
 	fftf(spec, spec, N, 0);
 	image_t im;
-	im.p = anal(spec, n, SR, &im.w, s.h, N, s.fmax / SR, s.pps / SR, s.fmin / SR, s.bpo, s.min_bpo, s.transition_pps, s.base);
+	im.p = anal(spec, n, SR, &im.w, s.h, N, s.fmax / SR, s.pps / SR, s.fmin / SR, s.bpo, s.min_bpo, s.transition_pps, s.base, s.constant_tr);
 	ASSERT_NE(im.p, nullptr);
 	ASSERT_EQ(im.w, 100);
 	for (int y = 0; y < s.h; y++)
@@ -245,7 +266,7 @@ TEST(Analysis, RefusesWhatItCannotAnalyse)
 	std::vector<float> snd(1000, 0.5f);
 	for (auto &c : cases) {
 		int w = 77;
-		float **im = anal(snd.data(), c.n, SR, &w, c.h, 0, c.fmax / SR, c.pps / SR, c.fmin / SR, 12, 24, 100, c.base);
+		float **im = anal(snd.data(), c.n, SR, &w, c.h, 0, c.fmax / SR, c.pps / SR, c.fmin / SR, 12, 24, 100, c.base, 0);
 		EXPECT_EQ(im, nullptr) << c.name;
 		EXPECT_EQ(w, 0) << c.name;
 		free_2d((void **) im, 1);
@@ -253,7 +274,7 @@ TEST(Analysis, RefusesWhatItCannotAnalyse)
 
 	// a linear axis may start at 0 Hz
 	int w = 0;
-	float **im = anal(snd.data(), 1000, SR, &w, 50, 0, 6400.f / SR, 100.f / SR, 0, 12, 24, 100, 1);
+	float **im = anal(snd.data(), 1000, SR, &w, 50, 0, 6400.f / SR, 100.f / SR, 0, 12, 24, 100, 1, 0);
 	EXPECT_NE(im, nullptr);
 	free_2d((void **) im, 1);
 }
