@@ -246,6 +246,33 @@ static int tiff_info_usable(const tiff_info_t *info)
 	return 1;
 }
 
+// Checks that the samples are of a kind load_tiff_pix_data_fl32 converts, so a
+// picture it can't is refused by name instead of read as black
+static int tiff_samples_decodable(const tiff_info_t *info)
+{
+	static const char *photometric_names[] = {"WhiteIsZero", "BlackIsZero", "RGB", "palette", "transparency mask",
+		"CMYK", "YCbCr", "", "CIELab", "ICCLab", "ITULab"};
+	static const char *format_names[] = {"", "unsigned integer", "signed integer", "floating point", "undefined"};
+	if (info->photometric < 0 || info->photometric > 2)
+	{
+		int p = info->photometric;
+		const char *name = p > 2 && p <= 10 && p != 7 ? photometric_names[p] : NULL;
+		if (name)
+			wrfprintf(stderr, "TIFF photometric interpretation %d (%s) is not supported\n", p, name);
+		else
+			wrfprintf(stderr, "TIFF photometric interpretation %d is not supported\n", p);
+		return 0;
+	}
+	int b = info->bits, f = info->sample_format;
+	if ((b == 8 && f == 1) || (b == 16 && f == 1) || (b == 32 && f == 3))
+		return 1;
+	if (f >= 1 && f <= 4)
+		wrfprintf(stderr, "TIFF %d-bit samples of format %d (%s) are not supported\n", b, f, format_names[f]);
+	else
+		wrfprintf(stderr, "TIFF %d-bit samples of format %d are not supported\n", b, f);
+	return 0;
+}
+
 static size_t tiff_sample_bytes(const tiff_info_t *info)
 {
 	return (size_t) info->width * info->height * info->samples * ((info->bits + 7) / 8);
@@ -437,7 +464,7 @@ static float *load_tiff_data(uint8 *data, size_t size, xyi_t *dim, int *channels
 	tiff_info_t info;
 	*dim = xyi(0, 0);
 	// A file without a directory we can decode is refused (load_tiff_info says why)
-	if (load_tiff_info(&info, data, size) == 0 || tiff_info_usable(&info) == 0)
+	if (load_tiff_info(&info, data, size) == 0 || tiff_info_usable(&info) == 0 || tiff_samples_decodable(&info) == 0)
 		return NULL;
 	if (*channels < 1)
 		*channels = info.samples;

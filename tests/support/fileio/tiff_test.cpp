@@ -363,6 +363,16 @@ TEST(Tiff, UndecodableDirectoriesAreRefusedByName)
 			"Tiled TIFF pictures (tiles of 16 x 16) are not supported\n"},
 		{"LZW tiles", {{259, 3, 1, 5}, {322, 3, 1, 32}, {323, 3, 1, 48}, {324, 4, 1, 0}, {325, 4, 1, 2}},
 			"Tiled TIFF pictures (tiles of 32 x 48) are not supported\n"},
+		{"palette", {{259, 3, 1, 1}, {262, 3, 1, 3}, {273, 4, 1, 0}, {279, 4, 1, 2}},
+			"TIFF photometric interpretation 3 (palette) is not supported\n"},
+		{"CMYK", {{259, 3, 1, 1}, {262, 3, 1, 5}, {273, 4, 1, 0}, {279, 4, 1, 2}},
+			"TIFF photometric interpretation 5 (CMYK) is not supported\n"},
+		{"bilevel", {{259, 3, 1, 1}, {258, 3, 1, 1}, {273, 4, 1, 0}, {279, 4, 1, 1}},
+			"TIFF 1-bit samples of format 1 (unsigned integer) are not supported\n"},
+		{"signed 8-bit", {{259, 3, 1, 1}, {339, 3, 1, 2}, {273, 4, 1, 0}, {279, 4, 1, 2}},
+			"TIFF 8-bit samples of format 2 (signed integer) are not supported\n"},
+		{"half floats", {{259, 3, 1, 1}, {258, 3, 1, 16}, {339, 3, 1, 3}, {273, 4, 1, 0}, {279, 4, 1, 2}},
+			"TIFF 16-bit samples of format 3 (floating point) are not supported\n"},
 	};
 	lut_t lut = get_lut_slrgb();
 	for (auto &c : cases)
