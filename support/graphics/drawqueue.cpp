@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/general/time.h"
 #include "support/graphics/framebuffer.h"
@@ -544,18 +544,24 @@ void drawq_black_rect(rect_t box, double radius, double intensity, int inverted)
 	else if (drawq_get_bounding_box(&bb, reach, reach, box) == 0)
 		return;
 
+	// The inverted rectangle leaves alone the sectors wholly inside the box by
+	// the reach: its cover there is full, and full cover keeps the pixel
+	const double side = 1 << fb->sector_size;
+	auto inside = [&](int x, int y)
+	{
+		double x0 = x * side, y0 = y * side;
+		return inverted && x0 >= box.p0.x + reach && x0 + side - 1. <= box.p1.x - reach && y0 >= box.p0.y + reach && y0 + side - 1. <= box.p1.y - reach;
+	};
 	// Darkening matters only where something was drawn in the current bracket
+	auto darkens = [&](int x, int y)
+	{
+		int s = x + y * fb->sector_w;
+		return fb->sector_count[s] > 0 && fb->pending_bracket[s] == 0 && !inside(x, y);
+	};
 	int any = 0;
 	for (int y = bb.p0.y; y <= bb.p1.y && !any; y++)
-		for (int x = bb.p0.x; x <= bb.p1.x; x++)
-		{
-			int s = x + y * fb->sector_w;
-			if (fb->sector_count[s] > 0 && fb->pending_bracket[s] == 0)
-			{
-				any = 1;
-				break;
-			}
-		}
+		for (int x = bb.p0.x; x <= bb.p1.x && !any; x++)
+			any = darkens(x, y);
 	if (!any)
 		return;
 
@@ -566,11 +572,8 @@ void drawq_black_rect(rect_t box, double radius, double intensity, int inverted)
 	put_floats(p, v, 6);
 	for (int y = bb.p0.y; y <= bb.p1.y; y++)
 		for (int x = bb.p0.x; x <= bb.p1.x; x++)
-		{
-			int s = x + y * fb->sector_w;
-			if (fb->sector_count[s] > 0 && fb->pending_bracket[s] == 0)
-				drawq_add_sector_id(s);
-		}
+			if (darkens(x, y))
+				drawq_add_sector_id(x + y * fb->sector_w);
 }
 
 void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour)
@@ -586,6 +589,16 @@ void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radiu
 	int32 *p = drawq_add_to_main_queue(mode == 1 ? DQT_CIRCLE_HOLLOW : DQT_CIRCLE_FULL);
 	if (p == NULL)
 		return;
+	// A disc's profile erfr(dn) - erfr(df) peaks at erf(R / blur) in its
+	// centre; the colour is weighed by the same factor, so a disc much smaller
+	// than its blur fades out instead of standing as a full-strength blob
+	if (mode != 1)
+	{
+		float k = (float) erf(circle_radius / blur_radius);
+		colour.r *= k;
+		colour.g *= k;
+		colour.b *= k;
+	}
 	float v[7] = {(float) centre.x, (float) centre.y, (float) circle_radius, (float) (1. / blur_radius), colour.r, colour.g, colour.b};
 	put_floats(p, v, 7);
 	for (int y = bb.p0.y; y <= bb.p1.y; y++)

@@ -83,6 +83,8 @@ void drawq_line_thin(xy_t p1, xy_t p2, double radius, frgb_t colour);
 void drawq_point(xy_t p, double radius, frgb_t colour);
 void drawq_rect_full(rect_t box, double radius, frgb_t colour);
 void drawq_black_rect(rect_t box, double radius, double intensity, int inverted);
+// A disc (mode 0) or a ring (mode 1); the disc's colour is weighed by
+// erf(circle_radius / blur_radius), its peak, so discs narrower than their blur fade
 void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour);
 // A picture scaled and placed (its pixel 0,0 at pos, each pixel scale screen
 // pixels): a flat-top entry, or antialiased-nearest for interp 3 when magnified

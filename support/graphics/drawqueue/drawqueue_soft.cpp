@@ -5,7 +5,7 @@
 #include <cstring>
 #include <emmintrin.h>
 #include <SDL2/SDL.h>
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/general/threading.h"
 #include "support/general/time.h"
@@ -14,6 +14,7 @@
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/screen.h"
+#include "support/graphics/colour_spaces.h"
 
 // The shapes' erf and gaussian terms count as saturated beyond this many radii
 #define DQS_SAT 2.96f
@@ -37,7 +38,7 @@ struct dqs_data_t
 	int order;			// srgb_change_order's order
 	uint32 *pixels;
 	xyi_t size;
-	float *block;			// 4 planes of side x side floats
+	float *block;			// DQS_BLOCK_COUNT blocks of 4 planes of side x side floats
 	int first_row, row_step;
 	frame_timing_t *timing;
 };
@@ -115,47 +116,64 @@ static inline float box_weight1(float a, float b)
 	return wa - wb;
 }
 
-// Rectangle (black = 0) or black rectangle (black = 1, intensity le[5])
-static void dqs_render_rect(const float *le, float *block, int side, double x0, double y0, int black)
+// Lanes of mask take on, the others off
+static inline __m128 select4(__m128 mask, __m128 on, __m128 off) { return _mm_or_ps(_mm_and_ps(mask, on), _mm_andnot_ps(mask, off)); }
+
+enum { DQS_RECT_ADD, DQS_RECT_BLACK, DQS_RECT_BLACK_INV };
+
+// Rectangle (DQS_RECT_ADD), black rectangle (DQS_RECT_BLACK, intensity le[5])
+// or inverted black rectangle (DQS_RECT_BLACK_INV), which darkens by the
+// intensity everywhere outside the box and so touches every pixel of the block
+static void dqs_render_rect(const float *le, float *block, int side, double x0, double y0, int mode)
 {
 	const float bx0 = le[0], by0 = le[1], bx1 = le[2], by1 = le[3], ir = le[4];
-	const __m128 sat = _mm_set1_ps(DQS_SAT), nsat = _mm_set1_ps(-DQS_SAT);
+	const __m128 sat = _mm_set1_ps(DQS_SAT), nsat = _mm_set1_ps(-DQS_SAT), one = _mm_set1_ps(1.f);
 	const int plane = side * side;
 	for (int y = 0; y < side; y++)
 	{
 		float py = (float) (y0 + y), ay = (py - by0) * ir, by = (py - by1) * ir;
-		if (!(ay > -DQS_SAT && by < DQS_SAT))
+		int row_in = ay > -DQS_SAT && by < DQS_SAT;
+		if (!row_in && mode != DQS_RECT_BLACK_INV)
 			continue;
-		float wy = box_weight1(ay, by);
+		float wy = row_in ? box_weight1(ay, by) : 0.f;
 		for (int x = 0; x < side; x += 4)
 		{
-			__m128 px = px4(x0, x);
-			__m128 a = _mm_mul_ps(_mm_sub_ps(px, _mm_set1_ps(bx0)), _mm_set1_ps(ir));
-			__m128 b = _mm_mul_ps(_mm_sub_ps(px, _mm_set1_ps(bx1)), _mm_set1_ps(ir));
-			__m128 in = _mm_and_ps(_mm_cmpgt_ps(a, nsat), _mm_cmplt_ps(b, sat));
-			if (_mm_movemask_ps(in) == 0)
-				continue;
-			__m128 wa = _mm_min_ps(erfr4(a), _mm_set1_ps(1.f));
-			__m128 wb = _mm_max_ps(erfr4(b), _mm_setzero_ps());
-			if (_mm_movemask_ps(_mm_cmplt_ps(a, sat)) == 0)
-				wa = _mm_set1_ps(1.f);
-			if (_mm_movemask_ps(_mm_cmpgt_ps(b, nsat)) == 0)
-				wb = _mm_setzero_ps();
-			__m128 w = _mm_and_ps(in, _mm_mul_ps(_mm_sub_ps(wa, wb), _mm_set1_ps(wy)));
-			int i = y * side + x;
-			if (black)
+			__m128 w = _mm_setzero_ps();
+			if (row_in)
 			{
-				__m128 k = _mm_sub_ps(_mm_set1_ps(1.f), _mm_mul_ps(w, _mm_set1_ps(le[5])));
-				for (int c = 0; c < 4; c++)
-					_mm_storeu_ps(&block[c * plane + i], _mm_mul_ps(_mm_loadu_ps(&block[c * plane + i]), k));
+				__m128 px = px4(x0, x);
+				__m128 a = _mm_mul_ps(_mm_sub_ps(px, _mm_set1_ps(bx0)), _mm_set1_ps(ir));
+				__m128 b = _mm_mul_ps(_mm_sub_ps(px, _mm_set1_ps(bx1)), _mm_set1_ps(ir));
+				__m128 in = _mm_and_ps(_mm_cmpgt_ps(a, nsat), _mm_cmplt_ps(b, sat));
+				if (_mm_movemask_ps(in) != 0)
+				{
+					__m128 wa = _mm_min_ps(erfr4(a), one);
+					__m128 wb = _mm_max_ps(erfr4(b), _mm_setzero_ps());
+					if (_mm_movemask_ps(_mm_cmplt_ps(a, sat)) == 0)
+						wa = one;
+					if (_mm_movemask_ps(_mm_cmpgt_ps(b, nsat)) == 0)
+						wb = _mm_setzero_ps();
+					w = _mm_and_ps(in, _mm_mul_ps(_mm_sub_ps(wa, wb), _mm_set1_ps(wy)));
+				}
+				else if (mode != DQS_RECT_BLACK_INV)
+					continue;
 			}
-			else
+			int i = y * side + x;
+			if (mode == DQS_RECT_ADD)
 			{
 				add4(block, i, _mm_mul_ps(w, _mm_set1_ps(le[5])));
 				add4(block + plane, i, _mm_mul_ps(w, _mm_set1_ps(le[6])));
 				add4(block + 2 * plane, i, _mm_mul_ps(w, _mm_set1_ps(le[7])));
 				add4(block + 3 * plane, i, w);
+				continue;
 			}
+			__m128 k;
+			if (mode == DQS_RECT_BLACK)
+				k = _mm_sub_ps(one, _mm_mul_ps(w, _mm_set1_ps(le[5])));
+			else
+				k = _mm_add_ps(_mm_mul_ps(w, _mm_set1_ps(le[5])), _mm_set1_ps(1.f - le[5]));
+			for (int c = 0; c < 4; c++)
+				_mm_storeu_ps(&block[c * plane + i], _mm_mul_ps(_mm_loadu_ps(&block[c * plane + i]), k));
 		}
 	}
 }
@@ -169,44 +187,127 @@ static void dqs_render_fill(const float *le, float *block, int side)
 			add4(block + ch * plane, i, c[ch]);
 }
 
-// One source pixel of a blit in linear light; formats 0 frgb, 1 square-root, 2 sRGB
+// Disc (hollow = 0) or ring (hollow = 1). With dc the distance to the centre,
+// dn = (R - dc) / blur is the signed distance inside the rim and df = -(R + dc)
+// / blur its mirror through the centre, which only matters for circles not
+// much wider than their blur: the disc weighs erfr(dn) - erfr(df), the ring
+// gaussian(dn) + gaussian(df)
+static void dqs_render_circle(const float *le, float *block, int side, double x0, double y0, int hollow)
+{
+	const float cx = le[0], cy = le[1], cr = le[2], ir = le[3];
+	const __m128 sat = _mm_set1_ps(DQS_SAT), nsat = _mm_set1_ps(-DQS_SAT), absmask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+	const __m128 vcr = _mm_set1_ps(cr), vir = _mm_set1_ps(ir), one = _mm_set1_ps(1.f);
+	const int plane = side * side;
+	for (int y = 0; y < side; y++)
+	{
+		float dy = (float) (y0 + y) - cy;
+		if ((fabsf(dy) - cr) * ir >= DQS_SAT)
+			continue;	// the whole row lies beyond the rim's reach
+		__m128 dy2 = _mm_set1_ps(dy * dy);
+		for (int x = 0; x < side; x += 4)
+		{
+			__m128 dx = _mm_sub_ps(px4(x0, x), _mm_set1_ps(cx));
+			__m128 dc = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2));
+			__m128 dn = _mm_mul_ps(_mm_sub_ps(vcr, dc), vir);
+			__m128 df = _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(vcr, dc)), vir);
+			__m128 v;
+			if (hollow)
+			{
+				__m128 in_n = _mm_cmplt_ps(_mm_and_ps(dn, absmask), sat), in_f = _mm_cmpgt_ps(df, nsat);
+				if (_mm_movemask_ps(_mm_or_ps(in_n, in_f)) == 0)
+					continue;
+				v = _mm_add_ps(_mm_and_ps(in_n, gauss4(dn)), _mm_and_ps(in_f, gauss4(df)));
+			}
+			else
+			{
+				__m128 in = _mm_cmpgt_ps(dn, nsat);
+				if (_mm_movemask_ps(in) == 0)
+					continue;
+				__m128 wn = select4(_mm_cmpge_ps(dn, sat), one, erfr4(dn));
+				__m128 wf = _mm_and_ps(_mm_cmpgt_ps(df, nsat), erfr4(df));
+				v = _mm_and_ps(in, _mm_sub_ps(wn, wf));
+			}
+			int i = y * side + x;
+			add4(block, i, _mm_mul_ps(v, _mm_set1_ps(le[4])));
+			add4(block + plane, i, _mm_mul_ps(v, _mm_set1_ps(le[5])));
+			add4(block + 2 * plane, i, _mm_mul_ps(v, _mm_set1_ps(le[6])));
+			add4(block + 3 * plane, i, v);
+		}
+	}
+}
+
+// Bytes per pixel of the blit formats the renderer reads, 0 for the others;
+// formats 0 frgb, 1 square-root, 2 sRGB, 3 lrgb
+static inline size_t dqs_pixel_bytes(int fmt)
+{
+	switch (fmt)
+	{
+		case 0:	return 16;
+		case 1:	return 4;
+		case 2:	return 4;
+		case 3:	return 8;
+	}
+	return 0;
+}
+
+// One source pixel of a blit in linear light
 static inline void dqs_read_pixel(const uint8 *src, int fmt, size_t index, float *out)
 {
 	static const float *s8 = get_lut_slrgb().flut;
 	if (fmt == 0)
+	{
 		memcpy(out, src + index * 16, 16);
+		return;
+	}
+	if (fmt == 3)
+	{
+		uint16 v[4];
+		memcpy(v, src + index * 8, 8);
+		for (int c = 0; c < 3; c++)
+			out[c] = v[c] * (1.f / 32768.f);
+		out[3] = 1.f;
+		return;
+	}
+	uint32 v;
+	memcpy(&v, src + index * 4, 4);
+	if (fmt == 1)
+	{
+		float r = (float) (v & 1023), g = (float) ((v >> 10) & 4095), b = (float) (v >> 22);
+		out[0] = r * r * (1.f / (1023.f * 1023.f));
+		out[1] = g * g * (1.f / (4092.f * 4092.f));
+		out[2] = b * b * (1.f / (1023.f * 1023.f));
+	}
 	else
 	{
-		uint32 v;
-		memcpy(&v, src + index * 4, 4);
-		if (fmt == 1)
-		{
-			float r = (float) (v & 1023), g = (float) ((v >> 10) & 4095), b = (float) (v >> 22);
-			out[0] = r * r * (1.f / (1023.f * 1023.f));
-			out[1] = g * g * (1.f / (4092.f * 4092.f));
-			out[2] = b * b * (1.f / (1023.f * 1023.f));
-		}
-		else
-		{
-			out[0] = s8[v & 255];
-			out[1] = s8[(v >> 8) & 255];
-			out[2] = s8[(v >> 16) & 255];
-		}
-		out[3] = 1.f;
+		out[0] = s8[v & 255];
+		out[1] = s8[(v >> 8) & 255];
+		out[2] = s8[(v >> 16) & 255];
 	}
+	out[3] = 1.f;
+}
+
+// The picture of a blit entry inside the copied data, NULL when the entry
+// names an unknown format or points outside the copy (then it draws nothing)
+static const uint8 *dqs_blit_source(const int32 *lei, const uint8 *data, size_t data_size)
+{
+	uint64 offset = (uint64) (uint32) lei[0] | (uint64) (uint32) lei[1] << 32;
+	int w = lei[2], h = lei[3];
+	size_t px_bytes = dqs_pixel_bytes(lei[8]);
+	if (w <= 0 || h <= 0 || px_bytes == 0)
+		return NULL;
+	size_t bytes = (size_t) w * h * px_bytes;
+	if (offset > data_size || bytes > data_size - offset)
+		return NULL;
+	return data + offset;
 }
 
 static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, double x0, double y0, const uint8 *data, size_t data_size)
 {
-	const float *le = (const float *) lei;
-	uint64 offset = (uint64) (uint32) lei[0] | (uint64) (uint32) lei[1] << 32;
-	int w = lei[2], h = lei[3], fmt = lei[8];
-	if (w <= 0 || h <= 0 || (fmt != 0 && fmt != 1 && fmt != 2))
+	const uint8 *src = dqs_blit_source(lei, data, data_size);
+	if (src == NULL)
 		return;
-	size_t bytes = (size_t) w * h * (fmt == 0 ? 16 : 4);
-	if (offset > data_size || bytes > data_size - offset)
-		return;	// an entry that points outside the copied data draws nothing
-	const uint8 *src = data + offset;
+	const float *le = (const float *) lei;
+	const int w = lei[2], h = lei[3], fmt = lei[8];
 	const float psx = le[4], psy = le[5], posx = le[6], posy = le[7], slx = le[9], sly = le[10];
 	const float rx = fmaxf(1.f, fabsf(psx)), ry = fmaxf(1.f, fabsf(psy));
 	const float kx = 0.5f - fabsf(fmodf(rx, 1.f) - 0.5f), ky = 0.5f - fabsf(fmodf(ry, 1.f) - 0.5f);
@@ -214,8 +315,10 @@ static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, do
 	for (int y = 0; y < side; y++)
 	{
 		float pify = ((float) (y0 + y) + posy) * psy;
+		if (!(pify + ry >= 0.f && pify - ry <= h - 1.f))
+			continue;
 		int j0 = (int) fmaxf(0.f, ceilf(pify - ry)), j1 = (int) fminf(h - 1.f, floorf(pify + ry));
-		if (!(pify + ry >= 0.f && pify - ry <= h - 1.f) || j0 > j1)
+		if (j0 > j1)
 			continue;
 		for (int x = 0; x < side; x++)
 		{
@@ -241,10 +344,172 @@ static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, do
 	}
 }
 
+// The weight of the nearest source pixel i0 = floor(pif) on one axis: 1 over
+// the part of its square that lies more than half a screen pixel inside it,
+// falling linearly to 0 over the screen pixel that straddles its edge with
+// i0 + 1; pscale is source pixels per screen pixel
+static inline float aa_nearest_weight(float pif, float i0, float pscale)
+{
+	return fminf(fmaxf((0.5f - fabsf(pif - i0)) / pscale + 0.5f, 0.f), 1.f);
+}
+
+// Antialiased-nearest blit of a magnified picture: each screen pixel takes
+// its nearest source pixel, and the pixels on the border between two source
+// pixels mix them by how much of the screen pixel each covers. Source pixels
+// outside the picture count as black, so the picture's own edges are soft too.
+static void dqs_render_blit_aanearest(const int32 *lei, float *block, int side, double x0, double y0, const uint8 *data, size_t data_size)
+{
+	const uint8 *src = dqs_blit_source(lei, data, data_size);
+	const float *le = (const float *) lei;
+	const float psx = le[4], psy = le[5], posx = le[6], posy = le[7];
+	if (src == NULL || !(psx > 0.f && psy > 0.f && std::isfinite(psx) && std::isfinite(psy)))
+		return;
+	const int w = lei[2], h = lei[3], fmt = lei[8];
+	const int plane = side * side;
+	auto pixel = [&](int i, int j, float *out)
+	{
+		if (i < 0 || j < 0 || i >= w || j >= h)
+			out[0] = out[1] = out[2] = out[3] = 0.f;
+		else
+			dqs_read_pixel(src, fmt, (size_t) j * w + i, out);
+	};
+	for (int y = 0; y < side; y++)
+	{
+		float pify = ((float) (y0 + y) + posy) * psy;
+		if (!(pify >= -1.f && pify < (float) h))
+			continue;	// rows j0 and j0 + 1 both outside the picture
+		float fj0 = floorf(pify), wy = aa_nearest_weight(pify, fj0, psy);
+		int j0 = (int) fj0;
+		for (int x = 0; x < side; x++)
+		{
+			float pifx = ((float) (x0 + x) + posx) * psx;
+			if (!(pifx >= -1.f && pifx < (float) w))
+				continue;
+			float fi0 = floorf(pifx), wx = aa_nearest_weight(pifx, fi0, psx);
+			int i0 = (int) fi0;
+			float sum[4], px[4], wxy = wx * wy;
+			pixel(i0, j0, px);
+			for (int c = 0; c < 4; c++)
+				sum[c] = px[c] * wxy;
+			if (wxy < 1.f)
+			{
+				const struct { int di, dj; float wgt; } n[3] = {
+					{0, 1, wx * (1.f - wy)}, {1, 0, (1.f - wx) * wy}, {1, 1, (1.f - wx) * (1.f - wy)},
+				};
+				for (auto &k : n)
+				{
+					pixel(i0 + k.di, j0 + k.dj, px);
+					for (int c = 0; c < 4; c++)
+						sum[c] += px[c] * k.wgt;
+				}
+			}
+			for (int c = 0; c < 4; c++)
+				block[c * plane + y * side + x] += sum[c];
+		}
+	}
+}
+
+// Effects on what the block holds so far (the current bracket's content)
+static void dqs_effect(int type, const float *le, float *block, int plane)
+{
+	const int n = 4 * plane;
+	switch (type)
+	{
+		case DQT_GAIN:
+			for (int i = 0; i < n; i++)
+				block[i] *= le[0];
+			break;
+		case DQT_GAIN_PARAB:
+			for (int i = 0; i < n; i++)
+				block[i] = 1.f - powf(1.f - fminf(block[i], 1.f), le[0]);
+			break;
+		case DQT_CLIP:
+			for (int i = 0; i < n; i++)
+				block[i] = fminf(block[i], le[0]);
+			break;
+		case DQT_CLAMP:
+			for (int i = 0; i < n; i++)
+				block[i] = fminf(fmaxf(block[i], 0.f), 1.f);
+			break;
+		case DQT_COL_MATRIX:
+			// m[3k + j] weighs input channel k in output channel j; alpha stays
+			for (int i = 0; i < plane; i++)
+			{
+				float r = block[i], g = block[plane + i], b = block[2 * plane + i];
+				for (int j = 0; j < 3; j++)
+					block[j * plane + i] = le[j] * r + le[3 + j] * g + le[6 + j] * b;
+			}
+			break;
+		case DQT_LUMA_COMPRESS:
+		{
+			// Raises the lightness (L*) of the pixel's luminance by that of the
+			// level, then rescales so that white maps to white; a level of 0
+			// leaves the pixel as it is
+			const double level = le[0], P = linear_to_Lab_L(level);
+			const double w1 = Lab_L_to_linear(1. + P) - level;
+			if (!(w1 != 0.) || !std::isfinite(w1))
+				break;
+			for (int i = 0; i < plane; i++)
+			{
+				double g0 = 0.16 * block[i] + 0.73 * block[plane + i] + 0.11 * block[2 * plane + i];
+				if (g0 == 0.)
+					continue;
+				double g1 = Lab_L_to_linear(linear_to_Lab_L(g0) + P) - level;
+				float k = (float) ((g1 / g0) / w1);
+				for (int c = 0; c < 4; c++)
+					block[c * plane + i] *= k;
+			}
+			break;
+		}
+	}
+}
+
+// Composites a bracket's content (block) over the colour pushed at its open
+// (below) by a dq_blend mode; the result is left in block
+static void dqs_bracket_close(float *block, const float *below, int plane, int mode)
+{
+	const int n = 4 * plane;
+	switch (mode)
+	{
+		case DQB_SUB:
+			for (int i = 0; i < n; i++)
+				block[i] = below[i] - block[i];
+			break;
+		case DQB_MUL:
+			for (int i = 0; i < n; i++)
+				block[i] = below[i] * block[i];
+			break;
+		case DQB_DIV:
+			for (int i = 0; i < n; i++)
+				block[i] = below[i] / block[i];
+			break;
+		case DQB_BLEND:
+			// By the content's alpha: its own alpha plane is blended last, so
+			// that the colour planes read it unchanged
+			for (int c = 0; c < 4; c++)
+				for (int i = 0; i < plane; i++)
+				{
+					float a = block[3 * plane + i];
+					block[c * plane + i] = block[c * plane + i] * a + below[c * plane + i] * (1.f - a);
+				}
+			break;
+		case DQB_SOLID:
+			break;	// the content replaces what was below
+		default:	// DQB_ADD, and a mode unknown to this renderer
+			for (int i = 0; i < n; i++)
+				block[i] += below[i];
+			break;
+	}
+}
+
 void dqs_render_sector(float *block, int sector_size, const int32 *queue, const int32 *list, const uint8 *data, size_t data_size, double x0, double y0)
 {
-	const int side = 1 << sector_size;
-	memset(block, 0, 4 * sizeof(float) * side * side);
+	const int side = 1 << sector_size, plane = side * side;
+	const size_t block_floats = 4 * (size_t) plane;
+	memset(block, 0, block_floats * sizeof(float));
+	// Brackets open deeper than the stack holds are not isolated: their
+	// content adds into the enclosing bracket and their close does nothing
+	int depth = 0;
 	int n = list[0];
 	for (int k = 1; k <= n; k++)
 	{
@@ -253,14 +518,44 @@ void dqs_render_sector(float *block, int sector_size, const int32 *queue, const 
 		const float *le = (const float *) lei;
 		switch (queue[qi])
 		{
+			case DQT_BRACKET_OPEN:
+				if (depth < DQS_BRACKET_LEVELS)
+				{
+					float *below = block + (1 + depth) * block_floats;
+					memcpy(below, block, block_floats * sizeof(float));
+					memset(block, 0, block_floats * sizeof(float));
+				}
+				depth++;
+				break;
+			case DQT_BRACKET_CLOSE:
+				if (depth == 0)
+					break;	// a close without its open leaves the pixels alone
+				depth--;
+				if (depth < DQS_BRACKET_LEVELS)
+					dqs_bracket_close(block, block + (1 + depth) * block_floats, plane, lei[0]);
+				break;
 			case DQT_LINE_THIN_ADD:	dqs_render_line(le, block, side, x0, y0);	break;
 			case DQT_POINT_ADD:	dqs_render_point(le, block, side, x0, y0);	break;
-			case DQT_RECT_FULL:	dqs_render_rect(le, block, side, x0, y0, 0);	break;
-			case DQT_RECT_BLACK:	dqs_render_rect(le, block, side, x0, y0, 1);	break;
+			case DQT_RECT_FULL:	dqs_render_rect(le, block, side, x0, y0, DQS_RECT_ADD);	break;
+			case DQT_RECT_BLACK:	dqs_render_rect(le, block, side, x0, y0, DQS_RECT_BLACK);	break;
+			case DQT_RECT_BLACK_INV:	dqs_render_rect(le, block, side, x0, y0, DQS_RECT_BLACK_INV);	break;
 			case DQT_PLAIN_FILL:	dqs_render_fill(le, block, side);		break;
+			case DQT_GAIN: case DQT_GAIN_PARAB: case DQT_LUMA_COMPRESS: case DQT_COL_MATRIX: case DQT_CLIP: case DQT_CLAMP:
+				dqs_effect(queue[qi], le, block, plane);
+				break;
+			case DQT_CIRCLE_FULL:	dqs_render_circle(le, block, side, x0, y0, 0);	break;
+			case DQT_CIRCLE_HOLLOW:	dqs_render_circle(le, block, side, x0, y0, 1);	break;
 			case DQT_BLIT_FLATTOP:	dqs_render_blit_flattop(lei, block, side, x0, y0, data, data_size);	break;
-			default:		break;	// brackets, effects and the other shapes have no CPU renderer
+			case DQT_BLIT_AANEAREST:	dqs_render_blit_aanearest(lei, block, side, x0, y0, data, data_size);	break;
+			default:		break;	// polygons and rotated blits have no CPU renderer
 		}
+	}
+	// An unclosed bracket is closed by addition, as if its close had been lost
+	while (depth > 0)
+	{
+		depth--;
+		if (depth < DQS_BRACKET_LEVELS)
+			dqs_bracket_close(block, block + (1 + depth) * block_floats, plane, DQB_ADD);
 	}
 }
 
@@ -368,7 +663,7 @@ void drawq_soft_run()
 	if (d->block == NULL || d->sector_size != fb->sector_size)
 	{
 		free(d->block);
-		d->block = (float *) aligned_alloc(16, 4 * sizeof(float) << (2 * fb->sector_size));
+		d->block = (float *) aligned_alloc(16, DQS_BLOCK_COUNT * 4 * sizeof(float) << (2 * fb->sector_size));
 	}
 
 	uint32 *pixels = NULL;

@@ -12,8 +12,10 @@
 //
 // Target: the locked streaming texture when fb->texture exists, otherwise
 // fb->r.srgb, rows fb->srgb_pitch bytes apart (0 = packed).
-// Rendered: thin lines, points, rectangles, black rectangles, plain fills and
-// flat-top blits of 8-bit sRGB, square-root and float pixels; the other types
+// Rendered: brackets (nested up to DQS_BRACKET_LEVELS deep), thin lines,
+// points, rectangles, black and inverted black rectangles, plain fills, the
+// effects, discs and rings, and flat-top and antialiased-nearest blits of
+// float, square-root, 8-bit sRGB and 16-bit pixels; polygons and rotated blits
 // are skipped. The renderer reads only its own copies of the queue and the
 // data mirror, so the main thread may append to the next frame at once.
 #pragma once
@@ -27,5 +29,11 @@ void drawq_soft_quit();		// stops and joins the thread
 // Writes the size.x by size.y top-left part of a planar block as sRGB bytes
 // (clamped, rounded, no dither) in srgb_change_order's order; pitch in pixels
 void dqs_block_to_srgb(uint32 *dst, const float *block, int pitch, int order, xyi_t size, int sector_size);
-// Renders the entries of one sector into block, whose top-left pixel is (x0, y0)
+// Bracket levels that the renderer isolates: the render block and one saved
+// block per level make DQS_BLOCK_COUNT blocks of 4 planes of side x side floats
+#define DQS_BRACKET_LEVELS 4
+#define DQS_BLOCK_COUNT (1 + DQS_BRACKET_LEVELS)
+
+// Renders the entries of one sector into block (DQS_BLOCK_COUNT blocks; the
+// result is in the first), whose top-left pixel is (x0, y0)
 void dqs_render_sector(float *block, int sector_size, const int32 *queue, const int32 *list, const uint8 *data, size_t data_size, double x0, double y0);
