@@ -129,7 +129,9 @@ TEST_F(LosslessFixture, ShortAndMissingSource)
 				tail += out[i] * out[i];
 		}
 		if (end > 1000)
+		{
 			EXPECT_LT(tail, 1e-3 * body) << "available " << c.available;
+		}
 	}
 }
 

@@ -93,8 +93,10 @@ TEST(NoiseSynthesis, RowSizesHoldTheirBandsOverAGrid)
 		{
 			int n = bn->hi[r] - bn->lo[r];
 			if (n > 0)
+			{
 				EXPECT_GE(bn->len[r], std::max(C, 2 * n + 4 * bn->pad + 1))
 					<< "row " << r << " of " << c.h << " base " << c.base;
+			}
 			EXPECT_LE(bn->hi[r], bl / 2);
 			EXPECT_GE(bn->lo[r], 1);
 		}
