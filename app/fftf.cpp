@@ -7,11 +7,11 @@
 // the bins between the two layouts and applies the 1/sqrt(n).
 #include "app/fftf.h"
 #include "app/util.h"
+#include "support/general/threading.h"
 #include <fftw3.h>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -29,12 +29,17 @@ struct plan_entry_t {
 };
 
 // Open-addressed table read without a lock: a slot, once published with a
-// release store, never changes. Writers (the planner) hold plan_mutex, which
+// release store, never changes. Writers (the planner) hold plan_lock(), which
 // also serialises every call into FFTW's planner, which is not thread-safe.
 enum { PLAN_SLOTS = 4096, PLAN_SLOTS_USED_MAX = PLAN_SLOTS * 3 / 4 };
 std::atomic<plan_entry_t *> plan_table[PLAN_SLOTS];
-int plan_slots_used;	// guarded by plan_mutex
-std::mutex plan_mutex;
+int plan_slots_used;	// guarded by plan_lock()
+
+ks_mutex_t *plan_lock()
+{
+	static ks_mutex_t *m = ks_mutex_init_alloc();	// made by the first transform, kept
+	return m;
+}
 
 unsigned plan_hash(int n, int mode, int aligned)
 {
@@ -52,22 +57,11 @@ fftwf_plan make_plan(int n, int mode, int aligned, float *buf, fftwf_complex *sc
 	return fftwf_plan_dft_c2r_1d(n, scratch, buf, flags);	// destroys the scratch, which is ours
 }
 
-// Finds the plan for (n, mode, aligned), making it if needed. Returns NULL when
-// the table is full: the caller then plans for this one call.
-fftwf_plan find_plan(int n, int mode, int aligned, float *buf, fftwf_complex *scratch)
+// The plan for (n, mode, aligned) from the table, or a new one put into it;
+// NULL when the table is full. Under plan_lock().
+fftwf_plan add_plan(unsigned start, int n, int mode, int aligned, float *buf, fftwf_complex *scratch)
 {
-	unsigned start = plan_hash(n, mode, aligned), i;
-
-	// Lock-free look-up: stop at the first empty slot
-	for (i = start; ; i = (i + 1) & (PLAN_SLOTS - 1)) {
-		plan_entry_t *e = plan_table[i].load(std::memory_order_acquire);
-		if (e == NULL)
-			break;
-		if (e->n == n && e->mode == mode && e->aligned == aligned)
-			return e->plan;
-	}
-
-	std::lock_guard<std::mutex> lock(plan_mutex);
+	unsigned i;
 	// Another thread may have added it, or something else, since the look-up
 	for (i = start; ; i = (i + 1) & (PLAN_SLOTS - 1)) {
 		plan_entry_t *e = plan_table[i].load(std::memory_order_acquire);
@@ -91,6 +85,27 @@ fftwf_plan find_plan(int n, int mode, int aligned, float *buf, fftwf_complex *sc
 	plan_slots_used++;
 	plan_table[i].store(e, std::memory_order_release);
 	return e->plan;
+}
+
+// Finds the plan for (n, mode, aligned), making it if needed. Returns NULL when
+// the table is full: the caller then plans for this one call.
+fftwf_plan find_plan(int n, int mode, int aligned, float *buf, fftwf_complex *scratch)
+{
+	unsigned start = plan_hash(n, mode, aligned), i;
+
+	// Lock-free look-up: stop at the first empty slot
+	for (i = start; ; i = (i + 1) & (PLAN_SLOTS - 1)) {
+		plan_entry_t *e = plan_table[i].load(std::memory_order_acquire);
+		if (e == NULL)
+			break;
+		if (e->n == n && e->mode == mode && e->aligned == aligned)
+			return e->plan;
+	}
+
+	ks_mutex_lock(plan_lock());
+	fftwf_plan plan = add_plan(start, n, mode, aligned, buf, scratch);
+	ks_mutex_unlock(plan_lock());
+	return plan;
 }
 
 // The complex scratch array, one per thread, kept between calls up to
@@ -217,9 +232,10 @@ int fftf(float *in, float *out, int n, int mode)
 		run_plan(plan, mode, out, c);
 	} else {
 		// Every slot of the cache is taken: plan, run and destroy this one
-		std::lock_guard<std::mutex> lock(plan_mutex);
+		ks_mutex_lock(plan_lock());
 		plan = make_plan(n, mode, aligned, out, c);
 		if (plan == NULL) {
+			ks_mutex_unlock(plan_lock());
 			wrfprintf(stderr, "fftf(): FFTW could not plan a transform of %d points\n", n);
 			memset(out, 0, (size_t) n * sizeof(float));
 			release_scratch(c, bins);
@@ -227,6 +243,7 @@ int fftf(float *in, float *out, int n, int mode)
 		}
 		run_plan(plan, mode, out, c);
 		fftwf_destroy_plan(plan);
+		ks_mutex_unlock(plan_lock());
 	}
 
 	if (mode == 0)

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 const char *blending_name[BLEND_MODE_COUNT] = {
 	"addition", "multiplication", "division", "reverse division", "subtraction", "reverse subtraction",
@@ -476,25 +474,27 @@ void merge_two_layers(image_state_t *img)
 int calc_max_vol_live(sound_state_t *s)
 {
 	// At most one runs and one waits; a third caller has nothing to add
-	static std::mutex state_lock;
-	static int running = 0, waiting = 0;
+	static ks_mutex_t *state_lock = ks_mutex_init_alloc();	// made on the first call, kept
+	static int running = 0, waiting = 0;	// under state_lock
+	ks_mutex_lock(state_lock);
+	if (running)
 	{
-		std::unique_lock<std::mutex> lk(state_lock);
-		if (running)
+		if (waiting)
 		{
-			if (waiting)
-				return 0;
-			waiting = 1;
-			while (running)
-			{
-				lk.unlock();
-				std::this_thread::yield();
-				lk.lock();
-			}
-			waiting = 0;
+			ks_mutex_unlock(state_lock);
+			return 0;
 		}
-		running = 1;
+		waiting = 1;
+		while (running)
+		{
+			ks_mutex_unlock(state_lock);
+			thread_yield();
+			ks_mutex_lock(state_lock);
+		}
+		waiting = 0;
 	}
+	running = 1;
+	ks_mutex_unlock(state_lock);
 
 	// the loudest column, kept between runs (only the running caller touches it)
 	static float *column = NULL;
@@ -549,16 +549,22 @@ int calc_max_vol_live(sound_state_t *s)
 		ks_mutex_unlock(&img->live_norm_mutex);
 	}
 
-	std::lock_guard<std::mutex> lk(state_lock);
+	ks_mutex_lock(state_lock);
 	running = 0;
+	ks_mutex_unlock(state_lock);
 	return 0;
 }
 
 // One live-volume thread at a time. A request while it runs makes it run again
 // when it ends instead of starting another thread: starting one per composite and
 // keeping only the last handle would leave every other thread unjoined.
-static std::mutex live_thread_lock;
-static int live_thread_busy = 0, live_thread_again = 0;	// under live_thread_lock
+static int live_thread_busy = 0, live_thread_again = 0;	// under live_thread_lock()
+
+static ks_mutex_t *live_thread_lock()
+{
+	static ks_mutex_t *m = ks_mutex_init_alloc();	// made by the first caller, kept
+	return m;
+}
 
 static void *live_volume_thread(void *arg)
 {
@@ -567,22 +573,24 @@ static void *live_volume_thread(void *arg)
 	for (;;)
 	{
 		calc_max_vol_live(s);
-		std::lock_guard<std::mutex> lk(live_thread_lock);
-		if (!live_thread_again)
-		{
-			live_thread_busy = 0;
-			return NULL;
-		}
+		ks_mutex_lock(live_thread_lock());
+		int again = live_thread_again;
 		live_thread_again = 0;
+		if (!again)
+			live_thread_busy = 0;
+		ks_mutex_unlock(live_thread_lock());
+		if (!again)
+			return NULL;
 	}
 }
 
 void start_live_volume_thread(sound_state_t *s)
 {
-	std::lock_guard<std::mutex> lk(live_thread_lock);
+	ks_mutex_lock(live_thread_lock());
 	if (live_thread_busy)
 	{
 		live_thread_again = 1;
+		ks_mutex_unlock(live_thread_lock());
 		return;
 	}
 	// the previous thread has ended or is returning: joining it is immediate
@@ -593,15 +601,14 @@ void start_live_volume_thread(sound_state_t *s)
 		live_thread_busy = 0;
 		wrfprintf(stderr, "The live-volume thread could not be started; the live level is unchanged\n");
 	}
+	ks_mutex_unlock(live_thread_lock());
 }
 
 void join_live_volume_thread(sound_state_t *s)
 {
-	ks_thread_t t;
-	{
-		std::lock_guard<std::mutex> lk(live_thread_lock);
-		t = s->img->live_norm_thread;
-		s->img->live_norm_thread = 0;
-	}
+	ks_mutex_lock(live_thread_lock());
+	ks_thread_t t = s->img->live_norm_thread;
+	s->img->live_norm_thread = 0;
+	ks_mutex_unlock(live_thread_lock());
 	ks_thread_join_and_null(&t);
 }

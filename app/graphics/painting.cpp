@@ -11,12 +11,12 @@
 #include "app/io/command_reader.h"
 #include "app/io/resize_float.h"
 #include "app/util.h"
+#include "support/general/threading.h"
 #include "support/math/cpu_functions.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <pthread.h>
 
 float min_rad = 2.f;
 int harmonics = 0;
@@ -264,13 +264,16 @@ void paint_point_abs(unsigned char *screen, sound_state_t *s, int harm_count, in
 //==== The paint queue ====
 
 // One consumer thread, started with the first dab and kept. Producer (main thread)
-// and consumer share everything below under `mutex`; the consumer waits on `wake`
-// while the ring is empty, and idle waiters on `idle`. The image mutex is never
+// and consumer share everything below under `mutex`; the consumer waits for `wake`
+// while the ring is empty, and idle waiters for `idle`. A signal is raised after
+// the state changed under `mutex` and waited for without it: a raise that comes
+// between a waiter's look at the state and its wait is kept for that wait, and
+// every waiter looks at the state again once woken. The image mutex is never
 // taken with `mutex` held.
 static struct {
-	pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-	pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
-	pthread_cond_t idle = PTHREAD_COND_INITIALIZER;
+	ks_mutex_t mutex;
+	thread_signal_t wake;	// a dab came in, or the consumer is to end
+	thread_signal_t idle;	// the consumer found the ring empty, or ended
 	paint_dab_t dab[PAINT_QUEUE_SLOTS];
 	uint8_t valid_point[PAINT_QUEUE_SLOTS];
 	int current_pos;	// next slot to paint
@@ -282,6 +285,26 @@ static struct {
 	int started;		// the consumer thread exists
 	ks_thread_t thread;
 } pq;
+
+// The mutex and the signals, made by whichever thread comes first
+static void queue_setup_once()
+{
+	static const int made = [] {
+		ks_mutex_init(&pq.mutex);
+		thread_signal_init(&pq.wake);
+		thread_signal_init(&pq.idle);
+		return 1;
+	}();
+	(void) made;
+}
+
+// Waits for a signal; pq.mutex is held before and after
+static void queue_wait(thread_signal_t *signal)
+{
+	ks_mutex_unlock(&pq.mutex);
+	thread_signal_wait(signal, -1);
+	ks_mutex_lock(&pq.mutex);
+}
 
 static void queue_reset()
 {
@@ -308,7 +331,7 @@ static void after_drain(sound_state_t *s)
 static void *paint_queue_thread(void *)
 {
 	ks_thread_set_priority_low();
-	pthread_mutex_lock(&pq.mutex);
+	ks_mutex_lock(&pq.mutex);
 	for (;;)
 	{
 		while (!pq.valid_point[pq.current_pos] && !pq.quit)
@@ -317,9 +340,9 @@ static void *paint_queue_thread(void *)
 			if (pq.already_running)
 			{
 				pq.already_running = 0;
-				pthread_cond_broadcast(&pq.idle);
+				thread_signal_raise(&pq.idle);
 			}
-			pthread_cond_wait(&pq.wake, &pq.mutex);
+			queue_wait(&pq.wake);
 		}
 		if (pq.quit)
 			break;
@@ -334,33 +357,35 @@ static void *paint_queue_thread(void *)
 			queue_reset();
 			key.paint_queue_stop = 0;
 			key.paint_queue_busy = 0;
+			pq.already_running = 1;	// the dropped dabs were held: idle waiters are told below
 			continue;
 		}
 		pq.already_running = 1;
-		pthread_mutex_unlock(&pq.mutex);
+		ks_mutex_unlock(&pq.mutex);
 
 		paint_point_abs(d.screen, d.s, d.harm_count, d.erase, d.type, d.new_click, d.x, d.y, d.rad_x, d.rad_y, d.strength);
 
-		pthread_mutex_lock(&pq.mutex);
+		ks_mutex_lock(&pq.mutex);
 		if (!pq.valid_point[pq.current_pos])
 		{
 			// busy is cleared before the release is looked at, so that either the
 			// frame loop sees the queue idle or this thread sees the release
 			key.paint_queue_busy = 0;
-			pthread_mutex_unlock(&pq.mutex);
+			ks_mutex_unlock(&pq.mutex);
 			after_drain(d.s);
-			pthread_mutex_lock(&pq.mutex);
+			ks_mutex_lock(&pq.mutex);
 		}
 	}
 	pq.already_running = 0;
-	pthread_cond_broadcast(&pq.idle);
-	pthread_mutex_unlock(&pq.mutex);
+	thread_signal_raise(&pq.idle);
+	ks_mutex_unlock(&pq.mutex);
 	return NULL;
 }
 
 int paint_point_queue(const paint_dab_t *dab)
 {
-	pthread_mutex_lock(&pq.mutex);
+	queue_setup_once();
+	ks_mutex_lock(&pq.mutex);
 	if (!pq.init)
 		queue_reset();
 	if (!pq.started)
@@ -370,7 +395,7 @@ int paint_point_queue(const paint_dab_t *dab)
 			pq.started = 1;
 		else
 		{
-			pthread_mutex_unlock(&pq.mutex);
+			ks_mutex_unlock(&pq.mutex);
 			wrfprintf(stderr, "The painting thread couldn't be started; painting on this thread\n");
 			paint_point_abs(dab->screen, dab->s, dab->harm_count, dab->erase, dab->type, dab->new_click,
 				dab->x, dab->y, dab->rad_x, dab->rad_y, dab->strength);
@@ -386,46 +411,56 @@ int paint_point_queue(const paint_dab_t *dab)
 		pq.valid_point[pq.current_end] = 0;
 		pq.current_size++;
 		key.paint_queue_busy = 1;
-		pthread_cond_signal(&pq.wake);
+		thread_signal_raise(&pq.wake);
 	}
-	pthread_mutex_unlock(&pq.mutex);
+	ks_mutex_unlock(&pq.mutex);
 	return accepted;
 }
 
 int paint_queue_pending()
 {
-	pthread_mutex_lock(&pq.mutex);
+	queue_setup_once();
+	ks_mutex_lock(&pq.mutex);
 	int n = pq.current_size;
-	pthread_mutex_unlock(&pq.mutex);
+	ks_mutex_unlock(&pq.mutex);
 	return n;
 }
 
 void paint_queue_wait_idle()
 {
-	pthread_mutex_lock(&pq.mutex);
+	queue_setup_once();
+	ks_mutex_lock(&pq.mutex);
+	int waited = 0;
 	while (pq.started && (pq.valid_point[pq.current_pos] || pq.already_running))
-		pthread_cond_wait(&pq.idle, &pq.mutex);
-	pthread_mutex_unlock(&pq.mutex);
+	{
+		queue_wait(&pq.idle);
+		waited = 1;
+	}
+	ks_mutex_unlock(&pq.mutex);
+	// one raise wakes one waiter: hand it on to any other
+	if (waited)
+		thread_signal_raise(&pq.idle);
 }
 
 void paint_queue_end()
 {
-	pthread_mutex_lock(&pq.mutex);
+	queue_setup_once();
+	ks_mutex_lock(&pq.mutex);
 	if (!pq.started)
 	{
-		pthread_mutex_unlock(&pq.mutex);
+		ks_mutex_unlock(&pq.mutex);
 		return;
 	}
 	pq.quit = 1;
-	pthread_cond_signal(&pq.wake);
-	pthread_mutex_unlock(&pq.mutex);
+	thread_signal_raise(&pq.wake);
+	ks_mutex_unlock(&pq.mutex);
 	ks_thread_join_and_null(&pq.thread);
-	pthread_mutex_lock(&pq.mutex);
+	ks_mutex_lock(&pq.mutex);
 	pq.started = 0;
 	pq.quit = 0;
 	queue_reset();
 	key.paint_queue_busy = 0;
-	pthread_mutex_unlock(&pq.mutex);
+	ks_mutex_unlock(&pq.mutex);
 }
 
 //==== Strokes from the mouse ====

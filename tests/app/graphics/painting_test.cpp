@@ -1,5 +1,6 @@
 // The spray dabs, their strokes, the paint queue and replaying a painted stroke.
 #include "canvas.h"
+#include <atomic>
 #include <thread>
 #include <vector>
 #include "app/io/archive.h"
@@ -323,6 +324,38 @@ TEST(PaintQueue, StopDropsPendingDabs)
 	EXPECT_EQ(paint_point_queue(&again), 1);
 	paint_queue_wait_idle();
 	EXPECT_GT(d.px(0, 70, 4), 0.5f);
+}
+
+// A stop that finds the consumer idle: the dab it drops was the only one, and
+// whoever waits for the queue to be idle meanwhile is woken all the same
+TEST(PaintQueue, StopOnAnIdleQueueWakesTheIdleWaiter)
+{
+	Canvas d(40, 9);
+	paint_dab_t first = click_at(d, 0);
+	ASSERT_EQ(paint_point_queue(&first), 1);
+	paint_queue_wait_idle();	// the consumer now waits for the next dab
+
+	// a guard ends the consumer if the wait below hangs: its end wakes the waiter
+	std::atomic<int> woken{0}, rescued{0};
+	std::thread guard([&] {
+		for (int i = 0; i < 5000 && !woken.load(); i++)
+			usleep(1000);
+		if (!woken.load())
+		{
+			rescued = 1;
+			paint_queue_end();
+		}
+	});
+	key.paint_queue_stop = 1;
+	paint_dab_t dropped = click_at(d, 5);
+	EXPECT_EQ(paint_point_queue(&dropped), 1);
+	paint_queue_wait_idle();
+	woken = 1;
+	guard.join();
+	EXPECT_EQ(rescued.load(), 0) << "the idle waiter was never woken";
+	paint_queue_end();
+	EXPECT_EQ(key.paint_queue_stop.load(), 0);
+	EXPECT_EQ(d.px(0, 34, 4), 0.f) << "the dropped dab";
 }
 
 // Under load, with the redraw compositing meanwhile: every accepted dab is painted
