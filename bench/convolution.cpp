@@ -9,6 +9,7 @@
 #include <cstring>
 #include "app/graphics/compositing.h"
 #include "app/graphics/layer_convolution.h"
+#include "app/app_init.h"
 #include "support/math/dsp.h"
 #include "support/memory/alloc.h"
 
@@ -26,7 +27,7 @@ struct BenchImages {
 	fftwf_plan plan;
 	BenchImages()
 	{
-		layer_convolution_install_hooks();
+		app_init();
 		src = calloc_2d_contig_t(float, H, W);
 		dst = calloc_2d_contig_t(float, H, W);
 		work = calloc_2d_contig_t(float, H, W);

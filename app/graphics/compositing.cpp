@@ -1,6 +1,7 @@
 // compositing.cpp: blend modes, groups, the composite, its live copy by column and the live level.
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
+#include "app/graphics/layer_convolution.h"
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
 #include "app/util.h"
@@ -19,8 +20,6 @@ const char *blending_name[BLEND_MODE_COUNT] = {
 const char *blending_tag[BLEND_MODE_COUNT] = {
 	"Add", "Mul", "Div", "RDiv", "Sub", "RSub", "Diff", "Min", "Max", "VProp", "HProp", "HPropL", "Conv", "ConvL",
 };
-
-conv_hooks_t conv_hooks = {};
 
 // 0 and NaN pixels take no part in propagation and convolution sums
 static inline int contributes(float v)
@@ -236,7 +235,7 @@ static void blend_hprop(float **src, float **dst, int w, int h, int centre_x, in
 // dst(x, y) = sum over (i, j) of S(i, j) D(x + cx - i, y + cy - j), terms outside
 // the image being 0; looped adds the same at x + w and x - w, so that a shift
 // within one width wraps around in time. The FFT convolution gives this up to rounding.
-static void blend_conv_direct(float **src, float **dst, int w, int h, int centre_x, int centre_y, int looped)
+void blend_layers_conv_direct(float **src, float **dst, int w, int h, int centre_x, int centre_y, int looped)
 {
 	size_t n = (size_t) w * h;
 	float *old = (float *) wrmalloc(n * sizeof(float));
@@ -304,10 +303,7 @@ void blend_two_layers(float **src, float **dst, int w, int h, int centre_x, int 
 			break;
 		case BLEND_CONV:
 		case BLEND_CONV_LOOPED:
-			if (conv_hooks.blend_layers_conv)
-				conv_hooks.blend_layers_conv(src, dst, w, h, centre_x, centre_y, mode == BLEND_CONV_LOOPED);
-			else
-				blend_conv_direct(src, dst, w, h, centre_x, centre_y, mode == BLEND_CONV_LOOPED);
+			blend_layers_conv(src, dst, xyi_t{w, h}, xyi_t{centre_x, centre_y}, mode == BLEND_CONV_LOOPED);
 			break;
 		default:
 			for (int y = 0; y < h; y++)
@@ -454,8 +450,7 @@ void process_layers(sound_state_t *s)
 			start_live_volume_thread(s);
 	}
 
-	if (conv_hooks.conv_cache_purge_unused)
-		conv_hooks.conv_cache_purge_unused();
+	conv_cache_purge_unused();
 	img->needs_processing = 0;
 }
 

@@ -11,9 +11,8 @@
 //	ks_mutex_unlock(&img->image_mutex);
 //	process_layers(s);			// takes image_mutex itself
 //
-// Convolution (modes 12 and 13) runs through `conv_hooks` when set (the FFT
-// convolution with its cache); without it a direct sum gives the same result,
-// cheap only for sparse kernels.
+// Convolution (modes 12 and 13) is the FFT convolution with its cache
+// (app/graphics/layer_convolution.h); each pass ends by purging the cache.
 #pragma once
 #include <cstddef>
 
@@ -41,18 +40,16 @@ enum blend_mode_t {
 extern const char *blending_name[BLEND_MODE_COUNT];	// long names, the argument of "Blending %s" lines
 extern const char *blending_tag[BLEND_MODE_COUNT];	// short tags of the Layers menu rows
 
-// Where the FFT convolution plugs in. NULL members fall back to the direct sum and to nothing.
-struct conv_hooks_t {
-	void (*blend_layers_conv)(float **src, float **dst, int w, int h, int centre_x, int centre_y, int looped);
-	void (*conv_cache_purge_unused)();	// at the end of every compositing pass
-};
-extern conv_hooks_t conv_hooks;
-
 // Blends src into dst (h rows of w floats) with mode. With dst_filled 0 the
 // destination counts as empty: modes 0, 5, 6 and 8 copy the source, every other
 // mode leaves it as it is. Modes 0 to 8 skip a row whose pointer is NULL; modes
 // outside 0..13 do nothing.
 void blend_two_layers(float **src, float **dst, int w, int h, int centre_x, int centre_y, int mode, int dst_filled);
+
+// Mode 12 (13 with looped) as the plain sum over every kernel pixel, what the FFT
+// convolution computes up to rounding; slow except for sparse kernels. The
+// convolution tests check the FFT path against it.
+void blend_layers_conv_direct(float **src, float **dst, int w, int h, int centre_x, int centre_y, int looped);
 
 // Adds mode 9's sum for column x into out (h floats, zeroed by the caller)
 void blend_layers_vconv_line(float **src, float **dst, float *out, int x, int h, int centre_y);

@@ -3,7 +3,6 @@
 #include "app/graphics/image_state.h"
 #include "app/io/command_reader.h"
 #include "app/io/history.h"
-#include "app/io/layer_commands.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "app/util.h"
@@ -235,10 +234,4 @@ void layer_drag_end(layer_drag_t *d, float *knob)
 	free_null_2d((void ***) &d->src, 1);
 	d->active = 0;
 	img->refresh.fetch_or(1);
-}
-
-void gamma_jobs_install_hooks()
-{
-	layer_cmd_hooks.gamma_layer = gamma_layer;
-	layer_cmd_hooks.intensitify_layer = intensitify_layer;
 }

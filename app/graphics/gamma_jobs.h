@@ -11,7 +11,7 @@
 //
 // The caller runs the continuous redraw meanwhile and stops it before the end.
 // gamma_layer and intensitify_layer also serve the "Gamma" and "Multiply layer by"
-// lines: gamma_jobs_install_hooks() plugs them into layer_cmd_hooks.
+// lines of the command reader.
 //
 // Threads: at most one job thread exists, its handle kept here. A step while it
 // still works is not lost: its job waits as the next one (a newer step replaces
@@ -70,5 +70,3 @@ void layer_drag_step(layer_drag_t *d, float knob);
 // is the one the line will read back, so replaying the history repeats it to the bit.
 // Frees the copy and asks for a refresh.
 void layer_drag_end(layer_drag_t *d, float *knob);
-
-void gamma_jobs_install_hooks();	// gamma_layer and intensitify_layer into layer_cmd_hooks

@@ -1,12 +1,11 @@
 // image_state.cpp: the document image, its layer table, undo and resizing.
 #include "app/graphics/image_state.h"
+#include "app/shell_seam.h"
 #include "app/util.h"
 #include "support/memory/alloc.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-void (*image_view_reset_hook)(image_state_t *img) = NULL;
 
 // Document buffers are sized by the user: calloc_2d_contig returns NULL when memory
 // runs out, and that refuses the size instead of ending the program with the work unsaved.
@@ -220,8 +219,7 @@ int new_dimensions(image_state_t *img, int new_w, int new_h, int exact)
 	img->group_acc = group_acc;
 	img->transposed = transposed;
 	img->undo = undo;	// zeros, like the new composite
-	if (image_view_reset_hook)
-		image_view_reset_hook(img);
+	shell_seam.reset_view(img);
 	return 1;
 }
 

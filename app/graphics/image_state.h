@@ -82,10 +82,6 @@ struct image_state_t {
 	std::atomic<int> transposed_ready;	// compositing refreshed transposed; the audio callback clears it
 };
 
-// Set by the shell: sizes the image view to the window and re-centres the zoom
-// after a change of dimensions. NULL (no window) does nothing.
-extern void (*image_view_reset_hook)(image_state_t *img);
-
 // Life of the record
 void image_state_init(image_state_t *img);	// allocates the layer table, creates the mutexes, no document
 void free_image(image_state_t *img, int with_layers);	// frees pic, display, composite, group_acc, transposed, undo; with_layers also every layer (entries zeroed, count and current 0). Keeps orig.

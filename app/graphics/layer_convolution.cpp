@@ -1,7 +1,6 @@
 // layer_convolution.cpp: 2D convolution of layers by FFT, with the cache of
 // spectra and results keyed by the pixels.
 #include "app/graphics/layer_convolution.h"
-#include "app/graphics/compositing.h"
 #include "app/util.h"
 #include "support/general/hashing.h"
 #include "support/graphics/blit.h"
@@ -289,18 +288,4 @@ void copy_complex_to_2D_array_offset(float *src, float **dst, xyi_t src_dim, xyi
 		for (int x = b.p0.x; x < b.p1.x; x++)
 			d[x + offset.x] = s[x * 2];
 	}
-}
-
-//==== Hooks ====
-
-static void blend_layers_conv_hook(float **src, float **dst, int w, int h, int centre_x, int centre_y, int looped)
-{
-	blend_layers_conv(src, dst, xyi_t{w, h}, xyi_t{centre_x, centre_y}, looped);
-}
-
-void layer_convolution_install_hooks()
-{
-	cfft_init();
-	conv_hooks.blend_layers_conv = blend_layers_conv_hook;
-	conv_hooks.conv_cache_purge_unused = conv_cache_purge_unused;
 }

@@ -1,8 +1,7 @@
 // layer_convolution.h: the blend modes "Conv" and "ConvL" by FFT, with a cache of
 // spectra and results so that re-compositing an unchanged stack does no FFT.
-//
-//	layer_convolution_install_hooks();	// once at start-up: compositing then calls
-//						// blend_layers_conv and conv_cache_purge_unused
+// Compositing (app/graphics/compositing.h) calls blend_layers_conv for each
+// convolution layer and conv_cache_purge_unused at the end of every pass.
 //
 // Every image and every convolution result is cached under a hash of its pixels
 // (and of its size): an entry used in a compositing pass lives on, and the first
@@ -29,9 +28,6 @@ extern conv_cache_entry_t *conv_cache;	// grows by 2, new entries zeroed; entrie
 extern size_t conv_cache_as;		// entries allocated
 extern cfft_plan_t plan_2D_conv;	// the CPU plan, remade when the padded size changes
 extern clctx_t clctx;			// the OpenCL context (never opened in this build)
-
-// Sets conv_hooks so compositing convolves by FFT and purges the cache after each pass
-void layer_convolution_install_hooks();
 
 // 0 when clctx is usable. The first call tries to open it and returns the error
 // code on failure (printed); later calls return 0 or -1. A failure is final.

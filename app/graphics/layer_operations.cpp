@@ -680,34 +680,24 @@ static int exchange_with_neighbour(image_state_t *img, int direction)
 	return 1;
 }
 
-void move_layer(image_state_t *img, int direction)
+int layer_move(image_state_t *img, int direction, int record)
 {
 	if (img == NULL)
-		return;
+		return 0;
 	ks_mutex_lock(&img->image_mutex);
 	int moved = exchange_with_neighbour(img, direction);
 	ks_mutex_unlock(&img->image_mutex);
 	if (!moved)
-		return;
+		return 0;
 	img->refresh.fetch_or(1);
-	print_cmd_and_run(0, 0, NULL, NULL, NULL, "Move layer %s", direction == 1 ? "up" : "down");
+	if (record)
+		print_cmd_and_run(0, 0, NULL, NULL, NULL, "Move layer %s", direction == 1 ? "up" : "down");
+	return 1;
 }
 
-static void operation_hook(sound_state_t *s, int op)
+void move_layer(image_state_t *img, int direction)
 {
-	layer_operation(s, op, 0);
-}
-
-static void move_layer_hook(image_state_t *img, int direction)
-{
-	if (exchange_with_neighbour(img, direction))
-		img->refresh.fetch_or(1);
-}
-
-void layer_operations_install_hooks()
-{
-	layer_cmd_hooks.operation = operation_hook;
-	layer_cmd_hooks.move_layer = move_layer_hook;
+	layer_move(img, direction, 1);
 }
 
 //==== The menu's entries ====

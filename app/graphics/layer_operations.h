@@ -13,8 +13,8 @@
 // run), "Operation invert", "Move layer up" and so on; layers_normalisation records
 // nothing. Command lines reach the same code through layer_operation() with
 // record 0, since the line that asked for it is already in the history (or is
-// being replayed from it). layer_operations_install_hooks() plugs it into the
-// command reader (layer_cmd_hooks of app/io/layer_commands.h).
+// being replayed from it); the layer move likewise through layer_move() with
+// record 0.
 //
 // Rows are weighed by frequency where the operation says so: with B the
 // frequency-scale base and bpo = (h - 1) / (log_B fmax - log_B fmin) rows per
@@ -24,8 +24,7 @@
 //
 // Threads: the operations run on the thread that runs the command and change
 // the pixels under the image's image_mutex, so a redraw thread compositing
-// meanwhile never sees half an operation. move_layer takes it too; the hook the
-// command reader calls is run with the mutex already held.
+// meanwhile never sees half an operation. move_layer and layer_move take it too.
 #pragma once
 
 struct sound_state_t;
@@ -35,9 +34,6 @@ struct image_state_t;
 // current layer of s->img, sets the image's refresh request and, with record 1,
 // records "Operation <name>". Returns 1 when the layer was changed.
 int layer_operation(sound_state_t *s, int op, int record);
-
-// Plugs layer_operation (record 0) and the layer move into layer_cmd_hooks
-void layer_operations_install_hooks();
 
 // Frequency weight of row y, and W'(k) of a height of k rows above the bottom row
 float row_freq_weight(sound_state_t *s, int y);
@@ -69,3 +65,5 @@ void fill_to_bottom(sound_state_t *s);		// each column filled from its chosen ma
 void group_to_semitone(sound_state_t *s);	// rows added onto the row of their nearest semitone
 void rotate_image(image_state_t *img, int quarter_turns);	// clockwise by 90 degrees per turn; the size is kept
 void move_layer(image_state_t *img, int direction);	// +1 exchanges the current record with the one above, -1 below
+// The same move; with record 1 it records "Move layer up"/"down". Returns 1 when moved.
+int layer_move(image_state_t *img, int direction, int record);

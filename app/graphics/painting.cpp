@@ -10,6 +10,7 @@
 #include "app/io/layer_commands.h"
 #include "app/io/command_reader.h"
 #include "app/io/resize_float.h"
+#include "app/shell_seam.h"
 #include "app/util.h"
 #include "support/general/threading.h"
 #include "support/math/cpu_functions.h"
@@ -21,9 +22,6 @@
 float min_rad = 2.f;
 int harmonics = 0;
 int spray_harmonics = 8;
-
-// The display's redraw, when the shell is linked in
-void image_redraw(sound_state_t *s, int fast) __attribute__((weak));
 
 // A coordinate range [lo, hi] of pixels clipped to 0 .. n-1: from max(0, trunc(lo))
 // while <= hi. Returns 0 when empty (also for values that aren't finite).
@@ -320,8 +318,7 @@ static void after_drain(sound_state_t *s)
 	if (img->refresh.load() != 0 || key.stroke_active.load())
 		return;
 	img->needs_processing = 1;
-	if (image_redraw)
-		image_redraw(s, 0);
+	shell_seam.image_redraw(s, 0);
 	key.redraw_req = 1;
 	key.change_level_value = 2;
 	key.change_level_pending = 1;
@@ -612,11 +609,4 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 	paint_dab_t d = { screen, s, px, py, stroke.rad_x, stroke.rad_y, stroke.strength, stroke.harm_count, erase, type, stroke.head_pending };
 	stroke.head_pending = 0;
 	paint_point_queue(&d);
-}
-
-void painting_install_hooks()
-{
-	layer_cmd_hooks.paint_point_abs = paint_point_abs;
-	layer_cmd_hooks.paint_rect_abs = paint_rect_abs;
-	layer_cmd_hooks.move_tool_layer_abs = move_tool_layer_abs;
 }

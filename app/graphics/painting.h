@@ -8,7 +8,6 @@
 // never stalls the frame loop. A recorded stroke replays through
 // paint_point_abs() directly (see app/io/layer_commands.h):
 //
-//	painting_install_hooks();		// once: the command reader then replays strokes
 //	key.stroke_active = 1;
 //	paint_point(screen, psnd, 0, PAINT_WHITE, 1, mouse_ax, mouse_ay, width, intensity);
 //	... every frame: paint_point(..., 0, ...) ...
@@ -80,6 +79,3 @@ void paint_single_point(unsigned char *screen, sound_state_t *s, int erase, int 
 // Row of the k-th partial of the frequency at row y, with the image's axis;
 // NaN when the axis gives none (an empty frequency range)
 float harmonic_row(sound_state_t *s, float y, int k);
-
-// Puts paint_point_abs, paint_rect_abs and move_tool_layer_abs into layer_cmd_hooks
-void painting_install_hooks();

@@ -13,12 +13,6 @@
 #include <cstring>
 #include <cstdint>
 
-// The view and the pointer belong to the display and the frame loop; these
-// definitions give way to theirs.
-__attribute__((weak)) int crop_x = 0, crop_y = 0, crop_w = 1, crop_h = 1;
-__attribute__((weak)) int WAVEFORM_H = 55;
-__attribute__((weak)) int mouse_ax = 0, mouse_ay = 0;
-
 int magnet = 0;
 int magnet_x = 0, magnet_y = 0;
 

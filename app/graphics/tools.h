@@ -13,15 +13,10 @@
 // by the frame loop at the press) under image_mutex, so the redraw thread never
 // composites a half-restored layer. All of them do nothing on a separator.
 #pragma once
+#include "app/shell_globals.h"	// the image view, WAVEFORM_H and the pointer (mouse_ax, mouse_ay)
 
 struct sound_state_t;
 struct image_state_t;
-
-// The image view (set by the display) and the pointer in window pixels (set by
-// the frame loop's input)
-extern int crop_x, crop_y, crop_w, crop_h;
-extern int WAVEFORM_H;		// height of the waveform strip above the image
-extern int mouse_ax, mouse_ay;
 
 extern int magnet;		// the Magnet Modifier is on
 extern int magnet_x, magnet_y;	// the point it found, image pixels

@@ -3,6 +3,8 @@
 #include "app/io/base85.h"
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
+#include "app/io/file_loading.h"
+#include "app/shell_seam.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/compositing.h"
 #include "app/sound/sound_state.h"
@@ -18,7 +20,6 @@
 #include <cstring>
 
 int status_archive_req = 0;
-void (*archive_reception_hook)(sound_state_t *s) = NULL;
 
 // Quoted texts go out on one line without a quote inside: a line end or a quote
 // in a title or a layer name would end the text early or start a command line
@@ -150,8 +151,8 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 		for (int i = 0; lines && i < count; i++)
 		{
 			run_line(lines[i], s, title, redraw, i + 1 < count ? lines[i + 1] : NULL);
-			if (archive_reception_hook)
-				archive_reception_hook(s);
+			// an "Open" or "Import" line is taken in before the next line runs
+			loaded_file_reception(s);
 		}
 		if (lines)
 			free_2d((void **) lines, 1);
@@ -167,8 +168,7 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 		img->name_counter = img->count - 1;
 		img->refresh = 3;
 	}
-	if (cmd_hooks.refresh_ui)
-		cmd_hooks.refresh_ui(s, redraw);
+	shell_seam.refresh_ui(s, redraw);
 	key.panel_refresh_req = 1;
 	key.archive_loading = 0;
 

@@ -8,14 +8,14 @@
 //
 // Saving writes a temporary file beside the target and renames it over, so a
 // failed save leaves the old archive whole. Loading runs every line (failing
-// lines are reported and skipped), then appends the archive to the history,
+// lines are reported and skipped), taking in the file of an "Open" or "Import"
+// line before the next line runs, then appends the archive to the history,
 // or, when the file is the history itself, rewrites the history.
 #pragma once
 
 struct sound_state_t;
 
 extern int status_archive_req;	// save_archive() writes a status archive instead of a copy of the history
-extern void (*archive_reception_hook)(sound_state_t *s);	// takes in a file an "Open"/"Import" line loaded; may be NULL
 
 int save_archive_status(const char *path, sound_state_t *s, const char *title);	// 0 when written, EOF on failure
 int save_archive(const char *path, sound_state_t *s, const char *title);	// status archive or a copy of the history; 0 when written

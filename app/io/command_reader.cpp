@@ -3,6 +3,12 @@
 #include "app/io/command_reader.h"
 #include "app/io/units.h"
 #include "app/io/layer_commands.h"
+#include "app/io/base85.h"
+#include "app/io/document_io.h"
+#include "app/io/file_loading.h"
+#include "app/graphics/compositing.h"
+#include "app/spectral/noise_synthesis.h"
+#include "app/shell_seam.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
@@ -21,7 +27,6 @@
 #include <unistd.h>
 
 command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0 };
-command_hooks_t cmd_hooks = {};
 char current_doc_directory[4096] = "";
 
 // Every pattern limits its words to the buffers' size
@@ -113,9 +118,7 @@ static int size_orig_sound(sound_state_t *s, long long n, int keep)
 		wrfprintf(stderr, "An original sound of %lld samples is outside the sizes allowed (1 to %lld)\n", n, ORIG_SOUND_MAX_SAMPLES);
 		return 0;
 	}
-	int block_len = s->block_len;
-	if (cmd_hooks.init_block_len)
-		cmd_hooks.init_block_len(s->block_w, &block_len, s->pps);
+	int block_len = init_block_len(s->block_w, NULL, s->pps);
 	if (block_len < 2)
 	{
 		wrfprintf(stderr, "No block length for the original sound (block width %d, %g px/s); set the time resolution first\n", s->block_w, s->pps);
@@ -148,26 +151,6 @@ static int size_orig_sound(sound_state_t *s, long long n, int keep)
 	s->block_len = block_len;
 	s->block_count = (int) block_count;
 	return 1;
-}
-
-// Blocks of the time resolution: pps * 4 columns (pps * 120 for long blocks), even,
-// wider for tall images, at least 24
-static int compute_block_w(float pps, int h)
-{
-	long long bw;
-	if (key.long_block_on)
-		bw = ((long long) pps * 120) & ~1LL;
-	else
-	{
-		bw = ((long long) pps * 4) & ~1LL;
-		if (h > 1000)
-			bw *= h / 1000 + 1;
-	}
-	if (bw < 24)
-		bw = 24;
-	if (bw > (1 << 28))
-		bw = 1 << 28;
-	return (int) bw;
 }
 
 //==== Commands ====
@@ -390,7 +373,7 @@ static int cmd_time(cmd_line_t *c)
 		if (std::isfinite(pps) && pps > 0.f && pps <= PPS_MAX)
 		{
 			s->pps = pps;
-			s->block_w = compute_block_w(pps, c->img->h);
+			s->block_w = block_width_of(pps, c->img->h, key.long_block_on);
 		}
 		else
 			wrfprintf(stderr, "A time resolution of %g px/s is outside the range allowed (above 0 up to %g); unchanged\n", pps, PPS_MAX);
@@ -553,8 +536,6 @@ static int cmd_open(cmd_line_t *c)
 	// a finished load still waiting for the main thread is never overwritten
 	if (cmd_reader.open_path[0] && c->s->load.done.load(std::memory_order_acquire))
 		wrfprintf(stderr, "\"%s\" of '%s' not run: the file loaded before hasn't been taken in yet\n", word(0), cmd_reader.open_path);
-	else if (cmd_reader.open_path[0] && cmd_hooks.open_file)
-		cmd_hooks.open_file(c->s, cmd_reader.open_path, import, hmode, vmode);
 	else if (cmd_reader.open_path[0])
 		load_file_for_command(c->s, cmd_reader.open_path, import, hmode, vmode);
 	cmd_reader.ctx = CTX_NONE;
@@ -571,12 +552,10 @@ static int cmd_save(cmd_line_t *c)
 	}
 	if (sscanf(c->line, W " \"" Q "\"", word(0), cmd_reader.save_path) != 2)
 		return 0;
-	if (c->img->needs_processing && cmd_hooks.process_layers)
-		cmd_hooks.process_layers(c->s);
+	// relative picture and sound paths are saved beside the current document
 	if (current_doc_directory[0] && chdir(current_doc_directory) != 0)
 		wrfprintf(stderr, "Could not make %s the working folder\n", current_doc_directory);
-	if (cmd_hooks.save_file)
-		cmd_hooks.save_file(c->s, cmd_reader.save_path, c->title ? c->title : "");
+	save_document_file(c->s, cmd_reader.save_path, c->title ? c->title : "");
 	return 0;
 }
 
@@ -588,14 +567,12 @@ static int cmd_enable(cmd_line_t *c)
 	if (strcmp(word(1), "long block duration") == 0)
 	{
 		key.long_block_on = value;
-		if (cmd_hooks.menu_check)
-			cmd_hooks.menu_check("Options", "Long Block Duration", value);
+		shell_seam.menu_check("Options", "Long Block Duration", value);
 	}
 	if (strcmp(word(1), "loop playback") == 0)
 	{
 		key.loop_on = value;
-		if (cmd_hooks.menu_check)
-			cmd_hooks.menu_check("Options", "Loop Playback", value);
+		shell_seam.menu_check("Options", "Loop Playback", value);
 	}
 	return 0;
 }
@@ -646,14 +623,9 @@ static int cmd_base85(cmd_line_t *c)
 			return 0;
 	}
 
-	if (cmd_hooks.read_base85 == NULL)
-	{
-		wrfprintf(stderr, "Base85 data cannot be decoded: no decoder\n");
-		return 0;
-	}
-	cmd_hooks.read_base85(c->next_line, rows, row_count, row_len);
+	read_base85(c->next_line, rows, row_count, row_len);
 
-	if (cmd_reader.ctx == CTX_ORIG_SOUND && cmd_reader.samplerate && cmd_reader.samplerate != SOUND_SAMPLERATE && cmd_hooks.resample_fft)
+	if (cmd_reader.ctx == CTX_ORIG_SOUND && cmd_reader.samplerate && cmd_reader.samplerate != SOUND_SAMPLERATE)
 	{
 		double new_len = (double) orig_len * SOUND_SAMPLERATE / cmd_reader.samplerate;
 		if (new_len > (double) ORIG_SOUND_MAX_SAMPLES)
@@ -663,7 +635,7 @@ static int cmd_base85(cmd_line_t *c)
 			return 0;
 		}
 		size_t len = orig_len;
-		orig_snd = cmd_hooks.resample_fft(orig_snd, &len, cmd_reader.samplerate, SOUND_SAMPLERATE);
+		orig_snd = resample_fft(orig_snd, &len, cmd_reader.samplerate, SOUND_SAMPLERATE);
 		orig_len = (int) len;
 		// the blocks and the zero padding follow the new length
 		if (orig_snd == NULL || !size_orig_sound(c->s, (long long) len, 1))
@@ -677,8 +649,7 @@ static int cmd_base85(cmd_line_t *c)
 
 static int cmd_zoom(cmd_line_t *)
 {
-	if (cmd_hooks.enable_zoom_control)
-		cmd_hooks.enable_zoom_control();
+	shell_seam.enable_zoom_control();
 	return 0;
 }
 
@@ -771,8 +742,7 @@ static const command_entry_t command_table[] = {
 // and the frame loop re-synthesises
 static void refresh_after_line(cmd_line_t *c)
 {
-	if (cmd_hooks.refresh_ui)
-		cmd_hooks.refresh_ui(c->s, c->redraw);
+	shell_seam.refresh_ui(c->s, c->redraw);
 	c->img->refresh.store(3);
 	key.panel_refresh_req = 1;
 }
@@ -793,10 +763,19 @@ void run_line(const char *line, sound_state_t *s, char *title, int *redraw, cons
 	if (redraw)
 		*redraw = 1;
 
-	if (sscanf(line, W, word(0)) == 1)
+	// Commands rescan the line into the word buffers and may run lines of their
+	// own, so the first word is compared from a copy and the search ends at the
+	// command that took the line.
+	char first[CMD_WORD_SIZE];
+	if (sscanf(line, W, first) == 1)
 		for (const command_entry_t &e : command_table)
-			if (strcmp(word(0), e.word) == 0 && e.func(&c))
-				return;
+			if (strcmp(first, e.word) == 0)
+			{
+				snprintf(word(0), CMD_WORD_SIZE, "%s", first);
+				if (e.func(&c))
+					return;
+				break;
+			}
 	stroke_line_after_table(&c);
 
 	refresh_after_line(&c);

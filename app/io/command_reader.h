@@ -19,10 +19,12 @@
 // never reset between files. run_line() takes one caller at a time: the main
 // thread, or the import thread while it runs an "Open" or "Import" line.
 //
-// What the reader needs from parts that may not exist yet (synthesis threads,
-// compositing, the Base85 decoder, file loading and saving, the panel and the
-// menus) it reaches through `cmd_hooks`; a NULL hook is skipped, so the reader
-// runs headless.
+// The reader calls the parts it drives directly: the synthesis threads, the
+// block length, compositing, the Base85 decoder, the resampler, file loading and
+// the savers. Only the panel, the menus and the view belong to the application
+// shell; they are reached through `shell_seam` (app/shell_seam.h), whose
+// defaults run headless. Call app_init() (app/app_init.h) once before the
+// first line.
 #pragma once
 #include <cstddef>
 
@@ -76,20 +78,6 @@ struct command_entry_t {
 	const char *word;	// the first word, matched whole and case-sensitive
 	command_func_t func;
 };
-
-// Hooks into parts that may be absent (headless runs, tests). Each is NULL until set.
-struct command_hooks_t {
-	int (*init_block_len)(int block_w, int *block_len, float pps);	// block length in samples
-	float *(*resample_fft)(float *samples, size_t *len, int from_rate, int to_rate);	// owns samples
-	void (*process_layers)(sound_state_t *s);	// composites the layers
-	void (*read_base85)(const char *line, float **rows, int row_count, int row_len);
-	void (*open_file)(sound_state_t *s, const char *path, int import, int hmode, int vmode);	// "Open"/"Import": resolves and loads (modes: 0 crop, 1 fit, 2 extend)
-	void (*save_file)(sound_state_t *s, const char *path, const char *title);	// "Save": picture, archive or sound by type
-	void (*refresh_ui)(sound_state_t *s, int *redraw);	// knobs from s, Layers menu, blend checks
-	void (*menu_check)(const char *menu_title, const char *label, int checked);
-	void (*enable_zoom_control)();
-};
-extern command_hooks_t cmd_hooks;
 
 extern char current_doc_directory[4096];	// folder of the current document: relative "Open", "Import", "Save" paths resolve here
 

@@ -1,11 +1,18 @@
 #include "app/io/document_io.h"
 #include "app/io/sound_files.h"
 #include "app/io/command_reader.h"
+#include "app/io/archive.h"
 #include "app/io/file_loading.h"
+#include "app/shell_seam.h"
 #include "app/mac.h"
 #include "app/fftf.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/sound_state.h"
+#include "app/sound/sound_blocks.h"
+#include "app/sound/synth_threads.h"
+#include "app/spectral/noise_synthesis.h"
+#include "app/graphics/image_state.h"
+#include "app/graphics/compositing.h"
 #include "app/util.h"
 #include "support/fileio/path.h"
 #include "support/memory/alloc.h"
@@ -270,6 +277,119 @@ int save_image_mv(float **im, int w, int h, const char *path)
 	return ok;
 }
 
+float *render_document_sound(sound_state_t *s, size_t *len)
+{
+	*len = 0;
+	image_state_t *img = s ? s->img : NULL;
+	if (img == NULL || img->composite == NULL || img->w < 1 || img->h < 2)
+	{
+		wrfprintf(stderr, "There is no image of at least 2 rows to make a sound from\n");
+		return NULL;
+	}
+	// the workers wait for as long as processing stays suspended
+	if (key.suspend_on.load())
+	{
+		wrfprintf(stderr, "Processing is suspended, so no sound can be rendered; resume it first\n");
+		return NULL;
+	}
+	int lossless = lossless_mode && orig_snd && orig_len > 0;
+	double length = lossless ? (double) orig_len : nearbyint((double) img->w * SOUND_SAMPLERATE / s->pps);
+	if (!(length >= 1.) || length > (double) sound_max_length())
+	{
+		wrfprintf(stderr, "An image of %d columns at %g px/s gives no sound that can be rendered\n", img->w, s->pps);
+		return NULL;
+	}
+
+	sound_state_t r{};
+	make_sound_struct_copy(s, &r, img);
+	r.length = (int) length;
+	int ok = resize_sound(&r, NULL, r.length) && set_block_geometry(&r, img->w, img->h, key.long_block_on);
+	if (ok && !lossless)
+	{
+		r.band_noise = init_noise_array(r.block_w, img->h, &r.block_len, SOUND_SAMPLERATE, r.fmin, r.pps, r.fmax, r.logbase);
+		r.noise_rows = img->h;
+		ok = r.band_noise != NULL;
+	}
+	float *out = NULL;
+	if (ok && start_sound_threads(&r, lossless, 0) > 0)
+	{
+		join_sound_threads(&r);
+		out = (float *) malloc((size_t) r.length * sizeof(float));
+		if (out)
+		{
+			float k = r.norm.load();
+			for (int i = 0; i < r.length; i++)
+				out[i] = r.blocks[i / SOUND_BLOCK_SIZE][i % SOUND_BLOCK_SIZE] * k;
+			*len = (size_t) r.length;
+		}
+		else
+			wrfprintf(stderr, "Not enough memory for a sound of %d samples\n", r.length);
+	}
+	else if (ok)
+		wrfprintf(stderr, "The synthesis workers could not be started; no sound rendered\n");
+	free_sound_struct_copy(&r);
+	return out;
+}
+
+static int is_sound_writer_extension(const char *path)
+{
+	static const char *ext[] = { "wav", "wave", "aif", "aiff", "aifc" };
+	return check_path_against_extension_list(path, ext, sizeof ext / sizeof ext[0]);
+}
+
+int save_document_file(sound_state_t *s, const char *path, const char *title)
+{
+	image_state_t *img = s ? s->img : NULL;
+	if (img == NULL || path == NULL || path[0] == 0)
+		return 0;
+	if (img->needs_processing)
+		process_layers(s);
+	int kind = file_type(path);
+	if (kind == 3)
+	{
+		if (save_archive_status(path, s, title ? title : "") != 0)
+		{
+			wrfprintf(stderr, "The archive '%s' was not saved\n", path);
+			return 0;
+		}
+		return 1;
+	}
+	if (img->composite == NULL)
+	{
+		wrfprintf(stderr, "There is no image to save as '%s'\n", path);
+		return 0;
+	}
+
+	if (kind == 1)
+	{
+		// the redraw thread may recomposite meanwhile
+		ks_mutex_lock(&img->image_mutex);
+		int ok = save_image_mv(img->composite, img->w, img->h, path);
+		ks_mutex_unlock(&img->image_mutex);
+		if (!ok)
+			wrfprintf(stderr, "The image could not be saved as '%s'\n", path);
+		return ok;
+	}
+
+	if (!is_sound_writer_extension(path))
+	{
+		wrfprintf(stderr, "Sounds are saved as 32-bit float WAV (.wav) or AIFC (.aif, .aiff, .aifc), not as '%s'\n", path);
+		return 0;
+	}
+	size_t n = 0;
+	float *snd = render_document_sound(s, &n);
+	if (snd == NULL)
+	{
+		wrfprintf(stderr, "The sound was not saved as '%s'\n", path);
+		return 0;
+	}
+	int ok = save_sound_fl32_file(path, snd, n, 1, SOUND_SAMPLERATE) == 0;
+	free(snd);
+	if (!ok)
+		wrfprintf(stderr, "The sound could not be saved as '%s'\n", path);
+	return ok;
+}
+
 int new_image(sound_state_t *s, const char *path)
 {
 	if (s == NULL || s->img == NULL)
@@ -322,8 +442,7 @@ int new_image(sound_state_t *s, const char *path)
 		snprintf(line, sizeof line, "Time resolution %.9g px/s", s->anal.pps);
 		run_line(line, s, NULL, &redraw, NULL);
 	}
-	if (load_view_hook)
-		load_view_hook(img);
+	shell_seam.fit_view(img);
 	img->needs_processing = 1;
 	img->refresh.store(3);
 	return 1;

@@ -30,11 +30,29 @@ int path_is_tiff(const char *path);	// 1 when the file name's extension contains
 int save_image_mv(float **im, int w, int h, const char *path);
 uint32 file_size(FILE *f);
 
+// The document's sound as the synthesis makes it from the composite: lossless
+// synthesis from the original sound when lossless_mode is on and there is one,
+// else noise synthesis (which also stands for live synthesis: the live output
+// is made sample by sample by the audio callback and has no renderer of its
+// own). Rendered by the block workers on a copy of the sound state, so the
+// document's own synthesis is not disturbed; the composite must be up to date.
+// Mono, at SOUND_SAMPLERATE, scaled to a peak of 1 (silence stays 0); free()
+// it. NULL (*len 0) and a message when there is no image, no geometry or
+// processing is suspended.
+struct sound_state_t;
+float *render_document_sound(sound_state_t *s, size_t *len);
+
+// What a "Save" line does with its path, by file type: a picture of the
+// composite (save_image_mv), a status archive (save_archive_status) or the
+// document's sound as 32-bit float mono WAV or AIFC by extension (.wav, .wave,
+// .aif, .aiff, .aifc). Recomposites first when the image asks for it. Returns 1
+// when written; 0 and a message otherwise.
+int save_document_file(sound_state_t *s, const char *path, const char *title);
+
 // Builders of a whole document, through the loader and the reception of "Open"
 // (app/io/file_loading.h) on the calling thread. new_image opens a picture, or
 // with an empty path makes a blank document as wide as the view and as tall as
 // the analysis range; load_sound opens a sound. 1 when the document was made.
-struct sound_state_t;
 int new_image(sound_state_t *s, const char *path);
 int load_sound(const char *path, sound_state_t *s);
 

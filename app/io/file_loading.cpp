@@ -1,5 +1,6 @@
 #include "app/io/file_loading.h"
 #include "app/io/command_reader.h"
+#include "app/shell_seam.h"
 #include "app/io/document_io.h"
 #include "app/io/history.h"
 #include "app/gui/key_flags.h"
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 
-void (*load_view_hook)(image_state_t *img) = NULL;
 char input_audio_name[2048] = "";
 
 static int readable(const char *path)
@@ -366,8 +366,7 @@ void loaded_file_reception(sound_state_t *s)
 	else
 	{
 		key.view_layer_only = 0;
-		if (cmd_hooks.menu_check)
-			cmd_hooks.menu_check("Layers", "View Current Layer Only", 0);
+		shell_seam.menu_check("Layers", "View Current Layer Only", 0);
 		if (s->block_status)
 			for (int i = 0; i < s->block_count; i++)
 				s->block_status[i].store(0);
@@ -451,8 +450,7 @@ void loaded_file_reception(sound_state_t *s)
 	}
 	ks_mutex_unlock(&img->image_mutex);
 
-	if (load_view_hook)
-		load_view_hook(img);
+	shell_seam.fit_view(img);
 	img->needs_processing = 1;
 	img->pic_w = img->w;
 	img->pic_h = img->h;
@@ -465,8 +463,7 @@ void loaded_file_reception(sound_state_t *s)
 		s->fmax = req->anal.fmax;
 		s->logbase = req->anal.logbase;
 		s->pps = req->anal.pps;
-		if (cmd_hooks.refresh_ui)
-			cmd_hooks.refresh_ui(s, &redraw);
+		shell_seam.refresh_ui(s, &redraw);
 	}
 	// the data context of the lines run above must not reach the next line read
 	cmd_reader.ctx = CTX_NONE;

@@ -48,9 +48,6 @@ struct load_request_t
 struct sound_state_t;
 struct image_state_t;
 
-// Set by the shell: fits the view to the whole image (centre at w/2, h/2) and
-// sizes the image view to the window. NULL (no window) does nothing.
-extern void (*load_view_hook)(image_state_t *img);
 extern char input_audio_name[2048];	// file name of the last sound opened (the lossless reference)
 
 char *resolve_open_path(const char *path, char *out, const char *folder);	// out: 4096 bytes

@@ -4,6 +4,11 @@
 #include "app/io/units.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/compositing.h"
+#include "app/graphics/layer_operations.h"
+#include "app/graphics/gamma_jobs.h"
+#include "app/graphics/painting.h"
+#include "app/graphics/tools.h"
+#include "app/shell_seam.h"
 #include "app/sound/sound_state.h"
 #include "app/util.h"
 #include "support/memory/alloc.h"
@@ -26,7 +31,6 @@ const char *layer_operation_name[OP_COUNT] = {
 	"rotation by 90", "rotation by 180", "rotation by 270",
 };
 
-layer_cmd_hooks_t layer_cmd_hooks = {};
 stroke_state_t stroke_state;
 
 void stroke_state_reset()
@@ -46,8 +50,8 @@ static char *word(int i) { return cmd_reader.word[i]; }
 static void set_gamma_knob(image_state_t *img)
 {
 	layer_t *l = current_layer(img);
-	if (l && layer_cmd_hooks.set_gamma_knob)
-		layer_cmd_hooks.set_gamma_knob(l->gamma);
+	if (l)
+		shell_seam.set_gamma_knob(l->gamma);
 }
 
 static void free_layer(layer_t *l)
@@ -276,8 +280,8 @@ int cmd_gamma(cmd_line_t *c)
 	stroke_state.old_gamma = l->gamma;
 	l->gamma = g;
 	layer_to_undo(img);
-	if (layer_cmd_hooks.gamma_layer && l->data)
-		layer_cmd_hooks.gamma_layer(img, l->data, l->data, g / stroke_state.old_gamma);
+	if (l->data)
+		gamma_layer(img, l->data, l->data, g / stroke_state.old_gamma);
 	return 0;
 }
 
@@ -319,11 +323,12 @@ int cmd_operation(cmd_line_t *c)
 		return 0;
 	layer_to_undo(img);
 	for (int op = 0; op < OP_COUNT; op++)
-		if (strcmp(word(1), layer_operation_name[op]) == 0 && layer_cmd_hooks.operation)
+		if (strcmp(word(1), layer_operation_name[op]) == 0)
 		{
 			// archives up to version 1.1 called brown noise pink
 			int run = op == OP_FILL_PINK && cmd_reader.doc_version <= 1.1f ? OP_FILL_BROWN : op;
-			layer_cmd_hooks.operation(c->s, run);
+			// the line is in the history already, or being replayed from it
+			layer_operation(c->s, run, 0);
 		}
 	return 0;
 }
@@ -345,12 +350,7 @@ int cmd_move(cmd_line_t *c)
 
 	if (strcmp(word(2), "up") == 0 || strcmp(word(2), "down") == 0)
 	{
-		if (layer_cmd_hooks.move_layer)
-		{
-			ks_mutex_lock(&img->image_mutex);
-			layer_cmd_hooks.move_layer(img, word(2)[0] == 'u' ? 1 : -1);
-			ks_mutex_unlock(&img->image_mutex);
-		}
+		layer_move(img, word(2)[0] == 'u' ? 1 : -1, 0);
 		return 0;
 	}
 
@@ -369,8 +369,7 @@ int cmd_move(cmd_line_t *c)
 		if (cmd_reader.doc_version > 1.0f)
 			dy = -dy;
 		layer_to_undo(img);
-		if (layer_cmd_hooks.move_tool_layer_abs)
-			layer_cmd_hooks.move_tool_layer_abs(c->s, (int) dx, (int) dy);
+		move_tool_layer_abs(c->s, (int) dx, (int) dy);
 		img->refresh.fetch_or(1);
 	}
 	return 0;
@@ -410,8 +409,8 @@ int cmd_multiply(cmd_line_t *c)
 		return 0;
 	}
 	layer_to_undo(img);
-	if (layer_cmd_hooks.intensitify_layer && l->data)
-		layer_cmd_hooks.intensitify_layer(img, l->data, l->data, f);
+	if (l->data)
+		intensitify_layer(img, l->data, l->data, f);
 	img->refresh.fetch_or(1);
 	return 0;
 }
@@ -599,8 +598,7 @@ void stroke_line_after_table(cmd_line_t *c)
 	if (cmd_reader.ctx == CTX_RECTANGLE && st->rect_start_set && st->rect_end_set && st->rect_int_set)
 	{
 		layer_to_undo(c->img);
-		if (layer_cmd_hooks.paint_rect_abs)
-			layer_cmd_hooks.paint_rect_abs(c->img->screen, c->s, st->rx, st->ry, st->ox, st->oy, st->strength);
+		paint_rect_abs(c->img->screen, c->s, st->rx, st->ry, st->ox, st->oy, st->strength);
 		st->rect_start_set = st->rect_end_set = st->rect_int_set = 0;
 		c->img->refresh.fetch_or(1);
 	}
@@ -622,9 +620,8 @@ void stroke_line_after_table(cmd_line_t *c)
 	}
 	st->x = x;
 	st->y = y;
-	if (layer_cmd_hooks.paint_point_abs)
-		layer_cmd_hooks.paint_point_abs(c->img->screen, c->s, st->harm_count, st->erase, st->brighten, !st->new_click,
-			x, y, st->rad_x, st->rad_y, st->strength);
+	paint_point_abs(c->img->screen, c->s, st->harm_count, st->erase, st->brighten, !st->new_click,
+		x, y, st->rad_x, st->rad_y, st->strength);
 	st->new_click = 1;
 	c->img->refresh.fetch_or(1);
 }

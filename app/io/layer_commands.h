@@ -14,9 +14,10 @@
 // Every edit of the layer table (insert, remove, reorder, mode, on/off) is made
 // under the image's image_mutex, since the redraw thread composites and the paint
 // consumer writes pixels meanwhile. Operations, painting, gamma, intensity and
-// layer moves belong to the tools; they are reached through `layer_cmd_hooks` and
-// skipped when a hook is NULL. move_layer is called with image_mutex held; the
-// others take it themselves.
+// layer moves belong to the tools (app/graphics/): the lines call them directly
+// (layer_operation, layer_move, gamma_layer, intensitify_layer, paint_point_abs,
+// paint_rect_abs, move_tool_layer_abs), and each takes image_mutex itself. The
+// panel's gamma knob is the shell's, set through shell_seam.set_gamma_knob.
 #pragma once
 
 struct sound_state_t;
@@ -38,19 +39,6 @@ extern const char *layer_operation_name[OP_COUNT];
 // 1.5 x 180 window pixels per image pixel shown
 enum { HARMONICS_MAX = 1024 };
 #define POINT_SIZE_PER_SIDE 270.
-
-struct layer_cmd_hooks_t {
-	void (*operation)(sound_state_t *s, int op);	// runs one operation on the current layer
-	void (*move_layer)(image_state_t *img, int direction);	// +1 up, -1 down
-	void (*gamma_layer)(image_state_t *img, float **src, float **dst, float power);
-	void (*intensitify_layer)(image_state_t *img, float **src, float **dst, float factor);
-	void (*paint_point_abs)(unsigned char *screen, sound_state_t *s, int harm_count, int erase, int type, int new_click,
-		float x, float y, float rad_x, float rad_y, float strength);
-	void (*paint_rect_abs)(unsigned char *screen, sound_state_t *s, int x_a, int y_a, int x_b, int y_b, float factor);
-	void (*move_tool_layer_abs)(sound_state_t *s, int dx, int dy);
-	void (*set_gamma_knob)(float gamma);	// value and angle of the panel's gamma knob
-};
-extern layer_cmd_hooks_t layer_cmd_hooks;
 
 // The reader state of strokes and rectangles, persisting from line to line
 struct stroke_state_t {

@@ -1,5 +1,6 @@
 // audio_device.cpp: the sound state's creation and the SDL audio output device.
 #include "app/sound/audio_device.h"
+#include "app/shell_globals.h"
 #include "app/sound/live_synthesis.h"
 #include "app/sound/playback.h"
 #include "app/sound/limiter.h"
@@ -18,16 +19,6 @@
 
 int SOUND_BUFFERLEN = 1024;
 std::atomic<int64_t> audio_buffers_pulled{0};
-
-// The analysis defaults are read from the preferences at start-up by the
-// configuration loader. Until it exists in a build they hold the preference
-// file's own defaults; they are weak so that the loader's definitions replace them.
-__attribute__((weak)) float MIN_FREQ = 27.5f;
-__attribute__((weak)) float MAX_FREQ = 20000.f;
-__attribute__((weak)) float ANAL_PPS = 100.f;
-__attribute__((weak)) float TRANSITION_PPS = 100.f;
-__attribute__((weak)) float ANAL_BPO = 60.f;
-__attribute__((weak)) float MIN_BPO = 24.f;
 
 static const char *const KEY_DRIVER = "Audio output:Preferred driver";
 static const char *const KEY_DEVICE = "Audio output:Preferred device";

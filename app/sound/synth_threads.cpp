@@ -305,6 +305,25 @@ void end_sound_threads(sound_state_t *s)
 	s->stop.store(0, std::memory_order_relaxed);
 }
 
+int block_width_of(float pps, int h, int long_block)
+{
+	long long ipps = pps >= 1.f ? (pps < 1e6f ? (long long) pps : 1000000) : 0;
+	long long bw;
+	if (long_block)
+		bw = (ipps * 120) & ~1LL;
+	else
+	{
+		bw = (ipps * 4) & ~1LL;
+		if (h > 1000)
+			bw *= h / 1000 + 1;
+	}
+	if (bw < 24)
+		bw = 24;
+	if (bw > (1 << 28))
+		bw = 1 << 28;
+	return (int) bw;
+}
+
 int set_block_geometry(sound_state_t *s, int w, int h, int long_block)
 {
 	if (w < 1 || !(s->pps >= 1.f) || s->length < 1)
@@ -312,18 +331,7 @@ int set_block_geometry(sound_state_t *s, int w, int h, int long_block)
 		wrfprintf(stderr, "No synthesis blocks for %d columns at %g px/s and %d samples\n", w, s->pps, s->length);
 		return 0;
 	}
-	int ipps = s->pps < 1e6f ? (int) s->pps : 1000000;
-	int bw;
-	if (long_block)
-		bw = (ipps * 120) & ~1;
-	else
-	{
-		bw = (ipps * 4) & ~1;
-		if (h > 1000)
-			bw *= h / 1000 + 1;
-	}
-	if (bw < 24)
-		bw = 24;
+	int bw = block_width_of(s->pps, h, long_block);
 	int count = (int) (2LL * w / bw + (w % bw != 0));
 	int bl;
 	if (!init_block_len(bw, &bl, (float) ((double) w * SOUND_SAMPLERATE / s->length)))

@@ -51,6 +51,10 @@ void end_sound_threads(sound_state_t *s);
 // block_peak resized (zeroed) when the count changes. 0 with a message when
 // there is no geometry (no columns, no time resolution, no length).
 int set_block_geometry(sound_state_t *s, int w, int h, int long_block);
+// The block width of that geometry alone: the integer part of pps times 4,
+// rounded down to even, times h / 1000 + 1 above 1000 rows; times 120 instead
+// with long_block; at least 24 (and at most 2^28)
+int block_width_of(float pps, int h, int long_block);
 // Zeroes every sample of the sound, every status and peak; blocks_changed = 1.
 void clear_synth_blocks(sound_state_t *s);
 

@@ -4,7 +4,7 @@
 // + row), and the history in a fresh temporary folder.
 #pragma once
 #include <gtest/gtest.h>
-#include "../document_fixture.h"
+#include "../app_fixture.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,20 +18,6 @@
 #include "app/gui/key_flags.h"
 #include "support/memory/alloc.h"
 #include "support/general/hashing.h"
-
-static inline std::string read_text_file(const std::string &path)
-{
-	std::string s;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (f == NULL)
-		return "(missing)";
-	char buf[65536];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-		s.append(buf, n);
-	fclose(f);
-	return s;
-}
 
 struct Canvas {
 	image_state_t img{};
@@ -54,7 +40,6 @@ struct Canvas {
 		reset_history_time();
 
 		document_fixture_reset(&img, &s);
-		painting_install_hooks();
 		for (std::atomic<int> *k : { &key.stroke_active, &key.paint_queue_busy, &key.paint_queue_stop, &key.stroke_finish_req,
 			&key.change_level_pending, &key.change_level_value, &key.redraw_req, &key.shift_held, &key.archive_loading })
 			*k = 0;
@@ -82,9 +67,7 @@ struct Canvas {
 	~Canvas()
 	{
 		paint_queue_wait_idle();
-		run("Clear image");
-		free(s.block_status);
-		free(img.layers);
+		document_fixture_free(&img, &s);
 		if (cmd_out_file)
 			fclose(cmd_out_file);
 		cmd_out_file = NULL;

@@ -2,12 +2,14 @@
 // destinations, propagation and convolution kernels, groups and separators, the
 // live copy by column and the live-volume thread.
 #include <gtest/gtest.h>
+#include "../app_fixture.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "app/graphics/compositing.h"
+#include "app/graphics/layer_convolution.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
@@ -57,7 +59,6 @@ struct Stack {
 		key.live_on = 0;
 		key.view_group_only = 0;
 		key.loading_layers = 0;
-		conv_hooks = {};
 	}
 	~Stack()
 	{
@@ -214,21 +215,36 @@ TEST(Compositing, PropagationAndConvolutionKernels)
 	}
 }
 
-float conv_hook_calls;
-void counting_conv(float **, float **dst, int, int, int, int, int looped) { conv_hook_calls += 1 + looped; dst[0][0] = 42.f; }
-
-TEST(Compositing, ConvolutionGoesThroughItsHook)
+// The convolution modes run the FFT convolution, whose cache then holds the
+// transforms, and give the plain sum up to rounding
+TEST(Compositing, ConvolutionIsTheFftOne)
 {
-	conv_hooks = {};
-	conv_hooks.blend_layers_conv = counting_conv;
-	conv_hook_calls = 0;
-	Rows s(3, 3, 1.f), d(3, 3, 1.f);
-	blend_two_layers(s.p, d.p, 3, 3, 1, 1, BLEND_CONV, 1);
-	blend_two_layers(s.p, d.p, 3, 3, 1, 1, BLEND_CONV_LOOPED, 1);
-	blend_two_layers(s.p, d.p, 3, 3, 1, 1, BLEND_CONV, 0);	// an empty destination stays untouched
-	EXPECT_EQ(conv_hook_calls, 3.f);
-	EXPECT_EQ(d[0][0], 42.f);
-	conv_hooks = {};
+	for (int mode : { BLEND_CONV, BLEND_CONV_LOOPED })
+	{
+		Rows s(5, 4), d(5, 4), want(5, 4);
+		for (int i = 0; i < 20; i++)
+		{
+			s.p[0][i] = (float) ((i * 7) % 5) * 0.25f;
+			d.p[0][i] = want.p[0][i] = 1.f + (float) ((i * 3) % 4);
+		}
+		conv_cache_purge_unused();
+		conv_cache_purge_unused();
+		blend_two_layers(s.p, d.p, 5, 4, 2, 1, mode, 1);
+		blend_layers_conv_direct(s.p, want.p, 5, 4, 2, 1, mode == BLEND_CONV_LOOPED);
+		for (int i = 0; i < 20; i++)
+			EXPECT_NEAR(d.p[0][i], want.p[0][i], 1e-4f) << blending_name[mode] << " pixel " << i;
+		int cached = 0;
+		for (size_t i = 0; i < conv_cache_as; i++)
+			cached += conv_cache[i].data != NULL;
+		EXPECT_GT(cached, 0) << blending_name[mode];
+		// an empty destination stays untouched
+		Rows e(5, 4);
+		blend_two_layers(s.p, e.p, 5, 4, 2, 1, mode, 0);
+		for (int i = 0; i < 20; i++)
+			EXPECT_EQ(e.p[0][i], 0.f) << blending_name[mode];
+	}
+	conv_cache_purge_unused();
+	conv_cache_purge_unused();
 }
 
 TEST(Compositing, GroupsAndSeparators)

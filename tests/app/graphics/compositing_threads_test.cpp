@@ -25,8 +25,6 @@ TEST(CompositingThreads, CompositeAgainstLayerEdits)
 	float rms[24] = {}, noise = 0;
 	s.live_noise = &noise;
 	s.row_rms = rms;
-	cmd_hooks = {};
-	layer_cmd_hooks = {};
 	cmd_reader.ctx = CTX_NONE;
 	key.view_group_only = 0;
 	key.live_on = 1;

@@ -2,7 +2,7 @@
 // must end exactly where their final value says, and a stress of one step a
 // millisecond against a reader of the layer (also run under ThreadSanitizer).
 #include <gtest/gtest.h>
-#include "../document_fixture.h"
+#include "../app_fixture.h"
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,12 +21,6 @@
 
 namespace {
 
-int block_len_of(int block_w, int *block_len, float)
-{
-	*block_len = block_w * 4;
-	return 0;
-}
-
 // A document of 16 x 8 with one layer of positive values (0 and a subnormal among them)
 struct Doc {
 	image_state_t img{};
@@ -39,9 +33,6 @@ struct Doc {
 		// the drags record their lines: into a history of this process, not the working folder's
 		snprintf(history_path, sizeof history_path, "/tmp/gamma_jobs_test_%d.mva", (int) getpid());
 		document_fixture_reset(&img, &s);
-		cmd_hooks.init_block_len = block_len_of;
-		layer_cmd_hooks = {};
-		gamma_jobs_install_hooks();
 		key.live_on = 0;
 		run("Clear image");
 		char line[64];
@@ -55,9 +46,7 @@ struct Doc {
 	~Doc()
 	{
 		join_layer_job();
-		run("Clear image");
-		free(img.layers);
-		layer_cmd_hooks = {};
+		document_fixture_free(&img, &s);
 		if (cmd_out_file)
 			fclose(cmd_out_file);
 		cmd_out_file = NULL;

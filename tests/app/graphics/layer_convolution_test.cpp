@@ -1,6 +1,7 @@
 // Layer convolution by FFT against the direct sum of compositing, its cache of
 // spectra and results, and the FFT wrappers underneath.
 #include <gtest/gtest.h>
+#include "../app_fixture.h"
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,25 +34,19 @@ struct Img {
 	}
 };
 
-// Saves the hooks and leaves the cache empty after each test, since other tests
-// in this program composite with the direct sum
+// Leaves the cache empty after each test, so that each starts from none
 class Conv : public ::testing::Test {
 protected:
-	conv_hooks_t saved;
-	void SetUp() override { saved = conv_hooks; layer_convolution_install_hooks(); }
+	void SetUp() override { app_init(); }
 	void TearDown() override
 	{
 		conv_cache_purge_unused();
 		conv_cache_purge_unused();
-		conv_hooks = saved;
 	}
 
 	static void direct(const Img &src, Img &dst, int cx, int cy, int looped)
 	{
-		conv_hooks_t h = conv_hooks;
-		conv_hooks = {};
-		blend_two_layers(src.p, dst.p, dst.w, dst.h, cx, cy, looped ? BLEND_CONV_LOOPED : BLEND_CONV, 1);
-		conv_hooks = h;
+		blend_layers_conv_direct(src.p, dst.p, dst.w, dst.h, cx, cy, looped);
 	}
 	static void fft(const Img &src, Img &dst, int cx, int cy, int looped)
 	{

@@ -2,7 +2,7 @@
 // bars, fills, rotations, flips, layer moves, the lines they record, and each
 // operation replayed from the history giving the same composite.
 #include <gtest/gtest.h>
-#include "../document_fixture.h"
+#include "../app_fixture.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +27,7 @@
 
 namespace {
 
-int block_len_of(int block_w, int *block_len, float)
-{
-	*block_len = block_w * 4;
-	return 0;
-}
-
-// A document of w x h with one layer, the operations' hooks installed
+// A document of w x h with one layer
 struct Doc {
 	image_state_t img{};
 	sound_state_t s{};
@@ -43,11 +37,6 @@ struct Doc {
 	Doc(int w, int h, const char *scale = "2")
 	{
 		document_fixture_reset(&img, &s);
-		cmd_hooks.read_base85 = read_base85;
-		cmd_hooks.init_block_len = block_len_of;
-		layer_cmd_hooks = {};
-		layer_operations_install_hooks();
-		gamma_jobs_install_hooks();
 		key.live_on = 0;
 		key.view_group_only = 0;
 		lossless_mode = 0;
@@ -59,12 +48,7 @@ struct Doc {
 		run(line);
 		run("New layer \"A\"");
 	}
-	~Doc()
-	{
-		run("Clear image");
-		free(img.layers);
-		layer_cmd_hooks = {};
-	}
+	~Doc() { document_fixture_free(&img, &s); }
 	void run(const char *line) { run_line(line, &s, title, &redraw, NULL); }
 	float **d() { return img.layers[img.current].data; }
 	float *p() { return d()[0]; }

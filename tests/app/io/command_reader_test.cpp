@@ -1,6 +1,6 @@
 // The command reader: documents made, sized, scaled and filled by lines alone.
 #include <gtest/gtest.h>
-#include "../document_fixture.h"
+#include "../app_fixture.h"
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,96 +10,31 @@
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
+#include "app/io/base85.h"
+#include "app/spectral/noise_synthesis.h"
+#include "support/fileio/picture.h"
+#include "support/fileio/tiff.h"
+#include "support/graphics/raster.h"
 #include "support/memory/alloc.h"
 
 namespace {
 
-// Base85 data lines as archives carry them: five digits per float, least
-// significant first, digits from '%', ended by 'z'
-std::string base85(const std::vector<float> &v)
-{
-	std::string s;
-	for (float f : v)
-	{
-		uint32_t u;
-		memcpy(&u, &f, 4);
-		for (int k = 0; k < 5; k++, u /= 85)
-			s += (char) (u % 85 + 37);
-	}
-	return s + "z";
-}
-
-void decode_base85(const char *line, float **rows, int row_count, int row_len)
-{
-	if (line == NULL || rows == NULL)
-		return;
-	size_t len = strlen(line);
-	for (size_t n = 0; n < (size_t) row_count * row_len && 5 * n + 4 < len; n++)
-	{
-		uint32_t u = 0;
-		for (int k = 4; k >= 0; k--)
-			u = u * 85 + (uint32_t) (line[5 * n + k] - 37);
-		memcpy(&rows[n / row_len][n % row_len], &u, 4);
-	}
-}
-
-int block_len_of(int block_w, int *block_len, float pps)
-{
-	*block_len = 2 * (int) lrint((block_w / 2) * SOUND_SAMPLERATE / pps);
-	return *block_len;
-}
-
-// Resampling by dropping or repeating samples is enough to see the lengths
-float *resample_nearest(float *samples, size_t *len, int from, int to)
-{
-	size_t n = (size_t) ((double) *len * to / from);
-	float *out = (float *) calloc(n, sizeof(float));
-	for (size_t i = 0; i < n; i++)
-		out[i] = samples[(size_t) ((double) i * from / to)];
-	free(samples);
-	*len = n;
-	return out;
-}
-
-int refreshes, saves;
-std::string saved_path;
+int refreshes, zoom_controls;
 void count_refresh(sound_state_t *, int *) { refreshes++; }
-void record_save(sound_state_t *, const char *path, const char *) { saves++; saved_path = path; }
+void count_zoom_control() { zoom_controls++; }
 
 // A fresh reader and an empty document on an axis of 10 octaves at 100 px/s
-struct Doc {
-	image_state_t img{};
-	sound_state_t s{};
-	char title[2048] = "";
-	int redraw = 0;
-
+struct Doc : AppDoc {
 	Doc()
 	{
-		document_fixture_reset(&img, &s);
-		cmd_reader.samplerate = 0;
-		cmd_hooks.read_base85 = decode_base85;
-		cmd_hooks.init_block_len = block_len_of;
-		cmd_hooks.resample_fft = resample_nearest;
-		cmd_hooks.refresh_ui = count_refresh;
-		cmd_hooks.save_file = record_save;
+		shell_seam.refresh_ui = count_refresh;
 		key.long_block_on = 0;
 		key.left_channel_only = key.right_channel_only = 0;
 		key.archive_loading = 0;
-		refreshes = saves = 0;
+		refreshes = zoom_controls = 0;
 	}
-	~Doc()
-	{
-		run("Clear image");
-		free_null_2d((void ***) &img.orig, 1);	// kept by Clear
-		free(img.layers);
-		free(orig_snd);
-		orig_snd = NULL;
-		orig_len = 0;
-		cmd_hooks = {};
-	}
-	void run(const char *line, const char *next = NULL) { run_line(line, &s, title, &redraw, next); }
+	using AppDoc::run;
 	void run(const std::string &line, const std::string &next) { run_line(line.c_str(), &s, title, &redraw, next.c_str()); }
-	void runs(std::initializer_list<const char *> lines) { for (const char *l : lines) run(l); }
 	float px(int layer, int x, int y) { return img.layers[layer].data[y][x]; }
 };
 
@@ -236,7 +171,7 @@ TEST(CommandReader, RefusedOriginalKeepsDataAwayFromTheLayer)
 	d.runs({ "Dimensions 2 px x 1 px", "New layer \"a\"" });
 	testing::internal::CaptureStderr();
 	d.run("New original sound (4294967296 samples)");
-	d.run("Base85 2 words", base85({ 7.f, 8.f }));
+	d.run("Base85 2 words", base85_line({ 7.f, 8.f }));
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(d.px(0, 0, 0), 0.f);
 	EXPECT_EQ(d.px(0, 1, 0), 0.f);
@@ -247,13 +182,13 @@ TEST(CommandReader, FilledFromLines)
 	Doc d;
 	d.runs({ "Miravolantex Archive v1.2.2", "Title \"Test tone\"", "Clear image", "Dimensions 3 px x 2 px",
 		"Frequency range 20 Hz - 20480 Hz", "Time resolution 100 px/s", "New layer \"Layer 0\"" });
-	d.run("Base85 6 words", base85({ 1, 2, 3, 4, 5, 6 }));
+	d.run("Base85 6 words", base85_line({ 1, 2, 3, 4, 5, 6 }));
 	d.run("New separator \"group\"");
-	d.run("Base85 6 words", base85({ 9, 9, 9, 9, 9, 9 }));	// a separator takes no data
+	d.run("Base85 6 words", base85_line({ 9, 9, 9, 9, 9, 9 }));	// a separator takes no data
 	d.run("New layer \"Layer 1\"");
-	d.run("Base85 6 words", base85({ -1, -2, -3, -4, -5, -6 }));
+	d.run("Base85 6 words", base85_line({ -1, -2, -3, -4, -5, -6 }));
 	d.run("New original image (2 x 1)");
-	d.run("Base85 2 words", base85({ 0.5f, 0.25f }));
+	d.run("Base85 2 words", base85_line({ 0.5f, 0.25f }));
 
 	EXPECT_STREQ(d.title, "Test tone");
 	ASSERT_EQ(d.img.count, 3);
@@ -290,7 +225,7 @@ TEST(CommandReader, Base85NeedsALayerWithData)
 			cmd_reader.ctx = CTX_LAYER_ORIG;
 			d.img.layers[0].data[0][0] = 3.f;
 		}
-		d.run("Base85 2 words", base85({ 1.f, 2.f }));
+		d.run("Base85 2 words", base85_line({ 1.f, 2.f }));
 		std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_FALSE(err.empty()) << c.name;
 		if (d.img.count && d.img.layers[0].data)
@@ -304,9 +239,9 @@ TEST(CommandReader, UndoAfterResizeAndAfterChangingLayer)
 {
 	Doc d;
 	d.runs({ "Dimensions 2 px x 1 px", "New layer \"a\"" });
-	d.run("Base85 2 words", base85({ 1, 2 }));
+	d.run("Base85 2 words", base85_line({ 1, 2 }));
 	d.run("New layer \"b\"");
-	d.run("Base85 2 words", base85({ 3, 4 }));
+	d.run("Base85 2 words", base85_line({ 3, 4 }));
 
 	// a resize leaves zeros in the undo copy: Undo clears the layer, a second one restores it
 	d.run("Dimensions 3 px x 1 px");
@@ -364,16 +299,16 @@ TEST(CommandReader, OriginalSoundIsResampledAndReblocked)
 	d.run("New original sound (48000 samples)");
 	ASSERT_EQ(orig_len, 48000);
 	int bl = d.s.block_len;
-	EXPECT_EQ(bl, 10584);
+	EXPECT_EQ(bl, init_block_len(24, NULL, 100.f));
+	ASSERT_GT(bl, 1);
 	EXPECT_EQ(d.s.block_count, 2 * 48000 / bl + 1);
-	std::vector<float> snd(48000);
-	for (int i = 0; i < 48000; i++)
-		snd[i] = (float) (i + 1);
-	d.run("Base85 48000 words", base85(snd));
-	EXPECT_EQ(orig_len, 44100);
+	// one second of a constant, whose level the resampler keeps away from the ends
+	std::vector<float> snd(48000, 1.f);
+	d.run("Base85 48000 words", base85_line(snd));
+	ASSERT_EQ(orig_len, 44100);
 	EXPECT_EQ(d.s.block_count, 2 * 44100 / bl + 1);
-	EXPECT_EQ(orig_snd[0], 1.f);
-	EXPECT_NE(orig_snd[44099], 0.f);
+	for (int i : { 4410, 22050, 39690 })
+		EXPECT_NEAR(orig_snd[i], 1., 0.01) << i;
 	// the padding up to the last half block is zeros, and is there to read
 	size_t padded = (size_t) (d.s.block_count + 1) * (bl / 2);
 	EXPECT_EQ(orig_snd[padded - 1], 0.f);
@@ -386,7 +321,7 @@ TEST(CommandReader, ResamplingPastTheLimitIsRefused)
 	d.runs({ "Samplerate 1 Hz", "New original sound (20000 samples)" });
 	ASSERT_EQ(orig_len, 20000);
 	testing::internal::CaptureStderr();
-	d.run("Base85 1 words", base85({ 0.5f }));
+	d.run("Base85 1 words", base85_line({ 0.5f }));
 	EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
 	EXPECT_EQ(orig_len, 20000);
 	EXPECT_EQ(orig_snd[0], 0.5f);
@@ -416,16 +351,18 @@ TEST(CommandReader, ChannelChoiceIsOneOrBoth)
 TEST(CommandReader, SaveIsRefusedWhileLoading)
 {
 	Doc d;
+	TempFolder dir("save_refused");
+	std::string path = dir.path("archive.mva");
 	d.run("Dimensions 2 px x 1 px");
 	key.archive_loading = 1;
 	testing::internal::CaptureStderr();
-	d.run("Save \"archive.mva\"");
+	d.run("Save \"" + path + "\"");
 	EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
-	EXPECT_EQ(saves, 0);
+	EXPECT_EQ(access(path.c_str(), F_OK), -1);
 	key.archive_loading = 0;
-	d.run("Save \"archive.mva\"");
-	EXPECT_EQ(saves, 1);
-	EXPECT_EQ(saved_path, "archive.mva");
+	d.run("Save \"" + path + "\"");
+	EXPECT_EQ(access(path.c_str(), F_OK), 0);
+	EXPECT_STREQ(cmd_reader.save_path, path.c_str());
 }
 
 TEST(CommandReader, VersionRules)
@@ -496,6 +433,125 @@ TEST(CommandReader, SynthesisModes)
 	key.live_on = 0;
 	key.live_toggle_req = 0;
 	lossless_mode = 0;
+}
+
+// A command may run lines of its own on the same thread (the shell's menu refresh
+// can), which rewrites the word buffers: the outer line must still run its own
+// command once and no other. Here the check mark of "Enable" runs a "zoom" line,
+// whose command comes later in the table.
+void menu_check_running_zoom(const char *, const char *, int)
+{
+	int redraw;
+	run_line("zoom", psnd, NULL, &redraw, NULL);
+}
+
+TEST(CommandReader, DispatchStopsAtTheCommandThatTookTheLine)
+{
+	Doc d;
+	sound_state_t *saved = psnd;
+	psnd = &d.s;
+	shell_seam.enable_zoom_control = count_zoom_control;
+	shell_seam.menu_check = menu_check_running_zoom;
+	d.run("Enable loop playback");
+	EXPECT_EQ(key.loop_on.load(), 1);
+	EXPECT_EQ(zoom_controls, 1);	// the nested line's, not a second one for the outer line
+	d.run("Disable loop playback");
+	EXPECT_EQ(key.loop_on.load(), 0);
+	EXPECT_EQ(zoom_controls, 2);
+	psnd = saved;
+}
+
+// A picture of the composite, an archive, or the sound, by the path's type; what
+// cannot be written is reported and leaves no file
+TEST(CommandReader, SaveWritesByFileType)
+{
+	struct { const char *name; int written; } cases[] = {
+		{ "a.tif", 1 }, { "a.png", 1 }, { "a.bmp", 1 }, { "a.jpg", 1 }, { "a.mva", 1 },
+		{ "a.wav", 1 }, { "a.aif", 1 }, { "a.aifc", 1 },
+		{ "a.flac", 0 },	// a sound type the program reads but does not write
+		{ "a.txt", 0 },		// counts as a sound, and no sound writer takes it
+		{ "a.pcx", 0 },		// a picture type without a writer
+		// a folder that is a file
+		{ "blocker/a.png", 0 }, { "blocker/a.wav", 0 }, { "blocker/a.mva", 0 },
+	};
+	TempFolder dir("save_types");
+	write_text_file(dir.path("blocker"), "a file, not a folder");
+	for (int live : { 0, 1 })
+		for (auto &c : cases)
+		{
+			Doc d;
+			key.live_on = live;	// the sound renders in either mode
+			d.runs({ "Frequency range 100 Hz - 3200 Hz", "Time resolution 20 px/s", "Dimensions 30 px x 11 px", "New layer \"a\"" });
+			for (int y = 0; y < 11; y++)
+				for (int x = 0; x < 30; x++)
+					d.img.layers[0].data[y][x] = (x + 2 * y) % 5 == 0 ? 1.f : 0.f;
+			d.img.needs_processing = 1;
+			std::string path = dir.path(c.name);
+			remove(path.c_str());
+			testing::internal::CaptureStderr();
+			d.run("Save \"" + path + "\"");
+			std::string err = testing::internal::GetCapturedStderr();
+			EXPECT_EQ(access(path.c_str(), F_OK) == 0, c.written == 1) << c.name << " " << err;
+			EXPECT_EQ(err.empty(), c.written == 1) << c.name << " " << err;
+			EXPECT_EQ(d.img.needs_processing.load(), 0) << c.name << ": composited before saving";
+			if (!c.written)
+				continue;
+			// read back
+			const char *ext = strrchr(c.name, '.') + 1;
+			if (strcmp(ext, "tif") == 0)
+			{
+				xyi_t dim;
+				int ch = 1;
+				float *p = load_tiff_file(path.c_str(), &dim, &ch);
+				ASSERT_NE(p, nullptr);
+				EXPECT_EQ(dim.x, 30);
+				EXPECT_EQ(dim.y, 11);
+				EXPECT_EQ(p[0], 1.f);
+				EXPECT_EQ(p[1], 0.f);
+				free(p);
+			}
+			else if (strcmp(ext, "png") == 0 || strcmp(ext, "bmp") == 0)
+			{
+				raster_t r = load_image_lib(NULL, path.c_str(), IMAGE_USE_SRGB);
+				ASSERT_NE(r.srgb, nullptr) << c.name;
+				EXPECT_EQ(r.dim.x, 30);
+				EXPECT_EQ(r.srgb[0].r, 255);
+				EXPECT_EQ(r.srgb[1].r, 0);
+				free_raster(&r);
+			}
+			else if (strcmp(ext, "mva") == 0)
+				EXPECT_NE(read_text_file(path).find("Dimensions 30 px x 11 px\n"), std::string::npos);
+			else if (ext[0] == 'w' || ext[0] == 'a')
+			{
+				size_t frames = 0;
+				int channels = 0, rate = 0;
+				float *snd = load_sound_fl32_select_chan(path.c_str(), &frames, &channels, &rate, -1);
+				ASSERT_NE(snd, nullptr) << c.name;
+				EXPECT_EQ(channels, 1);
+				EXPECT_EQ(rate, SOUND_SAMPLERATE);
+				EXPECT_EQ(frames, (size_t) nearbyint(30. * SOUND_SAMPLERATE / 20.)) << c.name;
+				float peak = 0.f;
+				for (size_t i = 0; i < frames; i++)
+					peak = fmaxf(peak, fabsf(snd[i]));
+				EXPECT_NEAR(peak, 1.f, 1e-5f) << c.name << ": scaled to a peak of 1";
+				free(snd);
+			}
+		}
+	key.live_on = 0;
+}
+
+TEST(CommandReader, SaveWithoutADocumentSaysSo)
+{
+	Doc d;
+	TempFolder dir("save_none");
+	for (const char *name : { "a.png", "a.wav" })
+	{
+		std::string path = dir.path(name);
+		testing::internal::CaptureStderr();
+		d.run("Save \"" + path + "\"");
+		EXPECT_FALSE(testing::internal::GetCapturedStderr().empty()) << name;
+		EXPECT_NE(access(path.c_str(), F_OK), 0) << name;
+	}
 }
 
 } // namespace

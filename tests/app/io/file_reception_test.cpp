@@ -2,8 +2,9 @@
 // reception turns its result into a document or a layer, and a load that gave
 // nothing leaves the user's document alone.
 #include <gtest/gtest.h>
-#include "../document_fixture.h"
+#include "../app_fixture.h"
 #include "app/io/file_loading.h"
+#include "app/spectral/noise_synthesis.h"
 #include "app/io/document_io.h"
 #include "app/io/sound_files.h"
 #include "app/io/history.h"
@@ -19,12 +20,6 @@
 #include <vector>
 
 namespace {
-
-int block_len_of(int block_w, int *block_len, float pps)
-{
-	*block_len = 2 * (int) lrint((block_w / 2) * SOUND_SAMPLERATE / pps);
-	return *block_len;
-}
 
 std::string temp_path(const char *name)
 {
@@ -54,7 +49,6 @@ protected:
 	{
 		SOUND_SAMPLERATE = 44100;
 		document_fixture_reset(&img, &s);
-		cmd_hooks.init_block_len = block_len_of;
 		s.anal.fmin = 1760; s.anal.fmax = 14080; s.anal.pps = 100; s.anal.transition_pps = 100;
 		s.anal.bpo = 3; s.anal.min_bpo = 3; s.anal.logbase = 2;
 		key.left_channel_only = key.right_channel_only = 0;
@@ -63,13 +57,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		load_request_clear(&s.load);
-		free_image(&img, 1);
-		free_null_2d((void ***) &img.orig, 1);
-		free(img.layers);
-		free(orig_snd);
-		orig_snd = NULL;
-		orig_len = 0;
+		document_fixture_free(&img, &s);
 		for (auto &f : files)
 			remove(f.c_str());
 	}
@@ -155,7 +143,7 @@ TEST_F(FileReception, OpenTwoSecondSoundMakesTheDocument)
 	EXPECT_FLOAT_EQ(s.fmin, 1760);
 	EXPECT_FLOAT_EQ(s.fmax, 14080);
 	EXPECT_FLOAT_EQ(s.pps, 100);
-	EXPECT_EQ(s.block_len, 2 * (int) lrint((s.block_w / 2) * 44100 / 100.));
+	EXPECT_EQ(s.block_len, init_block_len(s.block_w, NULL, 100.f));
 	EXPECT_EQ(key.view_layer_only.load(), 0);
 	EXPECT_STREQ(input_audio_name, get_filename_from_path(path.c_str()));
 	expect_request_idle();

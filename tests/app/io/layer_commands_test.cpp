@@ -1,7 +1,7 @@
 // Layer and stroke lines: sequences of lines checked on the layer table they leave,
 // and the painting calls a recorded stroke replays.
 #include <gtest/gtest.h>
-#include "../document_fixture.h"
+#include "../app_fixture.h"
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,6 +9,9 @@
 #include "app/io/command_reader.h"
 #include "app/io/layer_commands.h"
 #include "app/graphics/compositing.h"
+#include "app/graphics/layer_operations.h"
+#include "app/graphics/painting.h"
+#include "app/graphics/tools.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
@@ -16,79 +19,20 @@
 
 namespace {
 
-// What the tools' hooks were asked to do
-struct Calls {
-	std::vector<int> ops;
-	std::vector<std::string> paints;
-	float knob = -1;
-	int moves = 0;
-} calls;
-
-void op_hook(sound_state_t *, int op) { calls.ops.push_back(op); }
-void move_hook(image_state_t *img, int dir)
-{
-	int k = img->current, j = k + dir;
-	if (j < 0 || j >= img->count)
-		return;
-	layer_t t = img->layers[k];
-	img->layers[k] = img->layers[j];
-	img->layers[j] = t;
-	img->current = j;
-}
-void gamma_hook(image_state_t *img, float **src, float **dst, float power)
-{
-	for (int i = 0; i < img->w * img->h; i++)
-		dst[0][i] = powf(src[0][i], power);
-}
-void intensity_hook(image_state_t *img, float **src, float **dst, float f)
-{
-	for (int i = 0; i < img->w * img->h; i++)
-		dst[0][i] = src[0][i] * f;
-}
-void point_hook(unsigned char *, sound_state_t *, int harm, int erase, int type, int new_click, float x, float y, float rx, float ry, float strength)
-{
-	char b[160];
-	snprintf(b, sizeof(b), "point h%d e%d t%d n%d %g,%g r%g,%g s%g", harm, erase, type, new_click, x, y, rx, ry, strength);
-	calls.paints.push_back(b);
-}
-void rect_hook(unsigned char *, sound_state_t *, int xa, int ya, int xb, int yb, float f)
-{
-	char b[160];
-	snprintf(b, sizeof(b), "rect %d,%d %d,%d s%g", xa, ya, xb, yb, f);
-	calls.paints.push_back(b);
-}
-void move_tool_hook(sound_state_t *, int dx, int dy)
-{
-	char b[64];
-	snprintf(b, sizeof(b), "move %d,%d", dx, dy);
-	calls.paints.push_back(b);
-}
-void knob_hook(float g) { calls.knob = g; }
+float gamma_knob = -1;
+void record_gamma_knob(float g) { gamma_knob = g; }
 
 // A fresh reader and a document of 8 x 4 pixels on an axis of 10 octaves at 100 px/s
-struct Doc {
-	image_state_t img{};
-	sound_state_t s{};
-	int redraw = 0;
-
+struct Doc : AppDoc {
 	Doc(bool sized = true)
 	{
-		document_fixture_reset(&img, &s);
-		layer_cmd_hooks = { op_hook, move_hook, gamma_hook, intensity_hook, point_hook, rect_hook, move_tool_hook, knob_hook };
-		stroke_state_reset();
-		calls = Calls();
+		shell_seam.set_gamma_knob = record_gamma_knob;
+		gamma_knob = -1;
 		key.live_on = 0;
 		key.view_group_only = 0;
 		if (sized)
 			run("Dimensions 8 px x 4 px");
 	}
-	~Doc()
-	{
-		run("Clear image");
-		free(img.layers);
-		layer_cmd_hooks = {};
-	}
-	void run(const char *line) { run_line(line, &s, NULL, &redraw, NULL); }
 	void runs(const std::vector<const char *> &lines) { for (const char *l : lines) run(l); }
 	std::string names()
 	{
@@ -103,7 +47,36 @@ struct Doc {
 			img.layers[img.current].data[0][i] = v;
 	}
 	float px(int k) { return img.layers[k].data[0][0]; }
+	// a pattern every tool changes somewhere: 0.1 to 0.9 by column and row
+	void pattern()
+	{
+		for (int y = 0; y < img.h; y++)
+			for (int x = 0; x < img.w; x++)
+				img.layers[img.current].data[y][x] = 0.1f + 0.8f * (float) ((x * 3 + y * 5) % 7) / 6.f;
+	}
 };
+
+// What a replayed line must do, done by calling the tool on a second document:
+// "point h e t n x,y rx,ry s", "rect xa,ya xb,yb s" or "move dx,dy"
+void call_tool(Doc &d, const std::string &call)
+{
+	int h, e, t, n, xa, ya, xb, yb;
+	float x, y, rx, ry, st;
+	if (sscanf(call.c_str(), "point h%d e%d t%d n%d %g,%g r%g,%g s%g", &h, &e, &t, &n, &x, &y, &rx, &ry, &st) == 9)
+		paint_point_abs(d.img.screen, &d.s, h, e, t, n, x, y, rx, ry, st);
+	else if (sscanf(call.c_str(), "rect %d,%d %d,%d s%g", &xa, &ya, &xb, &yb, &st) == 5)
+	{
+		layer_to_undo(&d.img);
+		paint_rect_abs(d.img.screen, &d.s, xa, ya, xb, yb, st);
+	}
+	else if (sscanf(call.c_str(), "move %d,%d", &xa, &ya) == 2)
+	{
+		layer_to_undo(&d.img);
+		move_tool_layer_abs(&d.s, xa, ya);
+	}
+	else
+		ADD_FAILURE() << "unknown call " << call;
+}
 
 TEST(LayerCommands, SequencesOnTheTable)
 {
@@ -173,7 +146,7 @@ TEST(LayerCommands, MergeAndDuplicateCarryPixels)
 	EXPECT_EQ(dup.mode, BLEND_MUL);
 	EXPECT_EQ(dup.gamma, 2.f);
 	EXPECT_EQ(dup.centre_x, 6);
-	EXPECT_EQ(calls.knob, 2.f);
+	EXPECT_EQ(gamma_knob, 2.f);
 	ASSERT_NE(dup.orig, nullptr);
 	EXPECT_NE(dup.orig, d.img.layers[1].orig);
 	EXPECT_EQ(dup.orig[1][2], 9.f);
@@ -185,7 +158,7 @@ TEST(LayerCommands, MergeAndDuplicateCarryPixels)
 	d.run("Merge down layer");
 	EXPECT_EQ(d.names(), "A");
 	EXPECT_EQ(d.px(0), 15.f);
-	EXPECT_EQ(calls.knob, 1.f);
+	EXPECT_EQ(gamma_knob, 1.f);
 
 	// Merge all to new layer composites first when asked to
 	d.img.needs_processing = 1;
@@ -203,7 +176,6 @@ TEST(LayerCommands, NoDocumentNoLayer)
 		"Original layer image (2 x 2)", "Operation invert", "Move layer up", "Selected layer 3" });
 	EXPECT_EQ(d.img.count, 0);
 	EXPECT_EQ(d.img.current, -1);
-	EXPECT_TRUE(calls.ops.empty());
 }
 
 TEST(LayerCommands, BlendingNamesByPrefix)
@@ -277,17 +249,29 @@ TEST(LayerCommands, CentralPointAndOperations)
 	EXPECT_EQ(d.img.layers[0].centre_x, 4);	// half of w - 1, rounded
 	EXPECT_EQ(d.img.layers[0].centre_y, 3);
 
-	d.fill(5);
+	d.pattern();
 	d.img.undo[0][0] = 0;
-	d.runs({ "Operation invert", "Operation no such thing", "Operation rotation by 270", "Operation fill pink" });
-	EXPECT_EQ(d.img.undo[0][0], 5.f);	// the unknown name still stored an undo copy
-	std::vector<int> expect = { OP_INVERT, OP_ROTATE_270, OP_FILL_PINK };
-	EXPECT_EQ(calls.ops, expect);
+	Doc ref;
+	ref.runs({ "New layer \"A\"", "Central convolution point 3 px , 1 px" });
+	ref.pattern();
+	d.run("Operation invert");
+	float inverted = d.px(0);
+	d.run("Operation no such thing");
+	EXPECT_EQ(d.img.undo[0][0], inverted);	// the unknown name still stored an undo copy
+	EXPECT_EQ(d.px(0), inverted);
+	d.runs({ "Operation rotation by 270", "Operation fill pink" });
+	for (int op : { OP_INVERT, OP_ROTATE_270, OP_FILL_PINK })
+		layer_operation(&ref.s, op, 0);
+	EXPECT_EQ(d.layer_hash(0), ref.layer_hash(0));
 
-	calls.ops.clear();
+	// archives up to 1.1 called brown noise pink
 	d.run("Miravolantex Archive v1.1.0");
 	d.runs({ "New layer \"B\"", "Operation fill pink" });
-	EXPECT_EQ(calls.ops, std::vector<int>{ OP_FILL_BROWN });
+	ref.run("New layer \"B\"");
+	layer_operation(&ref.s, OP_FILL_BROWN, 0);
+	EXPECT_EQ(d.layer_hash(1), ref.layer_hash(1));
+	layer_operation(&ref.s, OP_FILL_PINK, 0);
+	EXPECT_NE(d.layer_hash(1), ref.layer_hash(1));
 }
 
 TEST(LayerCommands, RelativeMoveFollowsTheArchiveVersion)
@@ -300,12 +284,17 @@ TEST(LayerCommands, RelativeMoveFollowsTheArchiveVersion)
 	};
 	for (auto &c : cases)
 	{
-		Doc d;
+		Doc d, ref;
 		d.runs({ c.header, "New layer \"A\"" });
+		ref.run("New layer \"A\"");
+		d.pattern();
+		ref.pattern();
+		uint64 before = d.layer_hash(0);
 		d.img.refresh = 0;
 		d.run(c.line);
-		ASSERT_EQ(calls.paints.size(), 1u) << c.line;
-		EXPECT_EQ(calls.paints[0], c.call) << c.header << " " << c.line;
+		call_tool(ref, c.call);
+		EXPECT_EQ(d.layer_hash(0), ref.layer_hash(0)) << c.header << " " << c.line;
+		EXPECT_NE(d.layer_hash(0), before) << c.line;
 	}
 }
 
@@ -325,8 +314,8 @@ TEST(LayerCommands, StrokesAndRectangles)
 			{ "point h0 e1 t2 n1 2,1 r2,2 s0.25", "point h0 e1 t2 n1 4,1 r2,2 s0.25" } },
 		{ "units of seconds and a blank after the comma",
 			{ "Draw dark spray", "Units sec, px", "Lines", "0.05 3 T+1s" }, { "point h0 e0 t0 n1 5,3 r2,2 s0.25" } },
-		{ "harmonics are clamped", { "Draw smart erase spray", "Harmonics 2000000000", "Lines", "1 1" },
-			{ "point h1024 e0 t3 n1 1,1 r2,2 s0.25" } },
+		{ "harmonics are clamped", { "Draw brighten spray", "Harmonics 2000000000", "Lines", "1 1" },
+			{ "point h1024 e0 t2 n1 1,1 r2,2 s0.25" } },
 		{ "negative harmonics are none", { "Draw white spray", "Harmonics -7", "Lines", "1 1" },
 			{ "point h0 e0 t1 n1 1,1 r2,2 s0.25" } },
 		{ "a huge point size is clamped, a NaN one refused",
@@ -346,10 +335,27 @@ TEST(LayerCommands, StrokesAndRectangles)
 	};
 	for (auto &c : cases)
 	{
-		Doc d;
-		d.run("New layer \"A\"");
+		Doc d, ref;
+		// an original of zeros, which erasing brings the bottom layer back to
+		for (Doc *x : { &d, &ref })
+		{
+			x->runs({ "New layer \"A\"", "Original layer image (8 x 4)" });
+			x->pattern();
+		}
+		uint64 before = d.layer_hash(0);
 		d.runs(c.lines);
-		EXPECT_EQ(calls.paints, c.paints) << c.name;
+		paint_queue_wait_idle();
+		for (const std::string &call : c.paints)
+			call_tool(ref, call);
+		EXPECT_EQ(d.layer_hash(0), ref.layer_hash(0)) << c.name;
+		if (c.paints.empty())
+		{
+			EXPECT_EQ(d.layer_hash(0), before) << c.name << ": nothing is painted";
+		}
+		else
+		{
+			EXPECT_NE(d.layer_hash(0), before) << c.name << ": the stroke paints";
+		}
 	}
 }
 

@@ -1,7 +1,7 @@
 // Status archives: a document saved, loaded back (here and in a fresh process),
 // saved again, and compared byte for byte; CR LF archives; the history after loading.
 #include <gtest/gtest.h>
-#include "../document_fixture.h"
+#include "../app_fixture.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,52 +21,12 @@
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
-	std::string s;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (f == NULL)
-		return "(missing)";
-	char buf[65536];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-		s.append(buf, n);
-	fclose(f);
-	return s;
-}
-
-void write_file(const std::string &path, const std::string &text)
-{
-	FILE *f = fopen(path.c_str(), "wb");
-	fwrite(text.data(), 1, text.size(), f);
-	fclose(f);
-}
-
-int block_len_of(int block_w, int *block_len, float)
-{
-	*block_len = block_w * 4;
-	return 0;
-}
-
-struct Doc {
-	image_state_t img{};
-	sound_state_t s{};
-	int redraw = 0;
-	char title[2048] = "";
+struct Doc : AppDoc {
 	Doc()
 	{
-		document_fixture_reset(&img, &s);
-		cmd_hooks.read_base85 = read_base85;
-		cmd_hooks.init_block_len = block_len_of;
 		key.live_on = 0;
 		lossless_mode = 0;
 	}
-	~Doc()
-	{
-		run("Clear image");
-		free(img.layers);
-	}
-	void run(const char *line, const char *next = NULL) { run_line(line, &s, title, &redraw, next); }
 };
 
 // Two layers with a separator between them, names, modes, gammas, centres,
@@ -126,7 +86,7 @@ TEST_F(ArchiveTest, WritesTheDocumentAsLines)
 	Doc d;
 	build_document(d);
 	ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
-	std::string a = read_file(path("a.mva"));
+	std::string a = read_text_file(path("a.mva"));
 	const char *expected_lines[] = {
 		"Miravolantex Archive v1.2.2\nTitle \"Demo\"\n\nClear image\nFrequency range 30 Hz - 16000 Hz\n"
 			"Time resolution 50 px/s\nDimensions 7 px x 3 px\nFrequency scale 1.5\nSynthesis noise\n\n",
@@ -144,7 +104,7 @@ TEST_F(ArchiveTest, WritesTheDocumentAsLines)
 	}
 	EXPECT_EQ(at, a.size());
 	// no temporary file is left beside it
-	EXPECT_EQ(read_file(path("a.mva.tmp")), "(missing)");
+	EXPECT_EQ(read_text_file(path("a.mva.tmp")), "(missing)");
 }
 
 TEST_F(ArchiveTest, LoadsBackBitExactInThisAndAFreshProcess)
@@ -155,7 +115,7 @@ TEST_F(ArchiveTest, LoadsBackBitExactInThisAndAFreshProcess)
 		build_document(d);
 		d.img.layers[0].off = 1;	// not stored: every layer comes back on
 		ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
-		a = read_file(path("a.mva"));
+		a = read_text_file(path("a.mva"));
 	}
 	{
 		Doc d;
@@ -166,7 +126,7 @@ TEST_F(ArchiveTest, LoadsBackBitExactInThisAndAFreshProcess)
 		EXPECT_EQ(d.img.name_counter, 2);
 		EXPECT_EQ(d.img.layers[0].off, 0);
 		ASSERT_EQ(save_archive_status(path("b.mva").c_str(), &d.s, d.title), 0);
-		b = read_file(path("b.mva"));
+		b = read_text_file(path("b.mva"));
 	}
 	EXPECT_TRUE(a == b) << "first save:\n" << a << "\nafter loading it:\n" << b;
 
@@ -183,7 +143,7 @@ TEST_F(ArchiveTest, LoadsBackBitExactInThisAndAFreshProcess)
 	int status = 0;
 	waitpid(pid, &status, 0);
 	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-	EXPECT_TRUE(read_file(c) == a) << "fresh process wrote:\n" << read_file(c);
+	EXPECT_TRUE(read_text_file(c) == a) << "fresh process wrote:\n" << read_text_file(c);
 }
 
 // Run by the test above in a new process; does nothing when run alone
@@ -208,22 +168,22 @@ TEST_F(ArchiveTest, CrLfLoadsLikeLfAndTheHistoryGetsACopy)
 		Doc d;
 		build_document(d);
 		ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
-		a = read_file(path("a.mva"));
+		a = read_text_file(path("a.mva"));
 	}
 	std::string crlf;
 	for (char ch : a)
 		crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-	write_file(path("crlf.mva"), crlf);
+	write_text_file(path("crlf.mva"), crlf);
 	{
 		Doc d;
 		load_archive(path("crlf.mva").c_str(), &d.s, d.title, &d.redraw);
 		ASSERT_EQ(save_archive_status(path("b.mva").c_str(), &d.s, d.title), 0);
 	}
-	EXPECT_TRUE(read_file(path("b.mva")) == a);
+	EXPECT_TRUE(read_text_file(path("b.mva")) == a);
 	// the history holds the archive's text, after an empty line
 	ASSERT_NE(cmd_out_file, nullptr);
 	fflush(cmd_out_file);
-	std::string h = read_file(history_path);
+	std::string h = read_text_file(history_path);
 	EXPECT_NE(h.find("\n" + crlf.substr(0, 28)), std::string::npos) << h.substr(0, 200);
 	EXPECT_EQ(history_restart, 1);
 }
@@ -236,13 +196,13 @@ TEST_F(ArchiveTest, TitlesAndNamesStayOnOneLine)
 	free(d.img.layers[0].name);
 	d.img.layers[0].name = strdup("a\nClear image");
 	ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
-	std::string a = read_file(path("a.mva"));
+	std::string a = read_text_file(path("a.mva"));
 	EXPECT_NE(a.find("Title \"evil  Save  /tmp/x \"\n"), std::string::npos) << a;
 	EXPECT_NE(a.find("New layer \"a Clear image\"\n"), std::string::npos) << a;
 
 	d.title[0] = '\0';
 	ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
-	EXPECT_NE(read_file(path("a.mva")).find("Title \" \"\n"), std::string::npos);
+	EXPECT_NE(read_text_file(path("a.mva")).find("Title \" \"\n"), std::string::npos);
 }
 
 TEST_F(ArchiveTest, UnwritableTargetAndMissingFile)
@@ -284,7 +244,7 @@ TEST_F(ArchiveTest, HistoryReplayedGivesTheSameComposite)
 		print_cmd_and_run(0, 0, &d.s, NULL, &d.redraw, "// recorded, not run");
 		live = composite_hash(d);
 		fflush(cmd_out_file);
-		hist_before = read_file(history_path);
+		hist_before = read_text_file(history_path);
 	}
 	{
 		Doc d;
@@ -294,7 +254,7 @@ TEST_F(ArchiveTest, HistoryReplayedGivesTheSameComposite)
 		// replaying the history rewrites it with the same content and keeps it open for appending
 		ASSERT_NE(cmd_out_file, nullptr);
 		print_cmd_and_run(2, 0, &d.s, NULL, &d.redraw, "// after");
-		std::string h = read_file(hp);
+		std::string h = read_text_file(hp);
 		// (the rewrite ends on an empty line; after a load the next command opens a header block)
 		EXPECT_TRUE(h.compare(0, hist_before.size(), hist_before) == 0) << h;
 		EXPECT_TRUE(h.compare(hist_before.size(), 29, "\nMiravolantex Archive v1.2.2\n") == 0) << h;

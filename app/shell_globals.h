@@ -1,0 +1,19 @@
+// shell_globals.h: the values the application shell owns that the document and
+// the engine read: the image view, the pointer, the waveform strip's height and
+// the analysis defaults from the preferences.
+// The shell (the display, the frame loop's input, the configuration loader)
+// defines and keeps these. Until it is part of the build, shell_globals.cpp
+// holds stand-ins with the values of a fresh start; they are weak, so the
+// shell's own definitions replace them without an edit here. Read and written
+// on the main thread only.
+#pragma once
+
+// The image view, in image pixels (set by the display through its zoom)
+extern int crop_x, crop_y, crop_w, crop_h;
+extern int WAVEFORM_H;		// height of the waveform strip above the image, window pixels
+extern int mouse_ax, mouse_ay;	// the pointer in window pixels (the frame loop's input)
+
+// Analysis defaults, from the preferences at start-up (the configuration loader)
+extern float MIN_FREQ, MAX_FREQ;	// Hz
+extern float ANAL_PPS, TRANSITION_PPS;	// px/s
+extern float ANAL_BPO, MIN_BPO;	// px/octave

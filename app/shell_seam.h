@@ -1,0 +1,36 @@
+// shell_seam.h: the calls the document makes into the application shell (the
+// panel, the menus and the image view), gathered in one table.
+// After a command changes the document, the command reader, the file reception
+// and the archive loader ask the shell to show the new state: knobs set from the
+// sound state, the Layers menu rebuilt, check marks set, the view fitted to the
+// image and redrawn. The shell is not part of every build (tests, tools), so
+// these calls go through `shell_seam`:
+//
+//	shell_seam.menu_check("Options", "Loop Playback", 1);	// from the document side
+//	shell_seam = default_shell_seam();			// back to the headless defaults
+//
+// Every entry is always set. The defaults are the headless shell: with no panel,
+// no menu bar and no window there is nothing to show, so each one leaves the
+// document as it is and returns. The shell replaces the entries with its own
+// functions at start-up, and tests replace single entries to watch the calls.
+// Only the main thread (or the import thread while it runs a command line)
+// calls them.
+#pragma once
+
+struct sound_state_t;
+struct image_state_t;
+
+struct shell_seam_t
+{
+	void (*refresh_ui)(sound_state_t *s, int *redraw);	// knobs from s, the gamma knob from the current layer, Layers menu, blend checks
+	void (*set_gamma_knob)(float gamma);			// value and angle of the panel's gamma knob
+	void (*menu_check)(const char *menu_title, const char *label, int checked);	// a menu entry's check mark
+	void (*enable_zoom_control)();				// the "zoom" line: the view's zoom control on
+	void (*fit_view)(image_state_t *img);			// a loaded document: view centred on the whole image, sized to the window
+	void (*reset_view)(image_state_t *img);			// new dimensions: view sized to the window and the zoom re-centred
+	void (*image_redraw)(sound_state_t *s, int fast);	// the displayed image recomposited and redrawn
+};
+
+extern shell_seam_t shell_seam;
+
+shell_seam_t default_shell_seam();
