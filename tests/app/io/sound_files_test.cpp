@@ -456,9 +456,13 @@ TEST(SoundFiles, AiffRatesRoundingToZeroAreRefused)
 		float *s = load_sound_aiff_mem(f.data(), f.size(), &n, &ch, &rate);
 		EXPECT_EQ(s != NULL, c.want > 0) << c.name;
 		if (s)
+		{
 			EXPECT_EQ(rate, c.want) << c.name;
+		}
 		else
+		{
 			EXPECT_EQ(n, 0u) << c.name;
+		}
 		free(s);
 	}
 }
