@@ -638,6 +638,19 @@ static int blit_format(const raster_t *r)
 	return -1;
 }
 
+// Whether the data table holds r's plane (the one blit_format describes) at
+// offset with room for bytes: a picture that found no room in the mirror
+// comes back at offset 0, where the table's first picture may lie, and a byte
+// plane may hold fewer bytes than its format needs; neither may be drawn from
+// whatever lies in the mirror beyond its own bytes
+static int table_holds_plane(const raster_t *r, uint64 offset, size_t bytes)
+{
+	const cl_data_table_t *t = fb->data_table;
+	const void *plane = r->buf ? (const void *) r->buf : r->sq ? (const void *) r->sq : r->srgb ? (const void *) r->srgb : r->f ? (const void *) r->f : (const void *) r->l;
+	const int i = r->table_index;
+	return t && i >= 0 && i < t->count && t->entry[i].host_ptr == plane && t->entry[i].start == offset && t->entry[i].end - t->entry[i].start >= bytes;
+}
+
 void blit_scale_dq(raster_t *r, int interp, xy_t scale, xy_t pos)
 {
 	if (r == NULL || fb->drawq_data == NULL || fb->discard || r->dim.x <= 0 || r->dim.y <= 0)
@@ -655,6 +668,11 @@ void blit_scale_dq(raster_t *r, int interp, xy_t scale, xy_t pos)
 	if (drawq_get_bounding_box(&bb, mx, my, box) == 0)
 		return;
 	uint64 offset = cl_add_raster_to_data_table(r);
+	// Bytes of the formats the renderers read whole; others are checked by their reader
+	static const size_t px_bytes[4] = {16, 4, 4, 8};
+	size_t need = fmt >= 0 && fmt < 4 ? (size_t) r->dim.x * r->dim.y * px_bytes[fmt] : 1;
+	if (!table_holds_plane(r, offset, need))
+		return;
 	int32 *p = drawq_add_to_main_queue(aa ? DQT_BLIT_AANEAREST : DQT_BLIT_FLATTOP);
 	if (p == NULL)
 		return;

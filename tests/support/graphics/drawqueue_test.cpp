@@ -831,3 +831,36 @@ TEST(QueueRenderer, SmallDiscsFadeWithTheirRadius)
 	}
 	drawq_soft_quit();
 }
+
+// A picture whose pixels are not all in the data mirror draws nothing rather
+// than the mirror's other bytes: a byte plane shorter than its format needs
+// (read past its end), and one that got no room (given offset 0, where the
+// first picture lies)
+static raster_t short_picture;
+
+static void scene_short_picture()
+{
+	blit_scale(blit_picture(), 4, xy(1, 1), xy(5, 4));
+	blit_scale(&short_picture, 4, xy(1, 1), xy(60, 30));
+}
+
+TEST(QueueRenderer, PictureWithoutItsPixelsInTheMirrorDrawsNothing)
+{
+	const size_t sizes[] = {16, 0};
+	for (size_t size : sizes)
+	{
+		frgb_t white[1] = {{1.f, 1.f, 1.f, 1.f}};
+		short_picture = make_raster_empty();
+		short_picture.dim = xyi(4, 4);
+		short_picture.buf = (uint8 *) white;
+		short_picture.buf_size = size;
+		short_picture.buf_fmt = 0;	// read as float pixels, 16 bytes each
+		auto got = draw_scene(2, 80, 50, scene_short_picture);
+		for (int y = 28; y < 36; y++)
+			for (int x = 58; x < 66; x++)
+				ASSERT_EQ(got[y * 80 + x].r | got[y * 80 + x].g | got[y * 80 + x].b, 0) << "byte plane of " << size << " bytes, pixel " << x << ", " << y;
+		EXPECT_GT(got[6 * 80 + 8].g, 0) << "the whole picture is drawn";
+	}
+	drawq_soft_quit();
+	free_raster(blit_picture());
+}
