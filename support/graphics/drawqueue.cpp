@@ -340,9 +340,9 @@ void drawq_compile_lists()
 			total += fb->sector_count[s] + 1;
 		}
 	}
-	fb->entry_list_end = total;
-	// Grown once to the whole size: the counts start from zero since the
-	// used part is cleared every frame and grown parts come zeroed
+	// Grown once to the whole size, and the counts start from zero even when
+	// the lists are compiled again before the frame's reset: counts left from
+	// the last compilation would push the last lists past the array's end
 	if (!grow_words(&fb->entry_list, &fb->entry_list_as, (size_t) total))
 	{
 		for (int s = 0; s < fb->sector_total; s++)
@@ -350,6 +350,8 @@ void drawq_compile_lists()
 		fb->entry_list_end = 0;
 		return;
 	}
+	memset(fb->entry_list, 0, (size_t) total * sizeof(int32));
+	fb->entry_list_end = total;
 
 	int32 g = DQ_END_HEADER_SL, e = DQ_ENTRY_START;
 	while (g < fb->sector_list[0])

@@ -664,6 +664,8 @@ void drawq_soft_run()
 	{
 		free(d->block);
 		d->block = (float *) aligned_alloc(16, DQS_BLOCK_COUNT * 4 * sizeof(float) << (2 * fb->sector_size));
+		if (d->block == NULL)
+			wrfprintf(stderr, "drawq_soft_run(): couldn't allocate the render blocks for sectors of %d pixels\n", 1 << fb->sector_size);
 	}
 
 	uint32 *pixels = NULL;

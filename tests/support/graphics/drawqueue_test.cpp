@@ -197,6 +197,28 @@ TEST_F(QueueFixture, InvertedBlackRectangleLeavesItsInsideAlone)
 	EXPECT_EQ(fb->drawq_data[0], before);
 }
 
+// The lists compiled a second time before the frame's reset are the same,
+// not counted on from the first compilation
+TEST_F(QueueFixture, CompilingTwiceGivesTheSameLists)
+{
+	for (int k = 0; k < 40; k++)
+	{
+		ASSERT_NE(drawq_add_to_main_queue(DQT_PLAIN_FILL), nullptr);
+		drawq_add_sector_id(k % 5);
+		drawq_add_sector_id(34 - k % 3);
+	}
+	drawq_compile_lists();
+	std::vector<int32> first(fb->entry_list, fb->entry_list + fb->entry_list_end);
+	std::vector<int32> pos(fb->sector_pos, fb->sector_pos + fb->sector_total);
+	drawq_compile_lists();
+	ASSERT_EQ(fb->entry_list_end, (int32) first.size());
+	for (size_t i = 0; i < first.size(); i++)
+		ASSERT_EQ(fb->entry_list[i], first[i]) << "entry_list word " << i;
+	for (int s = 0; s < fb->sector_total; s++)
+		ASSERT_EQ(fb->sector_pos[s], pos[s]) << "sector " << s;
+	EXPECT_EQ(fb->entry_list[fb->sector_pos[0]], 8) << "sector 0 has every fifth entry";
+}
+
 TEST_F(QueueFixture, RemovingAPreviousEntryOfASector)
 {
 	drawq_add_to_main_queue(DQT_PLAIN_FILL);
