@@ -13,8 +13,10 @@
 // no menu bar and no window there is nothing to show, so each one leaves the
 // document as it is and returns. The shell replaces the entries with its own
 // functions at start-up, and tests replace single entries to watch the calls.
-// Only the main thread (or the import thread while it runs a command line)
-// calls them.
+// They are called on the thread that runs the command line (the main thread,
+// or the import thread while it runs an "Open" or "Import" line), except
+// image_redraw, which the paint queue's consumer also calls when a stroke's
+// dabs are all painted.
 #pragma once
 
 struct sound_state_t;

@@ -20,25 +20,17 @@
 #include "support/general/hashing.h"
 
 struct Canvas {
+	TempFolder folder{"paint_test"};
+	HistoryIn history_file{folder};
+	const char *dir = folder.dir;
 	image_state_t img{};
 	sound_state_t s{};
 	int redraw = 0;
 	char title[2048] = "";
-	char dir[64];
 
 	// w x h pixels, `layers` layers (all zero), current the top one
 	Canvas(int w, int h, int layers = 1)
 	{
-		strcpy(dir, "/tmp/paint_test_XXXXXX");
-		if (mkdtemp(dir) == NULL)
-			ADD_FAILURE() << "no temporary folder";
-		snprintf(history_path, sizeof history_path, "%s/history.mva", dir);
-		if (cmd_out_file)
-			fclose(cmd_out_file);
-		cmd_out_file = NULL;
-		history_restart = 1;
-		reset_history_time();
-
 		document_fixture_reset(&img, &s);
 		for (std::atomic<int> *k : { &key.stroke_active, &key.paint_queue_busy, &key.paint_queue_stop, &key.stroke_finish_req,
 			&key.change_level_pending, &key.change_level_value, &key.redraw_req, &key.shift_held, &key.archive_loading })
@@ -68,11 +60,6 @@ struct Canvas {
 	{
 		paint_queue_wait_idle();
 		document_fixture_free(&img, &s);
-		if (cmd_out_file)
-			fclose(cmd_out_file);
-		cmd_out_file = NULL;
-		std::string cmd = std::string("rm -rf ") + dir;
-		(void) !system(cmd.c_str());
 	}
 	void run(const char *line) { run_line(line, &s, title, &redraw, NULL); }
 	// records and runs, as the user interface does

@@ -422,34 +422,16 @@ TEST(LayerOperations, OriginalOfTheLayer)
 
 // The history around each test, in a folder of its own
 struct Recorded : ::testing::Test {
-	char dir[64];
-	void SetUp() override
-	{
-		strcpy(dir, "/tmp/layer_ops_test_XXXXXX");
-		ASSERT_TRUE(mkdtemp(dir));
-		snprintf(history_path, sizeof history_path, "%s/history.mva", dir);
-		restart_history();
-	}
-	void TearDown() override
-	{
-		close_history();
-		std::string cmd = std::string("rm -rf ") + dir;
-		(void) !system(cmd.c_str());
-	}
-	void close_history()
-	{
-		if (cmd_out_file)
-			fclose(cmd_out_file);
-		cmd_out_file = NULL;
-	}
+	TempFolder folder{"layer_ops_test"};
+	HistoryIn history{folder};
+	void close_history() { HistoryIn::close_history(); }
 	void restart_history()
 	{
 		close_history();
 		unlink(history_path);
-		history_restart = 1;
 		reset_history_time();
 	}
-	std::string path(const char *name) { return std::string(dir) + "/" + name; }
+	std::string path(const char *name) { return folder.path(name); }
 	// the command lines of the history, without the time stamps and the header
 	std::string history_lines()
 	{

@@ -1,6 +1,7 @@
 // The history: time stamps on a fake clock, recording, copying archives into it,
 // rewriting it and saving it elsewhere.
 #include <gtest/gtest.h>
+#include "../app_fixture.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,27 +15,6 @@ namespace {
 
 int64_t fake_now;
 int64_t fake_clock() { return fake_now; }
-
-std::string read_file(const std::string &path)
-{
-	std::string s;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (f == NULL)
-		return "(missing)";
-	char buf[65536];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-		s.append(buf, n);
-	fclose(f);
-	return s;
-}
-
-void write_file(const std::string &path, const std::string &text)
-{
-	FILE *f = fopen(path.c_str(), "wb");
-	fwrite(text.data(), 1, text.size(), f);
-	fclose(f);
-}
 
 struct HistoryTest : ::testing::Test {
 	char dir[64];
@@ -89,7 +69,7 @@ TEST_F(HistoryTest, TimeStamps)
 	rec(1, "Point 3 px , 4 px ");	// an inline stamp after over five minutes is absolute
 	fake_now += 20;
 	rec(3, "Gamma 7");
-	EXPECT_EQ(read_file(hist),
+	EXPECT_EQ(read_text_file(hist),
 		"Miravolantex Archive v1.2.2\n"
 		"Time 2026-06-09 10:13:20\n"
 		"\n"
@@ -120,13 +100,13 @@ TEST_F(HistoryTest, NotRecordedWhileLoadingOrNegative)
 	rec(0, "Gamma 2");
 	key.archive_loading = 0;
 	EXPECT_EQ(cmd_out_file, nullptr);
-	EXPECT_EQ(read_file(hist), "(missing)");
+	EXPECT_EQ(read_text_file(hist), "(missing)");
 }
 
 TEST_F(HistoryTest, UserTextIsNotAFormat)
 {
 	print_cmd_and_run(2, 0, NULL, NULL, NULL, "Title \"%s\"", "100%s %n %d");
-	EXPECT_NE(read_file(hist).find("Title \"100%s %n %d\"\n"), std::string::npos);
+	EXPECT_NE(read_text_file(hist).find("Title \"100%s %n %d\"\n"), std::string::npos);
 }
 
 TEST_F(HistoryTest, UnwritableHistoryStillLetsCommandsThrough)
@@ -144,23 +124,23 @@ TEST_F(HistoryTest, CopyDropsLongCommentsAndKeepsLongDataLines)
 	std::string archive = "Miravolantex Archive v1.2.2\n" + comment +
 		"New layer \"a\"\nBase85 500000 words\n" + data + "\n\n" + "Selected layer 0";	// last line without a line end
 	std::string apath = std::string(dir) + "/a.mva";
-	write_file(apath, archive);
+	write_text_file(apath, archive);
 
 	rec(2, "Clear image");
 	copy_archive(apath.c_str());
 	fflush(cmd_out_file);
-	std::string h = read_file(hist);
+	std::string h = read_text_file(hist);
 	std::string expect = "Miravolantex Archive v1.2.2\n" "Time 2026-06-09 10:13:20\n" "\n" "Clear image\n"
 		"\n" "Miravolantex Archive v1.2.2\n" "New layer \"a\"\nBase85 500000 words\n" + data + "\n\n";
 	EXPECT_TRUE(h == expect) << "history of " << h.size() << " bytes, expected " << expect.size();
 
 	// the history copied onto itself is refused, and copying it "into itself" does nothing
-	std::string before = read_file(hist);
+	std::string before = read_text_file(hist);
 	std::string other = std::string(dir) + "/./history.mva";
 	copy_archive(other.c_str());
 	EXPECT_EQ(save_archive_history(other.c_str()), 0);
 	fflush(cmd_out_file);
-	EXPECT_TRUE(read_file(hist) == before);
+	EXPECT_TRUE(read_text_file(hist) == before);
 }
 
 TEST_F(HistoryTest, RewriteAndSaveKeepRecordingInTheHistory)
@@ -171,15 +151,15 @@ TEST_F(HistoryTest, RewriteAndSaveKeepRecordingInTheHistory)
 	rec(2, "Gamma 2");
 	update_history_file();
 	ASSERT_NE(cmd_out_file, nullptr);
-	std::string rewritten = read_file(hist);
+	std::string rewritten = read_text_file(hist);
 	EXPECT_EQ(rewritten, "Miravolantex Archive v1.2.2\nTime 2026-06-09 10:13:20\n\nGamma 1\nGamma 2\n\n");
 	EXPECT_EQ(access((std::string(dir) + "/history_.mva").c_str(), F_OK), -1);
 
 	std::string saved = std::string(dir) + "/saved.mva";
 	EXPECT_EQ(save_archive_history(saved.c_str()), 1);
 	rec(2, "Gamma 3");
-	EXPECT_EQ(read_file(saved), rewritten);
-	EXPECT_EQ(read_file(hist), rewritten + "Gamma 3\n");
+	EXPECT_EQ(read_text_file(saved), rewritten);
+	EXPECT_EQ(read_text_file(hist), rewritten + "Gamma 3\n");
 }
 
 }

@@ -10,6 +10,7 @@
 #include "support/fileio/prefs.h"
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include "../app_fixture.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -144,16 +145,14 @@ TEST(AudioFormat, MismatchLines)
 // A preference file of its own in a temporary folder, as pref_def, and a
 // chosen SDL_AUDIODRIVER
 struct AudioFixture : ::testing::Test {
-	std::string dir;
+	TempFolder folder{"mv_audio"};
+	std::string dir = folder.dir;
 	sound_state_t s{};
 	image_state_t img{};
 	int saved_rate = 0, saved_len = 0;
 
 	void SetUp() override
 	{
-		char tmpl[] = "/tmp/mv_audio_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
 		ASSERT_NE(pref_set_file_by_path(&pref_def, (dir + "/config.txt").c_str()), nullptr);
 		saved_rate = SOUND_SAMPLERATE;
 		saved_len = SOUND_BUFFERLEN;
@@ -174,8 +173,6 @@ struct AudioFixture : ::testing::Test {
 		unsetenv("SDL_DISKAUDIOFILE");
 		SOUND_SAMPLERATE = saved_rate;
 		SOUND_BUFFERLEN = saved_len;
-		std::string cmd = "rm -rf '" + dir + "'";
-		EXPECT_EQ(system(cmd.c_str()), 0);
 	}
 	double pref_num(const char *key, const char *unit) { return pref_get_double(&pref_def, key, unit, -12345.); }
 	// waits, without a time limit that could fail a slow run, for the callback to run

@@ -1,6 +1,7 @@
 // Analysis of generated signals: where a sine lands, how it starts and stops,
 // what lies above Nyquist, refusals, threads, and the spectral tools.
 #include <gtest/gtest.h>
+#include "../app_fixture.h"
 #include <cmath>
 #include <string>
 #include <unistd.h>
@@ -342,11 +343,10 @@ TEST(SpectralTools, PolarAndBack)
 
 TEST(SpectralTools, HarmonicsFile)
 {
-	char dir[] = "/tmp/harmonicsXXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
+	TempFolder dir("harmonics");
 	char cwd[4096];
 	ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-	ASSERT_EQ(chdir(dir), 0);
+	ASSERT_EQ(chdir(dir.dir), 0);
 	harmonics_test();
 	FILE *f = fopen("harmonics.raw", "rb");
 	float a[1001];
@@ -355,7 +355,6 @@ TEST(SpectralTools, HarmonicsFile)
 		fclose(f);
 	remove("harmonics.raw");
 	ASSERT_EQ(chdir(cwd), 0);
-	rmdir(dir);
 
 	ASSERT_EQ(got, 1000u);
 	EXPECT_FLOAT_EQ(a[0], 1.f);				// the fundamental
