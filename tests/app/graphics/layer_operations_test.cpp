@@ -129,7 +129,9 @@ TEST(LayerOperations, NormalisingNothingLeavesTheLayer)
 			layer_operation(&doc.s, op, 0);
 			EXPECT_TRUE(all_finite(doc.pixels())) << layer_operation_name[op] << " of a layer " << l.name;
 			if ((op == OP_NORMALISATION && l.name[0] != 's') || (op == OP_SET_SUM && l.name[0] != 'n'))
+			{
 				EXPECT_TRUE(same_bits(doc.pixels(), l.in)) << layer_operation_name[op] << " of a layer " << l.name;
+			}
 		}
 
 	// and a layer with something in it is normalised
@@ -347,7 +349,9 @@ TEST(LayerOperations, GroupToSemitone)
 			sum += doc.d()[y][2];
 			empty += doc.d()[y][2] == 0.f;
 			if (y % 2 == 0)
+			{
 				EXPECT_GT(doc.d()[y][2], 0.f) << "semitone row " << y;
+			}
 		}
 		EXPECT_EQ(sum, 97.);
 		EXPECT_EQ(empty, 48);

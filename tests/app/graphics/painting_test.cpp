@@ -63,7 +63,9 @@ TEST(Painting, SmartEraseLowersPeaks)
 	EXPECT_GE(d.px(0, 10, 20), 0.f);
 	for (int y = 12; y <= 28; y++)
 		if (y != 20)
+		{
 			EXPECT_FLOAT_EQ(d.px(0, 10, y), 0.1f) << "row " << y;
+		}
 }
 
 // A radius under min_rad paints as min_rad with the strength scaled alike (what

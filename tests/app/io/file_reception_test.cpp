@@ -250,15 +250,21 @@ TEST_F(FileReception, ImportModesOnAPicture)
 		// the columns keep their scale: column x is the picture's column x
 		EXPECT_NEAR(l.data[0][cols - 1], 1.f + (cols - 1) / 1000.f, 1e-4);
 		if (c.fit_rows)
+		{
 			EXPECT_NEAR(l.data[img.h - 1][0], (float) c.pic.y, 1e-4);
+		}
 		else
+		{
 			EXPECT_NEAR(l.data[rows - 1][0], (float) rows, 1e-4);
+		}
 		for (int y = 0; y < img.h; y++)
 			for (int x = cols; x < img.w; x++)
 				ASSERT_EQ(l.data[y][x], 0.f) << x << ", " << y;
 		if (!c.fit_rows)
+		{
 			for (int y = rows; y < img.h; y++)
 				ASSERT_EQ(l.data[y][0], 0.f) << y;
+		}
 		ASSERT_NE(l.orig, nullptr);
 		EXPECT_EQ(memcmp(l.orig[0], l.data[0], sizeof(float) * img.w * img.h), 0);
 		// the layer beneath keeps its pixels
