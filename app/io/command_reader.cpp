@@ -15,6 +15,7 @@
 #include "app/gui/key_flags.h"
 #include "app/util.h"
 #include "support/memory/alloc.h"
+#include "support/general/threading.h"
 #include "support/text/string.h"
 #include "support/text/parse.h"
 #include "support/interpreter/expression.h"
@@ -23,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <unistd.h>
 
 command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0 };
@@ -533,10 +533,8 @@ static int cmd_open(cmd_line_t *c)
 	else
 		sscanf(c->line, W " \"" Q "\"", word(0), cmd_reader.open_path);
 
-	// a finished load still waiting for the main thread is never overwritten
-	if (cmd_reader.open_path[0] && c->s->load.done.load(std::memory_order_acquire))
-		wrfprintf(stderr, "\"%s\" of '%s' not run: the file loaded before hasn't been taken in yet\n", word(0), cmd_reader.open_path);
-	else if (cmd_reader.open_path[0])
+	// the loader refuses, with a message, while the load before waits to be taken in
+	if (cmd_reader.open_path[0])
 		load_file_for_command(c->s, cmd_reader.open_path, import, hmode, vmode);
 	cmd_reader.ctx = CTX_NONE;
 	return 0;
@@ -747,18 +745,20 @@ static void refresh_after_line(cmd_line_t *c)
 	key.panel_refresh_req = 1;
 }
 
-void run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line)
+// The reader state is shared by the main thread and the import thread: one
+// caller at a time. A line run from under a line on the same thread (by the
+// shell's refresh that ends every line, say) must not wait for the lock its own
+// thread holds: each thread counts how deep it is inside run_line and locks
+// only at the top.
+static ks_mutex_t *reader_lock()
 {
-	// The reader state is shared by the main thread and the import thread. Recursive,
-	// so that a command that replays lines on the same thread cannot lock itself out.
-	static std::recursive_mutex reader_mutex;
+	static ks_mutex_t *m = ks_mutex_init_alloc();	// made by the first line, kept
+	return m;
+}
+static thread_local int reader_depth = 0;	// this thread's run_line calls in progress
 
-	if (line == NULL || s == NULL || s->img == NULL)
-		return;
-	if (strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX)
-		return;
-
-	std::lock_guard<std::recursive_mutex> lock(reader_mutex);
+static void run_line_held(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line)
+{
 	cmd_line_t c = { line, s, s->img, title, redraw, next_line };
 	if (redraw)
 		*redraw = 1;
@@ -779,4 +779,18 @@ void run_line(const char *line, sound_state_t *s, char *title, int *redraw, cons
 	stroke_line_after_table(&c);
 
 	refresh_after_line(&c);
+}
+
+void run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line)
+{
+	if (line == NULL || s == NULL || s->img == NULL)
+		return;
+	if (strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX)
+		return;
+
+	if (reader_depth++ == 0)
+		ks_mutex_lock(reader_lock());
+	run_line_held(line, s, title, redraw, next_line);
+	if (--reader_depth == 0)
+		ks_mutex_unlock(reader_lock());
 }
