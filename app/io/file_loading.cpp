@@ -107,8 +107,15 @@ int load_file_isolated_thread(load_request_t *req)
 	{
 		size_t n = 0;
 		float *s = load_sound_and_resample(req->path, &n);
-		int h = (int) ((log2(req->anal.fmax) - log2(req->anal.fmin)) * req->anal.bpo + 1.5);
-		int w = (int) (n * (double) req->anal.pps / SOUND_SAMPLERATE);
+		double hd = (log2(req->anal.fmax) - log2(req->anal.fmin)) * req->anal.bpo + 1.5;
+		double wd = n * (double) req->anal.pps / SOUND_SAMPLERATE;
+		// settings read from a file can ask for sizes no image has (or for NaN):
+		// they are refused by name, never cast
+		int h = hd >= 1. && hd < IMAGE_MAX_SIDE + 1. ? (int) hd : 0;
+		int w = wd >= 1. && wd < IMAGE_MAX_SIDE + 1. ? (int) wd : 0;
+		if (s && n > 0 && (w == 0 || h == 0))
+			wrfprintf(stderr, "'%s' is not analysed: %.4g rows by %.4g columns is no image size (analysis range %g Hz - %g Hz, %g px/octave, %g px/s)\n",
+				req->path, hd, wd, req->anal.fmin, req->anal.fmax, req->anal.bpo, req->anal.pps);
 		if (s && n > 0 && w > 0 && h > 0)
 		{
 			float r = SOUND_SAMPLERATE;

@@ -175,3 +175,34 @@ TEST(FileLoading, BothEntriesRefuseAlike)
 		}
 	remove(archive.c_str());
 }
+
+// Analysis settings from an archive line can ask for an image no document can
+// hold: the sound is refused with a message naming the sizes, and nothing is made
+TEST(FileLoading, SoundRefusedForSettingsWithNoImageSize)
+{
+	SOUND_SAMPLERATE = 44100;
+	std::string path = std::string(testing::TempDir()) + "/fl_" + std::to_string(getpid()) + "_sizes.wav";
+	std::vector<float> v(4410, 0.25f);
+	ASSERT_EQ(save_sound_fl32_file(path.c_str(), v.data(), v.size(), 1, 44100), 0);
+	struct { const char *name; float bpo, pps, fmin; } cases[] = {
+		{ "rows past any image", 1e30f, 100, 1760 },
+		{ "columns past any image", 3, 1e30f, 1760 },
+		{ "no lowest frequency", 3, 100, NAN },
+	};
+	for (auto &c : cases)
+	{
+		load_request_t *req = new load_request_t();
+		snprintf(req->path, sizeof req->path, "%s", path.c_str());
+		req->anal = { .fmin = c.fmin, .fmax = 14080, .pps = c.pps, .transition_pps = 100, .bpo = c.bpo, .min_bpo = 3, .logbase = 2 };
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(load_file_isolated_thread(req), 0) << c.name;
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_NE(said.find("is not analysed"), std::string::npos) << c.name << ": " << said;
+		EXPECT_EQ(req->done.load(), 1) << c.name;
+		EXPECT_EQ(req->image, nullptr) << c.name;
+		EXPECT_EQ(req->size.x, 0) << c.name;
+		load_request_clear(req);
+		delete req;
+	}
+	remove(path.c_str());
+}
