@@ -1,8 +1,9 @@
 // interpreter_fuzz.cpp: libFuzzer target feeding any text to the evaluator of typed
 // numbers, which archives from outside reach. It must return a value or NaN for
 // every input, within a bounded time and without a memory error. The double-double
-// evaluator and the listing compiler get the same text. Built and run by
-// scripts/fuzz_interpreter.sh (clang only); not part of the tests.
+// evaluator and the listing compiler get the same text. Built with
+// -DMIRAVOLANTEX_FUZZ=ON (target fuzz_interpreter, clang only) and run by
+// scripts/fuzz.sh; not part of the tests.
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>

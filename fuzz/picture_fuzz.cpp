@@ -1,5 +1,6 @@
 // libFuzzer target of the TIFF and FITS readers: any bytes must read without a
-// fault, a hang or an unbounded allocation. Built by scripts/fuzz_pictures.sh (clang).
+// fault, a hang or an unbounded allocation. Built with -DMIRAVOLANTEX_FUZZ=ON
+// (target fuzz_pictures); run by scripts/fuzz.sh.
 #include <cstdlib>
 #include "support/fileio/tiff.h"
 #include "support/fileio/fits.h"

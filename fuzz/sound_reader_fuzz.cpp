@@ -1,13 +1,9 @@
 // libFuzzer target for the WAV and AIFF readers: any bytes must give a
-// buffer or NULL, without reading outside the input or hanging.
+// buffer or NULL, without reading outside the input or hanging. Built with
+// -DMIRAVOLANTEX_FUZZ=ON (target fuzz_sound_reader); run by scripts/fuzz.sh.
 #include "app/io/sound_files.h"
 
 #include <cstdlib>
-
-// Only the file-level readers and writers call these, and the fuzzer never
-// does: they stand in so that the reader links without the support library.
-void *load_raw_file(const char *, size_t *) { abort(); }
-char *extract_file_extension(const char *, char *, size_t) { abort(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -10,6 +10,7 @@ packages=(
 	libfftw3-dev
 	libmpg123-dev libflac-dev libstb-dev
 	libglew-dev libgl-dev
+	unicode-data	# UnicodeData.txt, for the check of the generated Unicode table
 )
 
 missing=()

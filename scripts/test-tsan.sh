@@ -6,22 +6,24 @@
 # and the file loader's thread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRAVOLANTEX_TSAN=ON
-cmake --build build-tsan -j "$(nproc)" --target test_app_graphics test_app_sound test_app_io test_support_graphics
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRAVOLANTEX_TSAN=ON -DMIRAVOLANTEX_WERROR=ON
+cmake --build build-tsan -j "${JOBS:-$(nproc)}" --target test_app_graphics test_app_sound test_app_io test_support_graphics
+# the first report ends the program with a failure, and so the script
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-# Runs one test program under TSan; a kernel with wide address-space
-# randomisation needs it run again with randomisation off
+# GCC 12's ThreadSanitizer cannot map its shadow memory when the kernel
+# randomises more than 28 bits of the address space; there every program runs
+# with randomisation off from the start. Each program runs once, the same way
+# every time, so a race seen once is a failure.
+run=()
+rnd_bits=$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)
+if [ "$rnd_bits" -gt 28 ]; then
+	run=(setarch "$(uname -m)" -R)
+fi
 run_tsan()
 {
-	if ! "$@"; then
-		if command -v setarch >/dev/null; then
-			setarch "$(uname -m)" -R "$@"
-		else
-			exit 1
-		fi
-	fi
+	"${run[@]}" "$@"
 }
 
 run_tsan build-tsan/test_app_graphics "--gtest_filter=CompositingThreads.*:Compositing.LiveCompositesKeepOneVolumeThread:Compositing.LiveCopyAndLevel:GammaJobs.*:PaintQueue.*"

@@ -6,12 +6,9 @@
 // The files are read line by line by the font loader itself, and the glyphs
 // parsed by the program's glyph parser.
 //
-// Build against a built support library (any build directory), from the
+// Built against the support library as the target font_preview; run from the
 // repository root:
-//   g++ -std=c++20 -O1 -fsanitize=address,undefined -I. -Isupport tools/font_preview.cpp
-//     build-glyphs/libsupport.a -lSDL2 -lxxhash -lz -lpthread -o /tmp/font_preview
-// (one command line)
-//   /tmp/font_preview [-s pixels_per_unit] [-t "sample text"] out.png tools/vector_font/basic_latin.txt [more block files]
+//   build/font_preview [-s pixels_per_unit] [-t "sample text"] out.png tools/vector_font/basic_latin.txt [more block files]
 // With -t the sheet ends with the sample text set as the program sets it: each
 // letter's left bound at the pen, the pen advancing by the width plus 1.5
 // (lowercase letters without a glyph as three-quarter capitals). A file named

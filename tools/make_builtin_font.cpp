@@ -11,9 +11,11 @@
 //       into the program, copied line by line from the block files:
 //       fallback_font_lines and fallback_font_line_count.
 //
-// Build and run from the repository root:
-//   g++ -std=c++20 -O2 tools/make_builtin_font.cpp -lz -o /tmp/mkfont && /tmp/mkfont
-// An optional first argument names the repository root (default ".").
+// Built as the target make_builtin_font; run from the repository root:
+//   build/make_builtin_font [ROOT [OUTDIR]]
+// ROOT is the repository root (default "."), OUTDIR the folder the two sources
+// are written to (default ROOT/support/vector_type; the build's check writes
+// them elsewhere and compares them with the committed ones).
 //
 // The fallback font holds ASCII U+0020..U+0060 but U+005E, U+007C, the degree
 // sign, the ballot boxes, the check mark, the n-ary times, the pushpin, the
@@ -170,6 +172,7 @@ int main(int argc, char **argv)
 {
 	std::string root = argc > 1 ? argv[1] : ".";
 	std::string dir = root + "/tools/vector_font";
+	std::string outdir = argc > 2 ? argv[2] : root + "/support/vector_type";
 
 	// The index first, so a reader finds it at once; the rest by name for a stable bundle
 	std::vector<std::string> names;
@@ -220,7 +223,7 @@ int main(int argc, char **argv)
 			out += "\n";
 	}
 	out += "};\nconst size_t builtin_font_zball_size = " + std::to_string(zlen) + ";\n";
-	if (!write_file(root + "/support/vector_type/builtin_font.cpp", out))
+	if (!write_file(outdir + "/builtin_font.cpp", out))
 		return 1;
 
 	// Fallback font: the last definition of each codepoint wins, as in a loaded font
@@ -251,7 +254,7 @@ int main(int argc, char **argv)
 	out += "};\nconst int fallback_font_line_count = sizeof(fallback_font_lines) / sizeof(fallback_font_lines[0]);\n";
 	if (bad)
 		return 1;
-	if (!write_file(root + "/support/vector_type/fallback_font.cpp", out))
+	if (!write_file(outdir + "/fallback_font.cpp", out))
 		return 1;
 	fprintf(stderr, "%zu files, %zu bytes, %lu compressed; %zu glyphs; fallback %zu glyphs in %d lines\n",
 		names.size(), ball.size(), (unsigned long) zlen, all.size(), fb.size(), line_count);

@@ -1,10 +1,11 @@
 // make_unicode_table.cpp: writes support/text/unicode_data_table.cpp, the
 // built-in Unicode character table, from the Unicode character database.
 // The table holds only the codepoints the program draws, plus ranges stored
-// as a first and a last record. The output is committed, so the build never
-// needs the database. Build and run by hand:
-//	g++ -std=c++20 -O2 -o /tmp/make_unicode_table tools/make_unicode_table.cpp
-//	/tmp/make_unicode_table /usr/share/unicode/UnicodeData.txt support/text/unicode_data_table.cpp
+// as a first and a last record. The output is committed, so the program never
+// needs the database; the build compiles the tool (target make_unicode_table)
+// and, where the database is installed (Debian package unicode-data), a test
+// checks that it still writes the committed file byte for byte. To regenerate:
+//	build/make_unicode_table /usr/share/unicode/UnicodeData.txt support/text/unicode_data_table.cpp
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

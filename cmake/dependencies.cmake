@@ -1,0 +1,36 @@
+# dependencies.cmake: finds the libraries the program is built on and sorts them
+# by the library that calls them, so that a program linking only `support`
+# (a tool, a fuzz target, a support test) does not drag in the codecs and FFTW.
+#   SUPPORT_LIBS  what the support library calls
+#   APP_LIBS      what the application adds on top of it
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+
+# support: the window and input (SDL2), the OpenGL context of the window
+# (GLEW: the window calls only glew* itself, and libGLEW brings libGL, so the
+# GLU and X11 of glew.pc are left out), hashing (xxHash), compressed file
+# bundles (zlib), the threading layer and libm. stb_image and stb_image_write
+# are compiled into support/fileio/stb_impl.cpp from their headers.
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+find_path(GLEW_INCLUDE_DIR GL/glew.h REQUIRED)
+find_library(GLEW_LIBRARY GLEW REQUIRED)
+set(SUPPORT_LIBS PkgConfig::SDL2 ${GLEW_LIBRARY} PkgConfig::XXHASH ZLIB::ZLIB Threads::Threads m)
+
+# app: the engine's real FFT and the layer convolution (FFTW single precision,
+# with the planner lock of fftwf_make_planner_thread_safe), the sound decoders
+# (mpg123, FLAC) and stb_vorbis, which libstb compiles (its header is used
+# header-only).
+pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+find_library(FFTW3F_THREADS_LIBRARY fftw3f_threads REQUIRED)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
+find_library(STB_LIBRARY stb REQUIRED)
+set(APP_LIBS ${FFTW3F_THREADS_LIBRARY} PkgConfig::FFTW3F PkgConfig::MPG123 PkgConfig::FLAC ${STB_LIBRARY})
+
+# libstb-dev puts its headers in /usr/include/stb; the sources include them by
+# their bare names
+if(EXISTS /usr/include/stb/stb_image.h)
+	include_directories(SYSTEM /usr/include/stb)
+endif()

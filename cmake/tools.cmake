@@ -1,0 +1,46 @@
+# tools.cmake: the generators of tools/ as targets, and the checks that their
+# committed output is what they write today.
+#   gen_approx_tables   support/approximations/approx_tables.cpp (on stdout)
+#   make_unicode_table  support/text/unicode_data_table.cpp, from UnicodeData.txt
+#   make_builtin_font   support/vector_type/builtin_font.cpp and fallback_font.cpp
+#   font_preview        a sheet of glyphs, to look at while designing them
+# They are host programs built with the build's flags (the sanitizers included),
+# and -ffp-contract=off matters: the fitted tables change in their last digits
+# when products are fused.
+add_executable(gen_approx_tables tools/gen_approx_tables.cpp)
+add_executable(make_unicode_table tools/make_unicode_table.cpp)
+add_executable(make_builtin_font tools/make_builtin_font.cpp)
+target_link_libraries(make_builtin_font PRIVATE ZLIB::ZLIB)
+add_executable(font_preview tools/font_preview.cpp)
+target_link_libraries(font_preview PRIVATE support)
+
+# Each check reruns a generator into build/generated/NAME/ and compares every
+# file it writes with the committed one (cmake/check_generated.cmake).
+set(GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+add_test(NAME Generated.ApproxTables COMMAND ${CMAKE_COMMAND}
+	-DGENERATOR=$<TARGET_FILE:gen_approx_tables> -DSTDOUT=approx_tables.cpp
+	-DOUT_DIR=${GENERATED_DIR}/approx_tables
+	-DCOMMITTED=${CMAKE_SOURCE_DIR}/support/approximations/approx_tables.cpp
+	-P ${CMAKE_SOURCE_DIR}/cmake/check_generated.cmake)
+# the Remez fits take about half a minute under the sanitizers
+set_tests_properties(Generated.ApproxTables PROPERTIES TIMEOUT 900)
+
+find_file(UNICODE_DATA_TXT UnicodeData.txt PATHS /usr/share/unicode /usr/share/unicode-data NO_DEFAULT_PATH)
+if(NOT UNICODE_DATA_TXT)
+	set(UNICODE_DATA_TXT /usr/share/unicode/UnicodeData.txt)
+endif()
+add_test(NAME Generated.UnicodeTable COMMAND ${CMAKE_COMMAND}
+	-DGENERATOR=$<TARGET_FILE:make_unicode_table>
+	"-DARGS=${UNICODE_DATA_TXT}|${GENERATED_DIR}/unicode_table/unicode_data_table.cpp"
+	-DNEEDS=${UNICODE_DATA_TXT}
+	-DOUT_DIR=${GENERATED_DIR}/unicode_table
+	-DCOMMITTED=${CMAKE_SOURCE_DIR}/support/text/unicode_data_table.cpp
+	-P ${CMAKE_SOURCE_DIR}/cmake/check_generated.cmake)
+set_tests_properties(Generated.UnicodeTable PROPERTIES SKIP_REGULAR_EXPRESSION "generator input missing")
+
+add_test(NAME Generated.BuiltinFont COMMAND ${CMAKE_COMMAND}
+	-DGENERATOR=$<TARGET_FILE:make_builtin_font>
+	"-DARGS=${CMAKE_SOURCE_DIR}|${GENERATED_DIR}/builtin_font"
+	-DOUT_DIR=${GENERATED_DIR}/builtin_font
+	"-DCOMMITTED=${CMAKE_SOURCE_DIR}/support/vector_type/builtin_font.cpp|${CMAKE_SOURCE_DIR}/support/vector_type/fallback_font.cpp"
+	-P ${CMAKE_SOURCE_DIR}/cmake/check_generated.cmake)

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds one libFuzzer target of fuzz/ with clang in build-fuzz/ and runs it for
+# SECONDS (default 600) on its seed corpus. Not part of the tests: run it by hand.
+#   scripts/fuzz.sh TARGET [SECONDS] [more libFuzzer options]
+# TARGET is interpreter, pictures, run_line or sound_reader. New inputs found
+# are kept in build-fuzz/corpus-TARGET/; a crash is written to build-fuzz/ and
+# ends the run with a failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+usage="usage: scripts/fuzz.sh interpreter|pictures|run_line|sound_reader [SECONDS] [libFuzzer options]"
+[ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
+target=$1
+seconds=${2:-600}
+shift $(( $# >= 2 ? 2 : 1 ))
+command -v clang++ >/dev/null || { echo "clang++ is needed to build the fuzzers" >&2; exit 1; }
+
+# Seeds, dictionary and limits of each target. The command reader's timeout is
+# generous because ASan poisons and fills gigabyte image buffers when they are
+# freed; the sound reader's stderr is closed because every bad header is
+# reported there.
+case "$target" in
+interpreter)
+	seeds=(fuzz/corpus/interpreter)
+	opts=(-rss_limit_mb=4096 -max_len=4096 -timeout=10 -dict=fuzz/interpreter.dict) ;;
+pictures)
+	seeds=(tests/support/fileio/pictures)
+	opts=(-rss_limit_mb=4096 -timeout=10) ;;
+run_line)
+	seeds=(fuzz/corpus/run_line)
+	opts=(-rss_limit_mb=6144 -malloc_limit_mb=4096 -max_len=4096 -timeout=30 -dict=fuzz/run_line.dict) ;;
+sound_reader)
+	seeds=(tests/app/io/sounds)
+	opts=(-rss_limit_mb=4096 -max_len=8192 -timeout=10 -close_fd_mask=2) ;;
+*)
+	echo "$usage" >&2; exit 2 ;;
+esac
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	-DMIRAVOLANTEX_SANITIZE=ON -DMIRAVOLANTEX_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target "fuzz_$target"
+mkdir -p "build-fuzz/corpus-$target"
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+exec build-fuzz/"fuzz_$target" -max_total_time="$seconds" -artifact_prefix=build-fuzz/ "${opts[@]}" "$@" \
+	"build-fuzz/corpus-$target" "${seeds[@]}"
