@@ -47,7 +47,7 @@ void image_block(float **rows, float *out, int h, int w, int block_w, int p);
 // elsewhere. original is read only inside its own orig_w x orig_h, which can be
 // smaller than the image after a resize (1 outside it). Where original is 0 the
 // mask is 1 for a 0 composite and MASK_MAX otherwise. Hold the image mutex.
-enum { MASK_MAX = 10000 };
+constexpr float MASK_MAX = 10000.f;
 void mask_block(float **composite, float **original, int orig_w, int orig_h, float *out, int h, int w, int block_w, int p);
 
 // Block status hand-over. claim: 0 -> 1, returns 1 when this caller got it.

@@ -179,7 +179,9 @@ TEST_F(SynthFixture, EveryBlockOnceAndAMarkedBlockAgain)
 				EXPECT_EQ(log.renders[p].load(), 2) << "done after two renders";
 		}
 		if (c.cores == 1 && c.mark >= 0)
+		{
 			EXPECT_EQ(status(c.mark), 0) << "one worker's pass has passed it";
+		}
 		run(0);
 		for (int p = 0; p < s.block_count; p++)
 		{

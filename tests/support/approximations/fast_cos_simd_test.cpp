@@ -30,8 +30,9 @@ TEST(FastCos, Sweeps)
 
 		struct { double t, want; } points[] = {{0, 1}, {1, 1}, {-3, 1}, {0.5, -1}, {0.25, 0}, {0.75, 0}, {-1e-17, 1}, {1e300, 1}, {-0.25, 0}};
 		for (auto &p : points)
-			if (!(c.float_arg && fabs(p.t) > FLT_MAX))
+			if (!(c.float_arg && fabs(p.t) > FLT_MAX)) {
 				EXPECT_NEAR(c.f(p.t), p.want, c.tol) << c.name << " of " << p.t;
+			}
 		EXPECT_TRUE(std::isnan(c.f(NAN))) << c.name;
 		EXPECT_TRUE(std::isnan(c.f(INFINITY))) << c.name;
 	}

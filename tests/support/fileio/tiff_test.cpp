@@ -266,11 +266,19 @@ TEST(Tiff, SecondDirectoryUsedWhenFirstIsUnsupported)
 	EXPECT_EQ(p[1], 1.5f);
 	free(p);
 
-	// The same chain closed into a loop ends without hanging
+	// The same chain closed into a loop still finds the real directory
 	for (int i = 0; i < 4; i++)
 		f[real + 2 + 144 + i] = fake >> (8*i);
 	p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p[1], 1.5f);
 	free(p);
+
+	// A loop of undecodable directories only (the JPEG one chained to itself)
+	// ends without a picture instead of hanging
+	for (int i = 0; i < 4; i++)
+		f[fake + 14 + i] = fake >> (8*i);
+	EXPECT_EQ(load_tiff_mem(f.data(), f.size(), &dim, &ch), nullptr);
 }
 
 TEST(Tiff, CraftedAndTruncatedFilesAreRefusedCleanly)

@@ -54,7 +54,9 @@ TEST_F(DrawLine, MatchesTheModelInEveryDirection)
 				worst = std::max(worst, (int) fabs(v - want));
 				ASSERT_LE(calls, 1) << c.name << " pixel " << x << ", " << y << " blended twice";
 				if (want > 60.)
+				{
 					ASSERT_EQ(calls, 1) << c.name << " pixel " << x << ", " << y << " (" << want << ") missed";
+				}
 			}
 		// The tables step by 1/128 radius (erfr) and 1/256 (gaussian)
 		EXPECT_LE(worst, 400) << c.name;

@@ -32,7 +32,9 @@ TEST_F(Drag, HandleKeepsItsGrabPointUnderThePointer)
 		EXPECT_NEAR(d.pos.x, want.x, 0.031) << c.name;
 		EXPECT_NEAR(d.pos.y, want.y, 0.031) << c.name;
 		if (!c.freedom.y)
+		{
 			EXPECT_EQ(d.pos.y, 0.) << c.name;
+		}
 		step(c.end, {-1});
 		EXPECT_EQ(ctrl_draggable(&d), 0) << c.name;
 		EXPECT_EQ(d.drag_end, 1) << c.name;

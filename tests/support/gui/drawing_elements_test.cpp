@@ -84,12 +84,25 @@ TEST_F(DrawingElements, GridLevels)
 
 TEST_F(DrawingElements, GridFarFromItsOrigin)
 {
-	// 1e17 units away a step of 1 no longer changes a double count of steps
-	change_zoom(xy(1e17, 0.), 20. / zc.base_scale);
-	screen_blank();
-	draw_unit_grid_col(col, xy(0., 0.), 1.);
-	draw_unit_grid_decimal(col, xy(0.5, 0.5), 1.);
-	SUCCEED();
+	// 1e17 units away a step of 1 no longer changes a double count of steps, so
+	// the lines across x merge every 16 units; the lines along x (constant y
+	// near 0) must still be drawn as they are near the origin. Each grid is
+	// measured on the line y = 1, half a unit right of the view's centre, where
+	// no line across x passes in either place.
+	auto light_on_row = [&](double centre_x)
+	{
+		change_zoom(xy(centre_x, 0.275), 20. / zc.base_scale);
+		screen_blank();
+		draw_unit_grid_col(col, xy(0., 0.), 1.);
+		draw_unit_grid_decimal(col, xy(0.5, 0.5), 1.);
+		xy_t p = to_screen_coord_xy(xy(centre_x, 1.), zc);
+		int x = (int) nearbyint(p.x) + 10, y = (int) nearbyint(p.y);
+		lrgb_t c = fb->r.l[(size_t) y * fb->w + x];
+		return (double) c.r + c.g + c.b;
+	};
+	double near = light_on_row(0.275), far = light_on_row(1e17);
+	EXPECT_GT(near, 0.);
+	EXPECT_EQ(far, near);
 }
 
 TEST_F(DrawingElements, GridArithmetic)

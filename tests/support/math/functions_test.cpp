@@ -45,7 +45,9 @@ TEST(Functions, LimitsAndRounding)
 	for (auto &c : cases)
 	{
 		if (!(c.a == INT_MIN && c.b == -1))
+		{
 			EXPECT_EQ(idiv_ceil(c.a, c.b), c.ceil) << c.a << "/" << c.b;
+		}
 		EXPECT_EQ(modulo_euclidian(c.a, c.b), c.mod) << c.a << " mod " << c.b;
 	}
 	EXPECT_EQ(ceil_rshift(8, 2), 2);

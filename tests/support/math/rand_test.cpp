@@ -55,7 +55,9 @@ TEST(Rand, Gaussians)
 	// the extreme hashes stay finite: 1 - u^2 never reaches 0
 	for (uint32 pos = 0; pos < 4000000; pos++)
 		if (rand_xsm32(pos) == 0 || rand_xsm32(pos) == UINT32_MAX)
+		{
 			EXPECT_TRUE(std::isfinite(gaussian_rand_approx_pos(pos)));
+		}
 	xy_t q = gaussian_rand_approx_xy();
 	EXPECT_EQ(rand_xsm32_state.load(), c + 2);
 	EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));

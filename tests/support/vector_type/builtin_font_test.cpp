@@ -83,8 +83,9 @@ TEST(BuiltinBundle, HoldsTheIndexAndEveryFileItNames)
 		if (sscanf(line.c_str(), "range %X %X \"%255[^\"]\"", &first, &last, name) == 3) {
 			EXPECT_LE(first, last) << line;
 			EXPECT_NE(fileball_find_subfile(&fb, name), nullptr) << line;
-			if (ranges++ == 0)
+			if (ranges++ == 0) {
 				EXPECT_TRUE(first == 0x20 && strcmp(name, "basic_latin.txt") == 0) << line;
+			}
 		} else if (sscanf(line.c_str(), "substitutions \"%255[^\"]\"", name) == 1) {
 			EXPECT_NE(fileball_find_subfile(&fb, name), nullptr) << line;
 			subs++;

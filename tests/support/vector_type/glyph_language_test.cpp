@@ -48,7 +48,9 @@ TEST_F(GlyphLanguage, BoundsAndSegments)
 		const double got[5] = {l->bl, l->br, l->bb, l->bt, l->width}, want[5] = {c.bl, c.br, c.bb, c.bt, c.width};
 		for (int i = 0; i < 5; i++)
 			if (std::isnan(want[i]) == 0)
+			{
 				EXPECT_NEAR(got[i], want[i], 1e-12) << c.name << ", bound " << i;
+			}
 	}
 
 	// The undefined end's segment is zeroed: intensity 0
