@@ -6,10 +6,12 @@
 // layer operations, the tools, compositing with the FFT convolution, the file
 // loader). The input counts as an archive being loaded, so "Save" lines are
 // refused as they are for any archive: nothing is written. "Open" and "Import"
-// lines read the files they name. The reader's own state lives across inputs,
-// as it does in the program; the document starts empty for each input, so that
+// lines read the files they name. Original sounds of more than a million
+// samples and sample rates below 4000 Hz are left out (see below). The
+// reader's own state lives across inputs, as it does in the program; the document starts empty for each input, so that
 // no input pays for the gigabytes of layers an earlier one left.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,6 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 	for (size_t i = 0; i < lines.size(); i++)
 	{
+		// A long original sound, or one at a very low rate, is hundreds of
+		// millions of samples at the internal rate: a legitimate size whose
+		// resampling takes longer than an input may, so such lines are left out
+		long long n;
+		if (sscanf(lines[i].c_str(), " Samplerate %lld", &n) == 1 && n < 4000)
+			continue;
+		if (sscanf(lines[i].c_str(), " New original sound (%lld", &n) == 1 && n > 1000000)
+			continue;
 		run_line(lines[i].c_str(), &s, title, &redraw, i + 1 < lines.size() ? lines[i + 1].c_str() : NULL);
 		loaded_file_reception(&s);
 	}

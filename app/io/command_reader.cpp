@@ -26,7 +26,7 @@
 #include <cstring>
 #include <unistd.h>
 
-command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0 };
+command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0, 0 };
 char current_doc_directory[4096] = "";
 
 // Every pattern limits its words to the buffers' size
@@ -427,7 +427,10 @@ static void new_original_sound(cmd_line_t *c)
 	if (sscanf(c->line, "New original sound (%lld samples)", &n) != 1)
 		return;
 	if (size_orig_sound(c->s, n, 0))
+	{
 		cmd_reader.ctx = CTX_ORIG_SOUND;
+		cmd_reader.orig_sound_resampled = 0;
+	}
 }
 
 static void new_original_image(cmd_line_t *c)
@@ -623,8 +626,12 @@ static int cmd_base85(cmd_line_t *c)
 
 	read_base85(c->next_line, rows, row_count, row_len);
 
-	if (cmd_reader.ctx == CTX_ORIG_SOUND && cmd_reader.samplerate && cmd_reader.samplerate != SOUND_SAMPLERATE)
+	// Once only: a second data line for the same sound would take the resampled
+	// length for one at the archive's rate and grow it again and again
+	if (cmd_reader.ctx == CTX_ORIG_SOUND && cmd_reader.samplerate && cmd_reader.samplerate != SOUND_SAMPLERATE
+		&& !cmd_reader.orig_sound_resampled)
 	{
+		cmd_reader.orig_sound_resampled = 1;
 		double new_len = (double) orig_len * SOUND_SAMPLERATE / cmd_reader.samplerate;
 		if (new_len > (double) ORIG_SOUND_MAX_SAMPLES)
 		{

@@ -59,6 +59,7 @@ struct command_reader_t {
 	int ctx;			// data context, see above
 	float doc_version;		// version of the last archive header read (2.2 at start)
 	int samplerate;			// rate of the last "Samplerate" line, 0 before one
+	int orig_sound_resampled;	// the original sound of the last "New original sound" went to the internal rate already
 };
 extern command_reader_t cmd_reader;
 

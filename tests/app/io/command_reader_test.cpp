@@ -314,6 +314,22 @@ TEST(CommandReader, OriginalSoundIsResampledAndReblocked)
 	EXPECT_EQ(orig_snd[padded - 1], 0.f);
 }
 
+// A data line repeated after the resampling leaves the sound at its one resampled
+// length, instead of resampling it again from the archive's rate each time
+TEST(CommandReader, OriginalSoundIsResampledOnce)
+{
+	Doc d;
+	d.s.block_w = 24;
+	d.runs({ "Samplerate 22050 Hz", "New original sound (100 samples)" });
+	std::string data = base85_line(std::vector<float>(100, 0.5f));
+	for (int i = 0; i < 3; i++)
+		d.run("Base85 100 words", data);
+	EXPECT_EQ(orig_len, 200);
+	d.runs({ "New original sound (100 samples)" });
+	d.run("Base85 100 words", data);
+	EXPECT_EQ(orig_len, 200) << "the next sound is resampled again";
+}
+
 TEST(CommandReader, ResamplingPastTheLimitIsRefused)
 {
 	Doc d;
