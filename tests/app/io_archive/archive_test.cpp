@@ -223,6 +223,33 @@ uint64 composite_hash(Doc &d)
 	return get_buffer_hash(d.img.composite[0], sizeof(float) * d.img.w * d.img.h);
 }
 
+// An "Open" line of an archive loads its file (found beside the archive when the
+// path is relative) and is taken in before the next line, which edits the result
+TEST_F(ArchiveTest, OpenLineIsTakenInBeforeTheNextLine)
+{
+	write_tone_wav(path("tone.wav"), 0.5, 44100, { 440. }, { 0.5 });
+	write_text_file(path("open.mva"), "Miravolantex Archive v1.2.2\n"
+		"Analysis frequency range 110 Hz - 3520 Hz\n"
+		"Analysis time resolution 40 px/s\n"
+		"Analysis pitch resolution 6 px/octave\n"
+		"Analysis minimum pitch resolution 0 px/octave\n"
+		"Analysis transition time resolution 40 px/s\n"
+		"Open \"elsewhere/tone.wav\"\n"
+		"Rename layer \"opened\"\n");
+	Doc d;
+	load_archive(path("open.mva").c_str(), &d.s, d.title, &d.redraw);
+	ASSERT_EQ(d.img.count, 1);
+	EXPECT_STREQ(d.img.layers[0].name, "opened");
+	EXPECT_EQ(d.img.w, 20);	// half a second at 40 px/s
+	EXPECT_EQ(d.img.h, 31);	// 5 octaves at 6 rows per octave
+	EXPECT_EQ(orig_len, 22050);
+	EXPECT_EQ(d.s.load.done.load(), 0);
+	float peak = 0.f;
+	for (int i = 0; i < d.img.w * d.img.h; i++)
+		peak = fmaxf(peak, d.img.layers[0].data[0][i]);
+	EXPECT_EQ(peak, 1.f);	// the analysis, normalised
+}
+
 TEST_F(ArchiveTest, HistoryReplayedGivesTheSameComposite)
 {
 	{
