@@ -16,7 +16,8 @@
 // They are called on the thread that runs the command line (the main thread,
 // or the import thread while it runs an "Open" or "Import" line), except
 // image_redraw, which the paint queue's consumer also calls when a stroke's
-// dabs are all painted.
+// dabs are all painted, and start_waveform, which the live noise bank's
+// builder calls once it has published a bank.
 #pragma once
 
 struct sound_state_t;
@@ -31,6 +32,7 @@ struct shell_seam_t
 	void (*fit_view)(image_state_t *img);			// a loaded document: view centred on the whole image, sized to the window
 	void (*reset_view)(image_state_t *img);			// new dimensions: view sized to the window and the zoom re-centred
 	void (*image_redraw)(sound_state_t *s, int fast);	// the displayed image recomposited and redrawn
+	void (*start_waveform)(sound_state_t *s);		// the waveform strip redrawn on its thread (after a new noise bank)
 };
 
 extern shell_seam_t shell_seam;

@@ -4,6 +4,7 @@
 #include "app/mac.h"
 #include "app/util.h"
 #include "app/graphics/compositing.h"
+#include "app/shell_seam.h"
 #include "app/spectral/bmsq_kernel.h"
 #include "app/spectral/engine_helpers.h"
 #include "app/spectral/freq_axis.h"
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-void (*noise_bank_published_hook)(sound_state_t *s) = NULL;
 
 size_t noise_bank_max_bytes()
 {
@@ -358,8 +358,7 @@ static int build_and_publish(sound_state_t *s, const noise_bank_params_t *p)
 	if (s->img)
 		calc_max_vol_live(s);
 	s->noise_bank_rebuilding.store(0, std::memory_order_relaxed);
-	if (noise_bank_published_hook)
-		noise_bank_published_hook(s);
+	shell_seam.start_waveform(s);
 	return 0;
 }
 

@@ -73,8 +73,9 @@ int noise_array_loop_thread(noise_bank_job_t *j);
 
 // Builder body: reads the live_ parameters of s and the image height, builds the
 // bank on CORE_COUNT workers, publishes it, computes the live volume, clears
-// noise_bank_rebuilding and calls noise_bank_published_hook. A cancelled or
-// refused build publishes nothing. Returns 0.
+// noise_bank_rebuilding and asks the shell to redraw the waveform strip
+// (shell_seam.start_waveform). A cancelled or refused build publishes
+// nothing. Returns 0.
 int init_noise_array_full_bw_threaded(sound_state_t *s);
 
 // The same bank built on the calling thread alone, without publishing it or
@@ -92,9 +93,6 @@ void noise_bank_wait(sound_state_t *s);
 // bank and row_rms (rows entries) become the sound state's. A NULL bank discards.
 // Returns 0 when the column cache could not be allocated (the bank is freed).
 int noise_bank_publish(sound_state_t *s, float *bank, int rows, int len, float *row_rms);
-
-// Called by the builder after publication (the waveform strip's start); NULL for none
-extern void (*noise_bank_published_hook)(sound_state_t *s);
 
 // Largest bank accepted, in bytes: half of the physical memory
 size_t noise_bank_max_bytes();
