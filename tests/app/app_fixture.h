@@ -34,16 +34,28 @@
 
 //==== The document ====
 
+// The folder the test program was started in, taken before any test runs: one
+// for the whole program, as a test of one file may leave the working folder in
+// a removed folder of its own before the first document of another file is made
+inline const std::string fixture_start_dir = []
+{
+	char dir[4096];
+	return std::string(getcwd(dir, sizeof dir) ? dir : "");
+}();
+
+// Back in the folder the program was started in, with no document folder
+static inline void fixture_back_to_start_dir()
+{
+	if (!fixture_start_dir.empty() && chdir(fixture_start_dir.c_str()) != 0)
+		ADD_FAILURE() << "cannot go back to " << fixture_start_dir;
+	current_doc_directory[0] = 0;
+}
+
 static inline void document_fixture_reset(image_state_t *img, sound_state_t *s)
 {
-	// "Save" and the archive loader move the working folder to the document's:
-	// each test starts where the program was started, with no document folder
-	static char start_dir[4096] = "";
-	if (start_dir[0] == 0 && getcwd(start_dir, sizeof start_dir) == NULL)
-		start_dir[0] = 0;
-	if (start_dir[0] && chdir(start_dir) != 0)
-		ADD_FAILURE() << "cannot go back to " << start_dir;
-	current_doc_directory[0] = 0;
+	// "Save" moves the working folder to the document's: each test starts where
+	// the program was started, with no document folder
+	fixture_back_to_start_dir();
 	app_init();
 	app_document_init(img, s);
 	s->fmin = 20.f;

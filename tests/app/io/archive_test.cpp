@@ -60,8 +60,10 @@ void build_document(Doc &d)
 
 struct ArchiveTest : ::testing::Test {
 	char dir[64];
+	std::string saved_path;	// the history the other tests of the program find
 	void SetUp() override
 	{
+		saved_path = history_path;
 		strcpy(dir, "/tmp/archive_test_XXXXXX");
 		ASSERT_TRUE(mkdtemp(dir));
 		snprintf(history_path, sizeof history_path, "%s/history.mva", dir);
@@ -75,6 +77,9 @@ struct ArchiveTest : ::testing::Test {
 		if (cmd_out_file)
 			fclose(cmd_out_file);
 		cmd_out_file = NULL;
+		history_restart = 1;
+		snprintf(history_path, sizeof history_path, "%s", saved_path.c_str());
+		fixture_back_to_start_dir();	// out of the folder removed here
 		std::string cmd = std::string("rm -rf ") + dir;
 		(void) !system(cmd.c_str());
 	}

@@ -19,8 +19,13 @@ int64_t fake_clock() { return fake_now; }
 struct HistoryTest : ::testing::Test {
 	char dir[64];
 	std::string hist;
+	// what the other tests of the program find when these are done
+	std::string saved_path;
+	int64_t (*saved_clock)() = NULL;
 	void SetUp() override
 	{
+		saved_path = history_path;
+		saved_clock = history_clock_ms;
 		strcpy(dir, "/tmp/history_test_XXXXXX");
 		ASSERT_TRUE(mkdtemp(dir));
 		hist = std::string(dir) + "/history.mva";
@@ -38,6 +43,9 @@ struct HistoryTest : ::testing::Test {
 		if (cmd_out_file)
 			fclose(cmd_out_file);
 		cmd_out_file = NULL;
+		history_restart = 1;
+		history_clock_ms = saved_clock;
+		snprintf(history_path, sizeof history_path, "%s", saved_path.c_str());
 		std::string cmd = std::string("rm -rf ") + dir;
 		(void) !system(cmd.c_str());
 	}
