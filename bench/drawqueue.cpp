@@ -15,7 +15,7 @@
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/graphics/srgb.h"
 #include "support/libraries/data_cl.h"
-#include "support/gui/focus.h"
+#include "support/graphics/drawing_dispatch.h"
 
 static const int W = 1920, H = 1080;
 
