@@ -1,6 +1,5 @@
 // app_init.cpp: see app_init.h
 #include "app/app_init.h"
-#include "app/shell_globals.h"
 #include "app/graphics/conv_fft.h"
 #include "app/graphics/image_state.h"
 #include "app/io/file_loading.h"
@@ -28,22 +27,8 @@ void app_document_init(image_state_t *img, sound_state_t *s)
 {
 	new (img) image_state_t{};
 	image_state_init(img);
-	new (s) sound_state_t{};	// every field zero, atomics included
-	ks_mutex_init(&s->claim_mutex);
-	ks_mutex_init(&s->stream_mutex);
-	s->img = img;
-	s->device = -1;
-	s->paused.store(1, std::memory_order_relaxed);
-	s->gain = 1.f;
+	sound_state_init(s, img);
 	resize_sound(s, NULL, 0);
-
-	s->fmin = MIN_FREQ;
-	s->fmax = MAX_FREQ;
-	s->pps = ANAL_PPS;
-	s->logbase = 2.f;
-	s->block_w = block_width_of(s->pps, 0, 0);
-	s->anal = { .fmin = MIN_FREQ, .fmax = MAX_FREQ, .pps = ANAL_PPS, .transition_pps = TRANSITION_PPS,
-		.bpo = ANAL_BPO, .min_bpo = MIN_BPO, .logbase = 2.f };
 }
 
 void app_document_free(image_state_t *img, sound_state_t *s)

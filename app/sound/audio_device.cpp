@@ -1,6 +1,5 @@
 // audio_device.cpp: the sound state's creation and the SDL audio output device.
 #include "app/sound/audio_device.h"
-#include "app/shell_globals.h"
 #include "app/sound/live_synthesis.h"
 #include "app/sound/playback.h"
 #include "app/sound/limiter.h"
@@ -15,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 int SOUND_BUFFERLEN = 1024;
 std::atomic<int64_t> audio_buffers_pulled{0};
@@ -258,30 +256,16 @@ int init_sdl_audio(sound_state_t *s)
 
 void sound_init(sound_state_t *s, image_state_t *img)
 {
-	new (s) sound_state_t{};	// every field zero, atomics included
-	s->device = -1;
+	// the document's defaults, with the mutexes: the callback takes stream_mutex
+	// from its first buffer
+	sound_state_init(s, img);
 	audio_load_prefs(&pref_def);
 	limiter_load_prefs(&out_limiter, &pref_def);	// here, never on the audio thread
-	ks_mutex_init(&s->stream_mutex);	// the callback takes it from its first buffer
 	bmsq_lut();				// built here so the audio thread never builds it
 	live_synth_reset();			// picks the summing code for this processor, off the audio thread
 	init_sdl_audio(s);			// opened paused
 
-	s->blocks = (float **) wrcalloc(SOUND_BLOCK_TABLE, sizeof(float *));
-	s->length = 0;
-	s->play_pos.store(0, std::memory_order_relaxed);
-	s->paused.store(1, std::memory_order_relaxed);
-	s->norm = 0.f;
-	s->gain = 1.f;
-	s->img = img;
-
-	s->fmin = MIN_FREQ;
-	s->fmax = MAX_FREQ;
-	s->pps = ANAL_PPS;
-	s->logbase = 2.f;
-	s->block_w = 100;
-	s->anal = { .fmin = MIN_FREQ, .fmax = MAX_FREQ, .pps = ANAL_PPS, .transition_pps = TRANSITION_PPS,
-		.bpo = ANAL_BPO, .min_bpo = MIN_BPO, .logbase = 2.f };
+	s->blocks = (float **) wrcalloc(SOUND_BLOCK_TABLE, sizeof(float *));	// no sound yet
 
 	// one slot per synthesis worker, none running
 	int n = CORE_COUNT > 0 ? CORE_COUNT : 1;

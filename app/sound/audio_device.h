@@ -35,7 +35,8 @@ enum {
 	AUDIO_MAX_DEVICES = 256,			// output devices looked through for the preferred name
 };
 
-// Creates the sound state (zeroed, then its defaults), reads the limiter and audio
+// Creates the sound state (sound_state_init: the defaults a new document has, with
+// an empty block table and the worker slots), reads the limiter and audio
 // settings from pref_def and starts the output: the callback runs from its return on
 // (silent while there is no sound). Without a working device everything else is
 // still set up and s->device is -1.

@@ -1,9 +1,31 @@
-// sound_state.cpp: the globals of the sound side.
+// sound_state.cpp: the globals of the sound side and the defaults of its record.
 #include "app/sound/sound_state.h"
+#include "app/shell_globals.h"
+#include "app/sound/synth_threads.h"
 #include <cstddef>
+#include <new>
 
 sound_state_t *psnd = NULL;
 float *orig_snd = NULL;
 int orig_len = 0;
 int lossless_mode = 0;
 int SOUND_SAMPLERATE = 44100;
+
+void sound_state_init(sound_state_t *s, image_state_t *img)
+{
+	new (s) sound_state_t{};	// every field zero, atomics included
+	ks_mutex_init(&s->claim_mutex);
+	ks_mutex_init(&s->stream_mutex);
+	s->img = img;
+	s->device = -1;
+	s->paused.store(1, std::memory_order_relaxed);
+	s->gain = 1.f;
+
+	s->fmin = MIN_FREQ;
+	s->fmax = MAX_FREQ;
+	s->pps = ANAL_PPS;
+	s->logbase = 2.f;
+	s->block_w = block_width_of(s->pps, 0, 0);
+	s->anal = { .fmin = MIN_FREQ, .fmax = MAX_FREQ, .pps = ANAL_PPS, .transition_pps = TRANSITION_PPS,
+		.bpo = ANAL_BPO, .min_bpo = MIN_BPO, .logbase = 2.f };
+}

@@ -87,6 +87,14 @@ struct sound_state_t {
 	load_request_t load;
 };
 
+// A sound state with nothing in it, as the document and the audio start-up make
+// it: the record overwritten whole (every field zero, atomics included), its two
+// mutexes made, no output device (-1), stopped, unit gain, s->img = img, and the
+// axis, the block width and the analysis parameters from the preference defaults
+// (MIN_FREQ ... of app/shell_globals.h). Allocates nothing: the block table and
+// the worker slots are the caller's to make.
+void sound_state_init(sound_state_t *s, image_state_t *img);
+
 extern sound_state_t *psnd;	// the one instance
 extern float *orig_snd;		// the document's original sound at SOUND_SAMPLERATE, NULL when none
 extern int orig_len;		// its length in samples

@@ -5,6 +5,7 @@
 #include "app/sound/audio_device.h"
 #include "app/sound/playback.h"
 #include "app/sound/sound_blocks.h"
+#include "app/sound/synth_threads.h"
 #include "app/mac.h"
 #include "app/util.h"
 #include "support/fileio/prefs.h"
@@ -225,7 +226,26 @@ TEST_F(AudioFixture, OpenCloseReopenOnDummy)
 	EXPECT_EQ(s.gain, 1.f);
 	EXPECT_EQ(s.img, &img);
 	EXPECT_NE(s.blocks, nullptr);
-	EXPECT_EQ(s.block_w, 100);
+	// the axis and analysis defaults of a new document
+	{
+		image_state_t doc_img{};
+		sound_state_t doc{};
+		app_document_init(&doc_img, &doc);
+		EXPECT_EQ(s.fmin, doc.fmin);
+		EXPECT_EQ(s.fmax, doc.fmax);
+		EXPECT_EQ(s.pps, doc.pps);
+		EXPECT_EQ(s.logbase, doc.logbase);
+		EXPECT_EQ(s.block_w, doc.block_w);
+		EXPECT_EQ(s.anal.fmin, doc.anal.fmin);
+		EXPECT_EQ(s.anal.fmax, doc.anal.fmax);
+		EXPECT_EQ(s.anal.pps, doc.anal.pps);
+		EXPECT_EQ(s.anal.transition_pps, doc.anal.transition_pps);
+		EXPECT_EQ(s.anal.bpo, doc.anal.bpo);
+		EXPECT_EQ(s.anal.min_bpo, doc.anal.min_bpo);
+		EXPECT_EQ(s.anal.logbase, doc.anal.logbase);
+		app_document_free(&doc_img, &doc);
+	}
+	EXPECT_EQ(s.block_w, block_width_of(s.pps, 0, 0));
 	EXPECT_EQ(s.logbase, 2.f);
 	ASSERT_EQ(s.worker_count, CORE_COUNT > 0 ? CORE_COUNT : 1);
 	for (int i = 0; i < s.worker_count; i++)
