@@ -6,7 +6,7 @@
 // between the caller's buffer and a complex scratch array, and one pass moves
 // the bins between the two layouts and applies the 1/sqrt(n).
 #include "app/fftf.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/general/threading.h"
 #include <fftw3.h>
 #include <atomic>

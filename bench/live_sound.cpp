@@ -9,7 +9,7 @@
 #include <vector>
 #include "app/fftf.h"
 #include "app/gui/key_flags.h"
-#include "app/mac.h"
+#include "support/libraries/platform_linux.h"
 #include "app/sound/live_synthesis.h"
 #include "app/sound/noise_bank.h"
 #include "app/spectral/bmsq_kernel.h"

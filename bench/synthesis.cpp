@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 #include "app/fftf.h"
-#include "app/mac.h"
+#include "support/libraries/platform_linux.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/lossless_synthesis.h"

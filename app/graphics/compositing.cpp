@@ -4,7 +4,7 @@
 #include "app/graphics/layer_convolution.h"
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/general/threading.h"
 #include <cfloat>
 #include <cmath>

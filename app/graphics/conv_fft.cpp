@@ -1,7 +1,7 @@
 // conv_fft.cpp: the convolution's complex FFTs on FFTW, scaled like the
 // transforms the convolution was designed around (forward by 1/N, backward not).
 #include "app/graphics/conv_fft.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include <fftw3.h>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "app/io/history.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/general/threading.h"
 #include "support/memory/alloc.h"
 #include <cmath>

@@ -1,7 +1,7 @@
 // image_state.cpp: the document image, its layer table, undo and resizing.
 #include "app/graphics/image_state.h"
 #include "app/shell_seam.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include <cmath>
 #include <cstdlib>

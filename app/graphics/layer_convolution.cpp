@@ -1,7 +1,7 @@
 // layer_convolution.cpp: 2D convolution of layers by FFT, with the cache of
 // spectra and results keyed by the pixels.
 #include "app/graphics/layer_convolution.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/general/hashing.h"
 #include "support/graphics/blit.h"
 #include "support/math/dsp.h"

@@ -6,7 +6,7 @@
 #include "app/io/units.h"
 #include "app/io/resize_float.h"
 #include "app/sound/sound_state.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/math/cpu_functions.h"
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "app/io/command_reader.h"
 #include "app/io/resize_float.h"
 #include "app/shell_seam.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/general/threading.h"
 #include "support/math/cpu_functions.h"
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "app/io/history.h"
 #include "app/io/units.h"
 #include "app/io/resize_float.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>

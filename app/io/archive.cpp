@@ -9,7 +9,7 @@
 #include "app/graphics/compositing.h"
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/file_management.h"
 #include "support/fileio/open.h"
 #include "support/general/threading.h"

@@ -1,6 +1,6 @@
 // base85.cpp: see base85.h
 #include "app/io/base85.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "app/gui/key_flags.h"
 #include <cstring>
 #include <cstdint>

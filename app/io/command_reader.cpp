@@ -13,7 +13,7 @@
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "app/gui/key_flags.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/general/threading.h"
 #include "support/text/string.h"

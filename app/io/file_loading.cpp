@@ -7,7 +7,7 @@
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/analysis.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 #include "support/fileio/picture.h"
 #include "support/fileio/tiff.h"

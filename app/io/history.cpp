@@ -2,7 +2,7 @@
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
 #include "app/gui/key_flags.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/file_management.h"
 #include <cstdarg>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "app/graphics/tools.h"
 #include "app/shell_seam.h"
 #include "app/sound/sound_state.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/interpreter/expression.h"
 #include "support/text/string.h"

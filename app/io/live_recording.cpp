@@ -1,7 +1,7 @@
 // live_recording.cpp: see live_recording.h
 #include "app/io/live_recording.h"
 #include "app/sound/sound_state.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #include <atomic>
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "app/io/sound_files.h"
 #include "app/io/sound_pcm.h"
 #include "app/io/sound_bytes.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #include <cmath>
 #include <cstdio>

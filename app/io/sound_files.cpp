@@ -1,5 +1,5 @@
 #include "app/io/sound_files.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "app/io/sound_flac.h"
 #include "app/io/sound_pcm.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "app/io/sound_mp3.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/open.h"
 
 #include <cstdlib>

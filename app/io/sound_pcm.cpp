@@ -1,6 +1,6 @@
 #include "app/io/sound_pcm.h"
 #include "app/io/sound_bytes.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/open.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 #include "app/io/units.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/interpreter/expression.h"
 #include <cmath>
 #include <cstdio>

@@ -5,8 +5,8 @@
 #include "app/sound/limiter.h"
 #include "app/sound/sound_blocks.h"
 #include "app/spectral/bmsq_kernel.h"
-#include "app/util.h"
-#include "app/mac.h"
+#include "support/general/wrappers.h"
+#include "support/libraries/platform_linux.h"
 #include "support/fileio/prefs.h"
 #include "support/text/string.h"
 #include <SDL2/SDL.h>

@@ -1,8 +1,8 @@
 // noise_bank.cpp: building and publishing the live noise bank.
 #include "app/sound/noise_bank.h"
 #include "app/fftf.h"
-#include "app/mac.h"
-#include "app/util.h"
+#include "support/libraries/platform_linux.h"
+#include "support/general/wrappers.h"
 #include "app/graphics/compositing.h"
 #include "app/shell_seam.h"
 #include "app/spectral/bmsq_kernel.h"

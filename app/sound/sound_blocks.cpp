@@ -1,7 +1,7 @@
 // sound_blocks.cpp: the block table of the synthesised sound and the geometry of
 // half-overlapping synthesis blocks.
 #include "app/sound/sound_blocks.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include <cmath>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 #include "app/spectral/lossless_synthesis.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/gui/key_flags.h"
-#include "app/mac.h"
-#include "app/util.h"
+#include "support/libraries/platform_linux.h"
+#include "support/general/wrappers.h"
 #include "support/general/time.h"
 #include "support/memory/alloc.h"
 #include <atomic>

@@ -14,7 +14,7 @@
 #include "app/spectral/freq_axis.h"
 #include "app/fftf.h"
 #include "app/graphics/image_state.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/general/threading.h"
 #include "support/math/dsp.h"
 #include "support/math/functions.h"

@@ -1,6 +1,6 @@
 // bmsq_kernel.cpp: the tabulated Blackman-square kernel and the interpolation on it.
 #include "app/spectral/bmsq_kernel.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cmath>
 #include <mutex>
 

@@ -1,6 +1,6 @@
 // engine_helpers.cpp: transform sizes and the engine's noise source.
 #include "app/spectral/engine_helpers.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/math/dsp.h"
 #include <climits>
 

@@ -1,7 +1,7 @@
 // envelope_table.cpp: the interpolation's taps, computed once per size.
 #include "app/spectral/envelope_table.h"
 #include "app/spectral/bmsq_kernel.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include <cstdlib>
 
 void envelope_table_make(envelope_table_t *t, int in_count, int m)

@@ -8,7 +8,7 @@
 #include "app/spectral/freq_axis.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/fftf.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/general/threading.h"
 #include "support/math/dsp.h"
 #include <climits>

@@ -6,7 +6,7 @@
 #include "app/spectral/engine_helpers.h"
 #include "app/spectral/freq_axis.h"
 #include "app/fftf.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/general/threading.h"
 #include "support/math/dsp.h"
 #include <climits>

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include "app/io/history.h"
 #include "app/gui/key_flags.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "app/sound/playback.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/synth_threads.h"
-#include "app/mac.h"
-#include "app/util.h"
+#include "support/libraries/platform_linux.h"
+#include "support/general/wrappers.h"
 #include "support/fileio/prefs.h"
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

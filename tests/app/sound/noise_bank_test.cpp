@@ -6,7 +6,7 @@
 #include "app/fftf.h"
 #include "app/graphics/compositing.h"
 #include "app/spectral/freq_axis.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 #include "support/math/dsp.h"
 #include "support/memory/alloc.h"
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "app/sound/sound_blocks.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/gui/key_flags.h"
-#include "app/mac.h"
+#include "support/libraries/platform_linux.h"
 #include "support/memory/alloc.h"
 #include <gtest/gtest.h>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include <thread>
 #include "app/spectral/freq_axis.h"
 #include "app/spectral/engine_helpers.h"
-#include "app/util.h"
+#include "support/general/wrappers.h"
 
 namespace {
 
