@@ -10,7 +10,7 @@ void ks_cpuid(int regs[4], int leaf)
 	memset(regs, 0, 4 * sizeof(int));
 #if defined(__x86_64__) || defined(__i386__)
 	unsigned a, b, c, d;
-	if ((unsigned) leaf > __get_cpuid_max(leaf & 0x80000000u, NULL))	// an unsupported leaf reads garbage
+	if ((unsigned) leaf > (unsigned) __get_cpuid_max(leaf & 0x80000000u, NULL))	// an unsupported leaf reads garbage
 		return;
 	__cpuid_count(leaf, 0, a, b, c, d);
 	regs[0] = (int) a;

@@ -48,7 +48,6 @@ static dqs_data_t *dqs_data = NULL;
 static inline __m128 erfr4(__m128 x) { return _mm_erfr_d1_ps(x); }
 static inline __m128 gauss4(__m128 x) { return _mm_gaussian_d1_ps(x); }
 static inline float erfr1(float x) { return _mm_cvtss_f32(_mm_erfr_d1_ps(_mm_set1_ps(x))); }
-static inline float gauss1(float x) { return _mm_cvtss_f32(_mm_gaussian_d1_ps(_mm_set1_ps(x))); }
 
 static inline void add4(float *plane, int i, __m128 v) { _mm_storeu_ps(&plane[i], _mm_add_ps(_mm_loadu_ps(&plane[i]), v)); }
 
