@@ -57,19 +57,30 @@ fftwf_plan make_plan(int n, int mode, int aligned, float *buf, fftwf_complex *sc
 	return fftwf_plan_dft_c2r_1d(n, scratch, buf, flags);	// destroys the scratch, which is ours
 }
 
+// Walks the table from slot start to the plan for (n, mode, aligned), or to the
+// first empty slot, whose index goes to *empty; lock-free, as entries are only added
+static fftwf_plan probe_plan(unsigned start, int n, int mode, int aligned, unsigned *empty)
+{
+	for (unsigned i = start; ; i = (i + 1) & (PLAN_SLOTS - 1)) {
+		plan_entry_t *e = plan_table[i].load(std::memory_order_acquire);
+		if (e == NULL) {
+			*empty = i;
+			return NULL;
+		}
+		if (e->n == n && e->mode == mode && e->aligned == aligned)
+			return e->plan;
+	}
+}
+
 // The plan for (n, mode, aligned) from the table, or a new one put into it;
 // NULL when the table is full. Under plan_lock().
 fftwf_plan add_plan(unsigned start, int n, int mode, int aligned, float *buf, fftwf_complex *scratch)
 {
 	unsigned i;
 	// Another thread may have added it, or something else, since the look-up
-	for (i = start; ; i = (i + 1) & (PLAN_SLOTS - 1)) {
-		plan_entry_t *e = plan_table[i].load(std::memory_order_acquire);
-		if (e == NULL)
-			break;
-		if (e->n == n && e->mode == mode && e->aligned == aligned)
-			return e->plan;
-	}
+	fftwf_plan found = probe_plan(start, n, mode, aligned, &i);
+	if (found)
+		return found;
 	if (plan_slots_used >= PLAN_SLOTS_USED_MAX)
 		return NULL;
 
@@ -93,14 +104,9 @@ fftwf_plan find_plan(int n, int mode, int aligned, float *buf, fftwf_complex *sc
 {
 	unsigned start = plan_hash(n, mode, aligned), i;
 
-	// Lock-free look-up: stop at the first empty slot
-	for (i = start; ; i = (i + 1) & (PLAN_SLOTS - 1)) {
-		plan_entry_t *e = plan_table[i].load(std::memory_order_acquire);
-		if (e == NULL)
-			break;
-		if (e->n == n && e->mode == mode && e->aligned == aligned)
-			return e->plan;
-	}
+	fftwf_plan found = probe_plan(start, n, mode, aligned, &i);
+	if (found)
+		return found;
 
 	ks_mutex_lock(plan_lock());
 	fftwf_plan plan = add_plan(start, n, mode, aligned, buf, scratch);
