@@ -68,10 +68,7 @@ rect_t to_world_coord_rect(zoom_t zc, rect_t r)
 
 rect_t to_screen_coord_rect(zoom_t zc, rect_t r)
 {
-	rect_t s;
-	s.p0 = xy(to_screen_coord_x(r.p0.x, zc), to_screen_coord_y(r.p0.y, zc));
-	s.p1 = xy(to_screen_coord_x(r.p1.x, zc), to_screen_coord_y(r.p1.y, zc));
-	return s;
+	return rect(to_screen_coord_xy(r.p0, zc), to_screen_coord_xy(r.p1, zc));
 }
 
 xy_t pinned_os_to_world_os(xy_t pinned_offset, double pinned_scale, double *world_scale)

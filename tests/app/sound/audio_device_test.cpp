@@ -89,20 +89,6 @@ TEST(AudioNames, DriverOrder)
 	EXPECT_EQ(join(out, 2), "alsa <sdl>");
 }
 
-std::string read_file(const std::string &path)
-{
-	std::string r;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (f == NULL)
-		return r;
-	char b[4096];
-	size_t n;
-	while ((n = fread(b, 1, sizeof b, f)) > 0)
-		r.append(b, n);
-	fclose(f);
-	return r;
-}
-
 TEST(AudioFormat, MismatchLines)
 {
 	static int token;
@@ -138,7 +124,7 @@ TEST(AudioFormat, MismatchLines)
 		c.change(&have);
 		audio_print_mismatches(&want, &have);
 		wrlog_close();
-		EXPECT_EQ(read_file(tmpl), c.want) << c.name;
+		EXPECT_EQ(read_text_file(tmpl), c.want) << c.name;
 	}
 	unlink(tmpl);
 }
