@@ -10,6 +10,9 @@ packages=(
 	libfftw3-dev
 	libmpg123-dev libflac-dev libstb-dev
 	libglew-dev libgl-dev
+	libjpeg62-turbo-dev	# JPEG decoding (stb_image keeps the other formats)
+	fonts-dejavu-core	# the typeface the bitmap-font sheets are rendered from
+	xvfb xauth xdotool imagemagick	# the editor's end-to-end tests
 	unicode-data	# UnicodeData.txt, for the check of the generated Unicode table
 )
 
