@@ -10,13 +10,15 @@ find_package(ZLIB REQUIRED)
 # support: the window and input (SDL2), the OpenGL context of the window
 # (GLEW: the window calls only glew* itself, and libGLEW brings libGL, so the
 # GLU and X11 of glew.pc are left out), hashing (xxHash), compressed file
-# bundles (zlib), the threading layer and libm. stb_image and stb_image_write
-# are compiled into support/fileio/stb_impl.cpp from their headers.
+# bundles (zlib), JPEG decoding (libjpeg-turbo), the threading layer and libm.
+# stb_image (without its JPEG decoder) and stb_image_write are compiled into
+# support/fileio/stb_impl.cpp from their headers.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 find_path(GLEW_INCLUDE_DIR GL/glew.h REQUIRED)
 find_library(GLEW_LIBRARY GLEW REQUIRED)
-set(SUPPORT_LIBS PkgConfig::SDL2 ${GLEW_LIBRARY} PkgConfig::XXHASH ZLIB::ZLIB Threads::Threads m)
+set(SUPPORT_LIBS PkgConfig::SDL2 ${GLEW_LIBRARY} PkgConfig::XXHASH ZLIB::ZLIB PkgConfig::JPEG Threads::Threads m)
 
 # app: the engine's real FFT and the layer convolution (FFTW single precision,
 # with the planner lock of fftwf_make_planner_thread_safe), the sound decoders
