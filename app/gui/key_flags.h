@@ -37,6 +37,10 @@ struct key_flags_t {
 	std::atomic<int> view_layer_only;	// state: show only the current layer; cleared when a file is opened
 	std::atomic<int> constant_tr_on;	// state: Constant Time Resolution Analysis
 	std::atomic<int> native_open_req;	// request: show the file dialog to open a file (a sound gave nothing)
+
+	// The control panel's layout (app/gui/control_panel.h)
+	std::atomic<int> panel_lossless_shown;	// state: the panel is laid out for lossless mode (the frame loop copies lossless_mode here)
+	std::atomic<int> several_layers;	// state: the document has more than one layer; the panel shows the Layer intensity knob
 };
 
 extern key_flags_t key;
