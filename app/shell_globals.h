@@ -12,6 +12,12 @@
 extern int crop_x, crop_y, crop_w, crop_h;
 extern int WAVEFORM_H;		// height of the waveform strip above the image, window pixels
 extern int mouse_ax, mouse_ay;	// the pointer in window pixels (the frame loop's input)
+extern int SCRN_W, SCRN_H;	// window size in pixels, the screen buffers' drawn area
+
+// The display's colour pictures, loaded at start-up from gfx/ (only pic_w,
+// pic_h and pic are used): palette pixel i is colour index i of the pixel GUI
+struct image_state_t;
+extern image_state_t palette, gradient, rainbow;
 
 // Analysis defaults, from the preferences at start-up (the configuration loader)
 extern float MIN_FREQ, MAX_FREQ;	// Hz
