@@ -7,12 +7,16 @@
 // shell's own definitions replace them without an edit here. Read and written
 // on the main thread only.
 #pragma once
+#include <cstdint>
 
 // The image view, in image pixels (set by the display through its zoom)
 extern int crop_x, crop_y, crop_w, crop_h;
 extern int WAVEFORM_H;		// height of the waveform strip above the image, window pixels
 extern int mouse_ax, mouse_ay;	// the pointer in window pixels (the frame loop's input)
 extern int SCRN_W, SCRN_H;	// window size in pixels, the screen buffers' drawn area
+// The screen buffers, 4 bytes a pixel (r, g, b, a), sized for the largest
+// window: the pixel GUI draws into sfb0, sfb1 is the copy that is presented
+extern uint8_t *sfb0, *sfb1;
 
 // The display's colour pictures, loaded at start-up from gfx/ (only pic_w,
 // pic_h and pic are used): palette pixel i is colour index i of the pixel GUI
@@ -23,3 +27,7 @@ extern image_state_t palette, gradient, rainbow;
 extern float MIN_FREQ, MAX_FREQ;	// Hz
 extern float ANAL_PPS, TRANSITION_PPS;	// px/s
 extern float ANAL_BPO, MIN_BPO;	// px/octave
+
+// The tool knobs at start-up, from the preferences (the configuration loader)
+extern float tool_width;	// Spray width, px
+extern float tool_intensity;	// Tool intensity, 0..1
