@@ -1,0 +1,32 @@
+// frame_drawing.h: the last stage of the frame: what changed is drawn into the
+// screen buffer sfb0, copied into sfb1 (with whatever the GUI toolkit drew this
+// frame composited over it) and presented.
+//
+//	every frame, after the dialogs and the synthesis restart:
+//		draw_frame(snd, &screen_dirty, &flip_needed, dialogs_drew, &buttons_were_down);
+//
+// The pixel GUI remembers what it drew last (a control's drawn_frame, a text
+// slot's drawn_text and place), so without screen_dirty only the changes are
+// drawn, and a frame where nothing changed presents nothing.
+// Main thread only; the presentation holds the image's flip_mutex against the
+// redraw threads, which draw the image view into sfb0.
+#pragma once
+#include "support/general/int_types.h"
+
+struct sound_state_t;
+
+// Steps of the drawing, for the frame loop's own use and for tests. fb is a
+// SCRN_W x SCRN_H screen buffer; *flip_needed is set when anything was drawn.
+void draw_screen_base(uint8 *fb, sound_state_t *s, int screen_dirty);	// background, image frame, image view
+void draw_panel_sprites(uint8 *fb, int screen_dirty, int *flip_needed);	// controls 0..33
+void update_state_texts(sound_state_t *s);	// the play button's and the lossless button's texts
+void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed);	// free slots, then the controls' slots
+// The whole drawing into fb, steps in order (without presenting)
+void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_needed);
+
+// sfb0 into sfb1 (through the toolkit's frame when dialogs_drew), then shown;
+// clears *screen_dirty and *flip_needed. Nothing when neither is set.
+void present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew);
+
+// One frame's drawing and presentation into sfb0 / sfb1. s may be NULL.
+void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down);
