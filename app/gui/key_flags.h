@@ -41,6 +41,12 @@ struct key_flags_t {
 	// The control panel's layout (app/gui/control_panel.h)
 	std::atomic<int> panel_lossless_shown;	// state: the panel is laid out for lossless mode (the frame loop copies lossless_mode here)
 	std::atomic<int> several_layers;	// state: the document has more than one layer; the panel shows the Layer intensity knob
+
+	// Options restored from the preferences at start-up (app/io/config.h)
+	std::atomic<int> linear_knob_toggle_req;	// request: toggle Linear Knob Control
+	std::atomic<int> linear_knob_on;	// state: knobs follow vertical mouse motion instead of circling
+	std::atomic<int> history_menu_on;	// state: the History menu gets its title
+	std::atomic<int> relative_selection;	// state: layer selection is recorded relative to the current layer
 };
 
 extern key_flags_t key;
