@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <climits>
+#include <strings.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include "support/general/wrappers.h"
@@ -12,6 +13,7 @@
 #include "support/fileio/file_management.h"
 #include "support/fileio/tiff.h"
 #include "support/fileio/fits.h"
+#include "support/fileio/jpeg.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/sqrgb.h"
 
@@ -199,11 +201,29 @@ void convert_image_to_srgb16(raster_t r, uint16 *dst, int mode, int channels)
 	}
 }
 
+// Decoded 8-bit RGBA bytes as the raster's planes. The buffer becomes the
+// sRGB plane itself when mode asks for it, so it must come from malloc (as
+// both stb_image's and the JPEG decoder's do); otherwise it is freed.
+static void raster_from_rgba8(raster_t *out, uint8 *pix, xyi_t dim, int mode)
+{
+	out->dim = dim;
+	out->as = (size_t) dim.x * dim.y;
+	if (mode & IMAGE_USE_SRGB)
+		out->srgb = (srgb_t *) pix;
+	convert_image_srgb8_fullarg(out, (srgb_t *) pix, mode, 1);
+	if ((mode & IMAGE_USE_SRGB) == 0)
+		free(pix);
+}
+
+// stb_image is built without its JPEG decoder (stb_impl.cpp); JPEG data is
+// refused here as well, so nothing in it reaches stb whatever the caller
 void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, int mode)
 {
 	*out = make_raster_empty();
 	int w, h, comp;
-	if (data == NULL || size == 0 || size > INT_MAX || stbi_info_from_memory(data, size, &w, &h, &comp) == 0)
+	if (data == NULL || size == 0 || size > INT_MAX || check_data_is_jpeg(data, size))
+		return;
+	if (stbi_info_from_memory(data, size, &w, &h, &comp) == 0)
 		return;
 	if (w <= 0 || h <= 0 || (size_t) w * h > PICTURE_MAX_PIXELS)
 	{
@@ -223,17 +243,17 @@ void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, 
 	}
 
 	uint8 *pix = stbi_load_from_memory(data, size, &w, &h, &comp, 4);
-	if (pix == NULL)
-		return;
-	out->dim = xyi(w, h);
-	out->as = w * h;
-	// The decoded buffer becomes the sRGB plane itself: it must come from malloc
-	// and be freed with free(), which is what stb_image uses by default
-	if (mode & IMAGE_USE_SRGB)
-		out->srgb = (srgb_t *) pix;
-	convert_image_srgb8_fullarg(out, (srgb_t *) pix, mode, 1);
-	if ((mode & IMAGE_USE_SRGB) == 0)
-		stbi_image_free(pix);
+	if (pix)
+		raster_from_rgba8(out, pix, xyi(w, h), mode);
+}
+
+void load_image_mem_libjpeg(raster_t *out, const uint8 *data, size_t size, int mode)
+{
+	*out = make_raster_empty();
+	xyi_t dim;
+	uint8 *pix = load_jpeg_mem(data, size, &dim);
+	if (pix)
+		raster_from_rgba8(out, pix, dim, mode);
 }
 
 void load_image_mem_builtin(raster_t *out, const uint8 *data, size_t size, int mode)
@@ -246,12 +266,18 @@ void load_image_mem_builtin(raster_t *out, const uint8 *data, size_t size, int m
 			convert_image_frgb(out, out->f, mode);
 		return;
 	}
-	load_image_mem_libstb_image(out, data, size, mode);
+	if (check_data_is_jpeg(data, size))
+		load_image_mem_libjpeg(out, data, size, mode);
+	else
+		load_image_mem_libstb_image(out, data, size, mode);
 }
 
 void load_image_mem_libjpeg_if_possible(raster_t *out, const uint8 *data, size_t size, int mode)
 {
-	load_image_mem_builtin(out, data, size, mode);
+	if (check_data_is_jpeg(data, size))
+		load_image_mem_libjpeg(out, data, size, mode);
+	else
+		load_image_mem_builtin(out, data, size, mode);
 }
 
 void load_image_mem_lib(raster_t *out, image_loader_func_t loader, const uint8 *data, size_t size, int mode)
@@ -260,6 +286,30 @@ void load_image_mem_lib(raster_t *out, image_loader_func_t loader, const uint8 *
 		loader(out, data, size, mode);
 	else
 		load_image_mem_builtin(out, data, size, mode);
+}
+
+static int has_jpeg_extension(const char *path)
+{
+	static const char *const names[] = {"jpg", "jpeg", "jpe", "jfif", "jif"};
+	char ext[8];
+	if (extract_file_extension(path, ext, sizeof ext) == NULL)
+		return 0;
+	for (const char *e : names)
+		if (strcasecmp(ext, e) == 0)
+			return 1;
+	return 0;
+}
+
+// Which decoder reads the file is decided by its bytes: a JPEG named .png is
+// read as a JPEG, a PNG named .jpg as a PNG. A .jpg that no reader recognises
+// goes to the JPEG decoder, whose message then says what is wrong with it.
+static image_loader_func_t loader_for_file(const char *path, const uint8 *data, size_t size)
+{
+	int w, h, comp;
+	if (has_jpeg_extension(path) && !is_file_tiff_mem(data, size) && !is_file_fts_mem(data, size)
+		&& (size > INT_MAX || stbi_info_from_memory(data, size, &w, &h, &comp) == 0))
+		return load_image_mem_libjpeg;
+	return load_image_mem_builtin;
 }
 
 raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
@@ -272,7 +322,7 @@ raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
 		wrfprintf(stderr, "Could not open image %s\n", path);
 		return r;
 	}
-	load_image_mem_lib(&r, loader, data, size, mode);
+	load_image_mem_lib(&r, loader ? loader : loader_for_file(path, data, size), data, size, mode);
 	if (r.dim.x == 0 && r.dim.y == 0)
 		wrfprintf(stderr, "Could not open image %s\n", path);
 	free(data);

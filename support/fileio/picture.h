@@ -1,7 +1,9 @@
 // picture.h: picture files into rasters with the planes a caller asks for.
-// TIFF and FITS go through our own readers, everything else (PNG, JPEG, BMP,
-// GIF, PSD, TGA, HDR...) through stb_image. mode is a raster_mode_t bit set:
-// every plane whose bit is set is filled; the others stay NULL.
+// TIFF and FITS go through our own readers, JPEG through libjpeg-turbo
+// (jpeg.h), everything else (PNG, BMP, GIF, PSD, TGA, HDR...) through
+// stb_image, which is never handed JPEG data. The format is told by the
+// file's bytes, not its name. mode is a raster_mode_t bit set: every plane
+// whose bit is set is filled; the others stay NULL.
 //
 //	raster_t r = load_image_lib(NULL, "pic.png", IMAGE_USE_SRGB);
 //	if (r.dim.x == 0) ...	// a message was printed
@@ -18,16 +20,17 @@
 
 typedef void (*image_loader_func_t)(raster_t *out, const uint8 *data, size_t size, int mode);
 
-// Largest picture stb_image is asked to decode (width * height)
+// Largest picture stb_image or libjpeg is asked to decode (width * height)
 #define PICTURE_MAX_PIXELS ((size_t) 1 << 26)
 
-int check_data_is_jpeg(const uint8 *data, size_t size);
+int check_data_is_jpeg(const uint8 *data, size_t size);	// starts with FF D8 FF
 
 raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode);
 void load_image_mem_lib(raster_t *out, image_loader_func_t loader, const uint8 *data, size_t size, int mode);
 void load_image_mem_builtin(raster_t *out, const uint8 *data, size_t size, int mode);
-void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, int mode);
-void load_image_mem_libjpeg_if_possible(raster_t *out, const uint8 *data, size_t size, int mode);
+void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, int mode);	// refuses JPEG data
+void load_image_mem_libjpeg(raster_t *out, const uint8 *data, size_t size, int mode);
+void load_image_mem_libjpeg_if_possible(raster_t *out, const uint8 *data, size_t size, int mode);	// JPEG data through libjpeg, the rest through the built-in dispatch
 raster_t load_image_from_http_lib(const char *url, int mode);	// no network loading: an empty raster
 // The picture as tiled mipmaps of the plane of mode's lowest bit; empty when
 // the file can't be read or has no such plane

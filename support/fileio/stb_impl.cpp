@@ -1,5 +1,9 @@
-// The stb_image and stb_image_write implementations, compiled once here
+// The stb_image and stb_image_write implementations, compiled once here.
+// stb_image's JPEG decoder is left out: this version writes out of bounds on
+// Huffman tables whose code counts add up past 256, so JPEG is decoded with
+// libjpeg-turbo (jpeg.cpp) and can't fall through to stb by any path.
 #define STBI_MAX_DIMENSIONS (1 << 16)
+#define STBI_NO_JPEG
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
