@@ -4,6 +4,7 @@
 #   make_unicode_table  support/text/unicode_data_table.cpp, from UnicodeData.txt
 #   make_builtin_font   support/vector_type/builtin_font.cpp and fallback_font.cpp
 #   font_preview        a sheet of glyphs, to look at while designing them
+#   make_jpeg_fixtures  the JPEG files of tests/support/fileio/pictures/
 # They are host programs built with the build's flags (the sanitizers included),
 # and -ffp-contract=off matters: the fitted tables change in their last digits
 # when products are fused.
@@ -13,6 +14,8 @@ add_executable(make_builtin_font tools/make_builtin_font.cpp)
 target_link_libraries(make_builtin_font PRIVATE ZLIB::ZLIB)
 add_executable(font_preview tools/font_preview.cpp)
 target_link_libraries(font_preview PRIVATE support)
+add_executable(make_jpeg_fixtures tools/make_jpeg_fixtures.cpp)
+target_link_libraries(make_jpeg_fixtures PRIVATE PkgConfig::JPEG)
 
 # Each check reruns a generator into build/generated/NAME/ and compares every
 # file it writes with the committed one (cmake/check_generated.cmake).
@@ -43,4 +46,13 @@ add_test(NAME Generated.BuiltinFont COMMAND ${CMAKE_COMMAND}
 	"-DARGS=${CMAKE_SOURCE_DIR}|${GENERATED_DIR}/builtin_font"
 	-DOUT_DIR=${GENERATED_DIR}/builtin_font
 	"-DCOMMITTED=${CMAKE_SOURCE_DIR}/support/vector_type/builtin_font.cpp|${CMAKE_SOURCE_DIR}/support/vector_type/fallback_font.cpp"
+	-P ${CMAKE_SOURCE_DIR}/cmake/check_generated.cmake)
+
+# Only the hand-made file: the others are libjpeg's output, which may change
+# with its version
+add_test(NAME Generated.JpegFixtures COMMAND ${CMAKE_COMMAND}
+	-DGENERATOR=$<TARGET_FILE:make_jpeg_fixtures>
+	-DARGS=${GENERATED_DIR}/jpeg_fixtures
+	-DOUT_DIR=${GENERATED_DIR}/jpeg_fixtures
+	-DCOMMITTED=${CMAKE_SOURCE_DIR}/tests/support/fileio/pictures/bad_dht_counts.jpg
 	-P ${CMAKE_SOURCE_DIR}/cmake/check_generated.cmake)
