@@ -37,14 +37,16 @@ struct bitmap_font_t {
 #define TEXT_ERASE	0x04	// erase the previously drawn text before drawing
 #define TEXT_RIGHT	0x10	// x is the right edge; with neither, centred on x
 
+#define TEXT_SLOT_LEN 2048	// bytes of each of a slot's two text buffers
+
 // One text drawn in a bitmap font at a place of the window, remembering what
 // was drawn last so that it can be redrawn only when it changed and its old
 // ink erased. The text buffers are owned by whoever builds the slot.
 struct text_slot_t {
 	bitmap_font_t *font;	// NULL = slot not drawn
 	int x, y;		// anchor: horizontal per flags; y is the top of the glyph cells
-	char *text;		// the text to show (a 2048-byte buffer in the panel)
-	char *drawn_text;	// the text drawn last
+	char *text;		// the text to show, TEXT_SLOT_LEN bytes
+	char *drawn_text;	// the text drawn last, TEXT_SLOT_LEN bytes (or NULL)
 	int flags;		// TEXT_LEFT, TEXT_RIGHT, TEXT_ERASE
 	int drawn_x, drawn_y;	// position drawn last
 	int dirty;		// 1 = draw again even if text and position did not change
@@ -61,7 +63,8 @@ void font_free(bitmap_font_t *font);	// frees the sheets and tables and zeroes t
 int text_width(const char *s, bitmap_font_t font);	// pixel width of s as blit_text draws it; 0 for an empty font
 // Draws the slot's text at its place in the colour of palette pixel
 // colour_index; erase_first with TEXT_ERASE erases the old text first; greyed
-// draws at half strength
+// draws at half strength. Then the slot records what it shows: drawn_text,
+// drawn_x, drawn_y take the text and place, and dirty is cleared.
 void blit_text(text_slot_t *slot, uint8 *fb, int colour_index, int erase_first, int greyed);
 // Paints the background grey over the ink of the slot's drawn_text at (drawn_x, drawn_y)
 void erase_text(text_slot_t *slot, uint8 *fb);
