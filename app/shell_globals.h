@@ -1,11 +1,10 @@
 // shell_globals.h: the values the application shell owns that the document and
 // the engine read: the image view, the pointer, the waveform strip's height and
 // the analysis defaults from the preferences.
-// The shell (the display, the frame loop's input, the configuration loader)
-// defines and keeps these. Until it is part of the build, shell_globals.cpp
-// holds stand-ins with the values of a fresh start; they are weak, so the
-// shell's own definitions replace them without an edit here. Read and written
-// on the main thread only.
+// The shell defines and keeps these: the configuration loader (app/io/config.cpp)
+// the values read from the preferences, start-up (app/startup.cpp) the window,
+// its screen buffers, the pictures, the view and the pointer. Each starts with
+// the value of a fresh start. Read and written on the main thread only.
 #pragma once
 #include <cstdint>
 

@@ -1,0 +1,210 @@
+// startup.cpp: see startup.h
+#include "app/startup.h"
+#include "app/shell_globals.h"
+#include "app/graphics/gamma_jobs.h"
+#include "app/graphics/image_state.h"
+#include "app/graphics/painting.h"
+#include "app/io/command_reader.h"
+#include "app/io/history.h"
+#include "app/io/live_recording.h"
+#include "app/sound/audio_device.h"
+#include "app/sound/noise_bank.h"
+#include "app/sound/synth_threads.h"
+#include "support/fileio/path.h"
+#include "support/general/wrappers.h"
+#include "support/graphics/framebuffer.h"
+#include "support/gui/window.h"
+#include "support/libraries/platform_linux.h"
+#include <SDL2/SDL.h>
+#include <cstdlib>
+#include <cstring>
+
+// The window and its screen buffers
+int SCRN_W = 0, SCRN_H = 0;
+uint8_t *sfb0 = NULL, *sfb1 = NULL;
+static size_t sfb_pixels;	// pixels each buffer was made for
+image_state_t palette = {}, gradient = {}, rainbow = {};
+
+// The image view, in image pixels, until the display sets it through its zoom
+int crop_x = 0, crop_y = 0, crop_w = 1, crop_h = 1;
+// The pointer in window pixels, written by the frame loop's input step
+int mouse_ax = 0, mouse_ay = 0;
+
+// The panel's largest bottom margin (the normal layout's) and the image area's
+// fixed parts: 120 pixels left of it, 60 right, 47 above it besides the strip
+enum { PANEL_MARGIN_Y_MAX = 280, IMAGE_AREA_SIDES = 180, IMAGE_AREA_TOP = 47 };
+
+void window_min_size(int *w, int *h)
+{
+	*w = IMAGE_AREA_SIDES + 1;
+	*h = WAVEFORM_H + IMAGE_AREA_TOP + PANEL_MARGIN_Y_MAX + 1;
+}
+
+size_t screen_buffers_pixels()
+{
+	return sfb_pixels;
+}
+
+// Two zeroed buffers of pixels x 4 bytes, both or neither
+static int make_screen_buffers(size_t pixels, uint8 **s0, uint8 **s1)
+{
+	*s0 = (uint8 *) calloc(pixels, 4);
+	*s1 = (uint8 *) calloc(pixels, 4);
+	if (*s0 && *s1)
+		return 1;
+	free(*s0);
+	free(*s1);
+	*s0 = *s1 = NULL;
+	return 0;
+}
+
+static size_t fb_max_pixels()
+{
+	size_t w = fb->maxdim.x > fb->w ? fb->maxdim.x : fb->w, h = fb->maxdim.y > fb->h ? fb->maxdim.y : fb->h;
+	size_t n = w * h;
+	return n > 0 ? n : 1;
+}
+
+int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)
+{
+	if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO) != 0)
+		wrfprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+
+	// A stored size is never restored (the window opens maximised), so SCRN_W
+	// and SCRN_H are 0 here and the window is sized to the display
+	int pos_y = 30;
+	recti_t usable = sdl_get_display_usable_rect(0);
+	int usable_w = usable.p1.x - usable.p0.x + 1;
+	if (SCRN_W <= usable_w - 20)
+		pos_y += 10;
+	if (SCRN_W > 0 && SCRN_H > 0)
+	{
+		sdl_graphics_init_full(WINDOW_TITLE, xyi(SCRN_W, SCRN_H), 0, SDL_WINDOW_RESIZABLE);
+		if (fb->window)
+			SDL_SetWindowPosition(fb->window, (usable_w - SCRN_W) / 2, pos_y);
+	}
+	else
+		sdl_graphics_init_autosize(WINDOW_TITLE, SDL_WINDOW_RESIZABLE, 0);
+
+	int ok = fb->window != NULL;
+	if (ok)
+	{
+		int mw, mh;
+		window_min_size(&mw, &mh);
+		SDL_SetWindowMinimumSize(fb->window, mw, mh);
+		SDL_MaximizeWindow(fb->window);
+	}
+	else
+		wrfprintf(stderr, "The window could not be made: the editor has nothing to show\n");
+	SCRN_W = fb->w;
+	SCRN_H = fb->h;
+
+	size_t pixels = fb_max_pixels();
+	if (!make_screen_buffers(pixels, screen0, screen1))
+	{
+		wrfprintf(stderr, "The screen buffers (%zu pixels) could not be allocated\n", pixels);
+		SCRN_W = SCRN_H = 0;
+		return 0;
+	}
+	sfb_pixels = pixels;
+	return ok;
+}
+
+int screen_buffers_follow_fb(uint8 **screen0, uint8 **screen1, image_state_t *img)
+{
+	size_t need = fb_max_pixels();
+	if (need <= sfb_pixels && *screen0)
+		return 0;
+	uint8 *n0, *n1;
+	if (!make_screen_buffers(need, &n0, &n1))
+	{
+		wrfprintf(stderr, "The screen buffers could not grow to %zu pixels: the window is drawn in part\n", need);
+		// draw only what the old buffers hold
+		if ((size_t) SCRN_W * SCRN_H > sfb_pixels)
+			SCRN_H = SCRN_W > 0 ? (int) (sfb_pixels / SCRN_W) : 0;
+		return -1;
+	}
+	if (img)
+		ks_mutex_lock(&img->flip_mutex);
+	free(*screen0);
+	free(*screen1);
+	*screen0 = n0;
+	*screen1 = n1;
+	sfb_pixels = need;
+	if (img)
+	{
+		img->screen = n0;
+		ks_mutex_unlock(&img->flip_mutex);
+	}
+	return 1;
+}
+
+int command_line_file_index(int argc, char **argv)
+{
+	if (argc < 2 || argv == NULL || argv[1] == NULL)
+		return 0;
+	if (argv[1][0] != '-')
+		return 1;
+	return argc >= 3 && argv[2] ? 2 : 0;
+}
+
+int copy_path_bounded(char *dst, size_t size, const char *src, const char *what)
+{
+	if (dst == NULL || size == 0)
+		return 0;
+	dst[0] = 0;
+	if (src == NULL)
+		return 0;
+	size_t len = strlen(src);
+	if (len >= size)
+	{
+		wrfprintf(stderr, "%s is %zu bytes long, more than the %zu this program takes: it is not opened\n", what, len, size - 1);
+		return 0;
+	}
+	memcpy(dst, src, len + 1);
+	return 1;
+}
+
+int take_command_line_path(int argc, char **argv, char *path, size_t size)
+{
+	current_doc_directory[0] = 0;
+	if (size)
+		path[0] = 0;
+	int i = command_line_file_index(argc, argv);
+	if (i == 0 || !copy_path_bounded(path, size, argv[i], "The path given on the command line"))
+		return 0;
+	// the folder part is shorter than the path, so it fits wherever the path does
+	if (strlen(path) < sizeof current_doc_directory && remove_name_from_path(current_doc_directory, path) == NULL)
+		current_doc_directory[0] = 0;
+	return 1;
+}
+
+void shell_quit(sound_state_t *s, shell_threads_t *threads)
+{
+	s->paused = 1;
+
+	// Every thread that may record a line or draw ends first
+	paint_queue_end();
+	end_sound_threads(s);
+	noise_bank_discard(s);
+	if (s->img)
+		s->img->display_stopped = 1;
+	if (threads)
+	{
+		ks_thread_join_and_null(&threads->redraw);
+		ks_thread_join_and_null(&threads->waveform);
+	}
+	join_layer_job();
+	ks_thread_join_and_null(&s->load.thread);
+
+	save_sound_live(NULL, 0, -1);
+	if (cmd_out_file)
+	{
+		fclose(cmd_out_file);
+		cmd_out_file = NULL;
+	}
+	close_sdl_audio(s);
+	sdl_quit_actions();
+	os_deinit();
+	wrfprintf(stdout, "\nQuitting program.\n");
+}

@@ -1,0 +1,65 @@
+// startup.h: the editor's start-up and shutdown pieces that main() puts in
+// order: the window and its two screen buffers, the command-line path, and the
+// quitting sequence. The globals of the window (SCRN_W, SCRN_H, sfb0, sfb1,
+// the palette pictures, the image view and the pointer, app/shell_globals.h)
+// are defined here.
+//
+//	graphics_init_window_sdl(&sfb0, &sfb1);		// once, after config_load
+//	every frame, after a resize:
+//		screen_buffers_follow_fb(&sfb0, &sfb1, &img);
+//	quitting:
+//		shell_quit(&snd, &threads);
+//
+// Main thread only.
+#pragma once
+#include "support/general/int_types.h"
+#include "support/general/threading.h"
+#include <cstddef>
+
+struct sound_state_t;
+struct image_state_t;
+
+#define WINDOW_TITLE "Miravolantex 1.11.2"
+
+// The threads main() keeps handles of, 0 for none
+struct shell_threads_t {
+	ks_thread_t redraw;	// the stroke's continuous redraw
+	ks_thread_t waveform;	// the waveform strip
+};
+
+// The maximised, resizable window "Miravolantex 1.11.2", SCRN_W x SCRN_H from
+// the frame buffer, and the two zeroed screen buffers sized for the frame
+// buffer's largest dimensions. The window's minimum size keeps the image area
+// at least one pixel each way (window_min_size). Returns 0 with a message when
+// no window could be made (the buffers are still made, for the window's size of 0).
+int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1);
+// The smallest window whose image area is still 1 x 1 pixel with every panel layout
+void window_min_size(int *w, int *h);
+
+// After a resize that grew the frame buffer past the size the buffers were made
+// for: new zeroed buffers of the new largest size, swapped in under the image's
+// flip_mutex (the redraw threads draw into *screen0 through img->screen, which
+// follows). 1 when they were replaced, 0 when they were large enough, -1 when
+// the allocation failed (the old buffers are kept and SCRN_W, SCRN_H limited to them).
+int screen_buffers_follow_fb(uint8 **screen0, uint8 **screen1, image_state_t *img);
+size_t screen_buffers_pixels();		// pixels each screen buffer holds
+
+// The file named on the command line: the first argument, or the second when
+// the first begins with "-" (a switch the system adds); 0 when there is none.
+int command_line_file_index(int argc, char **argv);
+// Copies src into dst (size bytes) when it fits with its zero: 1. A longer
+// text is refused with a message naming what, and dst becomes empty: 0.
+int copy_path_bounded(char *dst, size_t size, const char *src, const char *what);
+// Start-up's reading of the command line: the file's path into path (size
+// bytes) and its folder into current_doc_directory, both empty when there is
+// no file or its path is too long (with a message). 1 when a path was taken.
+int take_command_line_path(int argc, char **argv, char *path, size_t size);
+
+// Quitting, in the order that keeps the history whole: no thread is left that
+// could record a line (print_cmd_and_run reopens a closed history with "w",
+// emptying it) when the history is closed. Playback paused; the paint queue
+// stopped; the synthesis workers ended and the noise-bank builder cancelled;
+// the redraw, waveform, layer-job and import threads joined; the live
+// recording finished; the history closed; audio closed; SDL quit; then
+// "\nQuitting program.\n" on stdout.
+void shell_quit(sound_state_t *s, shell_threads_t *threads);
