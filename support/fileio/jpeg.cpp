@@ -22,6 +22,7 @@ struct jpeg_decoder_t
 	jmp_buf escape;
 	char message[JMSG_LENGTH_MAX + 64];	// why decoding stopped
 	char warning[JMSG_LENGTH_MAX];	// the first warning about damaged data
+	int data_ended;	// the data ran out: libjpeg went on with an end marker of its own
 	uint8 *pix;	// the RGBA output, freed here when decoding stops half-way
 };
 
@@ -37,26 +38,29 @@ static void jpeg_fatal(j_common_ptr c)
 	longjmp(d->escape, 1);
 }
 
-// The data running out is only a warning to libjpeg, which then decodes the
-// rest of the picture as grey. That is refused here, unless it happens while
-// the last row of blocks is decoded: the file then lacks no more than its end
-// marker and the final bits. Stopping early also keeps a few bytes that claim
-// a huge picture from being decoded in full out of nothing.
-static int data_ran_out_early(j_common_ptr c)
-{
-	if (c->err->msg_code != JWRN_JPEG_EOF || c->is_decompressor == 0)
-		return 0;
-	j_decompress_ptr di = (j_decompress_ptr) c;
-	return di->input_iMCU_row + 1 < di->total_iMCU_rows;
-}
-
+// libjpeg only warns when the entropy-coded data stops short (the file is cut,
+// or a marker stands where data should be) and decodes the rest of the picture
+// as grey. That is refused here: a valid file never needs bits past its data,
+// and stopping at once keeps a few bytes that claim a huge picture from being
+// decoded in full out of nothing. The data running out while no bits are
+// missing (a file without its end marker, a progressive file without its last
+// scans) gives the whole picture and only a warning.
 static void jpeg_message(j_common_ptr c, int level)
 {
 	jpeg_decoder_t *d = decoder_of(c);
 	if (level >= 0)	// trace messages
 		return;
-	if (data_ran_out_early(c))
-		jpeg_fatal(c);
+	int code = c->err->msg_code;
+	if (code == JWRN_JPEG_EOF)
+		d->data_ended = 1;
+	if (code == JWRN_HIT_MARKER)
+	{
+		if (d->data_ended)
+			snprintf(d->message, sizeof d->message, "Premature end of JPEG file");
+		else
+			c->err->format_message(c, d->message);
+		longjmp(d->escape, 1);
+	}
 	if (d->warning[0] == 0)
 		c->err->format_message(c, d->warning);
 	c->err->num_warnings++;
