@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <vector>
 
 // The element of a valid ID, else NULL
 static layout_elem_t *valid_elem(gui_layout_t *layout, int id)
@@ -96,52 +97,93 @@ int check_elem_id_validity(gui_layout_t *layout, int id, int mark)
 	return valid;
 }
 
-// Each step follows one link: a chain longer than this must loop back on itself
-#define LINK_DEPTH_MAX 256
-
-static xy_t link_pos_depth(gui_layout_t *layout, int id, int depth);
-
-static rect_t comp_area_depth(gui_layout_t *layout, int id, int depth)
-{
-	layout_elem_t *e = valid_elem(layout, id);
-	if (e == NULL)
-		return rect(xy(0., 0.), xy(0., 0.));
-	xy_t q = add_xy(link_pos_depth(layout, id, depth), get_elem_pos(layout, id));
-	xy_t d = get_elem_dim(layout, id);
-	return rect(sub_xy(q, mul_xy(e->off, d)), add_xy(q, mul_xy(sub_xy(xy(1., 1.), e->off), d)));
-}
-
-static xy_t link_pos_depth(gui_layout_t *layout, int id, int depth)
+// The element a valid element's position is relative to, -1 for none
+static int link_target(gui_layout_t *layout, int id)
 {
 	layout_elem_t *e = valid_elem(layout, id);
 	if (e == NULL || valid_elem(layout, e->link_id) == NULL)
+		return -1;
+	return e->link_id;
+}
+
+// 1 when following the links from id comes back to an element already met.
+// Floyd's two walkers: the fast one meets the slow one inside a loop, or
+// reaches the end of the chain, in steps linear in the chain's length
+static int link_chain_loops(gui_layout_t *layout, int id)
+{
+	int slow = id, fast = id;
+	while (1)
+	{
+		fast = link_target(layout, fast);
+		if (fast < 0)
+			return 0;
+		fast = link_target(layout, fast);
+		if (fast < 0)
+			return 0;
+		slow = link_target(layout, slow);
+		if (slow == fast)
+			return 1;
+	}
+}
+
+// The box of an element of dim d and anchor off whose pos lands at q
+static rect_t box_at(xy_t q, xy_t d, xy_t off)
+{
+	return rect(sub_xy(q, mul_xy(off, d)), add_xy(q, mul_xy(sub_xy(xy(1., 1.), off), d)));
+}
+
+// The link position of element id, its box needing the linked element's box,
+// which needs that element's link position, and so on. Each element of the
+// chain is resolved once, from the end of the chain back to id, so the work
+// is linear in the chain's length whatever anchors it uses. A chain that loops
+// back on itself has no position to be relative to: it is reported and gives (0, 0)
+static xy_t resolve_link_pos(gui_layout_t *layout, int id)
+{
+	if (link_target(layout, id) < 0)
 		return xy(0., 0.);
-	if (depth >= LINK_DEPTH_MAX)
+	if (link_chain_loops(layout, id))
 	{
 		wrfprintf(stderr, "The position links of layout element %d loop back on themselves\n", id);
 		return xy(0., 0.);
 	}
-	int lid = e->link_id;
-	xy_t p = add_xy(get_elem_pos(layout, lid), link_pos_depth(layout, lid, depth + 1));
-	if (!std::isnan(e->link_anchor.x) || !std::isnan(e->link_anchor.y))
+
+	std::vector<int> chain;
+	for (int c = id; c >= 0; c = link_target(layout, c))
+		chain.push_back(c);
+
+	// q: where the pos of the element after the current one lands (its link position + pos)
+	xy_t link = xy(0., 0.);
+	xy_t q = get_elem_pos(layout, chain.back());
+	for (size_t k = chain.size() - 1; k > 0; k--)
 	{
-		rect_t b = comp_area_depth(layout, lid, depth + 1);
-		if (!std::isnan(e->link_anchor.x))
-			p.x = b.p0.x + (b.p1.x - b.p0.x) * e->link_anchor.x;
-		if (!std::isnan(e->link_anchor.y))
-			p.y = b.p0.y + (b.p1.y - b.p0.y) * e->link_anchor.y;
+		layout_elem_t *e = &layout->elem[chain[k-1]];
+		int lid = chain[k];
+		link = q;
+		if (!std::isnan(e->link_anchor.x) || !std::isnan(e->link_anchor.y))
+		{
+			rect_t b = box_at(q, get_elem_dim(layout, lid), layout->elem[lid].off);
+			if (!std::isnan(e->link_anchor.x))
+				link.x = b.p0.x + (b.p1.x - b.p0.x) * e->link_anchor.x;
+			if (!std::isnan(e->link_anchor.y))
+				link.y = b.p0.y + (b.p1.y - b.p0.y) * e->link_anchor.y;
+		}
+		q = add_xy(link, get_elem_pos(layout, chain[k-1]));
 	}
-	return p;
+	return link;
 }
 
 xy_t gui_layout_get_link_pos(gui_layout_t *layout, int id)
 {
-	return link_pos_depth(layout, id, 0);
+	return resolve_link_pos(layout, id);
 }
 
 rect_t gui_layout_elem_comp_area(gui_layout_t *layout, int id)
 {
-	return comp_area_depth(layout, id, 0);
+	layout_elem_t *e = valid_elem(layout, id);
+	if (e == NULL)
+		return rect(xy(0., 0.), xy(0., 0.));
+	xy_t q = add_xy(resolve_link_pos(layout, id), get_elem_pos(layout, id));
+	return box_at(q, get_elem_dim(layout, id), e->off);
 }
 
 rect_t gui_layout_elem_comp_area_os(gui_layout_t *layout, int id, xy_t offset)

@@ -55,6 +55,61 @@ TEST(LayoutGeometry, BoxesLinksAndAnchors)
 	expect_rect(gui_layout_elem_comp_area_os(&g.l, 77, xy(1., 0.)), 0, 0, 0, 0, "invalid ID");
 }
 
+// Occurrences of what in text
+static size_t count_of(const std::string &text, const char *what)
+{
+	size_t n = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		n++;
+	return n;
+}
+
+// Links are resolved once per element of the chain: an anchored link needs the
+// linked box, whose position needs the same link again, which must not double
+// the work at every step
+TEST(LayoutGeometry, LinkChainsAndLoopsResolveOnce)
+{
+	// Element 0 at (1, 0), each next one anchored at the right centre of the one before
+	const int n = 20000;
+	std::vector<std::string> text = {"elem 0", "type rect", "pos\t1\t0", "dim\t1"};
+	for (int i = 1; i < n; i++)
+		for (std::string line : {"elem " + std::to_string(i), std::string("type rect"),
+				"link_pos_id " + std::to_string(i - 1) + ".rc", std::string("dim\t1"), std::string("off\t0\t0;6")})
+			text.push_back(line);
+	// A loop of three elements, two of them anchored, and one element leading into it
+	for (const char *line : {"elem 30000", "type rect", "link_pos_id 30002.cc", "elem 30001", "type rect", "link_pos_id 30000.rt",
+			"elem 30002", "type rect", "link_pos_id 30001", "elem 30003", "type rect", "link_pos_id 30000.lb"})
+		text.push_back(line);
+	std::vector<const char *> lines;
+	for (const std::string &line : text)
+		lines.push_back(line.c_str());
+	GeometryLayout g(lines);
+
+	testing::internal::CaptureStderr();
+	rect_t last = gui_layout_elem_comp_area(&g.l, n - 1);
+	std::string msg = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(msg, "") << "a long chain is no loop";
+	// Element 0 spans (1, 0) to (2, 1), each next one starts at the right edge of the one before
+	expect_rect(last, n, 0, n + 1, 1, "end of a long anchored chain");
+
+	struct { std::vector<const char *> lines; int id; } loops[] = {
+		{{"elem 1", "type rect", "link_pos_id 1.cc"}, 1},	// itself, anchored on both axes
+		{{}, 30001},
+		{{}, 30003},	// not on the loop, but its chain ends in it
+	};
+	for (auto &c : loops)
+	{
+		GeometryLayout own(c.lines);
+		gui_layout_t *l = c.lines.empty() ? &g.l : &own.l;
+		testing::internal::CaptureStderr();
+		rect_t r = gui_layout_elem_comp_area(l, c.id);
+		xy_t p = gui_layout_get_link_pos(l, c.id);
+		msg = testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(std::isfinite(r.p0.x) && std::isfinite(p.x)) << c.id;
+		EXPECT_EQ(count_of(msg, "loop back on themselves"), 2u) << "one report per query, element " << c.id << ": " << msg.substr(0, 300);
+	}
+}
+
 TEST(LayoutGeometry, Validity)
 {
 	GeometryLayout g({"v 0\t1", "elem 2", "type button"});
