@@ -3,7 +3,7 @@
 # Run them with scripts/fuzz.sh TARGET [SECONDS], which also sets up their seed
 # corpora and dictionaries.
 #   fuzz_interpreter    the expression evaluators and compiler
-#   fuzz_pictures       the TIFF and FITS readers
+#   fuzz_pictures       the TIFF, FITS and JPEG readers
 #   fuzz_run_line       the command reader
 #   fuzz_sound_reader   the WAV and AIFF readers
 foreach(entry interpreter:interpreter_fuzz:support pictures:picture_fuzz:support
