@@ -219,6 +219,21 @@ void font_add_line(int first_name, int second_name, int32_t *line_start, int32_t
 	l->line_count++;
 }
 
+// Adds a line unless the glyph is full; a full glyph is reported (by
+// font_add_line) the first time only. 0 when it was full
+static int add_line_reported_once(int first_name, int second_name, glyph_parse_state_t *s, letter_t *l)
+{
+	if (l->line_count >= GLYPH_MAX_NAMES)
+	{
+		if (s->lines_full_reported == 0)
+			font_add_line(first_name, second_name, s->line_start, s->line_end, l);
+		s->lines_full_reported = 1;
+		return 0;
+	}
+	font_add_line(first_name, second_name, s->line_start, s->line_end, l);
+	return 1;
+}
+
 void font_parse_lines_line(const char *line, glyph_parse_state_t *s, letter_t *l)
 {
 	char w[LINE_BUF];
@@ -233,8 +248,8 @@ void font_parse_lines_line(const char *line, glyph_parse_state_t *s, letter_t *l
 
 		if (parse_name(w, &name))
 		{
-			if (prev != NO_NAME)
-				font_add_line(prev, name, s->line_start, s->line_end, l);
+			if (prev != NO_NAME && add_line_reported_once(prev, name, s, l) == 0)
+				return;
 			prev = name;
 		}
 		else if (strcmp(w, "to") == 0)
@@ -257,8 +272,9 @@ void font_parse_lines_line(const char *line, glyph_parse_state_t *s, letter_t *l
 				return;
 			}
 			int step = name > prev ? 1 : -1;
-			for (long i = prev; i != name && l->line_count < GLYPH_MAX_NAMES; i += step)
-				font_add_line(i, i + step, s->line_start, s->line_end, l);
+			for (long i = prev; i != name; i += step)
+				if (add_line_reported_once(i, i + step, s, l) == 0)
+					return;
 			prev = name;
 		}
 	}
@@ -374,6 +390,15 @@ static void process_glyphdata_depth(vector_font_t *font, letter_t *l, const char
 		size_t len = strcspn(p, "\n");
 		if (len == 0)
 			break;
+		if (s->lines_read >= GLYPH_MAX_BUILD_LINES)
+		{
+			if (s->budget_reported == 0)
+				wrfprintf(stderr, "Glyph %04X reads more than %d text lines to build, copies included; the rest is left out\n",
+						l->codepoint, GLYPH_MAX_BUILD_LINES);
+			s->budget_reported = 1;
+			return;
+		}
+		s->lines_read++;
 		char line[LINE_BUF];
 		size_t keep = len < LINE_BUF - 1 ? len : LINE_BUF - 1;	// the rest of a longer line is dropped
 		memcpy(line, p, keep);

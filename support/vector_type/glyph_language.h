@@ -12,12 +12,17 @@
 //
 // Limits: 400 name slots, points and lines per glyph; a text line is read up
 // to 127 characters. Whatever exceeds them (or a copy chain deeper than
-// GLYPH_MAX_COPY_DEPTH, as a cycle of copies would) is left out, never written
-// outside the arrays.
+// GLYPH_MAX_COPY_DEPTH, as a cycle of copies would, or more text lines than
+// GLYPH_MAX_BUILD_LINES) is left out, never written outside the arrays, and
+// each of these is reported once per glyph.
 #pragma once
 #include "support/vector_type/vector_font.h"
 
 #define GLYPH_MAX_COPY_DEPTH 16	// copies within copies; deeper ones copy nothing
+// Text lines read to build one glyph, its copies included (the built-in glyphs
+// read at most a few dozen): copies of copies multiply, and a glyph that would
+// read more is reported once and left as built so far
+#define GLYPH_MAX_BUILD_LINES 4096
 
 void process_glyphdata(vector_font_t *font, letter_t *l, glyph_parse_state_t *s);	// resets the state and the letter's counters, then parses
 // Interprets the lines of text in subglyph block subglyph (0 = outside any block)

@@ -57,6 +57,11 @@ struct glyph_parse_state_t
 	int32_t line_start[GLYPH_MAX_NAMES];	// name slot of each line's first end
 	int32_t line_end[GLYPH_MAX_NAMES];	// name slot of each line's second end
 	xy_t point[GLYPH_MAX_NAMES];
+	// Work done on this glyph, copies included: copies multiply, so text lines
+	// are read only up to a budget (GLYPH_MAX_BUILD_LINES, glyph_language.h)
+	int32_t lines_read;
+	int32_t budget_reported;	// 1 once the budget ran out
+	int32_t lines_full_reported;	// 1 once a line was dropped for want of room
 };
 
 extern vector_font_t *font;	// the program's font

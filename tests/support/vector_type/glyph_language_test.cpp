@@ -193,3 +193,52 @@ TEST_F(GlyphLanguage, StaysInsideItsArraysAndEnds)
 	l = built_letter(f, 'Z');
 	EXPECT_EQ(l->obj->count, 0);
 }
+
+// Occurrences of what in text
+static size_t count_of(const std::string &text, const char *what)
+{
+	size_t n = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		n++;
+	return n;
+}
+
+// Copies multiply: thirteen glyphs each copying the next three times would read
+// 3^12 copies of the last one. The build stops at its budget of text lines, says
+// so once, and says once that the lines no longer fit
+TEST_F(GlyphLanguage, CopiesOfCopiesStopAtTheBudget)
+{
+	std::string blocks;
+	char line[64];
+	for (int i = 0; i < 13; i++)
+	{
+		snprintf(line, sizeof line, "glyph %04X\n\tp1 0 0\n\tp2 1 %d\n\tlines p1 p2\n", 0x4E00 + i, i);
+		blocks += line;
+		if (i < 12)
+			for (int k = 0; k < 3; k++)
+			{
+				snprintf(line, sizeof line, "\tcopy %04X\n", 0x4E00 + i + 1);
+				blocks += line;
+			}
+		blocks += "\n";
+	}
+	load(blocks.c_str());
+
+	for (uint32_t cp : {0x4E00u, 0x4E01u})	// the first two each run out
+	{
+		testing::internal::CaptureStderr();
+		letter_t *l = built_letter(f, cp);
+		std::string err = testing::internal::GetCapturedStderr();
+		ASSERT_TRUE(l && l->obj) << std::hex << cp;
+		EXPECT_EQ(count_of(err, "text lines to build"), 1u) << err.substr(0, 400);
+		EXPECT_EQ(count_of(err, "l->line_count has become too large in font_add_line()"), 1u) << err.substr(0, 400);
+		EXPECT_EQ(l->obj->count, GLYPH_MAX_NAMES);
+		EXPECT_EQ(l->obj->seg[1].p2.y, 1. + (cp - 0x4E00)) << "the first copy is drawn";
+	}
+
+	// The end of the chain copies little and builds whole, without a message
+	testing::internal::CaptureStderr();
+	letter_t *l = built_letter(f, 0x4E0B);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(l->obj->count, 4);
+}
