@@ -4,6 +4,7 @@
 #   make_unicode_table  support/text/unicode_data_table.cpp, from UnicodeData.txt
 #   make_builtin_font   support/vector_type/builtin_font.cpp and fallback_font.cpp
 #   font_preview        a sheet of glyphs, to look at while designing them
+#   make_gfx            every picture of gfx/, the fonts from DejaVu Sans
 #   make_jpeg_fixtures  the JPEG files of tests/support/fileio/pictures/
 # They are host programs built with the build's flags (the sanitizers included),
 # and -ffp-contract=off matters: the fitted tables change in their last digits
@@ -14,6 +15,8 @@ add_executable(make_builtin_font tools/make_builtin_font.cpp)
 target_link_libraries(make_builtin_font PRIVATE ZLIB::ZLIB)
 add_executable(font_preview tools/font_preview.cpp)
 target_link_libraries(font_preview PRIVATE support)
+add_executable(make_gfx tools/make_gfx.cpp)
+target_link_libraries(make_gfx PRIVATE support)
 add_executable(make_jpeg_fixtures tools/make_jpeg_fixtures.cpp)
 target_link_libraries(make_jpeg_fixtures PRIVATE PkgConfig::JPEG)
 
@@ -56,3 +59,14 @@ add_test(NAME Generated.JpegFixtures COMMAND ${CMAKE_COMMAND}
 	-DOUT_DIR=${GENERATED_DIR}/jpeg_fixtures
 	-DCOMMITTED=${CMAKE_SOURCE_DIR}/tests/support/fileio/pictures/bad_dht_counts.jpg
 	-P ${CMAKE_SOURCE_DIR}/cmake/check_generated.cmake)
+
+# The whole of gfx/ is make_gfx's output
+set(DEJAVU_SANS_TTF /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+add_test(NAME Generated.Gfx COMMAND ${CMAKE_COMMAND}
+	-DGENERATOR=$<TARGET_FILE:make_gfx>
+	"-DARGS=${GENERATED_DIR}/gfx|${DEJAVU_SANS_TTF}"
+	-DNEEDS=${DEJAVU_SANS_TTF}
+	-DOUT_DIR=${GENERATED_DIR}/gfx
+	-DCOMMITTED_DIR=${CMAKE_SOURCE_DIR}/gfx
+	-P ${CMAKE_SOURCE_DIR}/cmake/check_generated.cmake)
+set_tests_properties(Generated.Gfx PROPERTIES SKIP_REGULAR_EXPRESSION "generator input missing")
