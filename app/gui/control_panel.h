@@ -14,7 +14,7 @@
 // or whose height is not a whole number of frames is reported once and left
 // out: its control keeps a NULL sprite with no frames and is drawn without it.
 // The knob mappings and value texts are in app/gui/knob_mappings.h.
-// Main thread only; nothing here is ever freed.
+// Main thread only. The program never frees its panel.
 #pragma once
 #include "support/general/int_types.h"
 #include "app/font/bitmap_font.h"
@@ -97,6 +97,10 @@ extern int MARGIN_Y;		// pixels between the image area's bottom and the window's
 // Builds the 34 controls and the 7 free slots (through text_out) from the
 // pictures in gfx/; the controls have no place until after_res_change
 panel_control_t *control_text_init(text_slot_t **text_out, bitmap_font_t *font12, bitmap_font_t *font24);
+
+// Frees what control_text_init built (the program keeps its panel to the end;
+// tests and tools that build several free them)
+void control_text_free(panel_control_t *ctrl, text_slot_t *text);
 
 // Turns knob into knob number (1..9) with the sprite, frame size and frame count
 // of template_control and ten text slots in font; a "%%" in a text becomes "%"

@@ -7,7 +7,7 @@
 //	blit_grey_rect(sfb0, 80, w, 1, x, y);			// a one-pixel grey line
 //
 // Colours of the pixel GUI are pixels of the palette picture (palette colour i =
-// its pixel i); a palette that failed to load gives the built-in greys below.
+// its pixel i); a palette that failed to load (reported by the loader) gives black.
 // Main thread, or a thread holding the image's flip_mutex.
 #pragma once
 #include "support/general/int_types.h"
@@ -23,5 +23,5 @@
 void blit_sprite_mv(uint8 *screen, const uint8 *src, int w, int h, int x, int y, int flags, int mode);
 void blit_grey_rect(uint8 *screen, int grey, int w, int h, int x, int y);	// all 4 bytes = grey, top-left at (x, y)
 void screen_background(uint8 *screen);	// whole window = palette_byte(4): the first byte of palette colour 1
-// Byte i of the palette picture; a built-in grey when the picture has no such byte
+// Byte i of the palette picture; 0 when the picture has no such byte
 int palette_byte(int i);

@@ -1,0 +1,227 @@
+// frame_drawing.cpp: drawing what changed into the screen buffer and presenting
+// it. See frame_drawing.h.
+//
+// Not drawn yet, as the parts that draw them are not in the program yet (each
+// place below says where it goes): the frequency and time scales, the progress
+// strip of the synthesis blocks, the image overlays and tool cursor, and the
+// in-window menu with the invisible button that holds the mouse while it is open.
+#include "app/gui/frame_drawing.h"
+#include "app/gui/control_panel.h"
+#include "app/gui/key_flags.h"
+#include "app/gui/pixel_blit.h"
+#include "app/graphics/image_state.h"
+#include "app/io/file_loading.h"
+#include "app/shell_globals.h"
+#include "app/sound/sound_state.h"
+#include "support/general/threading.h"
+#include "support/graphics/framebuffer.h"
+#include "support/graphics/screen.h"
+#include "support/gui/mouse.h"
+#include "support/gui/window.h"
+#include <cstdio>
+#include <cstring>
+
+void draw_screen_base(uint8 *fb, sound_state_t *s, int screen_dirty)
+{
+	image_state_t *img = s ? s->img : NULL;
+	if (screen_dirty)
+	{
+		screen_background(fb);
+		image_rect(fb);
+		// The frequency scales left and right of the image and the time scale
+		// below it go here, drawn in futura12 from the frequency and time
+		// resolution knobs, once the scales are part of the program.
+	}
+
+	// the view as the last image redraw left it; the redraw threads swap it under the same lock
+	if (img && screen_dirty && img->pic_w + img->pic_h > 0)
+	{
+		ks_mutex_lock(&img->display_mutex);
+		if (img->display)
+			blit_sprite_mv(fb, img->display, img->display_w, img->display_h, img->screen_x, img->screen_y, BLIT_CORNER, 0);
+		ks_mutex_unlock(&img->display_mutex);
+	}
+
+	// The progress strip of the sound blocks (when s->block_status exists) is
+	// drawn here over the waveform strip, once the overlays are part of the program.
+}
+
+// Whether a slot's text or place differs from what was drawn last
+static bool slot_changed(const text_slot_t *t)
+{
+	return t->x != t->drawn_x || t->y != t->drawn_y || strcmp(t->text, t->drawn_text) != 0;
+}
+
+static void remember_drawn(text_slot_t *t)
+{
+	memcpy(t->drawn_text, t->text, TEXT_SLOT_BYTES);
+	t->drawn_x = t->x;
+	t->drawn_y = t->y;
+	t->dirty = 0;
+}
+
+// A knob whose erasable texts changed must be redrawn whole, or the old ink
+// would stay where the new text doesn't cover it
+static bool knob_texts_changed(const panel_control_t *c)
+{
+	for (int i = 0; i < c->text_count; i++)
+		if (c->texts[i].font && (c->texts[i].flags & TEXT_ERASE) && slot_changed(&c->texts[i]))
+			return true;
+	return false;
+}
+
+// Frame f of a control's sprite, limited to the frames there are; NULL when it has none
+static const uint8 *sprite_frame(const panel_control_t *c, int f)
+{
+	if (c->sprite == NULL || c->frame_count < 1 || c->w < 1 || c->h < 1)
+		return NULL;
+	f = f < 0 ? 0 : f >= c->frame_count ? c->frame_count - 1 : f;
+	return &c->sprite[(size_t) f * c->w * c->h * 4];
+}
+
+void draw_panel_sprites(uint8 *fb, int screen_dirty, int *flip_needed)
+{
+	if (ctrl == NULL)
+		return;
+	for (int i = 0; i < PANEL_CONTROL_COUNT; i++)
+	{
+		panel_control_t *c = &ctrl[i];
+		if (c->type == PANEL_KNOB && !screen_dirty && knob_texts_changed(c))
+			c->drawn_frame = c->frame - 1;
+		if (c->type == PANEL_KNOB_BASE || (c->frame == c->drawn_frame && !screen_dirty))
+			continue;
+
+		*flip_needed = 1;
+		c->drawn_frame = c->frame;
+		const int greyed = lossless_mode && c->lossless_locked;
+		if (c->type == PANEL_KNOB || c->type == PANEL_PLAY_BUTTON)
+		{
+			for (int k = 0; k < c->text_count; k++)
+			{
+				if (!screen_dirty && c->texts[k].font && (c->texts[k].flags & TEXT_ERASE))
+					erase_text(&c->texts[k], fb);
+				c->texts[k].dirty = 1;
+			}
+			if (c->background >= 0 && c->background < PANEL_CONTROL_COUNT)
+			{
+				const panel_control_t *bg = &ctrl[c->background];
+				const uint8 *pic = sprite_frame(bg, 0);
+				if (pic)
+					blit_sprite_mv(fb, pic, bg->w, bg->h, c->x, c->y, c->blit_mode & ~BLIT_MULTIPLY, greyed);
+			}
+		}
+		const uint8 *pic = sprite_frame(c, c->frame);
+		if (pic)
+			blit_sprite_mv(fb, pic, c->w, c->h, c->x, c->y, c->blit_mode, greyed);
+	}
+}
+
+void update_state_texts(sound_state_t *s)
+{
+	if (ctrl == NULL)
+		return;
+	panel_control_t *play = &ctrl[CTRL_PLAY], *lossless = &ctrl[CTRL_LOSSLESS];
+	if (play->text_count > 0)
+		snprintf(play->texts[0].text, TEXT_SLOT_BYTES, "%s", s == NULL || s->paused == 1 ? "Play" : "Pause");
+	if (lossless->text_count >= 4)
+	{
+		snprintf(lossless->texts[2].text, TEXT_SLOT_BYTES, "%s", lossless_mode ? "ON" : "OFF");
+		if (lossless_mode)
+			snprintf(lossless->texts[3].text, TEXT_SLOT_BYTES, "(Reference audio : %.2020s)", input_audio_name);
+		else
+			lossless->texts[3].text[0] = 0;
+	}
+}
+
+void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed)
+{
+	// Text slot 4 keeps the document title that the "Title" command and the
+	// archives write into it: the frame drawing copies nothing over it.
+	if (text)
+		for (int i = 0; i < PANEL_FREE_TEXT_COUNT; i++)
+		{
+			text_slot_t *t = &text[i];
+			if (t->font == NULL || (!screen_dirty && !slot_changed(t)))
+				continue;
+			*flip_needed = 1;
+			blit_text(t, fb, 0, !screen_dirty, i == TEXT_ROTATION && lossless_mode);
+			remember_drawn(t);
+		}
+
+	if (ctrl)
+		for (int i = 0; i < PANEL_CONTROL_COUNT; i++)
+		{
+			panel_control_t *c = &ctrl[i];
+			for (int k = 0; k < c->text_count; k++)
+			{
+				text_slot_t *t = &c->texts[k];
+				if (t->font == NULL || (!screen_dirty && !t->dirty && !slot_changed(t)))
+					continue;
+				*flip_needed = 1;
+				blit_text(t, fb, 0, 0, lossless_mode && c->lossless_locked);
+				remember_drawn(t);
+			}
+		}
+}
+
+void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_needed)
+{
+	// With the in-window menu: when s->blocks_changed is set while a menu is
+	// open, the whole screen is redrawn (the progress strip runs under it).
+	if (key.redraw_req.exchange(0))
+		*screen_dirty = 1;
+	draw_screen_base(fb, s, *screen_dirty);
+	draw_panel_sprites(fb, *screen_dirty, flip_needed);
+	update_state_texts(s);
+	draw_panel_texts(fb, *screen_dirty, flip_needed);
+	// The image overlays (rhythm and semitone lines, the tool cursor with the
+	// Spray width knob's size) are drawn here once they are part of the program.
+}
+
+void present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew)
+{
+	if (fb->use_drawq)
+	{
+		sdl_flip_fb();
+		return;
+	}
+	if (!(*screen_dirty || *flip_needed) || sfb0 == NULL || sfb1 == NULL || SCRN_W < 1 || SCRN_H < 1)
+		return;
+
+	// sfb1 is a full copy, so the toolkit's layer and the menu never touch sfb0
+	if (dialogs_drew)
+		blit_lrgb_on_srgb((const srgb_t *) sfb0, (srgb_t *) sfb1);
+	else
+		memcpy(sfb1, sfb0, (size_t) SCRN_W * SCRN_H * 4);
+	// The in-window menu is drawn over sfb1 here, in futura16, once the menus
+	// are part of the program.
+
+	image_state_t *img = s ? s->img : NULL;
+	if (img)
+		ks_mutex_lock(&img->flip_mutex);
+	*screen_dirty = 0;
+	*flip_needed = 0;
+	sdl_flip_fb_srgb((const srgb_t *) sfb1);
+	if (img)
+		ks_mutex_unlock(&img->flip_mutex);
+}
+
+void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down)
+{
+	*buttons_were_down = mouse.lmb > 0 || mouse.mmb > 0 || mouse.rmb > 0;
+	if (sfb0)
+	{
+		image_state_t *img = s ? s->img : NULL;
+		// the redraw threads blit the view into sfb0 under flip_mutex
+		if (img)
+			ks_mutex_lock(&img->flip_mutex);
+		draw_screen(sfb0, s, screen_dirty, flip_needed);
+		if (img)
+			ks_mutex_unlock(&img->flip_mutex);
+	}
+	mouse.show_cursor = 1;
+	mousecursor_logic_and_draw();
+	// While the in-window menu is open, an invisible button over the whole
+	// window keeps the mouse for the pixel GUI: it goes here with the menu.
+	present_frame(s, screen_dirty, flip_needed, dialogs_drew);
+}
