@@ -44,7 +44,9 @@ static void jpeg_fatal(j_common_ptr c)
 // and stopping at once keeps a few bytes that claim a huge picture from being
 // decoded in full out of nothing. The data running out while no bits are
 // missing (a file without its end marker, a progressive file without its last
-// scans) gives the whole picture and only a warning.
+// scans) gives the whole picture and only a warning. The arithmetic decoder
+// fills missing data with zeros without a word, so there the data running out
+// is refused at once.
 static void jpeg_message(j_common_ptr c, int level)
 {
 	jpeg_decoder_t *d = decoder_of(c);
@@ -53,7 +55,7 @@ static void jpeg_message(j_common_ptr c, int level)
 	int code = c->err->msg_code;
 	if (code == JWRN_JPEG_EOF)
 		d->data_ended = 1;
-	if (code == JWRN_HIT_MARKER)
+	if (code == JWRN_HIT_MARKER || (code == JWRN_JPEG_EOF && ((j_decompress_ptr) c)->arith_code))
 	{
 		if (d->data_ended)
 			snprintf(d->message, sizeof d->message, "Premature end of JPEG file");

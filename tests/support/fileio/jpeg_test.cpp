@@ -164,8 +164,9 @@ TEST(JpegLoading, SavedJpegReadsBackInEveryPlane)
 	free_raster(&src);
 }
 
-// A JPEG of two components (no colour space libjpeg or we know)
-static bytes_t two_component_jpeg()
+// A JPEG written by libjpeg, for what the fixtures don't show: components of
+// no known colour space, arithmetic coding
+static bytes_t libjpeg_file(int w, int h, int components, J_COLOR_SPACE space, bool arith)
 {
 	jpeg_compress_struct c;
 	jpeg_error_mgr err;
@@ -174,16 +175,19 @@ static bytes_t two_component_jpeg()
 	unsigned char *out = NULL;
 	unsigned long size = 0;
 	jpeg_mem_dest(&c, &out, &size);
-	c.image_width = 8;
-	c.image_height = 8;
-	c.input_components = 2;
-	c.in_color_space = JCS_UNKNOWN;
+	c.image_width = w;
+	c.image_height = h;
+	c.input_components = components;
+	c.in_color_space = space;
 	jpeg_set_defaults(&c);
+	c.arith_code = arith;
 	jpeg_start_compress(&c, TRUE);
-	unsigned char row[16] = {0};
+	std::vector<unsigned char> row(w * components);
 	while (c.next_scanline < c.image_height)
 	{
-		JSAMPROW r = row;
+		for (size_t i = 0; i < row.size(); i++)
+			row[i] = (unsigned char) (i * 5 + c.next_scanline * 11);
+		JSAMPROW r = row.data();
 		jpeg_write_scanlines(&c, &r, 1);
 	}
 	jpeg_finish_compress(&c);
@@ -221,6 +225,7 @@ TEST(JpegLoading, DamagedFilesGiveAMessage)
 	free_raster(&stripes);
 	bytes_t tall = load_bytes(tmp("stripes.jpg"));
 	ASSERT_GT(tall.size(), 1000u);
+	bytes_t arith = libjpeg_file(64, 64, 3, JCS_RGB, true);
 
 	bytes_t huge = rgb;	// SOF0 claims 60000 x 60000
 	huge[rgb_sof + 5] = huge[rgb_sof + 7] = 60000 >> 8;
@@ -244,7 +249,8 @@ TEST(JpegLoading, DamagedFilesGiveAMessage)
 		{"start marker only", bytes_t(rgb.begin(), rgb.begin() + 3), "Could not decode JPEG picture"},
 		{"huge", huge, "60000 x 60000 pixels is too large"},
 		{"scan flood", scans, "more than 500 progressive scans"},
-		{"two components", two_component_jpeg(), "pictures of 2 colour components are not supported"},
+		{"cut arithmetic", bytes_t(arith.begin(), arith.begin() + arith.size() / 2), "Premature end of JPEG file"},
+		{"two components", libjpeg_file(8, 8, 2, JCS_UNKNOWN, false), "pictures of 2 colour components are not supported"},
 		{"not a JPEG", bytes_t({'h', 'e', 'l', 'l', 'o'}), "Not a JPEG file"},
 		{"empty", bytes_t(), "Could not decode JPEG picture: no data"},
 	};
@@ -257,15 +263,17 @@ TEST(JpegLoading, DamagedFilesGiveAMessage)
 		expect_refused(&r, err, b.message, b.name);
 	}
 
-	// Missing only the end marker, the picture is whole: it loads
+	// Whole pictures load: files missing only their end marker, and the
+	// arithmetic-coded one uncut
 	struct { const char *name; bytes_t data; int w, h; } whole[] = {
 		{"one row of blocks", bytes_t(rgb.begin(), rgb.end() - 2), 16, 16},
 		{"eight rows of blocks", bytes_t(tall.begin(), tall.end() - 2), 16, 64},
 		{"progressive", bytes_t(prog.begin(), prog.end() - 2), 24, 10},
+		{"arithmetic, whole", arith, 64, 64},
 	};
 	for (auto &w : whole)
 	{
-		std::string path = tmp(std::string("no_eoi ") + w.name + ".jpg");
+		std::string path = tmp(std::string("whole ") + w.name + ".jpg");
 		write_bytes(path, w.data);
 		std::string err;
 		raster_t r = load_quoting(path, IMAGE_USE_SRGB, &err);
