@@ -630,7 +630,7 @@ static void spray_can()
 	box(11.5, 8, 13.5, 9.5);
 }
 
-static const xy_t SPRAY_DOTS[] = {{21, 7}, {24.5, 5.5}, {24, 10}, {27.5, 8}, {28, 12.5}, {22.5, 13.5}, {26, 15.5}, {29.5, 17}};
+static const xy_t SPRAY_DOTS[] = {{20.5, 8.5}, {23.5, 7}, {23.5, 11.5}, {26.5, 9.5}, {27, 14}, {22, 15}, {25, 17}, {28.5, 18.5}};
 
 // Dark spray: the dots are hollow
 static mask_t icon_spray_black()
@@ -704,7 +704,7 @@ static mask_t icon_harmonics()
 	mask_begin(36, 36);
 	for (int k = 1; k <= 5; k++)
 	{
-		double y = 28. - 16. * log2((double) k) / log2(5.), half = 9.5 - 1.4 * (k - 1);
+		double y = 27. - 15. * log2((double) k) / log2(5.), half = 8.5 - 1.2 * (k - 1);
 		stroke(xy(18 - half, y), xy(18 + half, y), k == 1 ? 1.3 : 0.9);
 	}
 	return mask_end();
@@ -746,6 +746,10 @@ struct font_size_t
 // side. The space's limits start at column 0 (bearing 0), as the pen start
 // subtracts the space's bearing. Bytes 127..159 have no glyph and take the
 // space's advance.
+// The glyphs are narrowed to 0.88 of their width: the panel's tick texts
+// stand 47 pixels apart between neighbouring knobs, where two texts like
+// "+20" and "-20" in DejaVu Sans at its own width would touch.
+#define FONT_CONDENSE 0.88f
 static bool make_font(const font_size_t &fs, const std::vector<unsigned char> &ttf)
 {
 	stbtt_fontinfo info;
@@ -755,7 +759,7 @@ static bool make_font(const font_size_t &fs, const std::vector<unsigned char> &t
 		return false;
 	}
 	const int count = 224, sp = fs.spacing, origin = 3 - sp / 2;
-	float sc = stbtt_ScaleForMappingEmToPixels(&info, (float) fs.size);
+	float sc = stbtt_ScaleForMappingEmToPixels(&info, (float) fs.size), sx = sc * FONT_CONDENSE;
 	int ascent, descent, gap;
 	stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
 	const int baseline = (int) ceil(ascent * sc), h = baseline + (int) ceil(-descent * sc);
@@ -773,8 +777,8 @@ static bool make_font(const font_size_t &fs, const std::vector<unsigned char> &t
 		gl.index = stbtt_FindGlyphIndex(&info, c);
 		int adv, lsb;
 		stbtt_GetGlyphHMetrics(&info, gl.index, &adv, &lsb);
-		gl.advance = (int) lrint(adv * sc);
-		stbtt_GetGlyphBitmapBox(&info, gl.index, sc, sc, &gl.x0, &gl.y0, &gl.x1, &gl.y1);
+		gl.advance = (int) lrint(adv * sx);
+		stbtt_GetGlyphBitmapBox(&info, gl.index, sx, sc, &gl.x0, &gl.y0, &gl.x1, &gl.y1);
 		if (c == ' ')
 			space_adv = gl.advance;
 	}
@@ -799,7 +803,7 @@ static bool make_font(const font_size_t &fs, const std::vector<unsigned char> &t
 		if (gl.index == 0 || bw <= 0 || bh <= 0)
 			continue;
 		std::vector<unsigned char> bmp((size_t) bw * bh);
-		stbtt_MakeGlyphBitmap(&info, bmp.data(), bw, bh, bw, sc, sc, gl.index);
+		stbtt_MakeGlyphBitmap(&info, bmp.data(), bw, bh, bw, sx, sc, gl.index);
 		for (int i = 0; i < bh; i++)
 			for (int j = 0; j < bw; j++)
 			{
