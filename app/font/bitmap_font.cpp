@@ -69,9 +69,10 @@ bitmap_font_t *font_load(bitmap_font_t *font, const char *sheet_path, const char
 		fault = "the glyph sheet's height is not a whole number of 224 cells";
 	else if (lw != sw || lh != sh)
 		fault = "the limits sheet's size differs from the glyph sheet's";
-	// a cell must be at least 2 columns wide for a glyph to have a width
-	else if (sw < 2)
-		fault = "the glyph sheet is too narrow";
+	// a cell must be at least 2 columns wide for a glyph to have a width,
+	// and bearings and widths are 16-bit
+	else if (sw < 2 || sw > 32767)
+		fault = "the glyph sheet's width is not that of a glyph cell";
 	if (fault)
 	{
 		wrfprintf(stderr, "font_load(): %s (%s %dx%d, %s %dx%d); the font is left empty\n", fault,
@@ -172,12 +173,12 @@ static void draw_cells(const char *s, int x, int y, bitmap_font_t *font, uint8 *
 			const uint8 *cell = &font->sheet[(size_t) g * h * w];
 			for (int i = i0; i < i1; i++)
 			{
-				uint8 *row = &fb[((size_t) (y + i) * SCRN_W + x) * 4];
+				uint8 *row = &fb[(size_t) (y + i) * SCRN_W * 4];
 				for (int j = j0; j < j1; j++)
 				{
 					int v = cell[i * w + j];
 					if (v != 255)
-						ink(&row[j * 4], v, colour);
+						ink(&row[(size_t) (x + j) * 4], v, colour);
 				}
 			}
 		}

@@ -55,8 +55,9 @@ struct text_slot_t {
 // The three sizes loaded at start-up
 extern bitmap_font_t futura12, futura16, futura24;
 
-// Zeroes font, loads both sheets as grey, measures the metrics; returns font.
-// On any failure a message is printed and font is left empty.
+// Zeroes font (free a loaded one with font_free first), loads both sheets as
+// grey, measures the metrics; returns font. On any failure a message is
+// printed and font is left empty.
 bitmap_font_t *font_load(bitmap_font_t *font, const char *sheet_path, const char *limits_path, int spacing);
 void font_free(bitmap_font_t *font);	// frees the sheets and tables and zeroes the record
 

@@ -167,6 +167,7 @@ TEST_F(FontFixture, ClippedOnAllFourSides)
 	struct { const char *name; int x, y; } cases[] = {
 		{"inside", 5, 2},
 		{"left", -2, 3},
+		{"top left", -2, 0},
 		{"right", SCRN_W - 2, 3},
 		{"top", 6, -2},
 		{"bottom", 6, SCRN_H - 1},
