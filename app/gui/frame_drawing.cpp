@@ -52,9 +52,13 @@ static bool slot_changed(const text_slot_t *t)
 	return t->x != t->drawn_x || t->y != t->drawn_y || strcmp(t->text, t->drawn_text) != 0;
 }
 
+// blit_text remembers what it drew too, but draws nothing (and so remembers
+// nothing) with a font that failed to load: without this such a slot would
+// count as changed, and the screen be presented, on every frame
 static void remember_drawn(text_slot_t *t)
 {
-	memcpy(t->drawn_text, t->text, TEXT_SLOT_BYTES);
+	memcpy(t->drawn_text, t->text, strnlen(t->text, TEXT_SLOT_BYTES - 1) + 1);
+	t->drawn_text[TEXT_SLOT_BYTES - 1] = 0;
 	t->drawn_x = t->x;
 	t->drawn_y = t->y;
 	t->dirty = 0;

@@ -4,6 +4,7 @@
 #include "app/graphics/image_state.h"
 #include "app/shell_globals.h"
 #include <algorithm>
+#include <emmintrin.h>
 #include <cstring>
 
 int palette_byte(int i)
@@ -38,11 +39,24 @@ static void row_average(uint8 *d, const uint8 *s, int n)
 			d[c] = (uint8) ((s[c] + d[c]) >> 1);
 }
 
-// Multiplying the screen: the knob sprites are mostly 255 (leave the screen as
-// it is) around a darker dial, so the common case is a skipped pixel
+// Multiplying the screen, four pixels at a time (SSE2 is part of x86-64):
+// d x s >> 8 per byte, except where s is 255 and in the fourth byte, which
+// keep the screen's. Gives the bytes of the plain loop that ends the row.
 static void row_multiply(uint8 *d, const uint8 *s, int n)
 {
-	for (int i = 0; i < n; i++, d += 4, s += 4)
+	int i = 0;
+	const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi8((char) 255);
+	const __m128i fourth = _mm_set1_epi32((int) 0xFF000000);	// byte 3 of each pixel
+	for (; i + 4 <= n; i += 4, d += 16, s += 16)
+	{
+		__m128i vs = _mm_loadu_si128((const __m128i *) s), vd = _mm_loadu_si128((const __m128i *) d);
+		__m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(vd, zero), _mm_unpacklo_epi8(vs, zero)), 8);
+		__m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(vd, zero), _mm_unpackhi_epi8(vs, zero)), 8);
+		__m128i product = _mm_packus_epi16(lo, hi);
+		__m128i keep = _mm_or_si128(_mm_cmpeq_epi8(vs, all), fourth);
+		_mm_storeu_si128((__m128i *) d, _mm_or_si128(_mm_and_si128(keep, vd), _mm_andnot_si128(keep, product)));
+	}
+	for (; i < n; i++, d += 4, s += 4)
 		for (int c = 0; c < 3; c++)
 			if (s[c] != 255)
 				d[c] = (uint8) ((d[c] * s[c]) >> 8);
