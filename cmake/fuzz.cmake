@@ -2,12 +2,16 @@
 # (clang; every library is compiled with -fsanitize=fuzzer-no-link for coverage).
 # Run them with scripts/fuzz.sh TARGET [SECONDS], which also sets up their seed
 # corpora and dictionaries.
+#   fuzz_archive        the archive loader
+#   fuzz_font_files     the vector font files and the glyph language
 #   fuzz_interpreter    the expression evaluators and compiler
+#   fuzz_layout         the GUI layout text parser and link resolver
 #   fuzz_pictures       the TIFF, FITS and JPEG readers
 #   fuzz_run_line       the command reader
 #   fuzz_sound_reader   the WAV and AIFF readers
 foreach(entry interpreter:interpreter_fuzz:support pictures:picture_fuzz:support
-		run_line:run_line_fuzz:app sound_reader:sound_reader_fuzz:app)
+		run_line:run_line_fuzz:app sound_reader:sound_reader_fuzz:app
+		layout:layout_fuzz:support font_files:font_files_fuzz:support archive:archive_fuzz:app)
 	string(REPLACE ":" ";" entry ${entry})
 	list(GET entry 0 name)
 	list(GET entry 1 src)

@@ -2,12 +2,12 @@
 # Builds one libFuzzer target of fuzz/ with clang in build-fuzz/ and runs it for
 # SECONDS (default 600) on its seed corpus. Not part of the tests: run it by hand.
 #   scripts/fuzz.sh TARGET [SECONDS] [more libFuzzer options]
-# TARGET is interpreter, pictures, run_line or sound_reader. New inputs found
-# are kept in build-fuzz/corpus-TARGET/; a crash is written to build-fuzz/ and
-# ends the run with a failure.
+# TARGET is archive, font_files, interpreter, layout, pictures, run_line or
+# sound_reader. New inputs found are kept in build-fuzz/corpus-TARGET/; a crash
+# is written to build-fuzz/ and ends the run with a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-usage="usage: scripts/fuzz.sh interpreter|pictures|run_line|sound_reader [SECONDS] [libFuzzer options]"
+usage="usage: scripts/fuzz.sh archive|font_files|interpreter|layout|pictures|run_line|sound_reader [SECONDS] [libFuzzer options]"
 [ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
 target=$1
 seconds=${2:-600}
@@ -16,12 +16,22 @@ command -v clang++ >/dev/null || { echo "clang++ is needed to build the fuzzers"
 
 # Seeds, dictionary and limits of each target. The command reader's timeout is
 # generous because ASan poisons and fills gigabyte image buffers when they are
-# freed; the sound reader's stderr is closed because every bad header is
-# reported there.
+# freed (the archive loader runs the same lines); the stderr of the sound
+# reader, the layout parser and the font files is closed because every bad
+# header or line is reported there.
 case "$target" in
+archive)
+	seeds=(fuzz/corpus/archive fuzz/corpus/run_line)
+	opts=(-rss_limit_mb=6144 -malloc_limit_mb=4096 -max_len=4096 -timeout=30 -dict=fuzz/run_line.dict) ;;
+font_files)
+	seeds=(fuzz/corpus/font_files)
+	opts=(-rss_limit_mb=4096 -max_len=8192 -timeout=10 -close_fd_mask=2 -dict=fuzz/font_files.dict) ;;
 interpreter)
 	seeds=(fuzz/corpus/interpreter)
 	opts=(-rss_limit_mb=4096 -max_len=4096 -timeout=10 -dict=fuzz/interpreter.dict) ;;
+layout)
+	seeds=(fuzz/corpus/layout)
+	opts=(-rss_limit_mb=4096 -max_len=4096 -timeout=10 -close_fd_mask=2 -dict=fuzz/layout.dict) ;;
 pictures)
 	seeds=(tests/support/fileio/pictures)
 	opts=(-rss_limit_mb=4096 -timeout=10) ;;
