@@ -64,9 +64,11 @@ static void remember_drawn(text_slot_t *t)
 	t->dirty = 0;
 }
 
-// A knob whose erasable texts changed must be redrawn whole, or the old ink
-// would stay where the new text doesn't cover it
-static bool knob_texts_changed(const panel_control_t *c)
+// A knob (or the play button) whose erasable texts changed must be redrawn
+// whole, or the old ink would stay where the new text doesn't cover it. The
+// play button's "Play" / "Pause" can change without its frame, as the sound
+// state pauses itself at the end of the sound.
+static bool erasable_texts_changed(const panel_control_t *c)
 {
 	for (int i = 0; i < c->text_count; i++)
 		if (c->texts[i].font && (c->texts[i].flags & TEXT_ERASE) && slot_changed(&c->texts[i]))
@@ -90,7 +92,7 @@ void draw_panel_sprites(uint8 *fb, int screen_dirty, int *flip_needed)
 	for (int i = 0; i < PANEL_CONTROL_COUNT; i++)
 	{
 		panel_control_t *c = &ctrl[i];
-		if (c->type == PANEL_KNOB && !screen_dirty && knob_texts_changed(c))
+		if ((c->type == PANEL_KNOB || c->type == PANEL_PLAY_BUTTON) && !screen_dirty && erasable_texts_changed(c))
 			c->drawn_frame = c->frame - 1;
 		if (c->type == PANEL_KNOB_BASE || (c->frame == c->drawn_frame && !screen_dirty))
 			continue;
@@ -175,8 +177,10 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 	if (key.redraw_req.exchange(0))
 		*screen_dirty = 1;
 	draw_screen_base(fb, s, *screen_dirty);
-	draw_panel_sprites(fb, *screen_dirty, flip_needed);
+	// the state's texts first, so that a changed "Play" / "Pause" has its
+	// button redrawn under it (and the old ink erased) in the same frame
 	update_state_texts(s);
+	draw_panel_sprites(fb, *screen_dirty, flip_needed);
 	draw_panel_texts(fb, *screen_dirty, flip_needed);
 	// The image overlays (rhythm and semitone lines, the tool cursor with the
 	// Spray width knob's size) are drawn here once they are part of the program.

@@ -196,6 +196,20 @@ TEST(FrameDrawing, ChangedKnobTextRedrawsTheKnobUnderIt)
 	EXPECT_EQ(ctrl[CTRL_VOLUME].drawn_frame, ctrl[CTRL_VOLUME].frame);
 }
 
+TEST(FrameDrawing, PlayTextChangeRedrawsTheButton)
+{
+	DrawnPanel p(1);
+	p.draw_all();
+	sound_state_t snd{};
+	snd.paused = 0;	// playing, with the button's frame not yet following
+	const int x = 500 + BIG - 1, y = 596;	// the button's top-right corner, under no text
+	srgb_t button = p.screen.rgb(x, y);
+	memset((void *) p.screen.at(x, y), 255, 3);
+	draw_screen(p.screen.pixels.data(), &snd, &p.screen_dirty, &p.flip_needed);
+	EXPECT_STREQ(ctrl[CTRL_PLAY].texts[0].drawn_text, "Pause");
+	EXPECT_TRUE(same_rgb(p.screen.rgb(x, y), button)) << show(p.screen.rgb(x, y));
+}
+
 TEST(FrameDrawing, TextsAreDrawnAtTheirPlaceAndErasedWhenTheyChange)
 {
 	DrawnPanel p(1);
