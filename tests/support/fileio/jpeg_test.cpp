@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include <jpeglib.h>
+#include <stb_image.h>
 #include "support/fileio/jpeg.h"
 #include "support/fileio/picture.h"
 #include "support/fileio/open.h"
@@ -90,6 +91,19 @@ TEST(JpegLoading, HuffmanCountsPastTwoFiftySixAreRefused)
 		EXPECT_EQ(r.srgb, nullptr);
 		free_raster(&r);
 	}
+}
+
+// stb_image is linked without its JPEG decoder: not even its header reader
+// takes JPEG data
+TEST(JpegLoading, StbImageHasNoJpegDecoder)
+{
+	bytes_t good = load_bytes(fixture("rgb_420.jpg"));
+	int w, h, comp;
+	EXPECT_EQ(stbi_info_from_memory(good.data(), good.size(), &w, &h, &comp), 0);
+	raster_t r;
+	load_image_mem_libstb_image(&r, good.data(), good.size(), IMAGE_USE_SRGB);
+	EXPECT_EQ(r.dim.x, 0);
+	free_raster(&r);
 }
 
 struct rgb_t { int r, g, b; };
