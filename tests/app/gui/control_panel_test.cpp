@@ -404,3 +404,23 @@ TEST(ControlPanel, ImageRectFramesTheImageArea)
 	MARGIN_Y = saved_margin;
 	WAVEFORM_H = saved_wave;
 }
+
+TEST(ControlPanel, TheProgramsPicturesGiveEveryControlItsSprite)
+{
+	ASSERT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
+	testing::internal::CaptureStderr();
+	{
+		Panel panel;
+		std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(err, "");
+		for (int i = 0; i < PANEL_CONTROL_COUNT; i++)
+		{
+			EXPECT_NE(ctrl[i].sprite, nullptr) << i;
+			EXPECT_GT(ctrl[i].w, 0) << i;
+		}
+		EXPECT_EQ(ctrl[CTRL_VOLUME].frame_count, KNOB_FRAMES);
+		EXPECT_EQ(ctrl[CTRL_PLAY].frame_count, 4);
+		EXPECT_EQ(ctrl[CTRL_CORNER].frame_count, 3);
+	}
+	EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
+}
