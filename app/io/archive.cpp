@@ -142,8 +142,9 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 	resolved_path(path, full, sizeof full);
 	size_t size = 0;
 	char *text = load_raw_file_dos_conv(full, &size);
-	if (text == NULL)
-		wrfprintf(stderr, "File '%s' not found.\n", path);
+	const int read = text != NULL;
+	if (text == NULL)	// load_raw_file has said why
+		wrfprintf(stderr, "The archive '%s' could not be read; nothing is loaded\n", path);
 	else
 	{
 		int count = 0;
@@ -172,9 +173,11 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 	key.panel_refresh_req = 1;
 	key.archive_loading = 0;
 
-	if (same_file(path, history_path))
+	// an archive that couldn't be read (missing, or a pipe whose open would
+	// wait for a writer) has nothing to go into the history
+	if (read && same_file(path, history_path))
 		update_history_file();
-	else
+	else if (read)
 		copy_archive(path);
 	history_restart = 1;
 }

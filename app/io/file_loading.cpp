@@ -9,6 +9,7 @@
 #include "app/spectral/analysis.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
+#include "support/fileio/open.h"
 #include "support/fileio/picture.h"
 #include "support/fileio/tiff.h"
 #include "support/graphics/blit.h"
@@ -23,12 +24,36 @@
 
 char input_audio_name[2048] = "";
 
+// Only regular files: fopen of a named pipe would wait for a writer forever
 static int readable(const char *path)
 {
-	FILE *f = fopen(path, "rb");
+	FILE *f = fopen_regular(path, NULL);
 	if (f)
 		fclose(f);
 	return f != NULL;
+}
+
+// 1 when path names something that is there but is no regular file
+static int is_not_regular(const char *path)
+{
+	int not_regular = 0;
+	FILE *f = fopen_regular(path, &not_regular);
+	if (f)
+		fclose(f);
+	return not_regular;
+}
+
+// Where resolve_open_path found something that is not a regular file: the path
+// as given or its name in the folder; NULL when there is none
+static const char *non_regular_place(const char *path, const char *folder, char *out)
+{
+	if (path == NULL || path[0] == 0)
+		return NULL;
+	if (is_not_regular(path))
+		return path;
+	if (folder && folder[0] && snprintf(out, 4096, "%s/%s", folder, get_filename_from_path(path)) < 4096 && is_not_regular(out))
+		return out;
+	return NULL;
 }
 
 char *resolve_open_path(const char *path, char *out, const char *folder)
@@ -243,7 +268,12 @@ static int fill_request(sound_state_t *s, load_request_t *req, const char *path,
 	}
 	if (resolve_open_path(path, req->path, current_doc_directory) == NULL || req->path[0] == 0)
 	{
-		wrfprintf(stderr, "File '%s' not found, neither as given nor in '%s'; nothing is opened\n", path ? path : "", current_doc_directory);
+		char place[4096];
+		const char *odd = non_regular_place(path, current_doc_directory, place);
+		if (odd)
+			wrfprintf(stderr, "'%s' is not a regular file (a folder, pipe or device); nothing is opened\n", odd);
+		else
+			wrfprintf(stderr, "File '%s' not found, neither as given nor in '%s'; nothing is opened\n", path ? path : "", current_doc_directory);
 		return 0;
 	}
 	return 1;

@@ -3,6 +3,7 @@
 #include "app/io/sound_pcm.h"
 #include "app/io/sound_bytes.h"
 #include "support/general/wrappers.h"
+#include "support/fileio/open.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -139,7 +140,7 @@ float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *c
 float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int *rate)
 {
 	*frames = 0;
-	FILE *f = path ? fopen(path, "rb") : NULL;
+	FILE *f = fopen_regular(path, NULL);	// a named pipe would hold fopen until a writer came
 	struct stat st;
 	if (f == NULL || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
 	{

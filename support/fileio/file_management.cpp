@@ -1,5 +1,6 @@
 #include "support/fileio/file_management.h"
 #include "support/fileio/path.h"
+#include "support/fileio/open.h"
 #include "support/general/wrappers.h"
 #include <atomic>
 #include <cstdlib>
@@ -44,6 +45,8 @@ int64 get_file_size(const char *path)
 	}
 	if (S_ISREG(st.st_mode))
 		return st.st_size;
+	if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))	// no length, and fopen of a pipe waits for a writer
+		return 0;
 
 	// A device or similar: what seeking to its end says
 	FILE *f = fopen(path, "rb");
@@ -59,12 +62,10 @@ int64 get_file_size(const char *path)
 	return size < 0 ? 0 : size;
 }
 
+// fopen would wait forever on a named pipe with no writer
 int check_file_is_readable(const char *path)
 {
-	struct stat st;
-	if (path == NULL || stat(path, &st) != 0 || S_ISDIR(st.st_mode))
-		return 0;
-	FILE *f = fopen(path, "rb");
+	FILE *f = fopen_regular(path, NULL);
 	if (f == NULL)
 		return 0;
 	fclose(f);

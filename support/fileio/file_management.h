@@ -24,7 +24,7 @@
 FILE *fopen_mkdirs(const char *path, const char *mode);	// fopen, creating the missing folders of path on failure
 int create_dirs_for_file(const char *path);		// creates the folder part of path; 0 when it exists afterwards
 int64 get_file_size(const char *path);			// 0 and a message when it can't be opened
-int check_file_is_readable(const char *path);		// 1 when path is a file (not a folder) that opens for reading
+int check_file_is_readable(const char *path);		// 1 when path is a regular file (no folder, pipe, device) that opens for reading
 int check_dir_exists(const char *path);			// 1 when path is a folder that can be listed
 
 FILE *save_file_open(const char *path, const char *mode, char **tmp_path);	// *tmp_path is for save_file_close

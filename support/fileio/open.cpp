@@ -5,7 +5,43 @@
 #include <cstdlib>
 #include <cstring>
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
+
+// The path is tested first, then the descriptor opened without waiting (a pipe's
+// open blocks until a writer comes) is tested again: the path may have been
+// replaced in between. Blocking reads are restored before the stream is made.
+FILE *fopen_regular(const char *path, int *not_regular)
+{
+	if (not_regular)
+		*not_regular = 0;
+	struct stat st;
+	if (path == NULL || stat(path, &st) != 0)
+		return NULL;
+	if (!S_ISREG(st.st_mode))
+	{
+		if (not_regular)
+			*not_regular = 1;
+		return NULL;
+	}
+
+	int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (fd < 0)
+		return NULL;
+	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+	{
+		if (not_regular)
+			*not_regular = 1;
+		close(fd);
+		return NULL;
+	}
+	int flags = fcntl(fd, F_GETFL);
+	FILE *f = flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 ? NULL : fdopen(fd, "rb");
+	if (f == NULL)
+		close(fd);
+	return f;
+}
 
 void *load_raw_file(const char *path, size_t *size)
 {
@@ -15,19 +51,16 @@ void *load_raw_file(const char *path, size_t *size)
 		return NULL;
 	}
 
-	FILE *f = fopen(path, "rb");
+	// a folder opens with "rb" too, a pipe or device has no length to trust and
+	// a pipe would wait for a writer
+	int not_regular;
+	FILE *f = fopen_regular(path, &not_regular);
 	if (f == NULL)
 	{
-		wrfprintf(stderr, "File '%s' not found.\n", path);
-		return NULL;
-	}
-
-	// Linux opens folders with "rb" too, and a pipe or device has no length to trust
-	struct stat st;
-	if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
-	{
-		wrfprintf(stderr, "'%s' is not a regular file, it can't be loaded.\n", path);
-		fclose(f);
+		if (not_regular)
+			wrfprintf(stderr, "'%s' is not a regular file, it can't be loaded.\n", path);
+		else
+			wrfprintf(stderr, "File '%s' not found.\n", path);
 		return NULL;
 	}
 

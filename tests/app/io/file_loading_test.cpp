@@ -1,4 +1,5 @@
 #include "app/io/file_loading.h"
+#include "app/io/command_reader.h"
 #include "app/io/sound_files.h"
 #include "app/sound/sound_state.h"
 #include "support/memory/alloc.h"
@@ -11,6 +12,11 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
 
 TEST(FileLoading, SizingFunctions)
 {
@@ -205,4 +211,50 @@ TEST(FileLoading, SoundRefusedForSettingsWithNoImageSize)
 		delete req;
 	}
 	remove(path.c_str());
+}
+
+// Runs a reader on a named pipe no one writes to, and says whether it returned.
+// A reader that waits in the pipe's open is woken by a writer opened here, so a
+// failure is reported instead of hanging the tests.
+static bool returns_on_fifo(const std::string &fifo, std::function<void()> reader)
+{
+	auto done = std::async(std::launch::async, reader);
+	if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+		return true;
+	int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+	done.wait();
+	if (fd >= 0)
+		close(fd);
+	return false;
+}
+
+// A picture or sound name that is a named pipe is refused at once, by name, as
+// given and when found beside the document; nothing is loaded
+TEST(FileLoading, NamedPipesAreRefusedAtOnce)
+{
+	std::string dir = std::string(testing::TempDir()) + "/fl_" + std::to_string(getpid()) + "_pipes";
+	mkdir(dir.c_str(), 0700);
+	for (const char *name : { "x.png", "x.wav", "x.tif", "x.flac" })
+		for (int relative = 0; relative < 2; relative++)
+		{
+			SCOPED_TRACE(std::string(name) + (relative ? " beside the document" : " as given"));
+			std::string fifo = dir + "/" + name;
+			ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+			snprintf(current_doc_directory, sizeof current_doc_directory, "%s", relative ? dir.c_str() : "");
+			std::string given = relative ? name : fifo;
+			sound_state_t *s = new sound_state_t();
+			int r = 99;
+			testing::internal::CaptureStderr();
+			EXPECT_TRUE(returns_on_fifo(fifo, [&] { r = load_file_for_command(s, given.c_str(), 0, 0, 0); }));
+			std::string said = testing::internal::GetCapturedStderr();
+			EXPECT_NE(said.find("is not a regular file"), std::string::npos) << said;
+			EXPECT_EQ(r, 0);
+			EXPECT_EQ(s->load.done.load(), 0);
+			EXPECT_EQ(s->load.image, nullptr);
+			load_request_clear(&s->load);
+			delete s;
+			remove(fifo.c_str());
+		}
+	current_doc_directory[0] = 0;
+	rmdir(dir.c_str());
 }

@@ -11,6 +11,10 @@
 #include "support/memory/buffer.h"
 #include "support/text/string.h"
 #include <cmath>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 
 namespace {
 
@@ -84,6 +88,57 @@ TEST_F(TempDir, LoadRawFile)
 	b = buf_load_raw_file(at("missing").c_str());
 	EXPECT_EQ(b.buf, nullptr);
 	EXPECT_EQ(b.len, 0u);
+}
+
+// Runs a reader on a named pipe no one writes to. A reader that opened the pipe
+// waiting for a writer is woken by a writer opened here, so the test fails
+// instead of hanging.
+static bool returns_on_fifo(const std::string &fifo, std::function<void()> reader)
+{
+	auto done = std::async(std::launch::async, reader);
+	if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+		return true;
+	int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+	done.wait();
+	if (fd >= 0)
+		close(fd);
+	return false;
+}
+
+TEST_F(TempDir, NamedPipesAreRefusedWithoutWaiting)
+{
+	std::string fifo = at("pipe.png");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	size_t size = 77;
+	void *data = (void *) 1;
+	EXPECT_TRUE(returns_on_fifo(fifo, [&] { data = load_raw_file(fifo.c_str(), &size); }));
+	EXPECT_EQ(data, nullptr);
+	EXPECT_EQ(size, 77u);
+	int readable = -1;
+	EXPECT_TRUE(returns_on_fifo(fifo, [&] { readable = check_file_is_readable(fifo.c_str()); }));
+	EXPECT_EQ(readable, 0);
+	int not_regular = 0;
+	FILE *f = (FILE *) 1;
+	EXPECT_TRUE(returns_on_fifo(fifo, [&] { f = fopen_regular(fifo.c_str(), &not_regular); }));
+	EXPECT_EQ(f, nullptr);
+	EXPECT_EQ(not_regular, 1);
+	EXPECT_TRUE(returns_on_fifo(fifo, [&] { size = (size_t) get_file_size(fifo.c_str()); }));
+	EXPECT_EQ(size, 0u);
+
+	// the same call opens a regular file, reading blocks as usual
+	write("plain", "abc");
+	f = fopen_regular(at("plain").c_str(), &not_regular);
+	ASSERT_NE(f, nullptr);
+	EXPECT_EQ(not_regular, 0);
+	EXPECT_EQ(fcntl(fileno(f), F_GETFL) & O_NONBLOCK, 0);
+	char got[4] = {};
+	EXPECT_EQ(fread(got, 1, 3, f), 3u);
+	EXPECT_STREQ(got, "abc");
+	fclose(f);
+	EXPECT_EQ(fopen_regular(at("missing").c_str(), &not_regular), nullptr);
+	EXPECT_EQ(not_regular, 0);
+	EXPECT_EQ(fopen_regular(root.c_str(), &not_regular), nullptr);
+	EXPECT_EQ(not_regular, 1);
 }
 
 TEST_F(TempDir, SavesAreWholeOrNothing)
