@@ -25,8 +25,10 @@ int status_archive_req = 0;
 // in a title or a layer name would end the text early or start a command line
 static void print_quoted(FILE *f, const char *fmt, const char *text)
 {
-	char buf[2048];
+	char buf[CMD_WORD_SIZE];
 	snprintf(buf, sizeof buf, "%s", text ? text : "");
+	// and the whole line reads back: fmt is the line with its "%s" and line end
+	cut_utf8_text(buf, CMD_LINE_MAX - (strlen(fmt) - 3));
 	for (char *p = buf; *p; p++)
 		if (*p == '\n' || *p == '\r' || *p == '"')
 			*p = ' ';

@@ -37,6 +37,16 @@ char current_doc_directory[4096] = "";
 // The words of the reader state, by number
 static char *word(int i) { return cmd_reader.word[i]; }
 
+void cut_utf8_text(char *text, size_t max)
+{
+	if (text == NULL || strnlen(text, max + 1) <= max)
+		return;
+	size_t n = max;
+	while (n > 0 && ((unsigned char) text[n] & 0xC0) == 0x80)	// text[n] continues the character before
+		n--;
+	text[n] = '\0';
+}
+
 static int is_note_text(const char *text)
 {
 	return text[0] >= 'A' && text[0] <= 'G';
@@ -173,7 +183,10 @@ static int cmd_header(cmd_line_t *c)
 static int cmd_title(cmd_line_t *c)
 {
 	if (c->title && sscanf(c->line, "Title \"%2047[^\"]\"", word(1)) == 1)
-		snprintf(c->title, 2048, "%.2047s", word(1));
+	{
+		cut_utf8_text(word(1), TITLE_MAX);	// what the archive writer can write back
+		memcpy(c->title, word(1), strlen(word(1)) + 1);
+	}
 	cmd_reader.ctx = CTX_NONE;
 	return 0;
 }
@@ -209,15 +222,20 @@ static int cmd_dimensions(cmd_line_t *c)
 		axis.w = axis.h = 0;
 		axis.logbase = 2.f;
 	}
+	// Sizes in pixels are checked as read, in double: through a float 16777217
+	// would become 16777216 and pass the size check as another size
 	double wd = NAN, hd = NAN;
 	if (is_time_text(word(1)))
 	{
 		unit_code_t wu = identify_unit(word(2));
-		wd = convert_unit_on_axis(NULL, wu, UNIT_PX, &axis, 1, 0, (float) parse_timestamp(word(1)));
+		double t = parse_timestamp(word(1));
+		wd = wu == UNIT_PX ? t : convert_unit_on_axis(NULL, wu, UNIT_PX, &axis, 1, 0, (float) t);
 		wd = nearbyint(wd) + (strcmp(word(2), "px") != 0);
 	}
 	float hp;
-	if (value_to_px_on_axis(word(3), word(4), &axis, 0, &hp))
+	if (strcmp(word(4), "px") == 0 && !is_note_text(word(3)))
+		hd = nearbyint(ksip_expression_interp_double(word(3), NULL));
+	else if (value_to_px_on_axis(word(3), word(4), &axis, 0, &hp))
 		hd = nearbyint(hp);
 
 	if (!image_size_is_valid(wd, hd))
@@ -243,6 +261,16 @@ static int positive(const char *what, float v)
 	if (std::isfinite(v) && v > 0.f)
 		return 1;
 	wrfprintf(stderr, "%s must be a positive number, not %g; unchanged\n", what, v);
+	return 0;
+}
+
+// Resolutions end up as image sizes and loop counts made of ints: a value past
+// max could only give an image too large, after a float-to-int overflow
+static int resolution_in_range(const char *what, const char *unit, float v, double max)
+{
+	if (std::isfinite(v) && v > 0.f && v <= max)
+		return 1;
+	wrfprintf(stderr, "%s of %g %s is outside the range allowed (above 0 up to %g); unchanged\n", what, v, unit, max);
 	return 0;
 }
 
@@ -276,21 +304,21 @@ static int cmd_analysis(cmd_line_t *c)
 			s->anal.logbase = a;
 	}
 	if (strcmp(w1, "time") == 0 && sscanf(c->line, "Analysis time resolution %g px/s", &a) == 1
-		&& positive("The analysis time resolution", a))
+		&& resolution_in_range("An analysis time resolution", "px/s", a, PPS_MAX))
 		s->anal.pps = a;
 	if (strcmp(w1, "pitch") == 0 && sscanf(c->line, "Analysis pitch resolution %g px/octave", &a) == 1
-		&& positive("The analysis pitch resolution", a))
+		&& resolution_in_range("An analysis pitch resolution", "px/octave", a, BPO_MAX))
 		s->anal.bpo = a;
 	if (strcmp(w1, "minimum") == 0 && sscanf(c->line, "Analysis minimum pitch resolution %g px/octave", &a) == 1)
 	{
 		// 0 stands for constant-time-resolution analysis
-		if (std::isfinite(a) && a >= 0.f)
+		if (std::isfinite(a) && a >= 0.f && a <= BPO_MAX)
 			s->anal.min_bpo = a;
 		else
-			wrfprintf(stderr, "The analysis minimum pitch resolution must be 0 or more, not %g; unchanged\n", a);
+			wrfprintf(stderr, "An analysis minimum pitch resolution of %g px/octave is outside the range allowed (0 up to %g); unchanged\n", a, BPO_MAX);
 	}
 	if (strcmp(w1, "transition") == 0 && sscanf(c->line, "Analysis transition time resolution %g px/s", &a) == 1
-		&& positive("The analysis transition time resolution", a))
+		&& resolution_in_range("An analysis transition time resolution", "px/s", a, PPS_MAX))
 		s->anal.transition_pps = a;
 	// one channel excludes the other: both set would read interleaved stereo as mono
 	if (strcmp(w1, "left") == 0)
@@ -491,6 +519,8 @@ static void new_layer(cmd_line_t *c, int separator)
 	layer_defaults(img);
 	if (!separator)
 		img->name_counter++;
+	// a name read from a line fits a line, but a separator's line is longer
+	cut_utf8_text(word(2), separator ? SEPARATOR_NAME_MAX : LAYER_NAME_MAX);
 	l->name = make_string_copy(word(2));
 	ks_mutex_unlock(&img->image_mutex);
 	cmd_reader.ctx = separator ? CTX_SEPARATOR : CTX_LAYER;
@@ -604,12 +634,18 @@ static int cmd_base85(cmd_line_t *c)
 			break;
 		case CTX_ORIG_SOUND:
 			if (orig_snd == NULL)
+			{
+				wrfprintf(stderr, "Base85 data for the original sound, but there is none; ignored\n");
 				return 0;
+			}
 			rows = &orig_snd, row_count = 1, row_len = orig_len;
 			break;
 		case CTX_ORIG_IMAGE:
 			if (img->orig == NULL)
+			{
+				wrfprintf(stderr, "Base85 data for the original image, but there is none; ignored\n");
 				return 0;
+			}
 			rows = img->orig, row_count = img->orig_h, row_len = img->orig_w;
 			break;
 		case CTX_LAYER_ORIG:
@@ -620,7 +656,8 @@ static int cmd_base85(cmd_line_t *c)
 			}
 			rows = cur->orig, row_count = cur->orig_h, row_len = cur->orig_w;
 			break;
-		default:
+		default:	// a refused size, a separator, a stroke or nothing before it
+			wrfprintf(stderr, "Base85 data with nothing to fill (no layer, original image or original sound line just before it); ignored\n");
 			return 0;
 	}
 
@@ -676,8 +713,13 @@ static int cmd_undo(cmd_line_t *c)
 static int cmd_selected(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
-	if (sscanf(c->line, "Selected layer " W, word(1)) != 1 || img->count < 1)
+	if (sscanf(c->line, "Selected layer " W, word(1)) != 1)
 		return 0;
+	if (img->count < 1)
+	{
+		wrfprintf(stderr, "\"%s\" selects a layer, and the document has none; ignored\n", c->line);
+		return 0;
+	}
 	double v = ksip_expression_interp_double(word(1), NULL);
 	if (!std::isfinite(v))
 	{

@@ -50,6 +50,15 @@ enum {
 #define ORIG_SOUND_MAX_SAMPLES 536870912LL	// 2 GiB of samples, over 3 hours at 44100 Hz
 #define SAMPLERATE_MAX 10000000
 #define PPS_MAX 100000.
+#define BPO_MAX 16777216.	// px/octave: one octave already fills the tallest image
+
+// Texts written back between quotes on a line of their own must leave room for
+// the rest of that line: "New layer \"%s\"", "New separator \"%s\"", "Title \"%s\""
+enum {
+	LAYER_NAME_MAX = CMD_LINE_MAX - 12,
+	SEPARATOR_NAME_MAX = CMD_LINE_MAX - 16,
+	TITLE_MAX = CMD_LINE_MAX - 8,
+};
 
 // The reader's state, static for the whole run
 struct command_reader_t {
@@ -62,6 +71,9 @@ struct command_reader_t {
 	int orig_sound_resampled;	// the original sound of the last "New original sound" went to the internal rate already
 };
 extern command_reader_t cmd_reader;
+
+// Cuts text to at most max bytes, never inside a UTF-8 sequence
+void cut_utf8_text(char *text, size_t max);
 
 // One line being executed, as the command functions see it
 struct cmd_line_t {

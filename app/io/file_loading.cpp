@@ -329,6 +329,7 @@ static void layer_name_of(const char *path, char *out, size_t size)
 	for (char *p = out; *p; p++)
 		if (*p == '"' || *p == '\n' || *p == '\r')
 			*p = '_';
+	cut_utf8_text(out, LAYER_NAME_MAX);
 }
 
 // Runs a document line made from format, not recorded in the history

@@ -47,6 +47,15 @@ static struct stroke_state_init_t { stroke_state_init_t() { stroke_state_reset()
 
 static char *word(int i) { return cmd_reader.word[i]; }
 
+// The current layer, or NULL after saying that the line needs one
+static layer_t *layer_for_line(cmd_line_t *c)
+{
+	layer_t *l = current_layer(c->img);
+	if (l == NULL)
+		wrfprintf(stderr, "\"%s\" acts on the current layer, and the document has no layer; ignored\n", c->line);
+	return l;
+}
+
 static void set_gamma_knob(image_state_t *img)
 {
 	layer_t *l = current_layer(img);
@@ -89,8 +98,10 @@ int cmd_original_layer(cmd_line_t *c)
 	image_state_t *img = c->img;
 	long long w, h;
 	cmd_reader.ctx = CTX_NONE;
-	layer_t *l = current_layer(img);
-	if (sscanf(c->line, "Original layer image (%lld x %lld)", &w, &h) != 2 || l == NULL)
+	if (sscanf(c->line, "Original layer image (%lld x %lld)", &w, &h) != 2)
+		return 0;
+	layer_t *l = layer_for_line(c);
+	if (l == NULL)
 		return 0;
 	if (!image_size_is_valid((double) w, (double) h))
 	{
@@ -116,7 +127,7 @@ int cmd_original_layer(cmd_line_t *c)
 int cmd_duplicate(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
-	layer_t *src = current_layer(img);
+	layer_t *src = layer_for_line(c);
 	if (src == NULL)
 		return 0;
 
@@ -170,6 +181,20 @@ int cmd_duplicate(cmd_line_t *c)
 	return 0;
 }
 
+// Why the current layer can't be merged into the one below; NULL when it can
+static const char *merge_down_refusal(image_state_t *img)
+{
+	if (img->composite == NULL || img->layers == NULL || img->current < 0 || img->current >= img->count)
+		return "the document has no layer";
+	if (img->current == 0)
+		return "the current layer has no layer below it";
+	if (img->layers[img->current].data == NULL)
+		return "the current layer is a separator";
+	if (img->layers[img->current - 1].data == NULL)
+		return "the layer below is a separator";
+	return NULL;
+}
+
 int cmd_merge(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
@@ -179,23 +204,27 @@ int cmd_merge(cmd_line_t *c)
 	if (strcmp(word(1), "down layer") == 0)
 	{
 		ks_mutex_lock(&img->image_mutex);
-		int ok = img->composite && img->layers && img->count >= 2 && img->current > 0 && img->current < img->count
-			&& img->layers[img->current].data && img->layers[img->current - 1].data;
-		if (ok)
+		const char *why = merge_down_refusal(img);
+		if (why == NULL)
 		{
 			merge_two_layers(img);
 			layer_remove_current(img);
 			img->current--;
 		}
 		ks_mutex_unlock(&img->image_mutex);
-		if (ok)
+		if (why == NULL)
 			set_gamma_knob(img);
+		else
+			wrfprintf(stderr, "\"Merge down layer\" not done: %s\n", why);
 	}
 
 	if (strcmp(word(1), "all to new layer") == 0)
 	{
 		if (img->composite == NULL || img->layers == NULL)
+		{
+			wrfprintf(stderr, "\"Merge all to new layer\" needs an image (a \"Dimensions\" line); no layer added\n");
 			return 0;
+		}
 		if (img->needs_processing)
 			process_layers(c->s);
 		ks_mutex_lock(&img->image_mutex);
@@ -232,7 +261,8 @@ int cmd_delete(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
 	ks_mutex_lock(&img->image_mutex);
-	int ok = img->composite && img->layers && img->count >= 2 && img->current >= 0 && img->current < img->count;
+	int have = img->composite && img->layers && img->current >= 0 && img->current < img->count;
+	int ok = have && img->count >= 2;
 	if (ok)
 	{
 		int was_top = img->current == img->count - 1;
@@ -243,14 +273,18 @@ int cmd_delete(cmd_line_t *c)
 	ks_mutex_unlock(&img->image_mutex);
 	if (ok)
 		set_gamma_knob(img);
+	else
+		wrfprintf(stderr, "\"%s\" not done: %s\n", c->line, have ? "the last layer of a document stays" : "the document has no layer");
 	return 0;
 }
 
 int cmd_blending(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
-	layer_t *l = current_layer(img);
-	if (sscanf(c->line, "Blending " REST, word(1)) != 1 || l == NULL)
+	if (sscanf(c->line, "Blending " REST, word(1)) != 1)
+		return 0;
+	layer_t *l = layer_for_line(c);
+	if (l == NULL)
 		return 0;
 	int mode = blend_mode_of_name(word(1));
 	if (mode < 0)
@@ -267,9 +301,11 @@ int cmd_blending(cmd_line_t *c)
 int cmd_gamma(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
-	layer_t *l = current_layer(img);
 	float g;
-	if (sscanf(c->line, "Gamma %g", &g) != 1 || l == NULL)
+	if (sscanf(c->line, "Gamma %g", &g) != 1)
+		return 0;
+	layer_t *l = layer_for_line(c);
+	if (l == NULL)
 		return 0;
 	// the next line divides by this gamma: 0 or NaN would make every later change infinite
 	if (!std::isfinite(g) || g <= 0.f)
@@ -299,9 +335,11 @@ static int round_px(float v)
 int cmd_central(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
-	layer_t *l = current_layer(img);
 	float x, y;
-	if (sscanf(c->line, "Central convolution point " W " " W " , " W " " W, word(1), word(2), word(3), word(4)) != 4 || l == NULL)
+	if (sscanf(c->line, "Central convolution point " W " " W " , " W " " W, word(1), word(2), word(3), word(4)) != 4)
+		return 0;
+	layer_t *l = layer_for_line(c);
+	if (l == NULL)
 		return 0;
 	if (!cmd_value_to_px(word(1), word(2), c->s, 1, &x) || !cmd_value_to_px(word(3), word(4), c->s, 0, &y))
 		return 0;
@@ -316,7 +354,7 @@ int cmd_central(cmd_line_t *c)
 int cmd_operation(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
-	if (current_layer(img) == NULL)
+	if (layer_for_line(c) == NULL)
 		return 0;
 	cmd_reader.ctx = CTX_LAYER;
 	if (sscanf(c->line, W " " REST, word(0), word(1)) != 2)
@@ -345,7 +383,7 @@ int cmd_move(cmd_line_t *c)
 	cmd_reader.ctx = CTX_LAYER;
 	if (sscanf(c->line, W " " W " " REST, word(0), word(1), word(2)) != 3 || strcmp(word(1), "layer") != 0)
 		return 0;
-	if (current_layer(img) == NULL)
+	if (layer_for_line(c) == NULL)
 		return 0;
 
 	if (strcmp(word(2), "up") == 0 || strcmp(word(2), "down") == 0)
@@ -378,8 +416,10 @@ int cmd_move(cmd_line_t *c)
 int cmd_turn(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
-	layer_t *l = current_layer(img);
-	if (sscanf(c->line, "Turn layer " W, word(1)) != 1 || l == NULL)
+	if (sscanf(c->line, "Turn layer " W, word(1)) != 1)
+		return 0;
+	layer_t *l = layer_for_line(c);
+	if (l == NULL)
 		return 0;
 	int off = -1;
 	if (strcmp(word(1), "on") == 0)
@@ -398,10 +438,12 @@ int cmd_turn(cmd_line_t *c)
 int cmd_multiply(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
-	layer_t *l = current_layer(img);
 	float f;
 	cmd_reader.ctx = CTX_LAYER;
-	if (sscanf(c->line, "Multiply layer by %g", &f) != 1 || l == NULL)
+	if (sscanf(c->line, "Multiply layer by %g", &f) != 1)
+		return 0;
+	layer_t *l = layer_for_line(c);
+	if (l == NULL)
 		return 0;
 	if (!std::isfinite(f))
 	{
@@ -418,9 +460,13 @@ int cmd_multiply(cmd_line_t *c)
 int cmd_rename(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
-	layer_t *l = current_layer(img);
-	if (sscanf(c->line, "Rename layer \"" Q "\"", word(1)) != 1 || l == NULL)
+	if (sscanf(c->line, "Rename layer \"" Q "\"", word(1)) != 1)
 		return 0;
+	layer_t *l = layer_for_line(c);
+	if (l == NULL)
+		return 0;
+	// the name is written back on its own "New layer" or "New separator" line
+	cut_utf8_text(word(1), l->data ? LAYER_NAME_MAX : SEPARATOR_NAME_MAX);
 	char *name = make_string_copy(word(1));
 	ks_mutex_lock(&img->image_mutex);
 	free(l->name);

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include "app/io/archive.h"
 #include "app/io/base85.h"
@@ -208,6 +213,108 @@ TEST_F(ArchiveTest, TitlesAndNamesStayOnOneLine)
 	d.title[0] = '\0';
 	ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
 	EXPECT_NE(read_text_file(path("a.mva")).find("Title \" \"\n"), std::string::npos);
+}
+
+// A name or title too long for its line is cut, between two characters, so that
+// the line reads back: a lost "New layer" line would put the layer's pixels into
+// the layer before it
+TEST_F(ArchiveTest, LongNamesAndTitlesAreCutToTheirLines)
+{
+	// "é" is two bytes: every cut lands beside or inside one
+	std::string accents;
+	while (accents.size() < 5000)
+		accents += "\xc3\xa9";
+	struct { const char *name; std::string layer, separator, title; } cases[] = {
+		{ "ASCII", std::string(5000, 'L'), std::string(5000, 'S'), std::string(5000, 'T') },
+		{ "two-byte characters", accents, "x" + accents, "yz" + accents },
+		{ "just fitting", std::string(LAYER_NAME_MAX, 'L'), std::string(SEPARATOR_NAME_MAX, 'S'), std::string(TITLE_MAX, 'T') },
+	};
+	for (auto &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		Doc d;
+		build_document(d);
+		free(d.img.layers[0].name);
+		d.img.layers[0].name = strdup(c.layer.c_str());
+		free(d.img.layers[1].name);
+		d.img.layers[1].name = strdup(c.separator.c_str());
+		snprintf(d.title, sizeof d.title, "%s", c.title.c_str());
+		std::string title_written = d.title;
+		float first = d.img.layers[2].data[0][5];
+		ASSERT_EQ(save_archive_status(path("a.mva").c_str(), &d.s, d.title), 0);
+
+		Doc e;
+		testing::internal::CaptureStderr();
+		load_archive(path("a.mva").c_str(), &e.s, e.title, &e.redraw);
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(said.find("Base85"), std::string::npos) << said;
+		ASSERT_EQ(e.img.count, 3);
+		ASSERT_NE(e.img.layers[0].data, nullptr);
+		EXPECT_EQ(e.img.layers[1].data, nullptr);
+		std::string layer = e.img.layers[0].name, separator = e.img.layers[1].name, title = e.title;
+		EXPECT_EQ(layer, c.layer.substr(0, layer.size()));
+		EXPECT_EQ(separator, c.separator.substr(0, separator.size()));
+		EXPECT_EQ(title, title_written.substr(0, title.size()));
+		EXPECT_GE(layer.size(), (size_t) LAYER_NAME_MAX - 1);
+		EXPECT_LE(layer.size(), (size_t) LAYER_NAME_MAX);
+		EXPECT_GE(separator.size(), (size_t) SEPARATOR_NAME_MAX - 1);
+		EXPECT_LE(separator.size(), (size_t) SEPARATOR_NAME_MAX);
+		EXPECT_GE(title.size(), std::min(title_written.size(), (size_t) TITLE_MAX - 1));
+		EXPECT_LE(title.size(), (size_t) TITLE_MAX);
+		EXPECT_NE((unsigned char) layer.back() & 0xC0, 0xC0) << "a cut inside a character";
+		// the layers keep their own pixels
+		EXPECT_EQ(memcmp(&e.img.layers[0].data[0][3], &d.img.layers[0].data[0][3], 18 * sizeof(float)), 0);
+		EXPECT_EQ(memcmp(&e.img.layers[2].data[0][5], &first, sizeof first), 0);
+	}
+
+	// a line holds a name as long as its own "New layer" line can, but a
+	// separator renamed by one is cut to what its "New separator" line holds
+	Doc d;
+	d.run("Dimensions 2 px x 2 px");
+	d.run("New layer \"" + std::string(LAYER_NAME_MAX, 'n') + "\"");
+	ASSERT_EQ(d.img.count, 1);
+	EXPECT_EQ(strlen(d.img.layers[0].name), (size_t) LAYER_NAME_MAX);
+	d.run("New separator \"s\"");
+	d.run("Rename layer \"" + std::string(CMD_LINE_MAX - 15, 'r') + "\"");
+	ASSERT_EQ(d.img.count, 2);
+	EXPECT_EQ(strlen(d.img.layers[1].name), (size_t) SEPARATOR_NAME_MAX);
+}
+
+// Runs a reader on a named pipe no one writes to, and says whether it returned;
+// a reader waiting in the pipe's open is woken by a writer opened here
+static bool returns_on_fifo(const std::string &fifo, std::function<void()> reader)
+{
+	auto done = std::async(std::launch::async, reader);
+	if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+		return true;
+	int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+	done.wait();
+	if (fd >= 0)
+		close(fd);
+	return false;
+}
+
+// An archive that is a named pipe, and an archive's "Open" line naming a pipe
+// beside it, are refused at once with a message; the document stays
+TEST_F(ArchiveTest, NamedPipesAreRefusedAtOnce)
+{
+	Doc d;
+	build_document(d);
+	ASSERT_EQ(mkfifo(path("pipe.mva").c_str(), 0600), 0);
+	ASSERT_EQ(mkfifo(path("pipe.png").c_str(), 0600), 0);
+	write_text_file(path("opens.mva"), "Miravolantex Archive v1.2.2\nOpen \"pipe.png\"\n");
+	for (const char *archive : { "pipe.mva", "opens.mva" })
+	{
+		SCOPED_TRACE(archive);
+		testing::internal::CaptureStderr();
+		EXPECT_TRUE(returns_on_fifo(path(strcmp(archive, "pipe.mva") ? "pipe.png" : "pipe.mva"),
+			[&] { load_archive(path(archive).c_str(), &d.s, d.title, &d.redraw); }));
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_NE(said.find("is not a regular file"), std::string::npos) << said;
+		EXPECT_EQ(d.img.count, 3);
+		EXPECT_EQ(d.img.w, 7);
+		EXPECT_EQ(d.s.load.done.load(), 0);
+	}
 }
 
 TEST_F(ArchiveTest, UnwritableTargetAndMissingFile)

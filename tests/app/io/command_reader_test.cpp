@@ -364,6 +364,71 @@ TEST(CommandReader, ChannelChoiceIsOneOrBoth)
 	EXPECT_EQ(d.s.anal.transition_pps, 200.f);
 }
 
+// Resolutions become image sizes through float-to-int conversions: values past
+// the range allowed are refused as read, and a following "Open" analyses with
+// the settings kept
+TEST(CommandReader, AnalysisResolutionsAreBounded)
+{
+	const char *refused[] = {
+		"Analysis time resolution 1e30 px/s",
+		"Analysis time resolution 100001 px/s",
+		"Analysis pitch resolution 1e30 px/octave",
+		"Analysis pitch resolution 2e7 px/octave",
+		"Analysis pitch resolution inf px/octave",
+		"Analysis minimum pitch resolution 1e30 px/octave",
+		"Analysis transition time resolution 1e30 px/s",
+		"Analysis transition time resolution 0 px/s",
+	};
+	TempFolder t;
+	write_tone_wav(t.path("tone.wav"), 0.5, 44100, { 880. }, { 0.5 });
+	for (const char *line : refused)
+	{
+		SCOPED_TRACE(line);
+		Doc d;
+		d.runs({ "Analysis frequency range 1760 Hz - 14080 Hz", "Analysis time resolution 100 px/s",
+			"Analysis pitch resolution 3 px/octave", "Analysis minimum pitch resolution 3 px/octave",
+			"Analysis transition time resolution 100 px/s" });
+		testing::internal::CaptureStderr();
+		d.run(line);
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_NE(said.find("outside the range allowed"), std::string::npos) << said;
+		EXPECT_EQ(d.s.anal.pps, 100.f);
+		EXPECT_EQ(d.s.anal.bpo, 3.f);
+		EXPECT_EQ(d.s.anal.min_bpo, 3.f);
+		EXPECT_EQ(d.s.anal.transition_pps, 100.f);
+		d.run("Open \"" + t.path("tone.wav") + "\"");
+		loaded_file_reception(&d.s);
+		EXPECT_EQ(d.img.w, 50);
+		EXPECT_EQ(d.img.h, 10);	// (log2 14080 - log2 1760) * 3 + 1.5
+	}
+
+	// the ends of the ranges are values like any other
+	Doc d;
+	d.runs({ "Analysis time resolution 100000 px/s", "Analysis pitch resolution 16777216 px/octave",
+		"Analysis minimum pitch resolution 16777216 px/octave", "Analysis transition time resolution 100000 px/s" });
+	EXPECT_EQ(d.s.anal.pps, 100000.f);
+	EXPECT_EQ(d.s.anal.bpo, 16777216.f);
+	EXPECT_EQ(d.s.anal.min_bpo, 16777216.f);
+	EXPECT_EQ(d.s.anal.transition_pps, 100000.f);
+}
+
+// A size in pixels is checked as written, not as the nearest float
+TEST(CommandReader, DimensionsPastTheLargestSideAreRefused)
+{
+	for (const char *line : { "Dimensions 16777217 px x 1 px", "Dimensions 1 px x 16777217 px", "Crop 16777217 px x 1 px",
+		"Dimensions 33554431 px x 1 px" })
+	{
+		Doc d;
+		d.run("Dimensions 3 px x 2 px");
+		testing::internal::CaptureStderr();
+		d.run(line);
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_NE(said.find("outside the sizes allowed"), std::string::npos) << line << ": " << said;
+		EXPECT_EQ(d.img.w, 3) << line;
+		EXPECT_EQ(d.img.h, 2) << line;
+	}
+}
+
 TEST(CommandReader, SaveIsRefusedWhileLoading)
 {
 	Doc d;

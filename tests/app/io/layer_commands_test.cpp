@@ -178,6 +178,47 @@ TEST(LayerCommands, NoDocumentNoLayer)
 	EXPECT_EQ(d.img.current, -1);
 }
 
+// A well-formed line that can't do what it says says why, and changes nothing
+TEST(LayerCommands, RefusedLinesSayWhy)
+{
+	struct { std::vector<const char *> before; const char *line, *said; } cases[] = {
+		{ { "New layer \"A\"", "New separator \"S\"", "New layer \"B\"" }, "Merge down layer", "the layer below is a separator" },
+		{ { "New layer \"A\"", "New separator \"S\"" }, "Merge down layer", "the current layer is a separator" },
+		{ { "New layer \"A\"", "New layer \"B\"", "Selected layer 0" }, "Merge down layer", "no layer below it" },
+		{ {}, "Merge down layer", "the document has no layer" },
+		{ { "New layer \"A\"" }, "Delete layer", "the last layer of a document stays" },
+		{ {}, "Delete layer", "the document has no layer" },
+		{ {}, "Duplicate layer", "has no layer" },
+		{ {}, "Blending division", "has no layer" },
+		{ {}, "Gamma 2", "has no layer" },
+		{ {}, "Central convolution point 1 px , 1 px", "has no layer" },
+		{ {}, "Turn layer off", "has no layer" },
+		{ {}, "Multiply layer by 2", "has no layer" },
+		{ {}, "Rename layer \"X\"", "has no layer" },
+		{ {}, "Original layer image (2 x 2)", "has no layer" },
+		{ {}, "Operation invert", "has no layer" },
+		{ {}, "Move layer up", "has no layer" },
+		{ {}, "Selected layer 0", "has none" },
+		{ { "Clear image" }, "Merge all to new layer", "needs an image" },
+		{ {}, "Base85 2 words", "nothing to fill" },
+		{ { "New layer \"A\"", "New separator \"S\"" }, "Base85 2 words", "nothing to fill" },
+	};
+	for (auto &c : cases)
+	{
+		SCOPED_TRACE(c.line);
+		Doc d;
+		d.runs(c.before);
+		std::string before = d.names();
+		int current = d.img.current;
+		testing::internal::CaptureStderr();
+		d.run(c.line, "%%%%%%%%%%z");
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_NE(said.find(c.said), std::string::npos) << said;
+		EXPECT_EQ(d.names(), before);
+		EXPECT_EQ(d.img.current, current);
+	}
+}
+
 TEST(LayerCommands, BlendingNamesByPrefix)
 {
 	struct { const char *text; int mode; } cases[] = {
