@@ -56,6 +56,18 @@ static layer_t *layer_for_line(cmd_line_t *c)
 	return l;
 }
 
+// The current layer when it has pixels, or NULL after saying why the line can't act
+static layer_t *pixel_layer_for_line(cmd_line_t *c)
+{
+	layer_t *l = layer_for_line(c);
+	if (l && l->data == NULL)
+	{
+		wrfprintf(stderr, "\"%s\" acts on pixels, and the current layer \"%s\" is a separator; ignored\n", c->line, l->name ? l->name : "");
+		return NULL;
+	}
+	return l;
+}
+
 static void set_gamma_knob(image_state_t *img)
 {
 	layer_t *l = current_layer(img);
@@ -360,14 +372,20 @@ int cmd_operation(cmd_line_t *c)
 	if (sscanf(c->line, W " " REST, word(0), word(1)) != 2)
 		return 0;
 	layer_to_undo(img);
-	for (int op = 0; op < OP_COUNT; op++)
-		if (strcmp(word(1), layer_operation_name[op]) == 0)
-		{
-			// archives up to version 1.1 called brown noise pink
-			int run = op == OP_FILL_PINK && cmd_reader.doc_version <= 1.1f ? OP_FILL_BROWN : op;
-			// the line is in the history already, or being replayed from it
-			layer_operation(c->s, run, 0);
-		}
+	int op = 0;
+	while (op < OP_COUNT && strcmp(word(1), layer_operation_name[op]) != 0)
+		op++;
+	if (op == OP_COUNT)
+	{
+		wrfprintf(stderr, "Operation \"%s\" unknown; the layer is unchanged\n", word(1));
+		return 0;
+	}
+	if (pixel_layer_for_line(c) == NULL)
+		return 0;
+	// archives up to version 1.1 called brown noise pink
+	int run = op == OP_FILL_PINK && cmd_reader.doc_version <= 1.1f ? OP_FILL_BROWN : op;
+	// the line is in the history already, or being replayed from it
+	layer_operation(c->s, run, 0);
 	return 0;
 }
 
@@ -388,7 +406,8 @@ int cmd_move(cmd_line_t *c)
 
 	if (strcmp(word(2), "up") == 0 || strcmp(word(2), "down") == 0)
 	{
-		layer_move(img, word(2)[0] == 'u' ? 1 : -1, 0);
+		if (!layer_move(img, word(2)[0] == 'u' ? 1 : -1, 0))
+			wrfprintf(stderr, "\"%s\" not done: the current layer is already at the %s\n", c->line, word(2)[0] == 'u' ? "top" : "bottom");
 		return 0;
 	}
 
@@ -396,6 +415,8 @@ int cmd_move(cmd_line_t *c)
 	{
 		float dxv, dyv;
 		if (sscanf(c->line, "Move layer %g " W " x %g " W, &dxv, word(3), &dyv, word(4)) != 4)
+			return 0;
+		if (pixel_layer_for_line(c) == NULL)
 			return 0;
 		float dx = plain_to_px(dxv, word(3), c->s, 1), dy = plain_to_px(dyv, word(4), c->s, 0);
 		if (!std::isfinite(dx) || !std::isfinite(dy) || fabsf(dx) > 1e9f || fabsf(dy) > 1e9f)
@@ -442,7 +463,7 @@ int cmd_multiply(cmd_line_t *c)
 	cmd_reader.ctx = CTX_LAYER;
 	if (sscanf(c->line, "Multiply layer by %g", &f) != 1)
 		return 0;
-	layer_t *l = layer_for_line(c);
+	layer_t *l = pixel_layer_for_line(c);
 	if (l == NULL)
 		return 0;
 	if (!std::isfinite(f))

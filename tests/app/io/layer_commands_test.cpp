@@ -200,6 +200,12 @@ TEST(LayerCommands, RefusedLinesSayWhy)
 		{ {}, "Move layer up", "has no layer" },
 		{ {}, "Selected layer 0", "has none" },
 		{ { "Clear image" }, "Merge all to new layer", "needs an image" },
+		{ { "New layer \"A\"", "New separator \"S\"" }, "Operation invert", "is a separator" },
+		{ { "New layer \"A\"", "New separator \"S\"" }, "Multiply layer by 2", "is a separator" },
+		{ { "New layer \"A\"", "New separator \"S\"" }, "Move layer +1 px x +1 px", "is a separator" },
+		{ { "New layer \"A\"" }, "Operation juggle", "unknown" },
+		{ { "New layer \"A\"", "New layer \"B\"" }, "Move layer up", "already at the top" },
+		{ { "New layer \"A\"", "New layer \"B\"", "Selected layer 0" }, "Move layer down", "already at the bottom" },
 		{ {}, "Base85 2 words", "nothing to fill" },
 		{ { "New layer \"A\"", "New separator \"S\"" }, "Base85 2 words", "nothing to fill" },
 	};
