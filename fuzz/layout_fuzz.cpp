@@ -4,6 +4,9 @@
 // registry is left alone); then every element's box and link position is
 // computed, as drawing a dialog does, the layout is written back to text and
 // that text parsed again, the way the layout editor applies its markup box.
+// On that second layout the editor's element operations run: each element is
+// rounded, fitted into an area, given its label as knob data, and duplicated
+// to a free ID, and an element is added at a taken ID.
 // Element IDs above 65535 are left out of the input: element slots are indexed
 // by ID, so "elem 1000000" is a legitimate gigabyte of slots that ASan takes
 // longer to fill and free than an input may (IDs of values are kept: their
@@ -53,6 +56,27 @@ static void place_all(gui_layout_t *layout)
 		}
 }
 
+// The layout editor's operations on every element
+static void edit_all(gui_layout_t *layout)
+{
+	size_t count = layout->elem_as;
+	for (size_t id = 0; id < count; id++)
+		if (check_elem_id_validity(layout, (int) id, 0))
+		{
+			gui_round_elem_posdim(layout, (int) id, 12.);
+			fit_sublayout_into_area(layout, (int) id, 1, rect(xy(0., 0.), xy(4., 3.)), xy(0.5, 0.5));
+			buffer_t log = {};
+			if (layout->elem[id].label)
+				gui_parse_knob_data_string(layout, (int) id, layout->elem[id].label, &log);
+			free_buf(&log);
+			gui_layout_duplicate_elem(layout, (int) id, (int) (count + id));
+		}
+	int id = 0;
+	const char *lines[] = {"type knob", "knob 0 1 2 log %g Hz", "link_pos_id 0.cc"};
+	gui_layout_add_elem(layout, &id, lines, 3);
+	place_all(layout);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	gui_layout_t layout{};
@@ -67,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (text)
 		parse_lines(&again, split_lines(text));
 	place_all(&again);
+	edit_all(&again);
 
 	free(text);
 	free_gui_layout(&again);
