@@ -16,6 +16,7 @@
 #include "support/graphics/raster.h"
 #include "support/memory/alloc.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -536,9 +537,17 @@ float calc_bpo_from_height(sound_state_t *s, int height, float fmin, float fmax)
 	return (float) ((height - 1) / (a - b));
 }
 
+// A size rounded to an int; 0 (no size an image has) for NaN or a value no int holds
+static int rounded_size(double v)
+{
+	if (!(v >= (double) INT_MIN && v <= (double) INT_MAX))
+		return 0;
+	return (int) lrint(v);
+}
+
 int calc_height_from_bpo(float bpo, float fmin, float fmax)
 {
-	return (int) lrint((log2((double) fmax) - log2((double) fmin)) * bpo + 1.);
+	return rounded_size((log2((double) fmax) - log2((double) fmin)) * bpo + 1.);
 }
 
 float calc_duration_from_width(sound_state_t *, int width, float pps)
@@ -548,5 +557,5 @@ float calc_duration_from_width(sound_state_t *, int width, float pps)
 
 int calc_width_from_duration(float seconds, float pps)
 {
-	return (int) lrint((double) seconds * pps + 1.);
+	return rounded_size((double) seconds * pps + 1.);
 }

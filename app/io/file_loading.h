@@ -77,6 +77,6 @@ void print_analysis_commands(sound_state_t *s);
 void load_request_clear(load_request_t *req);	// frees what the request holds and zeroes it, done last
 
 float calc_bpo_from_height(sound_state_t *s, int height, float fmin, float fmax);	// in the frequency-scale base of s
-int calc_height_from_bpo(float bpo, float fmin, float fmax);
+int calc_height_from_bpo(float bpo, float fmin, float fmax);	// 0 when no int holds it (or NaN)
 float calc_duration_from_width(sound_state_t *s, int width, float pps);
-int calc_width_from_duration(float seconds, float pps);
+int calc_width_from_duration(float seconds, float pps);		// 0 when no int holds it (or NaN)

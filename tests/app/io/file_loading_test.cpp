@@ -24,6 +24,11 @@ TEST(FileLoading, SizingFunctions)
 	EXPECT_EQ(calc_width_from_duration(2, 100), 201);
 	EXPECT_FLOAT_EQ(calc_duration_from_width(NULL, 201, 100), 2.f);
 	EXPECT_NEAR(calc_bpo_from_height(NULL, 571, 27.5f, 20000), 60., 0.1);
+	// settings read from a file can ask for sizes no int holds: no size, never an overflow
+	EXPECT_EQ(calc_height_from_bpo(1e30f, 27.5f, 20000), 0);
+	EXPECT_EQ(calc_height_from_bpo(60, NAN, 20000), 0);
+	EXPECT_EQ(calc_width_from_duration(1e30f, 100), 0);
+	EXPECT_EQ(calc_width_from_duration(2, INFINITY), 0);
 }
 
 TEST(FileLoading, ScaleToLayerCropAndFit)
