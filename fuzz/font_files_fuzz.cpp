@@ -5,8 +5,8 @@
 // read through make_font_from_zball (index "type_index.txt", block files,
 // substitutions). Any other input is one file whose every line is read both as
 // a block file line and as a substitutions line, into a font of its own. Then
-// every letter is built and the dominant letter of each codepoint is looked up
-// as drawing does. The single-file inputs share one font, emptied of its letters
+// every letter is built, the dominant letter of each codepoint is looked up
+// as drawing does, and the start of the input is measured as text in the font. The single-file inputs share one font, emptied of its letters
 // after each: a new font fills its codepoint table of 4.4 MB, which is most of
 // the time of an input. Built with -DMIRAVOLANTEX_FUZZ=ON (target
 // fuzz_font_files); run by scripts/fuzz.sh.
@@ -17,6 +17,8 @@
 #include "support/fileio/gz.h"
 #include "support/gui/textedit.h"
 #include "support/vector/vobj.h"
+#include "support/vector_type/draw_string.h"
+#include "support/vector_type/fit_string.h"
 #include "support/vector_type/font_files.h"
 #include "support/vector_type/vector_font.h"
 
@@ -77,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		get_dominant_letter(f, f->letter[i].codepoint, &small_caps);
 		get_dominant_letter(f, (uint32_t) f->letter[i].alias, &small_caps);
 	}
+	int nlines = 0;
+	std::string text((const char *) data, size < 512 ? size : 512);
+	find_string_maxwidth_and_nlines(f, text.c_str(), ALIG_LEFT, &nlines, 1);
+
 	if (f == shared)
 		empty_font(f);
 	else
