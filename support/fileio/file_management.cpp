@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <csignal>
 
 FILE *fopen_mkdirs(const char *path, const char *mode)
 {
@@ -83,18 +84,122 @@ int check_dir_exists(const char *path)
 	return 1;
 }
 
-// The temporary file gets a name no other save can pick: the process and a counter.
-// The block holds the temporary path, its zero, then the path to rename it to.
-static char *make_temp_path(const char *final_path)
+// The temporary files of saves are named ".miravolantex.<pid>.<counter>.tmp" in the
+// folder of the target: short whatever the target's name, so a save never fails
+// for a name the target itself could have, and recognisable, so the temporary file
+// of a save that was killed can be told from everything else and removed later.
+static const char save_temp_prefix[] = ".miravolantex.";
+static const char save_temp_suffix[] = ".tmp";
+
+// Reads the digits at *p as a number below 2^32; -1 when there are none or too many
+static long long parse_digits(const char **p)
 {
-	static std::atomic<unsigned> counter{0};
-	size_t fl = strlen(final_path), size = 2 * fl + 48;
+	long long v = 0;
+	int n = 0;
+	for (; **p >= '0' && **p <= '9'; (*p)++, n++)
+	{
+		if (n >= 10)
+			return -1;
+		v = v * 10 + (**p - '0');
+	}
+	return n && v <= 0xFFFFFFFFLL ? v : -1;
+}
+
+// The owner's process id when name is one of our temporary names, else 0
+static long save_temp_owner(const char *name)
+{
+	size_t pl = sizeof save_temp_prefix - 1;
+	if (strncmp(name, save_temp_prefix, pl) != 0)
+		return 0;
+	const char *p = &name[pl];
+	long long pid = parse_digits(&p);
+	if (pid <= 0 || pid > 0x7FFFFFFF || *p++ != '.' || parse_digits(&p) < 0)
+		return 0;
+	return strcmp(p, save_temp_suffix) == 0 ? (long) pid : 0;
+}
+
+// Removes from dir ("" for the working folder) the temporary files of saves whose
+// process has ended: what a save killed midway left. Only regular files of our
+// name whose owner is gone; a live owner (or one we may not ask) may be writing.
+static void remove_stale_save_temps(const char *dir)
+{
+	DIR *d = opendir(dir[0] ? dir : ".");
+	if (d == NULL)
+		return;
+	long self = (long) getpid();
+	struct dirent *e;
+	while ((e = readdir(d)) != NULL)
+	{
+		long pid = save_temp_owner(e->d_name);
+		if (pid == 0 || pid == self)
+			continue;
+		if (kill((pid_t) pid, 0) == 0 || errno != ESRCH)
+			continue;
+		struct stat st;
+		if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+			continue;
+		unlinkat(dirfd(d), e->d_name, 0);
+	}
+	closedir(d);
+}
+
+// The block holds the temporary path, its zero, then the path to rename it to.
+// dl is the length of the folder part of final_path, its last '/' included.
+static char *make_temp_path(const char *final_path, size_t dl, unsigned serial)
+{
+	size_t fl = strlen(final_path), size = dl + 64 + fl + 1;
 	char *tmp = (char *) malloc(size);
 	if (tmp == NULL)
 		return NULL;
-	int tl = snprintf(tmp, size - fl - 1, "%s.%d.%u.tmp", final_path, (int) getpid(), counter.fetch_add(1));
+	memcpy(tmp, final_path, dl);
+	int tl = (int) dl + snprintf(&tmp[dl], 64, "%s%ld.%u%s", save_temp_prefix, (long) getpid(), serial, save_temp_suffix);
 	memcpy(&tmp[tl + 1], final_path, fl + 1);
 	return tmp;
+}
+
+// Creates a new temporary file for final_path; -1 with errno set when none can be made
+static int create_temp_file(const char *final_path, int read_too, char **tmp_out)
+{
+	// a counter for the whole process: saves of one path on two threads get two files
+	static std::atomic<unsigned> counter{0};
+	const char *slash = strrchr(final_path, '/');
+	size_t dl = slash ? (size_t) (slash - final_path) + 1 : 0;
+	char *dir = (char *) malloc(dl + 1);
+	if (dir == NULL)
+		return -1;
+	memcpy(dir, final_path, dl);
+	dir[dl] = '\0';
+	remove_stale_save_temps(dir);
+	free(dir);
+
+	int made_dirs = 0;
+	for (int attempt = 0; attempt < 100; attempt++)
+	{
+		char *tmp = make_temp_path(final_path, dl, counter.fetch_add(1));
+		if (tmp == NULL)
+			return -1;
+		int fd = open(tmp, O_CREAT | O_EXCL | O_CLOEXEC | (read_too ? O_RDWR : O_WRONLY), 0666);
+		if (fd >= 0)
+		{
+			*tmp_out = tmp;
+			return fd;
+		}
+		int e = errno;
+		free(tmp);
+		if (e == ENOENT && !made_dirs)	// a new file in a folder yet to be made
+		{
+			made_dirs = 1;
+			if (create_dirs_for_file(final_path) == 0)
+				continue;
+		}
+		if (e != EEXIST)	// EEXIST: a file left by an earlier process of our id; the next name
+		{
+			errno = e;
+			return -1;
+		}
+	}
+	errno = EEXIST;
+	return -1;
 }
 
 FILE *save_file_open(const char *path, const char *mode, char **tmp_path)
@@ -113,67 +218,108 @@ FILE *save_file_open(const char *path, const char *mode, char **tmp_path)
 		exists = target && stat(target, &st) == 0;
 	}
 
-	if (mode[0] != 'w' || tmp_path == NULL || (exists && !S_ISREG(st.st_mode)))
+	// appending and updating go to the file itself, and so do writes to a device
+	if (mode[0] != 'w' || (exists && !S_ISREG(st.st_mode)))
 	{
 		free(target);
 		return fopen_mkdirs(path, mode);
 	}
-
-	char *tmp = make_temp_path(target ? target : path);
-	free(target);
-	if (tmp == NULL)
+	if (tmp_path == NULL)
+	{
+		free(target);
+		wrfprintf(stderr, "save_file_open() of '%s' has nowhere to keep its temporary path\n", path);
 		return NULL;
-
-	int flags = O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | (strchr(mode, '+') ? O_RDWR : O_WRONLY);
-	int fd = open(tmp, flags, 0666);
-	if (fd < 0 && errno == ENOENT && create_dirs_for_file(tmp) == 0)
-		fd = open(tmp, flags, 0666);
-	FILE *f = NULL;
-	if (fd >= 0)
-	{
-		if (exists)	// the new file keeps the old one's permissions
-			fchmod(fd, st.st_mode & 07777);
-		f = fdopen(fd, mode);
-		if (f == NULL)
-		{
-			close(fd);
-			unlink(tmp);
-		}
 	}
-	if (f == NULL)	// no temporary file possible here (a folder we may not write in, a name too long): write in place
+
+	// Never in place: a cut file would replace the good one. No temporary file, no save.
+	char *tmp = NULL;
+	int fd = create_temp_file(target ? target : path, strchr(mode, '+') != NULL, &tmp);
+	free(target);
+	if (fd < 0)
 	{
+		wrfprintf(stderr, "No temporary file can be made beside '%s' (%s): nothing was saved, the file is left as it was\n", path, strerror(errno));
+		return NULL;
+	}
+	if (exists)	// the new file keeps the old one's owner and permissions, as far as we may give them
+	{
+		if (fchown(fd, st.st_uid, st.st_gid) != 0) {}
+		fchmod(fd, st.st_mode & 07777);
+	}
+	FILE *f = fdopen(fd, mode);
+	if (f == NULL)
+	{
+		wrfprintf(stderr, "Saving '%s': the temporary file can't be used as a stream (%s)\n", path, strerror(errno));
+		close(fd);
+		unlink(tmp);
 		free(tmp);
-		return fopen_mkdirs(path, mode);
+		return NULL;
 	}
 	*tmp_path = tmp;
 	return f;
 }
 
+// Makes the rename itself durable: the folder's entry reaches the disk. Some file
+// systems refuse to sync a folder; the file's data is on the disk by then anyway.
+static void sync_folder_of(const char *path)
+{
+	const char *slash = strrchr(path, '/');
+	char *dir = slash ? strndup(path, (size_t) (slash - path) + 1) : strdup(".");
+	if (dir == NULL)
+		return;
+	int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd >= 0)
+	{
+		if (fsync(fd) != 0) {}
+		close(fd);
+	}
+	free(dir);
+}
+
 int save_file_close(FILE *f, const char *path, char *tmp_path, int ok)
 {
-	(void) path;	// where to rename to travels in tmp_path (a link's target has replaced it)
 	if (f == NULL)
 	{
 		free(tmp_path);
 		return 0;
 	}
 
-	ok = ok && !ferror(f);
-	ok = fflush(f) == 0 && ok;
-	if (tmp_path)
-		ok = fsync(fileno(f)) == 0 && ok;
-	ok = fclose(f) == 0 && ok;
+	// what failed first, and the system's reason when there is one
+	int write_errno = errno;
+	const char *failed = NULL;
+	int err = 0;
+	if (ferror(f))
+		failed = "a write failed", err = write_errno;	// the failed write is the caller's last call
+	else if (!ok)
+		failed = "the data was not written whole";	// the caller's own failure: no reason of ours
+	if (fflush(f) != 0 && failed == NULL)
+		failed = "writing failed", err = errno;
+	if (tmp_path && fsync(fileno(f)) != 0 && failed == NULL)
+		failed = "flushing to the disk failed", err = errno;
+	if (fclose(f) != 0 && failed == NULL)
+		failed = "closing failed", err = errno;
 
-	if (tmp_path)
+	if (tmp_path == NULL)	// written in place (appending, a device)
 	{
-		const char *final_path = &tmp_path[strlen(tmp_path) + 1];
-		if (ok)
-			ok = rename(tmp_path, final_path) == 0;
-		if (!ok)
-			unlink(tmp_path);
-		free(tmp_path);
+		if (failed)
+			wrfprintf(stderr, "Writing '%s' failed: %s%s%s%s\n", path ? path : "(null)", failed,
+				err ? " (" : "", err ? strerror(err) : "", err ? ")" : "");
+		return failed == NULL;
 	}
-	return ok;
+
+	const char *final_path = &tmp_path[strlen(tmp_path) + 1];
+	if (failed == NULL && rename(tmp_path, final_path) != 0)
+		failed = "the new file can't replace the old one", err = errno;
+	if (failed)
+	{
+		wrfprintf(stderr, "Saving '%s' failed: %s%s%s%s; the file is left as it was\n", path ? path : final_path, failed,
+			err ? " (" : "", err ? strerror(err) : "", err ? ")" : "");
+		if (unlink(tmp_path) != 0 && errno != ENOENT)
+			wrfprintf(stderr, "The temporary file '%s' can't be removed (%s)\n", tmp_path, strerror(errno));
+	}
+	else
+		sync_folder_of(final_path);
+	free(tmp_path);
+	return failed == NULL;
 }
 
 int save_string_to_file(const char *path, const char *mode, const char *text)
@@ -188,10 +334,7 @@ int save_string_to_file(const char *path, const char *mode, const char *text)
 		return 0;
 	}
 	size_t len = strlen(text);
-	int ok = save_file_close(f, path, tmp, fwrite(text, 1, len, f) == len);
-	if (ok == 0)
-		wrfprintf(stderr, "Writing '%s' failed in save_string_to_file()\n", path);
-	return ok;
+	return save_file_close(f, path, tmp, fwrite(text, 1, len, f) == len);	// a failure says what failed
 }
 
 int save_string_array_to_file(const char *path, const char *mode, char **lines, int count)
@@ -215,10 +358,7 @@ int save_string_array_to_file(const char *path, const char *mode, char **lines, 
 		}
 		ok = ok && fputc('\n', f) != EOF;
 	}
-	ok = save_file_close(f, path, tmp, ok);
-	if (ok == 0)
-		wrfprintf(stderr, "Writing '%s' failed in save_string_array_to_file()\n", path);
-	return ok;
+	return save_file_close(f, path, tmp, ok);	// a failure says what failed
 }
 
 static int fread_byte(FILE *f)

@@ -3,13 +3,18 @@
 // little-endian integers on streams.
 //
 // Saving: save_file_open gives a stream to write a file through. With a "w" mode
-// the stream is a new temporary file beside the target (its folders created);
-// save_file_close then checks that every write and the close succeeded, flushes
-// the data to the disk and renames the temporary file over the target, or removes
-// it on failure, so the old file stays whole. Other modes ("a", "r+"), targets
-// that are not regular files (devices) and folders where no temporary file can be
-// made are written in place. A symbolic link at the
-// target is followed: the file it points to is replaced, the link stays.
+// the stream is a new temporary file, ".miravolantex.<pid>.<counter>.tmp", in the
+// target's folder (its folders created); save_file_close then checks that every
+// write, the flush to the disk and the close succeeded and renames the temporary
+// file over the target. Any failure removes the temporary file, prints one line
+// saying what failed and returns 0, and the old file stays whole. A "w" save never
+// writes the target in place: when no temporary file can be made (a folder we may
+// not write in, no free inode) save_file_open prints why and returns NULL. Only
+// other modes ("a", "r+") and targets that are not regular files (devices) are
+// written in place. Each save first removes the temporary files that saves of
+// processes no longer running left in that folder (a save killed midway). A
+// symbolic link at the target is followed: the file it points to is replaced, the
+// link stays.
 //
 //	char *tmp;
 //	FILE *f = save_file_open(path, "wb", &tmp);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 pref_file_t pref_def = {};
@@ -197,12 +198,30 @@ static char *join_lines(char **lines, int count)
 	return text;
 }
 
+// The result of the last save that ran, for pref_last_save_status; -1 before any.
+// Written by the saving thread (the caller's or the save thread), read by any.
+static std::atomic<int> last_save_status{-1};
+
+// A failed save names the file; the lines in memory stay and the next change tries again
+static int note_save_result(const char *path, int ok)
+{
+	if (!ok)
+		wrfprintf(stderr, "The preferences could not be saved to '%s'; the file is left as it was\n", path);
+	last_save_status = ok ? 1 : 0;
+	return ok;
+}
+
+int pref_last_save_status()
+{
+	return last_save_status;
+}
+
 int pref_file_save(pref_file_t *pf)
 {
 	if (pf == NULL || pf->path == NULL || pf->lines == NULL)
 		return 0;
 	// written to a temporary file and renamed over the old one
-	return save_string_array_to_file(pf->path, "wb", pf->lines, pf->line_count);
+	return note_save_result(pf->path, save_string_array_to_file(pf->path, "wb", pf->lines, pf->line_count));
 }
 
 struct pref_save_job_t {
@@ -213,7 +232,7 @@ static void *pref_file_save_thread(void *arg)
 {
 	pref_save_job_t *job = (pref_save_job_t *) arg;
 	ks_mutex_lock(&pref_save_mutex);
-	intptr_t ret = save_string_to_file(job->path, "wb", job->text);
+	intptr_t ret = note_save_result(job->path, save_string_to_file(job->path, "wb", job->text));
 	free(job->path);
 	free(job->text);
 	free(job);

@@ -10,7 +10,9 @@
 // lists every setting the program uses. Every change is saved on a background
 // thread (a temporary file renamed over the old one, so a crash mid-save never
 // leaves a cut file); pref_wait_for_save() waits for the last one, and runs by
-// itself at exit.
+// itself at exit. A save that fails prints why (through wrfprintf, so the log has
+// it too) and leaves the old file whole; pref_last_save_status() tells callers,
+// after pref_wait_for_save(), whether the last save reached the disk.
 //
 //	pref_set_file_by_appdata_path(&pref_def, "Miravolantex", "config.txt");
 //	double rate = pref_get_double(&pref_def, "Audio output:Sample rate", " Hz", 44100);
@@ -39,6 +41,7 @@ void pref_file_load(pref_file_t *pf);		// an unreadable or missing file starts e
 int pref_file_save(pref_file_t *pf);		// writes now; 1 on success
 void pref_file_save_thread_launch(pref_file_t *pf);	// saves a copy of the lines on a new thread
 void pref_wait_for_save();			// waits for the save thread started last
+int pref_last_save_status();			// the last finished save, direct or background: 1 written, 0 failed (told on the console and the log), -1 none yet
 void free_pref_file(pref_file_t *pf);
 int pref_find_loc(pref_file_t *pf, const char *key);	// line of the key's last name, inserting missing lines; -2 when not set up
 
