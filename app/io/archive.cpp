@@ -37,12 +37,15 @@ static void print_quoted(FILE *f, const char *fmt, const char *text)
 	fprintf(f, fmt, buf);
 }
 
-static void resolved_path(const char *path, char *out, size_t size)
+// 0 when it doesn't fit out: a cut path would name another file
+static int resolved_path(const char *path, char *out, size_t size)
 {
+	int n;
 	if (path[0] != '/')
-		snprintf(out, size, "%s/%s", respath ? respath : ".", path);
+		n = snprintf(out, size, "%s/%s", respath ? respath : ".", path);
 	else
-		snprintf(out, size, "%s", path);
+		n = snprintf(out, size, "%s", path);
+	return n >= 0 && (size_t) n < size;
 }
 
 static const char *blend_name(int mode)
@@ -56,8 +59,7 @@ int save_archive_status(const char *path, sound_state_t *s, const char *title)
 	if (path == NULL || s == NULL || s->img == NULL)
 		return EOF;
 	image_state_t *img = s->img;
-	resolved_path(path, target, sizeof target);
-	FILE *f = save_file_open(target, "w", &tmp);
+	FILE *f = resolved_path(path, target, sizeof target) ? save_file_open(target, "w", &tmp) : NULL;
 	if (f == NULL)
 	{
 		wrfprintf(stderr, "File not found: %s\n", path);

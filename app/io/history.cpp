@@ -61,11 +61,15 @@ void printf_time(FILE *file, int time_mode)
 	time_then_set = 1;
 }
 
+// Set when the history could not be reopened after a rewrite or a copy: its
+// content is still wanted, so the next opening appends instead of emptying it
+static int history_append_next;
+
 // Opens the history for writing (emptying it); one message per run of failures
 static int open_history_for_writing()
 {
 	static int failure_told;
-	cmd_out_file = wrfopen(history_path, "w");
+	cmd_out_file = wrfopen(history_path, history_append_next ? "a" : "w");
 	if (cmd_out_file == NULL)
 	{
 		if (!failure_told)
@@ -74,7 +78,9 @@ static int open_history_for_writing()
 		return 0;
 	}
 	failure_told = 0;
-	prev_inline = 0;
+	if (!history_append_next)
+		prev_inline = 0;
+	history_append_next = 0;
 	return 1;
 }
 
@@ -186,12 +192,15 @@ static void copy_lines(FILE *in, FILE *out, const char *name)
 }
 
 // The path wrfopen would open
-static void resolved_path(const char *path, char *out, size_t size)
+// 0 when it doesn't fit out: a cut path would name another file
+static int resolved_path(const char *path, char *out, size_t size)
 {
+	int n;
 	if (path[0] != '/')
-		snprintf(out, size, "%s/%s", respath ? respath : ".", path);
+		n = snprintf(out, size, "%s/%s", respath ? respath : ".", path);
 	else
-		snprintf(out, size, "%s", path);
+		n = snprintf(out, size, "%s", path);
+	return n >= 0 && (size_t) n < size;
 }
 
 int same_file(const char *a, const char *b)
@@ -229,32 +238,57 @@ void copy_archive(const char *path)
 	fclose(in);
 }
 
-void update_history_file()
+// Recording goes on at the end of the history after a rewrite or a copy. When
+// it can't be reopened now, the next recorded command appends too: opening it
+// for writing, as a new history does, would empty it.
+static void reopen_history_for_appending()
+{
+	cmd_out_file = wrfopen(history_path, "a");
+	history_append_next = cmd_out_file == NULL;
+	if (cmd_out_file == NULL)
+		wrfprintf(stderr, "The history %s can't be reopened for now: commands are not recorded until it can\n", history_path);
+}
+
+int update_history_file()
 {
 	char hist[4200], *tmp = NULL;
 	if (cmd_out_file)
 		fflush(cmd_out_file);
+	// Whatever fails, recording goes on at the end of the history as it is: opened
+	// afresh for writing, as the next command would open a closed one, it would be emptied
 	FILE *in = wrfopen(history_path, "r");
 	if (in == NULL)
-		return;
-	resolved_path(history_path, hist, sizeof hist);
-	FILE *out = save_file_open(hist, "w", &tmp);
+	{
+		wrfprintf(stderr, "The history %s can't be read, so it isn't rewritten\n", history_path);
+		if (cmd_out_file == NULL)
+			reopen_history_for_appending();
+		return 0;
+	}
+	// the copy goes to a temporary file: the history is read while it is written
+	FILE *out = resolved_path(history_path, hist, sizeof hist) ? save_file_open(hist, "w", &tmp) : NULL;
 	if (out == NULL)
 	{
 		fclose(in);
-		return;
+		wrfprintf(stderr, "The history %s can't be rewritten; it is left as it was, and recording goes on in it\n", history_path);
+		if (cmd_out_file == NULL)
+			reopen_history_for_appending();
+		return 0;
 	}
 	if (cmd_out_file)
 		fclose(cmd_out_file);
 	cmd_out_file = NULL;
 	copy_lines(in, out, "history.mva");
-	int ok = !ferror(in);
+	int read_ok = !ferror(in);
 	fclose(in);
+	if (!read_ok)
+		wrfprintf(stderr, "Reading the history %s failed midway\n", hist);
 	// one rename over the old history: a failure leaves it whole
-	if (!save_file_close(out, hist, tmp, ok))
-		wrfprintf(stderr, "rename failed\n");
-	cmd_out_file = wrfopen(history_path, "a");
+	int ok = save_file_close(out, hist, tmp, read_ok);
+	if (!ok)
+		wrfprintf(stderr, "The history %s could not be rewritten; it is left as it was\n", hist);
+	reopen_history_for_appending();
 	prev_inline = 0;
+	return ok;
 }
 
 int save_archive_history(const char *path)
@@ -272,27 +306,34 @@ int save_archive_history(const char *path)
 	cmd_out_file = NULL;
 
 	int ok = 0;
-	FILE *in = wrfopen(history_path, "r");
-	if (in)
+	int whole = resolved_path(path, target, sizeof target);
+	FILE *in = whole ? wrfopen(history_path, "r") : NULL;
+	if (!whole)
+		wrfprintf(stderr, "The history can't be saved as %s: the path is too long\n", path);
+	else if (in == NULL)
+		wrfprintf(stderr, "The history %s can't be read, so it isn't saved as %s\n", history_path, target);
+	else
 	{
-		resolved_path(path, target, sizeof target);
 		FILE *out = save_file_open(target, "w", &tmp);
 		if (out)
 		{
 			char buf[4096];
 			size_t n;
-			ok = 1;
+			int read_ok = 1;
 			while ((n = fread(buf, 1, sizeof buf, in)) > 0)
 				if (fwrite(buf, 1, n, out) != n)
-					ok = 0;
+					break;
 			if (ferror(in))
-				ok = 0;
-			ok = save_file_close(out, target, tmp, ok);
+			{
+				read_ok = 0;
+				wrfprintf(stderr, "Reading the history %s failed midway\n", history_path);
+			}
+			ok = save_file_close(out, target, tmp, read_ok);
 		}
-		else
-			wrfprintf(stderr, "File not found: %s\n", target);
+		if (!ok)
+			wrfprintf(stderr, "The history could not be saved as %s\n", target);
 		fclose(in);
 	}
-	cmd_out_file = wrfopen(history_path, "a");
+	reopen_history_for_appending();
 	return ok;
 }

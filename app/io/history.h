@@ -36,6 +36,6 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, void *spare, in
 void printf_time(FILE *file, int time_mode);	// the stamp of a time mode, see above
 void reset_history_time();			// forgets the last stamp (the next one is absolute)
 void copy_archive(const char *path);		// appends an archive's text to the history
-void update_history_file();			// rewrites the history through a temporary file and reopens it for appending
+int update_history_file();			// rewrites the history through a temporary file and reopens it for appending; 1 when rewritten
 int save_archive_history(const char *path);	// copies the history to path (temporary file + rename); 1 when saved
 int same_file(const char *a, const char *b);	// 1 when both paths name one existing file (device and inode)

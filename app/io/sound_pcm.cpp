@@ -2,13 +2,13 @@
 #include "app/io/sound_bytes.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/open.h"
+#include "support/fileio/file_management.h"
+#include "support/fileio/path.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <sys/mman.h>
 
 int sound_rate_is_valid(double r)
@@ -125,19 +125,17 @@ uint64 sound_fl32_data_size(const float *samples, size_t frames, int channels, i
 
 int write_sound_fl32_file(const char *path, const uint8 *header, size_t hsize, const float *samples, size_t count, int big, const char *fname)
 {
-	// The serial keeps two saves of one path at the same time, from two threads
-	// of this process, off each other's temporary file
-	static std::atomic<unsigned> serial;
-	size_t tlen = strlen(path) + 32;
-	char *tmp = (char *) malloc(tlen);
-	if (tmp == NULL)
-		return -1;
-	snprintf(tmp, tlen, "%s.tmp%d.%u", path, (int) getpid() % 100000, serial.fetch_add(1));
-	FILE *f = fopen(tmp, "wb");
+	// the shared saver: a temporary file of its own per save, flushed to the disk
+	// and renamed over the old file only once all of it is written
+	// unlike other saves, a sound goes only into a folder that exists already
+	char *dir = remove_name_from_path(NULL, path);
+	int dir_ok = dir == NULL || dir[0] == '\0' || check_dir_exists(dir);
+	free(dir);
+	char *tmp = NULL;
+	FILE *f = dir_ok ? save_file_open(path, "wb", &tmp) : NULL;
 	if (f == NULL)
 	{
 		wrfprintf(stderr, "%s() couldn't open file '%s' for writing.\n", fname, path);
-		free(tmp);
 		return -1;
 	}
 	int ok = fwrite(header, 1, hsize, f) == hsize;
@@ -157,14 +155,10 @@ int write_sound_fl32_file(const char *path, const uint8 *header, size_t hsize, c
 		ok = fwrite(chunk, 4, n, f) == n;
 		i += n;
 	}
-	ok = (fclose(f) == 0) && ok;
-	if (ok)
-		ok = rename(tmp, path) == 0;
-	if (!ok)
+	if (!save_file_close(f, path, tmp, ok))
 	{
 		wrfprintf(stderr, "%s() couldn't write file '%s'.\n", fname, path);
-		remove(tmp);
+		return -1;
 	}
-	free(tmp);
-	return ok ? 0 : -1;
+	return 0;
 }

@@ -48,6 +48,7 @@ float *load_sound_file_with(const char *path, size_t *frames, int *channels, int
 // of channels 32-bit floats, 0 when there is nothing to write or it can't be
 // described by 32-bit chunk sizes (with a message naming fname).
 // write_sound_fl32_file: header, then count samples of 4 bytes in the given byte
-// order, into a temporary file beside path that is renamed over path; 0 on success.
+// order, through the shared saver (save_file_open): the old file stays whole
+// unless every byte reached the disk; 0 on success, -1 after a message.
 uint64 sound_fl32_data_size(const float *samples, size_t frames, int channels, int rate, const char *fname);
 int write_sound_fl32_file(const char *path, const uint8 *header, size_t hsize, const float *samples, size_t count, int big, const char *fname);
