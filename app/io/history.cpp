@@ -4,6 +4,7 @@
 #include "app/gui/key_flags.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/file_management.h"
+#include "support/fileio/open.h"
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +204,20 @@ static int resolved_path(const char *path, char *out, size_t size)
 	return n >= 0 && (size_t) n < size;
 }
 
+// Opens path (resolved as wrfopen would) for reading only when it is a regular
+// file: an archive named by the user may be a pipe, which fopen would wait on
+static FILE *open_regular_for_reading(const char *path)
+{
+	char full[4200];
+	int not_regular = 0;
+	if (!resolved_path(path, full, sizeof full))
+		return NULL;
+	FILE *f = fopen_regular(full, &not_regular);
+	if (f == NULL && not_regular)
+		wrfprintf(stderr, "'%s' is not a regular file (a folder, pipe or device); it isn't copied into the history\n", path);
+	return f;
+}
+
 int same_file(const char *a, const char *b)
 {
 	char ra[4200], rb[4200];
@@ -221,7 +236,7 @@ void copy_archive(const char *path)
 	// copying the history into itself would read what it writes
 	if (same_file(path, history_path))
 		return;
-	FILE *in = wrfopen(path, "r");
+	FILE *in = open_regular_for_reading(path);
 	if (in == NULL)
 		return;
 	if (cmd_out_file == NULL && !open_history_for_writing())

@@ -1,6 +1,7 @@
 // Status archives: a document saved, loaded back (here and in a fresh process),
 // saved again, and compared byte for byte; CR LF archives; the history after loading.
 #include <gtest/gtest.h>
+#include "../../fifo_guard.h"
 #include "../app_fixture.h"
 #include <cstdio>
 #include <cstdlib>
@@ -278,20 +279,6 @@ TEST_F(ArchiveTest, LongNamesAndTitlesAreCutToTheirLines)
 	d.run("Rename layer \"" + std::string(CMD_LINE_MAX - 15, 'r') + "\"");
 	ASSERT_EQ(d.img.count, 2);
 	EXPECT_EQ(strlen(d.img.layers[1].name), (size_t) SEPARATOR_NAME_MAX);
-}
-
-// Runs a reader on a named pipe no one writes to, and says whether it returned;
-// a reader waiting in the pipe's open is woken by a writer opened here
-static bool returns_on_fifo(const std::string &fifo, std::function<void()> reader)
-{
-	auto done = std::async(std::launch::async, reader);
-	if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
-		return true;
-	int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-	done.wait();
-	if (fd >= 0)
-		close(fd);
-	return false;
 }
 
 // An archive that is a named pipe, and an archive's "Open" line naming a pipe

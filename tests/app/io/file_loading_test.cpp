@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "../../fifo_guard.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -216,21 +217,6 @@ TEST(FileLoading, SoundRefusedForSettingsWithNoImageSize)
 		delete req;
 	}
 	remove(path.c_str());
-}
-
-// Runs a reader on a named pipe no one writes to, and says whether it returned.
-// A reader that waits in the pipe's open is woken by a writer opened here, so a
-// failure is reported instead of hanging the tests.
-static bool returns_on_fifo(const std::string &fifo, std::function<void()> reader)
-{
-	auto done = std::async(std::launch::async, reader);
-	if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
-		return true;
-	int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-	done.wait();
-	if (fd >= 0)
-		close(fd);
-	return false;
 }
 
 // A picture or sound name that is a named pipe is refused at once, by name, as

@@ -2,6 +2,8 @@
 // rewriting it and saving it elsewhere.
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
+#include "../../fifo_guard.h"
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +151,22 @@ TEST_F(HistoryTest, CopyDropsLongCommentsAndKeepsLongDataLines)
 	EXPECT_EQ(save_archive_history(other.c_str()), 0);
 	fflush(cmd_out_file);
 	EXPECT_TRUE(read_text_file(hist) == before);
+}
+
+// An archive path that is a named pipe is not copied: opening it would wait
+TEST_F(HistoryTest, CopyRefusesANamedPipeAtOnce)
+{
+	rec(2, "Clear image");
+	std::string fifo = std::string(dir) + "/pipe.mva";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	std::string before = read_text_file(hist);
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(returns_on_fifo(fifo, [&] { copy_archive(fifo.c_str()); }));
+	std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_NE(said.find("is not a regular file"), std::string::npos) << said;
+	fflush(cmd_out_file);
+	EXPECT_TRUE(read_text_file(hist) == before);
+	remove(fifo.c_str());
 }
 
 TEST_F(HistoryTest, RewriteAndSaveKeepRecordingInTheHistory)

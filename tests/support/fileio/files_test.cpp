@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "../../fifo_guard.h"
 #include <string>
 #include <cstdlib>
 #include <cstring>
@@ -88,21 +89,6 @@ TEST_F(TempDir, LoadRawFile)
 	b = buf_load_raw_file(at("missing").c_str());
 	EXPECT_EQ(b.buf, nullptr);
 	EXPECT_EQ(b.len, 0u);
-}
-
-// Runs a reader on a named pipe no one writes to. A reader that opened the pipe
-// waiting for a writer is woken by a writer opened here, so the test fails
-// instead of hanging.
-static bool returns_on_fifo(const std::string &fifo, std::function<void()> reader)
-{
-	auto done = std::async(std::launch::async, reader);
-	if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
-		return true;
-	int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-	done.wait();
-	if (fd >= 0)
-		close(fd);
-	return false;
 }
 
 TEST_F(TempDir, NamedPipesAreRefusedWithoutWaiting)
