@@ -1,14 +1,108 @@
-// main.cpp: the editor's entry point.
-// Start-up and the main loop are not written yet; this sets up the document
-// side (app_init) and prints the program's name, so the build and the run
-// script can be checked end to end.
+// main.cpp: the editor's entry point: start-up in its fixed order, the frame
+// loop, and quitting.
+// main owns the document image and the sound state for the whole run; every
+// other singleton is built here once, in the order below, and nothing is
+// rebuilt except what a resize lays out again. No document exists after
+// start-up: the image has no composite until a file is opened or made.
 #include "app/app_init.h"
-#include <cstdio>
+#include "app/startup.h"
+#include "app/shell_globals.h"
+#include "app/font/bitmap_font.h"
+#include "app/graphics/image_state.h"
+#include "app/graphics/painting.h"
+#include "app/graphics/tools.h"
+#include "app/gui/control_panel.h"
+#include "app/gui/frame_loop.h"
+#include "app/gui/key_flags.h"
+#include "app/io/app_data.h"
+#include "app/io/config.h"
+#include "app/io/file_loading.h"
+#include "app/io/history.h"
+#include "app/sound/audio_device.h"
+#include "app/sound/sound_state.h"
+#include "support/general/wrappers.h"
+#include "support/graphics/colour.h"
+#include "support/graphics/colour_spaces.h"
+#include "support/graphics/framebuffer.h"
+#include "support/gui/drawing_elements.h"
+#include "support/gui/mouse.h"
+#include "support/libraries/platform_linux.h"
+#include "support/vector_type/font_files.h"
+#include "support/vector_type/text_caret.h"
+#include <cstdlib>
+#include <ctime>
+#include <new>
+
+// One of the display's pictures from gfx/; a missing one is told by the loader and stays 0 x 0
+static void load_picture(image_state_t *pic, const char *path)
+{
+	pic->pic = load_image_mv(path, &pic->pic_w, &pic->pic_h, 0);
+	if (pic->pic == NULL)
+		pic->pic_w = pic->pic_h = 0;
+}
 
 int main(int argc, char **argv)
 {
-	(void) argc; (void) argv;
-	app_init();
-	fprintf(stdout, "Miravolantex\n");
+	// The file flow's path buffer of the file to open (later beside it: the one opened before)
+	static char open_path[4096];
+	static image_state_t img;
+	static sound_state_t snd;
+	shell_threads_t threads = {};
+	frame_state_t frame;
+	frame_state_init(&frame, argc);
+
+	// Before anything can record a line
+	char *hist = app_data_path("history.mva");
+	copy_path_bounded(history_path, sizeof history_path, hist, "The path of the history file");
+	free(hist);
+
+	wrsrand((int) time(NULL));
+	os_init(argv);	// log file, banner, the resource folder as working folder
+	// Later: the file flow opens it on the second frame
+	take_command_line_path(argc, argv, open_path, sizeof open_path);
+
+	config_load();
+	os_init2();
+	lossless_mode = harmonics = magnet = 0;
+	orig_snd = NULL;
+	orig_len = 0;
+	cmd_out_file = NULL;
+	app_init();	// CORE_COUNT: processors - 1, at least 1; FFTW's planner lock
+
+	fb->use_drawq = 0;	// all drawing is direct, into the screen buffers
+	graphics_init_window_sdl(&sfb0, &sfb1);
+	load_picture(&palette, "gfx/palette.png");
+	load_picture(&gradient, "gfx/gradient.png");
+	load_picture(&rainbow, "gfx/rainbow.png");
+	// Later: the in-window menu's shadow picture
+	font_load(&futura12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
+	font_load(&futura16, "gfx/font/font16.png", "gfx/font/font16_limits.png", -7);
+	font_load(&futura24, "gfx/font/font24.png", "gfx/font/font24_limits.png", -11);
+	ctrl = control_text_init(&text, &futura12, &futura24);
+	history_title_slot = text[TEXT_TITLE].text;	// the document title the "Title" line sets
+	// Later: the menus and the native menu bar, with the History menu's checks
+
+	// The image's layer table and mutexes come first: the audio callback,
+	// which runs from sound_init on, reads them in live synthesis
+	new (&img) image_state_t{};
+	image_state_init(&img);
+	sound_init(&snd, &img);
+	psnd = &snd;
+	img.redraw_flag = &frame.flip_needed;
+	img.screen = sfb0;
+	after_res_change(ctrl, text, &snd);
+	// Later: the announced lossless state of the history, with the file flow
+
+	mouse = init_mouse();
+	mouse.zoom_control_enabled = 0;	// the middle button pans the image instead
+	zc = init_zoom(&mouse, drawing_thickness);
+	calc_screen_limits(&zc);
+	vector_font_load_from_header();
+	gui_col_def = make_colour_hsl_l(1, 0, 220., 0.19, 0.4);
+	text_sel_col = colour_mul(gui_col_def, 0.5);
+
+	if (!key.quit)
+		frame_loop_run(&frame, &snd);
+	shell_quit(&snd, &threads);
 	return 0;
 }

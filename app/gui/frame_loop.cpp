@@ -1,0 +1,177 @@
+// frame_loop.cpp: see frame_loop.h
+// The order of a frame is fixed. Steps that later parts of the shell add are
+// named where they go, so the order stays readable as they arrive.
+#include "app/gui/frame_loop.h"
+#include "app/gui/control_panel.h"
+#include "app/gui/frame_drawing.h"
+#include "app/gui/key_flags.h"
+#include "app/startup.h"
+#include "app/shell_globals.h"
+#include "app/graphics/image_state.h"
+#include "app/io/file_loading.h"
+#include "app/io/live_recording.h"
+#include "app/sound/sound_state.h"
+#include "support/fileio/prefs.h"
+#include "support/general/time.h"
+#include "support/graphics/framebuffer.h"
+#include "support/gui/events.h"
+#include "support/gui/keyboard.h"
+#include "support/gui/mouse.h"
+#include "support/gui/textedit.h"
+#include "support/gui/window.h"
+#include <SDL2/SDL.h>
+
+void frame_state_init(frame_state_t *f, int argc)
+{
+	*f = frame_state_t{};
+	f->screen_dirty = 1;
+	f->flip_needed = 1;
+	f->first_frame = 1;
+	f->argv_state = argc;
+	f->pressed_button = -1;
+	f->settle_until = get_time_hr() + WINDOW_SETTLE_SECONDS;
+}
+
+int frame_input(frame_state_t *f)
+{
+	// Alt+Enter, from the key state the previous frame left
+	if (mouse.key_state[SDL_SCANCODE_RETURN] == 2 && get_kb_alt())
+	{
+		sdl_toggle_borderless_fullscreen();
+		f->first_frame = 1;
+	}
+
+	mouse_pre_event_proc(&mouse);
+	keyboard_pre_event_proc(&mouse);
+	int resized = sdl_handle_window_resize(&zc) || f->first_frame;
+
+	SDL_Event event;
+	while (SDL_PollEvent(&event))
+	{
+		dropfile_event_proc(event);
+		sdl_mouse_event_proc(&mouse, &zc, event);
+		sdl_keyboard_event_proc(&mouse, event);
+		// Later: the keyboard map turns key presses and releases into slots of key
+		// A window shown or uncovered has lost what was presented: sfb0 still
+		// holds it, so presenting again is enough
+		if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+			event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED))
+			f->flip_needed = 1;
+		if (event.type == SDL_QUIT)
+		{
+			// a recording in progress is completed before the program goes
+			save_sound_live(NULL, 0, -1);
+			key.quit = 1;
+		}
+	}
+	mouse_post_event_proc(&mouse, &zc);
+
+	// Later: the pixel-GUI input bridge derives the pointer and the wheel's
+	// zoom steps from the toolkit's view; until then the pointer is the
+	// mouse's window position as it is
+	mouse_ax = (int) mouse.a.x;
+	mouse_ay = (int) mouse.a.y;
+	return resized;
+}
+
+void frame_resize(frame_state_t *f, sound_state_t *s)
+{
+	SCRN_W = fb->w;
+	SCRN_H = fb->h;
+	// a failure is told and limits SCRN_W x SCRN_H to the buffers
+	screen_buffers_follow_fb(&sfb0, &sfb1, s ? s->img : NULL);
+	after_res_change(ctrl, text, s);
+	// Later: the waveform strip is made again for the new image width
+	f->screen_dirty = 1;
+	f->settle_until = get_time_hr() + WINDOW_SETTLE_SECONDS;
+
+	if (fb->window == NULL)
+		return;
+	int maximised = sdl_is_window_maximised(fb->window);
+	xyi_t largest = sdl_screen_max_window_size();
+	if (!maximised && SCRN_W <= largest.x && SCRN_H <= largest.y)
+		pref_set_2val(&pref_def, "Interface:Window dimensions", "x", "", SCRN_W, SCRN_H);
+	pref_set_onoff(&pref_def, "Interface:Window is maximised", maximised);
+}
+
+int panel_control_hit(int i, double x, double y)
+{
+	if (ctrl == NULL || i < 0 || i >= PANEL_CONTROL_COUNT)
+		return 0;
+	const panel_control_t *c = &ctrl[i];
+	double dx = x - (c->x + c->centre_x), dy = y - (c->y + c->centre_y);
+	return dx * dx + dy * dy <= (double) c->hit_radius * c->hit_radius;
+}
+
+void frame_panel_buttons(frame_state_t *f)
+{
+	if (ctrl == NULL)
+		return;
+	const int quit = CTRL_QUIT;
+	if (mouse.lmb == 2 && panel_control_hit(quit, mouse.a.x, mouse.a.y))
+		f->pressed_button = quit;
+	if (f->pressed_button != quit)
+		return;
+	// pressed while the pointer stays on it, as a button looks under a finger
+	int over = panel_control_hit(quit, mouse.a.x, mouse.a.y);
+	ctrl[quit].frame = mouse.lmb > 0 && over;
+	if (mouse.lmb == -2 || mouse.lmb == -1)
+	{
+		if (over)
+			key.quit = 1;
+		ctrl[quit].frame = 0;
+		f->pressed_button = -1;
+	}
+}
+
+int frame_step(frame_state_t *f, sound_state_t *s)
+{
+	// Later: the previous frame's fine mode is kept for the mouse work
+	int resized = frame_input(f);
+	if (resized)
+		frame_resize(f, s);
+	textedit_add(cur_textedit, NULL);
+	// Later: the interaction mode of this frame (panel, tool, view drag, menu)
+
+	if (key.panel_refresh_req)
+	{
+		key.panel_refresh_req = 0;
+		key.panel_lossless_shown = lossless_mode;
+		after_res_change(ctrl, text, s);
+		f->screen_dirty = 1;
+	}
+	// Later: the status line (tool help, pointer readout), the mouse work on the
+	// panel and the image (knobs, the other buttons, tools, view drag, menu),
+	// the History units, the native menu's refresh, the Volume knob's gain, the
+	// lossless size check, and the requests of key in their fixed order
+	frame_panel_buttons(f);
+
+	// Later: the Open and console windows, the dialogs registered by their
+	// on-flags, and the window manager; dialogs_drew is theirs
+	f->dialogs_drew = 0;
+	if (s)
+		loaded_file_reception(s);
+	// Later: the file flow (history reload, save before closing, opening the
+	// command line's file on the second frame), Copy, Undo and the option
+	// toggles, the save of "archive.mva", and the synthesis restart
+
+	// An X server can still be applying the window's new size when a frame is
+	// presented, which then shows shifted by the difference and stays so, as
+	// nothing changes to present it again: frames are presented for a moment
+	// after the window appears and after each resize
+	if (get_time_hr() < f->settle_until)
+		f->flip_needed = 1;
+	draw_frame(s, &f->screen_dirty, &f->flip_needed, f->dialogs_drew, &f->buttons_were_down);
+
+	sleep_ms(1);
+	if (s && s->img)
+		s->img->refresh = 0;
+	f->first_frame = 0;
+	return key.quit;
+}
+
+void frame_loop_run(frame_state_t *f, sound_state_t *s)
+{
+	while (!frame_step(f, s))
+		;
+}

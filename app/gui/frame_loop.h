@@ -1,0 +1,55 @@
+// frame_loop.h: the editor's main loop, one iteration per frame on the main
+// thread, and the frame state it keeps from one frame to the next.
+// The loop never waits for events: it drains what SDL has queued, reacts to a
+// resize, acts on the requests of `key` (app/gui/key_flags.h), draws what
+// changed, presents, and sleeps 1 ms; presentation waits for vertical sync,
+// which paces it. It ends at the end of the frame in which key.quit is set
+// (panel button 13, the window's close button).
+//
+//	frame_state_t f;
+//	frame_state_init(&f, argc);
+//	img.redraw_flag = &f.flip_needed;
+//	frame_loop_run(&f, &snd);	// returns once key.quit is set
+//
+// The steps of one frame are kept apart so that each can be followed (and
+// tested) by itself: frame_input, frame_resize, frame_panel_buttons, then
+// drawing and presentation (app/gui/frame_drawing.h).
+#pragma once
+
+struct sound_state_t;
+
+struct frame_state_t {
+	int screen_dirty;	// the whole window is redrawn this frame; cleared when presented
+	int flip_needed;	// something was drawn into sfb0: present this frame (the image's redraw_flag points here)
+	int dialogs_drew;	// a window function drew into the toolkit's frame buffer this frame
+	int buttons_were_down;	// a mouse button was down in the previous frame
+	int first_frame;	// 1 on the first frame and after Alt+Enter: handled as a resize
+	int argv_state;		// command-line opening state: starts as the argument count
+	int pressed_button;	// panel push button pressed and held, -1 for none
+	double settle_until;	// every frame is presented until then (get_time_hr): the window may still be settling
+};
+
+inline constexpr double WINDOW_SETTLE_SECONDS = 1.5;
+
+void frame_state_init(frame_state_t *f, int argc);
+
+// Runs frames until key.quit is set; the frame in which it is set is finished,
+// drawn and presented
+void frame_loop_run(frame_state_t *f, sound_state_t *s);
+// One frame; returns key.quit
+int frame_step(frame_state_t *f, sound_state_t *s);
+
+// Alt+Enter, the mouse and keyboard states and the event queue: a close
+// request finishes a live recording and sets key.quit. Returns 1 when the
+// window's size changed (or on the first frame).
+int frame_input(frame_state_t *f);
+// After a resize: SCRN_W, SCRN_H from the frame buffer (the screen buffers
+// grown with it), the panel laid out again, the whole window redrawn, and the
+// window's size and maximised state stored in the preferences.
+void frame_resize(frame_state_t *f, sound_state_t *s);
+// The panel's push buttons that act without a document: the Quit button
+// (control 13) shows its pressed frame while held and sets key.quit when the
+// left button is released over it after a press that began over it.
+void frame_panel_buttons(frame_state_t *f);
+// 1 when window pixel (x, y) is within the hit radius of panel control i
+int panel_control_hit(int i, double x, double y);

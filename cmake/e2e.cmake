@@ -1,0 +1,7 @@
+# e2e.cmake: the editor's end-to-end test: the real program in a window on a
+# virtual X server (xvfb-run, xdotool and ImageMagick, from scripts/bootstrap.sh),
+# its panel checked on a screenshot, quit through its Quit button.
+add_test(NAME E2E.PanelQuit
+	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/panel_quit.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR}
+	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(E2E.PanelQuit PROPERTIES TIMEOUT 300)
