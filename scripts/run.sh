@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, makes a release build in build/ and starts the
-# editor with the given arguments (a file to open, optionally).
+# editor with the given arguments (a file to open, optionally). The window
+# opens maximised with the control panel; Quit (the button at the top right,
+# or the window's close button) ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
+# the build's pictures (gfx/) are copied beside the program when it is configured
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target miravolantex
 exec build/miravolantex "$@"
