@@ -18,6 +18,7 @@
 //	expect_kept_on_full_disk({c});
 #pragma once
 #include <gtest/gtest.h>
+#include "text_file.h"
 #include <functional>
 #include <random>
 #include <string>
@@ -49,20 +50,6 @@ struct save_case_t {
 static const char save_disk_unavailable[] = "no tmpfs can be mounted here";
 
 //==== Files ====
-
-static inline std::string harness_read(const std::string &path)
-{
-	std::string s;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (f == NULL)
-		return "(missing)";
-	char buf[65536];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-		s.append(buf, n);
-	fclose(f);
-	return s;
-}
 
 // 1 when written whole (plainly: this is the test putting a file in place)
 static inline int harness_write(const std::string &path, const std::string &bytes)
@@ -119,7 +106,7 @@ static inline std::string harness_long_name(const save_case_t &c)
 // Which version the file at path is, as a text for messages
 static inline std::string harness_verdict(const save_case_t &c, const std::string &path)
 {
-	std::string now = harness_read(path);
+	std::string now = read_text_file(path);
 	if (now == c.old_bytes)
 		return "old";
 	if (now == c.new_bytes)
@@ -138,8 +125,8 @@ static inline std::string harness_prepare(save_case_t &c, const std::string &dir
 	if (!c.save_new(path))
 		return "a save under normal conditions failed";
 	if (c.new_bytes.empty())
-		c.new_bytes = harness_read(path);
-	else if (harness_read(path) != c.new_bytes)
+		c.new_bytes = read_text_file(path);
+	else if (read_text_file(path) != c.new_bytes)
 		return "a save under normal conditions wrote something else";
 	if (c.new_bytes == c.old_bytes)
 		return "the old and the new file are the same";
@@ -254,7 +241,7 @@ static inline std::string save_over_size_limit(save_case_t c)
 			return 3;
 		return c.save_new(path) ? 1 : 0;
 	});
-	std::string v = harness_verdict(c, path), said = harness_read(err);
+	std::string v = harness_verdict(c, path), said = read_text_file(err);
 	if (code != 0)
 		return code == 1 ? "the save said it saved; the file is " + v : "the child ended with " + std::to_string(code);
 	if (v != "old")
@@ -329,7 +316,7 @@ static inline std::string save_on_full_disk(save_case_t c, int no_inodes)
 		return save_disk_unavailable;
 	if (code != 0)
 		return "the child ended with " + std::to_string(code);
-	std::string v = harness_read(verdict), said = harness_read(err);
+	std::string v = read_text_file(verdict), said = read_text_file(err);
 	if (v == "(missing)")
 		return "the child gave no verdict";
 	if (v.empty() && (said.empty() || said == "(missing)"))

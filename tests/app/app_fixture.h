@@ -23,6 +23,7 @@
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
 #include "support/general/hashing.h"
+#include "../text_file.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,20 +131,6 @@ static inline std::string base85_line(const std::vector<float> &v)
 }
 
 //==== Files ====
-
-static inline std::string read_text_file(const std::string &path)
-{
-	std::string s;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (f == NULL)
-		return "(missing)";
-	char buf[65536];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-		s.append(buf, n);
-	fclose(f);
-	return s;
-}
 
 static inline void write_text_file(const std::string &path, const std::string &text)
 {

@@ -86,7 +86,7 @@ struct SaveFaults : ::testing::Test {
 			build_noise_document(old, "old");
 			std::string p = aside.dir + "/old.mva";
 			EXPECT_EQ(save_archive_status(p.c_str(), &old.s, old.title), 0);
-			old_archive = harness_read(p);
+			old_archive = read_text_file(p);
 		}
 		doc = std::make_unique<AppDoc>();
 		build_noise_document(*doc, "new");
@@ -166,10 +166,10 @@ TEST(HistoryRewrite, NoTemporaryFileKeepsTheHistory)
 			return rewritten ? 4 : 0;
 		});
 		EXPECT_EQ(code, 0) << "replay " << replay;
-		std::string now = harness_read(hist);
+		std::string now = read_text_file(hist);
 		EXPECT_TRUE(now.compare(0, old.size(), old) == 0) << "replay " << replay << ": " << now.size() << " bytes";
 		EXPECT_NE(now.find("Gamma 2\n", old.size()), std::string::npos) << "replay " << replay;
-		std::string said = harness_read(err);
+		std::string said = read_text_file(err);
 		EXPECT_NE(said.find("can't be rewritten; it is left as it was"), std::string::npos) << said;
 		EXPECT_EQ(said.find("rename failed"), std::string::npos) << said;
 		ASSERT_TRUE(harness_write(hist, old));
@@ -188,11 +188,11 @@ TEST(HistoryCopy, FailureIsReported)
 	ASSERT_EQ(wrlog_open(log.c_str()), 1);
 	EXPECT_EQ(save_archive_history(target.c_str()), 0);
 	wrlog_close();
-	EXPECT_NE(harness_read(log).find("The history could not be saved as " + target), std::string::npos) << harness_read(log);
+	EXPECT_NE(read_text_file(log).find("The history could not be saved as " + target), std::string::npos) << read_text_file(log);
 	// and recording goes on in the history
 	print_cmd_and_run(2, 0, NULL, NULL, NULL, "%s", "Gamma 3");
 	fflush(cmd_out_file);
-	std::string h = harness_read(folder.dir + "/history.mva");
+	std::string h = read_text_file(folder.dir + "/history.mva");
 	EXPECT_NE(h.find("Gamma 2\nGamma 3\n"), std::string::npos) << h;
 }
 

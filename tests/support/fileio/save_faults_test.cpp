@@ -108,7 +108,7 @@ std::string logged(const std::function<void()> &f)
 	EXPECT_EQ(wrlog_open(log.c_str()), 1);
 	f();
 	wrlog_close();
-	return harness_read(log);
+	return read_text_file(log);
 }
 
 // A folder where no file can be made, holding a file we may write: the save
@@ -131,8 +131,8 @@ TEST(Saver, NoTemporaryFileLeavesTheFileAlone)
 	});
 	chmod(sub.c_str(), 0755);
 	EXPECT_EQ(code, 0);
-	EXPECT_EQ(harness_read(path), "old content\n");
-	std::string said = harness_read(err);
+	EXPECT_EQ(read_text_file(path), "old content\n");
+	std::string said = read_text_file(err);
 	EXPECT_NE(said.find("No temporary file can be made beside"), std::string::npos) << said;
 	EXPECT_NE(said.find("Permission denied"), std::string::npos) << said;
 }
@@ -146,7 +146,7 @@ TEST(Saver, LongestNamesSaveThroughATemporaryFile)
 		std::string path = folder.dir + "/" + std::string(len, 'x');
 		ASSERT_TRUE(harness_write(path, "old"));
 		EXPECT_EQ(save_string_to_file(path.c_str(), "wb", "new"), 1) << len;
-		EXPECT_EQ(harness_read(path), "new") << len;
+		EXPECT_EQ(read_text_file(path), "new") << len;
 		EXPECT_EQ(harness_temp_count(folder.dir), 0) << len;
 		remove(path.c_str());
 	}
@@ -185,7 +185,7 @@ TEST(Saver, FailuresAfterWritingRemoveTheTemporaryFile)
 		if (c.target_becomes_folder)
 			(void) !system(("rm -rf " + path).c_str());
 		else
-			EXPECT_EQ(harness_read(path), "old") << c.name;
+			EXPECT_EQ(read_text_file(path), "old") << c.name;
 	}
 }
 
@@ -230,7 +230,7 @@ TEST(Saver, StaleTemporaryFilesOfEndedSavesGo)
 		struct stat st;
 		EXPECT_EQ(lstat((folder.dir + "/" + c.name).c_str(), &st) == 0, c.stays == 1) << c.name;
 	}
-	EXPECT_EQ(harness_read(folder.dir + "/notes.txt"), "left over");
+	EXPECT_EQ(read_text_file(folder.dir + "/notes.txt"), "left over");
 }
 
 // A background save that fails tells the log, and the caller can ask
