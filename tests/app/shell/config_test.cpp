@@ -17,8 +17,10 @@
 static TempFolder config_home("config_test");
 static const int config_home_set = setenv("XDG_DATA_HOME", config_home.dir, 1);
 
+// The path of config.txt; asking for it makes its folder, as start-up does
 static std::string config_file()
 {
+	get_config_path();
 	return std::string(config_home.dir) + "/Miravolantex/config.txt";
 }
 
