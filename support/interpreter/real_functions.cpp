@@ -2,6 +2,7 @@
 #include "support/interpreter/expression_to_listing.h"
 #include "support/interpreter/compilation.h"
 #include "support/interpreter/execution.h"
+#include "support/approximations/high_prec.h"
 #include <cmath>
 #include <cstring>
 #include <clocale>
@@ -95,25 +96,12 @@ static void real_q_clamp(void *r, const void *x)
 		OUT(r) = v;
 }
 
-// Square root to full precision: one Newton step in double-double on the double root.
-static void real_q_sqrt(void *r, const void *x)
-{
-	q_t v = Q(x);
-	double s = sqrt(v.hi);
-	if (s == 0. || !std::isfinite(s)) {
-		OUT(r) = q_t{s, 0.};
-		return;
-	}
-	q_t e = sub_qq(v, mul_dd_q(s, s));
-	OUT(r) = add_dd_q_quick(s, e.hi / (2. * s));
-}
-
-// These five are computed in double precision until double-double versions of them exist.
-static void real_q_cos(void *r, const void *x) { OUT(r) = q_t{cos(Q(x).hi), 0.}; }
-static void real_q_sin(void *r, const void *x) { OUT(r) = q_t{sin(Q(x).hi), 0.}; }
-static void real_q_asin(void *r, const void *x) { OUT(r) = q_t{asin(Q(x).hi), 0.}; }
-static void real_q_exp(void *r, const void *x) { OUT(r) = q_t{exp(Q(x).hi), 0.}; }
-static void real_q_erf(void *r, const void *x) { OUT(r) = q_t{erf(Q(x).hi), 0.}; }
+static void real_q_sqrt(void *r, const void *x) { OUT(r) = sqrt_q(Q(x)); }
+static void real_q_cos(void *r, const void *x) { OUT(r) = cos_q(Q(x)); }
+static void real_q_sin(void *r, const void *x) { OUT(r) = sin_q(Q(x)); }
+static void real_q_asin(void *r, const void *x) { OUT(r) = asin_q(Q(x)); }
+static void real_q_exp(void *r, const void *x) { OUT(r) = exp_q(Q(x)); }
+static void real_q_erf(void *r, const void *x) { OUT(r) = erf_q(Q(x)); }
 
 static void real_q_tan(void *r, const void *x) { OUT(r) = q_t{tan(Q(x).hi), 0.}; }
 

@@ -61,6 +61,31 @@ TEST(RealFunctions, RowsOfTheTable)
 	EXPECT_NEAR(small.hi, 1e-20, 1e-35);
 }
 
+// The transcendental rows carry the full double-double precision, which the
+// double functions of the C library would lose after 16 digits
+TEST(RealFunctions, TranscendentalRowsKeepDoubleDoublePrecision)
+{
+	ddouble_t half_pi = {1.5707963267948966, 6.123233995736766e-17};
+	struct { const char *expr; ddouble_t want; double tolerance; } cases[] = {
+		{"cos(pi)", {-1., 0.}, 1e-31},
+		{"sin(pi/2)", {1., 0.}, 1e-31},
+		{"sin(pi/6)", {0.5, 0.}, 1e-31},
+		{"cos(pi/3)", {0.5, 0.}, 1e-31},
+		{"asin(1)", half_pi, 1e-31},
+		{"6*asin(0.5)", Q_PI, 1e-31},
+		{"exp(1)", Q_E, 1e-31},
+		{"exp(1/3)*exp(2/3)", Q_E, 1e-31},
+		{"erf(100)", {1., 0.}, 0.},
+		{"erf(0.5)", {0.5204998778130465, 1.900077467916287e-17}, 1e-30},
+		{"sqrt(2)*sqrt(2)", {2., 0.}, 1e-31},
+	};
+	for (auto &c : cases) {
+		ddouble_t v = ksip_expression_interp_ddouble(c.expr, NULL);
+		ddouble_t d = sub_qq(v, c.want);
+		EXPECT_LE(fabs(d.hi), c.tolerance * fabs(c.want.hi)) << c.expr << " = {" << v.hi << ", " << v.lo << "}";
+	}
+}
+
 TEST(RealFunctions, FailuresGiveZeroOrNaN)
 {
 	// no real-type row for % (mod_) or log_, and no variables: these do not compile
