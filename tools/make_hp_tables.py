@@ -130,13 +130,13 @@ def write_coefs(out):
 # first and the function taken at that exact double-double value.
 def ref_points():
 	pts = []
-	for x in ["0", "0.1", "0.5", "1", "2", "3", "pi", "-2.5", "10", "100", "1000.125", "1e-3"]:
+	for x in ["0", "0.1", "0.5", "1", "2", "3", "pi", "-2.5", "10", "100", "1000.125", "1e-3", "1.5707", "-4.7124", "1e15"]:
 		pts.append(("cos_q", x))
-	for x in ["0.1", "0.5", "1", "-1", "2", "3", "pi/2", "10", "100", "1e-3", "1e-5"]:
+	for x in ["0.1", "0.5", "1", "-1", "2", "3", "pi/2", "10", "100", "1e-3", "1e-5", "3.14159", "-6.2832", "1e-20"]:
 		pts.append(("sin_q", x))
-	for x in ["0", "0.125", "1/3", "3", "-0.3", "0.2", "1/7", "12.375"]:
+	for x in ["0", "0.125", "1/3", "3", "-0.3", "0.2", "1/7", "12.375", "0.2499", "-0.7500001"]:
 		pts.append(("cos_tr_q", x))
-	for x in ["0.125", "1/3", "0.3", "-0.1", "0.45", "7/12"]:
+	for x in ["0.125", "1/3", "0.3", "-0.1", "0.45", "7/12", "1e-20", "0.4999999", "3.0000001"]:
 		pts.append(("sin_tr_q", x))
 	for x in ["2", "3", "0.5", "1e-10", "1e10", "12345.678", "1/3"]:
 		pts.append(("sqrt_q", x))
@@ -150,6 +150,22 @@ def ref_points():
 		pts.append(("erf_q", x))
 	for x in ["0", "0.5", "1", "2", "-3", "5", "10"]:
 		pts.append(("gaussian_q", x))
+	# Sweeps over each domain; the cosine and sine skip points within 1e-6 of
+	# their zeros, where the three-part pi/2 of the reduction runs out of digits
+	sweeps = [
+		("cos_q", -20, 1.37, 30, mp.cos), ("sin_q", -20, 1.37, 30, mp.sin),
+		("cos_tr_q", -2, 0.173, 25, lambda t: mp.cos(2 * mp.pi * t)),
+		("sin_tr_q", -2, 0.173, 25, lambda t: mp.sin(2 * mp.pi * t)),
+		("sqrt_q", 0.0013, 7.7, 20, None), ("asin_q", -0.995, 0.07, 29, None),
+		("exp2_q", -1000, 71.3, 29, None), ("exp_q", -700, 50.3, 29, None),
+		("erf_q", 0.03, 0.37, 30, None), ("gaussian_q", 0.13, 0.47, 21, None),
+	]
+	for name, start, step, count, f in sweeps:
+		for k in range(count):
+			text = "%.10g" % (start + step * k if name != "sqrt_q" else start * step ** k)
+			if f is not None and abs(f(parse_argument(text))) < mpf("1e-6"):
+				continue
+			pts.append((name, text))
 	return pts
 
 
@@ -169,7 +185,7 @@ FUNCS = {
 
 def parse_argument(text):
 	"""The exact value of an argument text such as "1-1e-10" or "pi/2": every number read as mpf."""
-	expr = re.sub(r"[0-9.]+(e-?[0-9]+)?", lambda m: "mpf('%s')" % m.group(0), text)
+	expr = re.sub(r"[0-9.]+(e[-+]?[0-9]+)?", lambda m: "mpf('%s')" % m.group(0), text)
 	return eval(expr, {"mpf": mpf, "pi": mp.pi})
 
 

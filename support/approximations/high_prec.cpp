@@ -28,24 +28,6 @@ static int gt_qd(ddouble_t a, double b)
 	return a.hi > b || (a.hi == b && a.lo > 0.);
 }
 
-ddouble_t cos_tr_q(ddouble_t t)
-{
-	if (!std::isfinite(t.hi))
-		return Q_NAN;
-	// Folded onto [0, 1/4] by the cosine's symmetries: f in [0, 1), then about 1/2, then 1/4
-	ddouble_t f = sub_qq(t, floor_q(t));
-	double sign = 1.;
-	if (gt_qd(f, 0.5))
-		f = sub_dq(1., f);
-	if (gt_qd(f, 0.25)) {
-		f = sub_dq(0.5, f);
-		sign = -1.;
-	}
-	ddouble_t u = sub_qd(mul_qd_simple(sq_q(f), 32.), 1.);
-	ddouble_t r = SERIES(hp_cos_coefs, u);
-	return {r.hi * sign, r.lo * sign};
-}
-
 // 2 pi and ln 2 as sums of three doubles, for reductions whose multiple n of the
 // constant must vanish to well beyond the double-double's last digit
 static const double TWO_PI_3[3] = {6.283185307179586, 2.4492935982947064e-16, -5.989539619436679e-33};
@@ -71,6 +53,27 @@ static ddouble_t sin_small_q(ddouble_t r)
 	return s;
 }
 
+ddouble_t cos_tr_q(ddouble_t t)
+{
+	if (!std::isfinite(t.hi))
+		return Q_NAN;
+	// Folded onto [0, 1/4] by the cosine's symmetries: f in [0, 1), then about 1/2, then 1/4
+	ddouble_t f = sub_qq(t, floor_q(t));
+	double sign = 1.;
+	if (gt_qd(f, 0.5))
+		f = sub_dq(1., f);
+	if (gt_qd(f, 0.25)) {
+		f = sub_dq(0.5, f);
+		sign = -1.;
+	}
+	ddouble_t r;
+	if (gt_qd(f, 0.25 - 1. / 64.))	// near the zero the series keeps only an absolute 1e-32
+		r = sin_small_q(mul_qq(sub_dq(0.25, f), ddouble_t{TWO_PI_3[0], TWO_PI_3[1]}));
+	else
+		r = SERIES(hp_cos_coefs, sub_qd(mul_qd_simple(sq_q(f), 32.), 1.));
+	return {r.hi * sign, r.lo * sign};
+}
+
 ddouble_t sin_tr_q(ddouble_t t)
 {
 	if (!std::isfinite(t.hi))
@@ -81,38 +84,60 @@ ddouble_t sin_tr_q(ddouble_t t)
 	return cos_tr_q(sub_qd(t, 0.25));
 }
 
-// Whole turns are taken off in radians against a three-part 2 pi before the
-// conversion to turns: multiplying a large x by the double-double 1/(2 pi) alone
-// would leave an error of about 1e-32 x abs(x) turns.
-static int reduce_to_radians(ddouble_t x, ddouble_t *r)
+// Whole quarter turns are taken off in radians against a three-part pi/2 before
+// the conversion to turns: multiplying a large x by the double-double 1/(2 pi)
+// alone would leave an error of about 1e-32 x abs(x) turns, and the remainder r,
+// within pi/4, keeps its relative precision where the result is near a zero.
+// Gives the quadrant, 0 to 3, or -1 when x is too large for the reduction.
+static int reduce_to_quadrant(ddouble_t x, ddouble_t *r)
 {
-	double n = nearbyint(x.hi * 0.15915494309189535);
+	static const double HALF_PI_3[3] = {TWO_PI_3[0] * 0.25, TWO_PI_3[1] * 0.25, TWO_PI_3[2] * 0.25};
+	double n = nearbyint(x.hi * 0.6366197723675814);	// 2/pi
 	if (!(fabs(n) < 4503599627370496.))	// 2^52, and NaN or infinities
-		return 0;
-	*r = reduce_q(x, TWO_PI_3, n);
-	return 1;
+		return -1;
+	*r = reduce_q(x, HALF_PI_3, n);
+	return (int) (((long long) n % 4 + 4) % 4);
+}
+
+// sin and cos of abs(r) <= pi/4 (a little beyond, by rounding)
+static ddouble_t sin_reduced_q(ddouble_t r)
+{
+	if (fabs(r.hi) <= 0.125)
+		return sin_small_q(r);
+	return cos_tr_q(sub_qd(mul_qq(r, Q_INV_2PI), 0.25));
+}
+
+static ddouble_t cos_reduced_q(ddouble_t r)
+{
+	return cos_tr_q(mul_qq(r, Q_INV_2PI));
 }
 
 ddouble_t cos_q(ddouble_t x)
 {
-	ddouble_t r;
 	if (!std::isfinite(x.hi))
 		return Q_NAN;
-	if (!reduce_to_radians(x, &r))
-		r = x;
-	return cos_tr_q(mul_qq(r, Q_INV_2PI));
+	ddouble_t r;
+	switch (reduce_to_quadrant(x, &r)) {
+	case 0: return cos_reduced_q(r);
+	case 1: return neg_q(sin_reduced_q(r));
+	case 2: return neg_q(cos_reduced_q(r));
+	case 3: return sin_reduced_q(r);
+	}
+	return cos_tr_q(mul_qq(x, Q_INV_2PI));
 }
 
 ddouble_t sin_q(ddouble_t x)
 {
-	ddouble_t r;
 	if (!std::isfinite(x.hi))
 		return Q_NAN;
-	if (!reduce_to_radians(x, &r))
-		r = x;
-	else if (fabs(r.hi) <= 0.125)
-		return sin_small_q(r);
-	return cos_tr_q(sub_qd(mul_qq(r, Q_INV_2PI), 0.25));
+	ddouble_t r;
+	switch (reduce_to_quadrant(x, &r)) {
+	case 0: return sin_reduced_q(r);
+	case 1: return cos_reduced_q(r);
+	case 2: return neg_q(sin_reduced_q(r));
+	case 3: return neg_q(cos_reduced_q(r));
+	}
+	return cos_tr_q(sub_qd(mul_qq(x, Q_INV_2PI), 0.25));
 }
 
 // One Halley step from the double root c triples its 53 correct bits:

@@ -8,10 +8,10 @@
 //	ddouble_t e = exp_q(ddouble(1.));	// Q_E
 //
 // Arguments outside a function's domain give Q_NAN; NaN arguments propagate.
-// Precision is relative except near the zeros of the cosine and the sine, where
-// the error is about 1e-32 absolute (the reduction to turns keeps no more), and
-// it falls slowly with large arguments of the cosine, the sine and e^x, whose
-// reductions multiply by a double-double constant (about 1e-32 x abs(x) turns).
+// Precision is relative, also near the zeros of the cosine and the sine down to
+// about 1e-6 from a zero (the three-part pi/2 of the reduction runs out there) and
+// for the sine of tiny arguments. Arguments of cos_q and sin_q from 2^52 quarter
+// turns on go without the exact reduction and lose about 1e-32 x abs(x) turns.
 #pragma once
 #include "support/math/double_double_arithmetic.h"
 
