@@ -148,7 +148,7 @@ def ref_points():
 		pts.append(("exp_q", x))
 	for x in ["0.1", "0.25", "0.5", "-0.5", "0.75", "1", "1.5", "-2", "2", "3", "3.5", "4", "5", "6", "7", "8", "10", "15", "30", "100", "0.05", "0.01"]:
 		pts.append(("erf_q", x))
-	for x in ["0", "0.5", "1", "2", "-3", "5", "10"]:
+	for x in ["0", "0.5", "1", "2", "-3", "5", "10", "1/3", "26.5"]:
 		pts.append(("gaussian_q", x))
 	# Sweeps over each domain; the cosine and sine skip points within 1e-6 of
 	# their zeros, where the three-part pi/2 of the reduction runs out of digits
@@ -158,7 +158,7 @@ def ref_points():
 		("sin_tr_q", -2, 0.173, 25, lambda t: mp.sin(2 * mp.pi * t)),
 		("sqrt_q", 0.0013, 7.7, 20, None), ("asin_q", -0.995, 0.07, 29, None),
 		("exp2_q", -1000, 71.3, 29, None), ("exp_q", -700, 50.3, 29, None),
-		("erf_q", 0.03, 0.37, 30, None), ("gaussian_q", 0.13, 0.47, 21, None),
+		("erf_q", 0.03, 0.37, 30, None), ("gaussian_q", 0.13, 1.29, 21, None),
 	]
 	for name, start, step, count, f in sweeps:
 		for k in range(count):

@@ -258,7 +258,18 @@ ddouble_t erf_q(ddouble_t x)
 	return copysign_q(r, x.hi);
 }
 
+// x^2 = h^2 + (2hl + l^2) with h^2 formed exactly: the exponential of each part
+// apart keeps x^2 from being rounded to a double-double, which would cost about
+// x^2 x 1e-32 of relative precision. Where exp(-h^2) is below the smallest normal
+// double (x above about 26.6, and infinities) the result is 0, not exp_q's NaN.
 ddouble_t gaussian_q(ddouble_t x)
 {
-	return exp_q(neg_q(sq_q(x)));
+	if (std::isnan(x.hi))
+		return Q_NAN;
+	double h = x.hi, l = x.lo;
+	ddouble_t big = exp_q(neg_q(mul_dd_q(h, h)));
+	if (std::isnan(big.hi))
+		return {0., 0.};
+	ddouble_t small = exp_q(neg_q(add_qd(mul_dd_q(2. * h, l), l * l)));
+	return mul_qq(big, small);
 }

@@ -24,4 +24,4 @@ ddouble_t asin_q(ddouble_t x);	// Q_NAN when abs(x) > 1; +-pi/2 exactly at +-1
 ddouble_t exp2_q(ddouble_t x);	// Q_NAN when x.hi < -1022 or x.hi >= 1024
 ddouble_t exp_q(ddouble_t x);	// exp2_q(x log2(e)), so Q_NAN below about -708.4 and from 709.8
 ddouble_t erf_q(ddouble_t x);	// exactly +-1 where erfc is below the smallest normal double
-ddouble_t gaussian_q(ddouble_t x);	// exp(-x^2)
+ddouble_t gaussian_q(ddouble_t x);	// exp(-x^2); 0 where that is below the smallest normal double

@@ -58,6 +58,8 @@ TEST(HighPrec, ExactEdges)
 		{"erf_q(0)", erf_q(ddouble(0.)), 0., 0.},
 		{"sqrt_q(0)", sqrt_q(ddouble(0.)), 0., 0.},
 		{"gaussian_q(0)", gaussian_q(ddouble(0.)), 1., 0.},
+		{"gaussian_q(30)", gaussian_q(ddouble(30.)), 0., 0.},
+		{"gaussian_q(-inf)", gaussian_q(ddouble(-INFINITY)), 0., 0.},
 		{"exp2_q(10)", exp2_q(ddouble(10.)), 1024., 0.},
 		{"cos_tr_q(0)", cos_tr_q(ddouble(0.)), 1., 0.},
 	};
