@@ -3,6 +3,7 @@
 #include "support/approximations/approx_tables.h"
 #include "support/approximations/fixed_point.h"
 #include "support/approximations/fast_cos.h"
+#include "support/approximations/polynomial_fit.h"
 #include "support/math/dsp.h"
 #include "support/general/wrappers.h"
 
@@ -176,43 +177,6 @@ double short_erf_fit_func(double x)
 	return short_erf(x, short_erf_fit_w);
 }
 
-// Fits f on [a, b] by its Chebyshev series of `deg` from deg + 4 nodes (cosines
-// from fastcos_tr_d5), then writes the coefficients in powers of x itself
-static void fit_segment_chebyshev(double (*f)(double), double a, double b, int deg, double *out)
-{
-	enum { MAX_NODES = 16 };
-	int n = deg + 4;
-	double mid = 0.5 * (a + b), half = 0.5 * (b - a), fv[MAX_NODES], ch[8] = {0};
-	for (int j = 0; j < n; j++)
-		fv[j] = f(mid + half * fastcos_tr_d5((j + 0.5) / (2. * n)));
-	for (int k = 0; k <= deg; k++) {
-		double s = 0.;
-		for (int j = 0; j < n; j++)
-			s += fv[j] * fastcos_tr_d5(k * (j + 0.5) / (2. * n));
-		ch[k] = s * (k == 0 ? 1. : 2.) / n;
-	}
-	// T_k(u) as polynomials in u, then u = (x - mid) / half expanded in powers of x
-	double T[8][8] = {{0}}, pu[8] = {0};
-	T[0][0] = 1.;
-	T[1][1] = 1.;
-	for (int k = 2; k <= deg; k++)
-		for (int i = 0; i <= k; i++)
-			T[k][i] = (i ? 2. * T[k - 1][i - 1] : 0.) - T[k - 2][i];
-	for (int k = 0; k <= deg; k++)
-		for (int i = 0; i <= k; i++)
-			pu[i] += ch[k] * T[k][i];
-	for (int i = 0; i <= deg; i++)
-		out[i] = 0.;
-	for (int i = 0; i <= deg; i++) {
-		// pu[i] ((x - mid) / half)^i
-		double s = pu[i] / pow(half, i), binom = 1.;
-		for (int j = 0; j <= i; j++) {
-			out[j] += s * binom * pow(-mid, i - j);
-			binom = binom * (i - j) / (j + 1);
-		}
-	}
-}
-
 // Segments of 1/g, at least 48 for widths between 0.001 and 1.5, table under
 // 3501 bytes. The degree stops at 6, the largest that polynomial_from_lut takes;
 // beyond that the segments keep widening once the count passes 4096. Widths of
@@ -244,7 +208,8 @@ static void fastshort_erf_refit(double w)
 	lut = (double *) wrcalloc(n * (degree + 1), sizeof(double));
 	lut_count = n;
 	for (int i = 0; i < n; i++)
-		fit_segment_chebyshev(short_erf_fit_func, g * i, fmin(g * (i + 1), w), degree, &lut[i * (degree + 1)]);
+		polynomial_fit_on_function_by_dct_count(short_erf_fit_func, &lut[i * (degree + 1)], degree, degree + 4,
+			fastcos_tr_d5, g * i, fmin(g * (i + 1), w));
 }
 
 double fastshort_erf(double x, double w)

@@ -1,0 +1,249 @@
+// polynomial_fit.cpp: see the header.
+#include "support/approximations/polynomial_fit.h"
+#include "support/approximations/high_prec.h"
+#include "support/math/polynomials.h"
+#include "support/general/wrappers.h"
+#include "support/memory/alloc.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+// Per-thread work array: one Chebyshev term in the normalised variable, freed
+// when its thread ends
+struct fit_work_t {
+	double *ccm = NULL;
+	size_t ccm_as = 0;
+	~fit_work_t() { free(ccm); }
+};
+static thread_local fit_work_t fit_work;
+
+static double node_x(int i, int N, double a, double b)
+{
+	return a + (b - a) * (0.5 + 0.5 * cos((i + 0.5) * M_PI / N));
+}
+
+double *polynomial_function_to_points(double (*f)(double), int N, double a, double b)
+{
+	double *v = (double *) wrcalloc(N, sizeof(double));
+	for (int i = 0; i < N; i++)
+		v[i] = f(node_x(i, N, a, b));
+	return v;
+}
+
+ddouble_t *polynomial_function_to_points_dq(double (*f)(double), int N, double a, double b)
+{
+	ddouble_t *v = (ddouble_t *) wrcalloc(N, sizeof(ddouble_t));
+	for (int i = 0; i < N; i++)
+		v[i] = ddouble(f(node_x(i, N, a, b)));
+	return v;
+}
+
+double chebyshev_multiplier_by_dct(const double *v, int N, int k, double (*cos_turns)(double))
+{
+	double sum = 0.;
+	for (int i = 0; i < N; i++)
+		sum += v[i] * cos_turns(k * (i + 0.5) / (2. * N));
+	return sum * (k == 0 ? 1. : 2.) / N;
+}
+
+ddouble_t chebyshev_multiplier_by_dct_q(const ddouble_t *v, int N, int k)
+{
+	ddouble_t sum = ddouble(0.);
+	for (int i = 0; i < N; i++) {
+		// k (i + 0.5) is exact in a double; the division is carried in double-double
+		ddouble_t t = div_qd(ddouble(k * (i + 0.5)), 2. * N);
+		sum = add_qq(sum, mul_qq(v[i], cos_tr_q(t)));
+	}
+	return div_qd(mul_qd_simple(sum, k == 0 ? 1. : 2.), N);
+}
+
+void chebyshev_analysis_on_function(double (*f)(double), double *cheb, int n, int N, double (*cos_turns)(double), double a, double b)
+{
+	double *v = polynomial_function_to_points(f, N, a, b);
+	for (int k = 0; k <= n; k++)
+		cheb[k] = chebyshev_multiplier_by_dct(v, N, k, cos_turns);
+	free(v);
+}
+
+void chebyshev_analysis_on_function_dq(double (*f)(double), ddouble_t *cheb, int n, int N, double a, double b)
+{
+	ddouble_t *v = polynomial_function_to_points_dq(f, N, a, b);
+	for (int k = 0; k <= n; k++)
+		cheb[k] = chebyshev_multiplier_by_dct_q(v, N, k);
+	free(v);
+}
+
+// Each term c_k T_k(s(x)) is expanded with s mapping [a, b] onto [-1, 1]
+void polynomial_fit_on_points_by_dct(const double *v, int N, double *c, int n, double (*cos_turns)(double), double a, double b)
+{
+	const double s[2] = {-1. - 2. * a / (b - a), 2. / (b - a)};
+	memset(c, 0, (n + 1) * sizeof(double));
+	fit_work_t *w = &fit_work;
+	w->ccm_as = alloc_enough2((void **) &w->ccm, n + 1, w->ccm_as, sizeof(double), 1.5);
+	for (int k = 0; k <= n; k++) {
+		double ck = chebyshev_multiplier_by_dct(v, N, k, cos_turns);
+		polynomial_scalar_mul(chebyshev_coefs_cached(k), k, w->ccm, ck);
+		polynomial_x_substitution(w->ccm, k, s, 1, c);
+	}
+}
+
+void polynomial_fit_on_function_by_dct_count(double (*f)(double), double *c, int n, int N, double (*cos_turns)(double), double a, double b)
+{
+	double *v = polynomial_function_to_points(f, N, a, b);
+	polynomial_fit_on_points_by_dct(v, N, c, n, cos_turns, a, b);
+	free(v);
+}
+
+void polynomial_fit_on_function_by_dct(double (*f)(double), double *c, int n, double (*cos_turns)(double), double a, double b)
+{
+	polynomial_fit_on_function_by_dct_count(f, c, n, 1000, cos_turns, a, b);
+}
+
+// Lagrange's form, each basis polynomial multiplied out one linear factor at a
+// time: n^2 work per point, so there is no limit on the degree
+void polynomial_fit_on_points(const xy_t *p, double *c, int n)
+{
+	double *basis = (double *) wrcalloc(n + 1, sizeof(double));
+	memset(c, 0, (n + 1) * sizeof(double));
+	for (int i = 0; i <= n; i++) {
+		memset(basis, 0, (n + 1) * sizeof(double));
+		basis[0] = 1.;
+		int deg = 0;
+		for (int j = 0; j <= n; j++) {
+			if (j == i)
+				continue;
+			// basis *= (x - x_j) / (x_i - x_j)
+			double d = 1. / (p[i].x - p[j].x), off = -p[j].x * d;
+			deg++;
+			for (int m = deg; m >= 0; m--)
+				basis[m] = (m ? basis[m - 1] * d : 0.) + basis[m] * off;
+		}
+		for (int m = 0; m <= n; m++)
+			c[m] += p[i].y * basis[m];
+	}
+	free(basis);
+}
+
+void polynomial_fit_on_function(double (*f)(double), double *c, int n, double a, double b)
+{
+	xy_t *p = (xy_t *) wrcalloc(n + 1, sizeof(xy_t));
+	for (int i = 0; i <= n; i++) {
+		double x = node_x(i, n + 1, a, b);
+		p[i] = xy(x, f(x));
+	}
+	polynomial_fit_on_points(p, c, n);
+	free(p);
+}
+
+double **polynomial_function_to_point_2d(double (*f)(double, double), xyi_t N, double x0, double y0, double x1, double y1)
+{
+	double **v = calloc_2d_contig_t(double, N.y, N.x);
+	for (int i = 0; i < N.y; i++)
+		for (int j = 0; j < N.x; j++)
+			v[i][j] = f(node_x(j, N.x, x0, x1), node_x(i, N.y, y0, y1));
+	return v;
+}
+
+double chebyshev_multiplier_by_dct_2d(double **v, xyi_t N, xyi_t k)
+{
+	double sum = 0.;
+	for (int i = 0; i < N.y; i++) {
+		double cy = cos(k.y * M_PI * (i + 0.5) / N.y);
+		for (int j = 0; j < N.x; j++)
+			sum += v[i][j] * cy * cos(k.x * M_PI * (j + 0.5) / N.x);
+	}
+	sum *= 4. / ((double) N.x * N.y);
+	if (k.y == 0)
+		sum *= 0.5;
+	if (k.x == 0)
+		sum *= 0.5;
+	return sum;
+}
+
+double **chebyshev_fit_on_points_by_dct_2d(double **v, xyi_t N, xyi_t n)
+{
+	double **cheb = calloc_2d_contig_t(double, n.y + 1, n.x + 1);
+	for (int l = 0; l <= n.y; l++)
+		for (int k = 0; k <= n.x; k++)
+			cheb[l][k] = chebyshev_multiplier_by_dct_2d(v, N, xyi(k, l));
+	return cheb;
+}
+
+// The series is summed in the normalised variables u and v first, then u(x) and
+// v(y) are substituted once: the same polynomial as term by term, far cheaper
+void chebyshev_coefs_to_polynomial_2d(double **cheb, xyi_t n, double **out, double x0, double y0, double x1, double y1)
+{
+	double **uv = calloc_2d_contig_t(double, n.y + 1, n.x + 1);
+	for (int l = 0; l <= n.y; l++)
+		for (int k = 0; k <= n.x; k++) {
+			double **t = chebyshev_coefs_2d(xyi(k, l));
+			polynomial_scalar_muladd_2d(t, xyi(k, l), uv, cheb[l][k]);
+			free_2d((void **) t, 1);
+		}
+	const double sx[2] = {-(x0 + x1) / (x1 - x0), 2. / (x1 - x0)}, sy[2] = {-(y0 + y1) / (y1 - y0), 2. / (y1 - y0)};
+	for (int i = 0; i <= n.y; i++)
+		memset(out[i], 0, (n.x + 1) * sizeof(double));
+	polynomial_x_substitution_2d(uv, n, sx, sy, xyi(1, 1), out);
+	free_2d((void **) uv, 1);
+}
+
+double **polynomial_fit_on_points_by_dct_2d(double **v, xyi_t N, double **out, xyi_t n, double x0, double y0, double x1, double y1)
+{
+	double **cheb = chebyshev_fit_on_points_by_dct_2d(v, N, n);
+	if (out == NULL)
+		out = calloc_2d_contig_t(double, n.y + 1, n.x + 1);
+	chebyshev_coefs_to_polynomial_2d(cheb, n, out, x0, y0, x1, y1);
+	free_2d((void **) cheb, 1);
+	return out;
+}
+
+double **polynomial_fit_on_function_by_dct_2d(double (*f)(double, double), double **out, xyi_t n, double x0, double y0, double x1, double y1)
+{
+	xyi_t N = xyi(1000, 1000);
+	double **v = polynomial_function_to_point_2d(f, N, x0, y0, x1, y1);
+	out = polynomial_fit_on_points_by_dct_2d(v, N, out, n, x0, y0, x1, y1);
+	free_2d((void **) v, 1);
+	return out;
+}
+
+// Rounds *ci to ever coarser decimal steps while error() stays within limit; the
+// last rounding that passed stays, the original value when none did
+template <typename E> static void reduce_one(double *ci, double digits, double limit, E error)
+{
+	double orig = *ci, kept = orig;
+	if (orig == 0. || !std::isfinite(orig))
+		return;
+	for (double step = pow(10., floor(log10(fabs(orig))) - digits); ; step *= 10.) {
+		*ci = nearbyint(orig / step) * step;
+		if (!(error() <= limit))
+			break;
+		kept = *ci;
+		if (kept == 0.)
+			return;
+	}
+	*ci = kept;
+}
+
+double reduce_digits(double (*f)(double), double *c, int n, double a, double b, double tolerance, double digits)
+{
+	auto error = [&] { return get_polynomial_error(f, c, n, 0, a, b); };
+	double e = error();
+	for (int i = 0; i <= n; i++) {
+		reduce_one(&c[i], digits, tolerance * e, error);
+		e = error();
+	}
+	return e;
+}
+
+double reduce_digits_2d(double (*f)(double, double), double **c, xyi_t n, double x0, double y0, double x1, double y1, double tolerance, double digits)
+{
+	auto error = [&] { return get_polynomial_error_2d(f, c, n, 0, x0, y0, x1, y1); };
+	double e = error();
+	for (int i = 0; i <= n.y; i++)
+		for (int j = 0; j <= n.x; j++) {
+			reduce_one(&c[i][j], digits, tolerance * e, error);
+			e = error();
+		}
+	return e;
+}
