@@ -47,19 +47,19 @@ static double fit_search(int n, xyi_t *grid, xy_t area, int fill_x)
 
 	double best = 0., w_less = double_add_ulp(area.x, -40);
 	int best_c = 0, best_r = 0;
-	for (int c = (int) c0; c <= 2 * (int) c0; c++)
-		for (int r = (int) r0; r <= 2 * (int) r0; r++)
+	for (long long c = (long long) c0; c <= 2 * (long long) c0; c++)
+		for (long long r = (long long) r0; r <= 2 * (long long) r0; r++)
 		{
-			if ((long long) c * r < n)
+			if (c * r < n)
 				continue;
-			double side = fmin(area.x / c, area.y / r);
+			double side = fmin(area.x / (double) c, area.y / (double) r);
 			if (side <= best)
 				continue;
-			if (fill_x && best_c && c * side < w_less)
+			if (fill_x && best_c && (double) c * side < w_less)
 				continue;
 			best = side;
-			best_c = c;
-			best_r = r;
+			best_c = (int) c;
+			best_r = (int) r;
 		}
 	if (best_c)
 		set_grid(grid, best_c, best_r);
@@ -121,14 +121,14 @@ void hilbert_curve_rotate(int n, xyi_t *p, xyi_t r)
 // rather than n leaves the same lower bits, which are all later levels read.
 int hilbert_curve_coord_to_index(int n, xyi_t p)
 {
-	int d = 0;
+	long long d = 0;
 	for (int s = n / 2; s > 0; s /= 2)
 	{
 		xyi_t r = xyi((p.x & s) != 0, (p.y & s) != 0);
-		d += s * s * ((3 * r.x) ^ r.y);
+		d += (long long) s * s * ((3 * r.x) ^ r.y);
 		hilbert_curve_rotate(s, &p, r);
 	}
-	return d;
+	return (int) d;
 }
 
 // From the smallest quadrant up, two bits of d per level.

@@ -6,8 +6,8 @@
 //	xyi_t grid;
 //	double side = fit_n_squares_in_area(n, &grid, xy(w, h));
 // An empty or non-finite area gives the grid (1, 1) and the side max(0, min(w, h)).
-// The Hilbert functions take n a power of two; index 0 is the cell (0, 0) and
-// index n*n - 1 the cell (n - 1, 0).
+// The Hilbert functions take n a power of two up to 32768, so that n*n fits an
+// int; index 0 is the cell (0, 0) and index n*n - 1 the cell (n - 1, 0).
 #pragma once
 #include "support/general/xyz.h"
 

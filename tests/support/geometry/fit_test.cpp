@@ -128,4 +128,10 @@ TEST(Hilbert, RoundTripAndNeighbours)
 		EXPECT_EQ(prev.y, 0) << n;
 		EXPECT_EQ(hilbert_curve_coord_to_index(n, xyi(0, 0)), 0);
 	}
+
+	// the largest grid whose cell count fits an int
+	EXPECT_EQ(hilbert_curve_coord_to_index(32768, xyi(32767, 0)), 32768 * 32768 - 1);
+	xyi_t last = hilbert_curve_index_to_coord(32768, 32768 * 32768 - 1);
+	EXPECT_EQ(last.x, 32767);
+	EXPECT_EQ(last.y, 0);
 }
