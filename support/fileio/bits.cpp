@@ -152,3 +152,33 @@ xyi_t reverse_iterator_bits_2d(uint64 *it, xyi_t dim)
 	while (x >= (uint32) dim.x || y >= (uint32) dim.y);
 	return xyi(x, y);
 }
+
+void set_bits_in_stream_inc(uint8 *s, size_t *bit_pos, int n, uint64 v)
+{
+	set_bits_in_stream(s, *bit_pos, n, v);
+	*bit_pos += n > 0 ? n : 0;
+}
+
+uint64 get_bits_in_stream_inc(const uint8 *s, size_t *bit_pos, int n)
+{
+	uint64 v = get_bits_in_stream(s, *bit_pos, n);
+	*bit_pos += n > 0 ? n : 0;
+	return v;
+}
+
+void bufwrite_LEupto64(buffer_t *b, uint64 v, int bytes)
+{
+	uint8 le[8];
+	if (b == NULL || bytes < 1)
+		return;
+	if (bytes > 8)
+		bytes = 8;
+	for (int i = 0; i < bytes; i++)
+		le[i] = v >> (8 * i);
+	bufwrite(b, le, bytes);
+}
+
+void bufwrite_byte8(buffer_t *b, int v)
+{
+	bufwrite_LEupto64(b, (uint64) v, 1);
+}

@@ -11,10 +11,17 @@
 #include <cstddef>
 #include "support/general/int_types.h"
 #include "support/general/xyz.h"
+#include "support/memory/buffer.h"
 
 int get_bit_32(uint32 v, int n);					// bit n (0..31) of v
 uint64 get_bits_in_stream(const uint8 *s, size_t bit_pos, int n);	// n bits (1..64) from bit_pos; 0 for n < 1
 void set_bits_in_stream(uint8 *s, size_t bit_pos, int n, uint64 v);	// stores the low n bits of v there
+void set_bits_in_stream_inc(uint8 *s, size_t *bit_pos, int n, uint64 v);	// the same, then *bit_pos += n
+uint64 get_bits_in_stream_inc(const uint8 *s, size_t *bit_pos, int n);	// the same, then *bit_pos += n
+
+// Little-endian appends to a byte buffer (nothing for a NULL b)
+void bufwrite_LEupto64(buffer_t *b, uint64 v, int bytes);	// the low bytes (1..8) of v
+void bufwrite_byte8(buffer_t *b, int v);			// the low 8 bits of v
 
 uint32 reverse_bits32(uint32 v);
 uint64 reverse_bits64(uint64 v);
