@@ -2,25 +2,15 @@
 // written by tools/make_hp_tables.py.
 #include "support/approximations/high_prec.h"
 #include "support/approximations/high_prec_coefs.h"
+#include "support/math/polynomials.h"
 
 #include <cmath>
 
 static const ddouble_t Q_INV_2PI = {0.15915494309189535, -9.839338337591243e-18};
 static const ddouble_t Q_LOG2E = {1.4426950408889634, 2.0355273740931033e-17};
 
-// sum c[k] T_k(u) by Clenshaw's recurrence
-static ddouble_t chebyshev_series_q(const ddouble_t *c, int count, ddouble_t u)
-{
-	ddouble_t b1 = {0., 0.}, b2 = {0., 0.}, u2 = mul_qd_simple(u, 2.);
-	for (int k = count - 1; k >= 1; k--) {
-		ddouble_t b = add_qq(sub_qq(mul_qq(u2, b1), b2), c[k]);
-		b2 = b1;
-		b1 = b;
-	}
-	return add_qq(sub_qq(mul_qq(u, b1), b2), c[0]);
-}
-
-#define SERIES(table, u) chebyshev_series_q(table, (int) (sizeof(table) / sizeof(table[0])), u)
+// A table's series at u; the degree is one below the table's length
+#define SERIES(table, u) eval_chebyshev_polynomial_q(table, (int) (sizeof(table) / sizeof(table[0])) - 1, u)
 
 // a > b for a double-double a and a double b
 static int gt_qd(ddouble_t a, double b)
@@ -164,10 +154,7 @@ static ddouble_t asin_halley_q(ddouble_t x)
 	static const double P[12] = {1.918e-8, 1.99999412, -0.99969704, 1.32709065, -1.93150055, 2.93612186,
 		-4.03300466, 4.514331632, -3.76647442, 2.14575625, -0.73547003, 0.1136485};
 	double d = 1. - sqrt(1. - fabs(x.hi));
-	double p = P[11];
-	for (int i = 10; i >= 0; i--)
-		p = p * d + P[i];
-	ddouble_t y = {copysign(p, x.hi), 0.};
+	ddouble_t y = {copysign(eval_polynomial(P, 11, d), x.hi), 0.};
 	for (int round = 0; round < 2; round++) {
 		ddouble_t s = sin_q(y);
 		ddouble_t c = sqrt_q(sub_dq(1., sq_q(s)));
