@@ -161,12 +161,37 @@ double chebyshev_multiplier_by_dct_2d(double **v, xyi_t N, xyi_t k)
 	return sum;
 }
 
+// The same sums as chebyshev_multiplier_by_dct_2d, taken separably with the
+// cosines tabled once: rows first, then columns
 double **chebyshev_fit_on_points_by_dct_2d(double **v, xyi_t N, xyi_t n)
 {
 	double **cheb = calloc_2d_contig_t(double, n.y + 1, n.x + 1);
+	double **cx = calloc_2d_contig_t(double, n.x + 1, N.x), **cy = calloc_2d_contig_t(double, n.y + 1, N.y);
+	double **rows = calloc_2d_contig_t(double, N.y, n.x + 1);	// per row i, the x sums for each k.x
+	for (int k = 0; k <= n.x; k++)
+		for (int j = 0; j < N.x; j++)
+			cx[k][j] = cos(k * M_PI * (j + 0.5) / N.x);
 	for (int l = 0; l <= n.y; l++)
-		for (int k = 0; k <= n.x; k++)
-			cheb[l][k] = chebyshev_multiplier_by_dct_2d(v, N, xyi(k, l));
+		for (int i = 0; i < N.y; i++)
+			cy[l][i] = cos(l * M_PI * (i + 0.5) / N.y);
+	for (int i = 0; i < N.y; i++)
+		for (int k = 0; k <= n.x; k++) {
+			double sum = 0.;
+			for (int j = 0; j < N.x; j++)
+				sum += v[i][j] * cx[k][j];
+			rows[i][k] = sum;
+		}
+	for (int l = 0; l <= n.y; l++)
+		for (int k = 0; k <= n.x; k++) {
+			double sum = 0.;
+			for (int i = 0; i < N.y; i++)
+				sum += rows[i][k] * cy[l][i];
+			sum *= 4. / ((double) N.x * N.y);
+			cheb[l][k] = sum * (l == 0 ? 0.5 : 1.) * (k == 0 ? 0.5 : 1.);
+		}
+	free_2d((void **) cx, 1);
+	free_2d((void **) cy, 1);
+	free_2d((void **) rows, 1);
 	return cheb;
 }
 
