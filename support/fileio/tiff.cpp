@@ -372,6 +372,18 @@ void tiff_predictor_undo(uint8 *d, const tiff_info_t *info)
 	}
 }
 
+void tiff_lzw_diff_decode(uint8 *data, int width, int height, int samples)
+{
+	if (data == NULL || width < 1 || height < 1 || samples < 1)
+		return;
+	tiff_info_t info = {};
+	info.width = width;
+	info.height = height;
+	info.samples = samples;
+	info.bits = 8;
+	tiff_predictor_undo(data, &info);
+}
+
 float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t *info)
 {
 	size_t npix = (size_t) info->width * info->height;
@@ -534,13 +546,24 @@ raster_t load_tiff_file_raster(const char *path)
 	return r;
 }
 
+uint8 *load_tiff_pix_data_raw(const uint8 *data, const tiff_info_t *info)
+{
+	if (tiff_info_usable(info) == 0)
+		return NULL;
+	if (info->compression != 1 || info->photometric < 0 || info->photometric > 2 || (info->bits != 8 && info->bits != 16 && info->bits != 32))
+	{
+		size_t bytes = (size_t) info->width * info->height * info->samples * (info->bits > 0 && info->bits <= 32 ? (info->bits + 7) / 8 : 4);
+		return (uint8 *) wrcalloc(bytes + 1, 1);
+	}
+	uint8 *raw = tiff_gather_samples(data, info);
+	return raw ? raw : (uint8 *) wrcalloc(tiff_sample_bytes(info) + 1, 1);
+}
+
 uint8 *load_tiff_mem_raw(const uint8 *data, size_t size, tiff_info_t *info)
 {
 	if (load_tiff_info(info, data, size) == 0 || tiff_info_usable(info) == 0)
 		return NULL;
-	if (info->compression != 1 || info->photometric > 2 || (info->bits != 8 && info->bits != 16 && info->bits != 32))
-		return (uint8 *) wrcalloc((size_t) info->width * info->height * info->samples * 4 + 1, 1);
-	return tiff_gather_samples(data, info);
+	return load_tiff_pix_data_raw(data, info);
 }
 
 uint8 *load_tiff_file_raw(const char *path, tiff_info_t *info)

@@ -62,10 +62,15 @@ size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info);	// ne
 size_t tiff_strip_offset(const uint8 *data, const tiff_info_t *info, int index);	// 0 when out of the file
 size_t tiff_strip_byte_count(const uint8 *data, const tiff_info_t *info, int index);	// what's left of the file when unknown
 float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t *info);	// src: width*height*samples samples
+// Raw samples (width*height*samples*bytes per sample) of the strips of an
+// uncompressed file; zeros for other compressions or photometric values above
+// 2; NULL when the record's sizes are unusable
+uint8 *load_tiff_pix_data_raw(const uint8 *data, const tiff_info_t *info);
 uint8 *load_tiff_mem_raw(const uint8 *data, size_t size, tiff_info_t *info);	// raw samples of an uncompressed file
 uint8 *load_tiff_file_raw(const char *path, tiff_info_t *info);
 size_t tiff_lzw_decode(const uint8 *src, size_t src_size, uint8 *out, size_t strip_size);	// bytes produced (<= strip_size)
 void tiff_predictor_undo(uint8 *data, const tiff_info_t *info);	// horizontal differencing on 8, 16 or 32-bit samples
+void tiff_lzw_diff_decode(uint8 *data, int width, int height, int samples);	// the same on 8-bit samples: running sums per row and sample
 int32 tiff_lzw_calc_maxcode(int32 width, int32 *max);	// 2^width - 2
 void tiff_lzw_calc_bpc(int32 index, int32 *width, int32 *max);
 

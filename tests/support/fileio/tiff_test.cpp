@@ -443,3 +443,92 @@ TEST(Tiff, UndecodableChainNamesItsFirstDirectory)
 	EXPECT_EQ(said, "TIFF compression 7 (JPEG) is not supported\n");
 	free(p);
 }
+
+// A small hand-made TIFF in either byte order: the directory at 8 (the
+// entries plus StripOffsets), then the strip offsets when there are several,
+// then pix, cut in strips of strip_bytes
+
+static std::vector<uint8> make_tiff(bool big, const std::vector<tiff_entry_t> &entries_in, const std::vector<uint8> &pix, int strips, size_t strip_bytes)
+{
+	std::vector<uint8> f;
+	auto p16 = [&](std::vector<uint8> &v, uint32 x) { if (big) { v.push_back(x >> 8); v.push_back(x); } else { v.push_back(x); v.push_back(x >> 8); } };
+	auto p32 = [&](std::vector<uint8> &v, uint32 x) { if (big) { p16(v, x >> 16); p16(v, x & 0xFFFF); } else { p16(v, x & 0xFFFF); p16(v, x >> 16); } };
+	std::vector<tiff_entry_t> entries = entries_in;
+	size_t n = entries.size() + 1;
+	size_t dir_end = 8 + 2 + 12 * n + 4, offsets_at = dir_end, data_at = dir_end + (strips > 1 ? 4 * strips : 0);
+	entries.push_back({273, 4, (uint32) strips, (uint32) (strips > 1 ? offsets_at : data_at)});
+	f.insert(f.end(), big ? "MM" : "II", (big ? "MM" : "II") + 2);
+	p16(f, 42);
+	p32(f, 8);
+	p16(f, n);
+	for (auto &e : entries)
+	{
+		p16(f, e.tag);
+		p16(f, e.type);
+		p32(f, e.count);
+		if (e.type == 3 && e.count == 1)
+		{
+			p16(f, e.value);
+			p16(f, 0);
+		}
+		else
+			p32(f, e.value);
+	}
+	p32(f, 0);
+	for (int i = 0; strips > 1 && i < strips; i++)
+		p32(f, data_at + i * strip_bytes);
+	f.insert(f.end(), pix.begin(), pix.end());
+	return f;
+}
+
+TEST(TiffRaw, UncompressedSamplesComeBackAsStored)
+{
+	std::vector<uint8> grey = {1, 2, 3, 4, 5, 6}, be16 = {0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF, 0xFF, 0x00};
+	struct { const char *what; bool big; int bits, samples, width, height, rows_per_strip, strips; std::vector<uint8> pix; } cases[] = {
+		{"8-bit grey, one strip", false, 8, 1, 3, 2, 2, 1, grey},
+		{"8-bit grey, a strip per row", false, 8, 1, 3, 2, 1, 2, grey},
+		{"16-bit big-endian grey-alpha, bytes as in the file", true, 16, 2, 2, 1, 1, 1, be16},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<uint8> f = make_tiff(c.big, {
+			{256, 4, 1, (uint32) c.width}, {257, 4, 1, (uint32) c.height}, {258, 3, 1, (uint32) c.bits},
+			{259, 3, 1, 1}, {262, 3, 1, 1}, {277, 3, 1, (uint32) c.samples}, {278, 4, 1, (uint32) c.rows_per_strip},
+		}, c.pix, c.strips, c.pix.size() / c.strips);
+		tiff_info_t info;
+		uint8 *raw = load_tiff_mem_raw(f.data(), f.size(), &info);
+		ASSERT_NE(raw, nullptr) << c.what;
+		EXPECT_EQ(info.width, c.width) << c.what;
+		EXPECT_EQ(info.big_endian, c.big ? 1 : 0) << c.what;
+		EXPECT_EQ(std::vector<uint8>(raw, raw + c.pix.size()), c.pix) << c.what;
+		free(raw);
+	}
+}
+
+TEST(TiffRaw, OtherCompressionsAndPhotometricsGiveZeros)
+{
+	std::vector<uint8> pix = {9, 9, 9, 9};
+	struct { int compression, photometric; } cases[] = {{5, 1}, {1, 3}};
+	for (auto &c : cases)
+	{
+		std::vector<uint8> f = make_tiff(false, {
+			{256, 4, 1, 4}, {257, 4, 1, 1}, {258, 3, 1, 8}, {259, 3, 1, (uint32) c.compression},
+			{262, 3, 1, (uint32) c.photometric}, {277, 3, 1, 1},
+		}, pix, 1, 4);
+		tiff_info_t info;
+		uint8 *raw = load_tiff_mem_raw(f.data(), f.size(), &info);
+		ASSERT_NE(raw, nullptr);
+		EXPECT_EQ(info.compression, c.compression);
+		EXPECT_EQ(std::vector<uint8>(raw, raw + 4), std::vector<uint8>(4, 0)) << c.compression << " " << c.photometric;
+		free(raw);
+	}
+}
+
+TEST(TiffRaw, DiffDecodeSumsEachSampleAlongTheRow)
+{
+	// Two rows of 3 pixels of 2 samples; sums wrap modulo 256
+	uint8 d[12] = {10, 200, 1, 100, 255, 1,   0, 5, 7, 5, 7, 5};
+	const uint8 expect[12] = {10, 200, 11, 44, 10, 45,   0, 5, 7, 10, 14, 15};
+	tiff_lzw_diff_decode(d, 3, 2, 2);
+	EXPECT_EQ(memcmp(d, expect, 12), 0);
+}
