@@ -325,15 +325,13 @@ double **polynomial_power_2d(double **p, xyi_t n, int k, xyi_t *out_degrees)
 // The powers of s are built one from the other rather than each from scratch
 void polynomial_x_substitution(const double *c, int n, const double *s, int sn, double *out)
 {
-	if (sn >= 1 && s[0] == 0. && s[1] == 1. && (sn == 1 || s[2] == 0.)) {
-		int identity = 1;
-		for (int i = 2; i <= sn; i++)
-			identity &= s[i] == 0.;
-		if (identity) {
-			for (int i = 0; i <= n; i++)
-				out[i] += c[i];
-			return;
-		}
+	int identity = sn >= 1 && s[0] == 0. && s[1] == 1.;
+	for (int i = 2; i <= sn; i++)
+		identity &= s[i] == 0.;
+	if (identity) {
+		for (int i = 0; i <= n; i++)
+			out[i] += c[i];
+		return;
 	}
 	size_t count = (size_t) n * sn + 1;
 	double *pw = (double *) wrcalloc(count, sizeof(double)), *t = (double *) wrcalloc(count, sizeof(double));
