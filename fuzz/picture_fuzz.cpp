@@ -1,4 +1,5 @@
-// libFuzzer target of the TIFF, FITS and JPEG readers: any bytes must read
+// libFuzzer target of the TIFF, FITS and JPEG readers, the mipmap file reader
+// and the compressed texture decoder: any bytes must read
 // without a fault, a hang or an unbounded allocation. Built with
 // -DMIRAVOLANTEX_FUZZ=ON (target fuzz_pictures); run by scripts/fuzz.sh, whose
 // seeds are the pictures of tests/support/fileio/pictures/.
@@ -6,6 +7,8 @@
 #include "support/fileio/tiff.h"
 #include "support/fileio/fits.h"
 #include "support/fileio/jpeg.h"
+#include "support/graphics/mipmap_file.h"
+#include "support/graphics/texture_compression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -15,5 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	ch = 0;
 	free(load_fts_mem(data, size, &dim, &ch));
 	free(load_jpeg_mem(data, size, &dim));
+
+	FILE *f = size ? fmemopen((void *) data, size, "rb") : NULL;
+	if (f)
+	{
+		mipmap_t m = fread_mipmap(f);
+		free_mipmap(&m);
+		fclose(f);
+	}
+
+	// The bytes as a compressed texture of a size taken from its first two bytes
+	raster_t t = make_raster_empty();
+	t.dim = xyi(size ? data[0] % 64 + 1 : 1, size > 1 ? data[1] % 64 + 1 : 1);
+	t.buf = (uint8 *) data;
+	t.buf_size = size;
+	t.buf_fmt = BUF_FMT_COMPRESSED;
+	raster_t d = compressed_texture_to_frgb(t);
+	free_raster(&d);
 	return 0;
 }
