@@ -2,12 +2,15 @@
 #include "support/approximations/polynomial_fit.h"
 #include "support/approximations/high_prec.h"
 #include "support/math/polynomials.h"
+#include "support/math/functions.h"
+#include "support/math/debug_graph.h"
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 
 // Per-thread work array: one Chebyshev term in the normalised variable, freed
 // when its thread ends
@@ -271,4 +274,104 @@ double reduce_digits_2d(double (*f)(double, double), double **c, xyi_t n, double
 			e = error();
 		}
 	return e;
+}
+
+// Largest absolute error of c against the samples fv at the nodes xs
+static double samples_error(const double *xs, const double *fv, int M, const double *c, int n)
+{
+	return get_polynomial_error_from_points(xs, fv, M, c, n, 0);
+}
+
+// The error of the fit of target + k d, fitted into c
+static double minmax_try_k(const double *xs, const double *fv, const double *target, const double *d, double *work, int M, double *c, int n, double k, double a, double b)
+{
+	for (int i = 0; i < M; i++)
+		work[i] = target[i] + k * d[i];
+	polynomial_fit_on_points_by_dct(work, M, c, n, cos_tr, a, b);
+	return samples_error(xs, fv, M, c, n);
+}
+
+// Searches the scale of the correction d: grows k while the error falls, and on
+// a rise steps back to the last better k with a finer factor
+static double minmax_find_k(const double *xs, const double *fv, const double *target, const double *d, double *work, int M, double *c, int n, double a, double b)
+{
+	double k = 1., factor = 4., best_k = NAN, best_e = INFINITY, prev_e = NAN;
+	for (int step = 0; step < 200; step++) {
+		double e = minmax_try_k(xs, fv, target, d, work, M, c, n, k, a, b);
+		if (fabs(e - prev_e) <= 1e-8 * e)
+			break;
+		prev_e = e;
+		if (e < best_e) {
+			best_e = e;
+			best_k = k;
+			k *= factor;
+		} else {
+			factor = sqrt(factor);
+			k = (std::isnan(best_k) ? k / 8. : best_k) * factor;
+		}
+	}
+	return std::isnan(best_k) ? 0. : best_k;
+}
+
+static void print_coefs(const char *fmt, const double *c, int n)
+{
+	char *s = print_polynomial(c, n, "x");
+	printf(fmt, s ? s : "0");
+	free(s);
+}
+
+// An experiment towards an equal-ripple fit, reporting on stdout and in the debug
+// graphs: the target samples are pushed past f where the error peaks (the error
+// weighted by its own size), by a searched scale, and refitted; the best fit seen
+// is kept in c
+void polynomial_fit_on_function_by_dct_minmax(double (*f)(double), double *c, int n, double a, double b)
+{
+	const int M = 10000;
+	char name[64];
+	free_math_graph_array();
+	double *xs = (double *) wrcalloc(M, sizeof(double)), *fv = polynomial_function_to_points(f, M, a, b);
+	double *target = (double *) wrcalloc(M, sizeof(double)), *d = (double *) wrcalloc(M, sizeof(double));
+	double *work = (double *) wrcalloc(M, sizeof(double)), *trial = (double *) wrcalloc(n + 1, sizeof(double));
+	double *best = (double *) wrcalloc(n + 1, sizeof(double));
+	for (int i = 0; i < M; i++) {
+		xs[i] = node_x(i, M, a, b);
+		target[i] = fv[i];
+	}
+	math_graph_add(xs, fv, M, "Original curve to fit");
+	polynomial_fit_on_points_by_dct(fv, M, c, n, cos_tr, a, b);
+	print_coefs("c = %s\n", c, n);
+	math_graph_add_y(c, n + 1, "Original polynomial coefs");
+	double best_e = samples_error(xs, fv, M, c, n);
+	memcpy(best, c, (n + 1) * sizeof(double));
+	printf("Preoptimisation error %g\n", best_e);
+	for (int r = 0; r < 60; r++) {
+		double err = 0.;
+		for (int i = 0; i < M; i++) {
+			work[i] = eval_polynomial(c, n, xs[i]);
+			d[i] = fv[i] - work[i];
+			err = fmax(err, fabs(d[i]));
+		}
+		printf("%d\terror %g\n", r, err);
+		snprintf(name, sizeof(name), "Polynomial curve #%d", r);
+		math_graph_add(xs, work, M, name);
+		snprintf(name, sizeof(name), "Error curve #%d", r);
+		math_graph_add(xs, d, M, name);
+		if (!(err > 0.))
+			break;
+		for (int i = 0; i < M; i++)
+			d[i] *= fabs(d[i]) / err;
+		double k = minmax_find_k(xs, fv, target, d, work, M, trial, n, a, b);
+		printf("\tk = %g\n", k);
+		for (int i = 0; i < M; i++)
+			target[i] += 0.1 * k * d[i];
+		polynomial_fit_on_points_by_dct(target, M, c, n, cos_tr, a, b);
+		print_coefs("\tc = %s\n", c, n);
+		double e = samples_error(xs, fv, M, c, n);
+		if (e < best_e) {
+			best_e = e;
+			memcpy(best, c, (n + 1) * sizeof(double));
+		}
+	}
+	memcpy(c, best, (n + 1) * sizeof(double));
+	free(xs); free(fv); free(target); free(d); free(work); free(trial); free(best);
 }

@@ -27,6 +27,10 @@ void polynomial_fit_on_function_by_dct_count(double (*f)(double), double *c, int
 void polynomial_fit_on_function_by_dct(double (*f)(double), double *c, int n, double (*cos_turns)(double), double a, double b);	// N = 1000
 void polynomial_fit_on_points(const xy_t *p, double *c, int n);	// through the n + 1 points, any degree
 void polynomial_fit_on_function(double (*f)(double), double *c, int n, double a, double b);	// through the n + 1 nodes of [a, b]
+// An experiment towards an equal-ripple (minimax) error: 60 reweighted refits of
+// 10000 samples, reported on stdout and in the debug graphs (math/debug_graph.h,
+// which it clears first); c receives the best fit seen
+void polynomial_fit_on_function_by_dct_minmax(double (*f)(double), double *c, int n, double a, double b);
 
 // Two variables
 double **polynomial_function_to_point_2d(double (*f)(double, double), xyi_t N, double x0, double y0, double x1, double y1);

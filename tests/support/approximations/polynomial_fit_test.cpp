@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include "support/approximations/polynomial_fit.h"
 #include "support/approximations/fast_cos.h"
 #include "support/math/functions.h"
@@ -95,4 +96,16 @@ TEST(PolynomialFit, ReduceDigits)
 	double e = reduce_digits(f, d, 1, 0., 1., 2., 3.);
 	EXPECT_LE(e, 2e-3 + 1e-12);
 	EXPECT_NE(d[0], 1.2345678 + 1e-3);
+}
+
+TEST(PolynomialFit, MinmaxRefinementNeverWorsensTheFit)
+{
+	auto f = [](double x) { return exp(x); };
+	double c[3], plain[3];
+	polynomial_fit_on_function_by_dct(f, plain, 2, cos_tr, 0., 1.);
+	testing::internal::CaptureStdout();
+	polynomial_fit_on_function_by_dct_minmax(f, c, 2, 0., 1.);
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("Preoptimisation error"), std::string::npos);
+	EXPECT_LE(get_polynomial_error(f, c, 2, 0, 0., 1.), get_polynomial_error(f, plain, 2, 0, 0., 1.) * 1.0001);
 }
