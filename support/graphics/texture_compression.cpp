@@ -292,13 +292,26 @@ static void compr_write_block(uint8 *s, size_t *pos, compression_param_t p, cons
 	}
 }
 
+// 1 when the header can record p and the decoder will take it back: the
+// gradient fields exist only in gradient mode, and the window has its weights
+static int compr_params_storable(compression_param_t p)
+{
+	int n = p.block_size, fields = p.angle_bits | p.offset_bits | p.sharpness_bits;
+	if (n < 1 || n > COMPR_MAX_BLOCK || p.window_count < 0 || p.window_count >= n || (p.window_count && p.window == NULL))
+		return 0;
+	if (p.colour_bits < 1 || p.colour_bits > 16 || p.pixel_bits < 0 || p.pixel_bits > 16 || (p.pixel_bits > 0 && fields))
+		return 0;
+	if (p.angle_bits < 0 || p.angle_bits > 32 || p.offset_bits < 0 || p.offset_bits > 32 || p.sharpness_bits < 0 || p.sharpness_bits > 32)
+		return 0;
+	return p.bits_per_block <= 0xFFFF;
+}
+
 raster_t frgb_to_compressed_texture(raster_t r, const compression_param_t *pp)
 {
 	compression_param_t p = pp ? *pp : compression_param_defaults();
 	calc_compression_param1(&p);
 	raster_t out = make_raster_empty();
-	if (p.block_size < 1 || p.step < 1 || p.block_size > COMPR_MAX_BLOCK || p.colour_bits < 1 || p.colour_bits > 16
-		|| p.pixel_bits < 0 || p.pixel_bits > 16 || p.bits_per_block > 0xFFFF || r.dim.x < 1 || r.dim.y < 1)
+	if (compr_params_storable(p) == 0 || r.dim.x < 1 || r.dim.y < 1)
 	{
 		wrfprintf(stderr, "frgb_to_compressed_texture(): can't compress a %d x %d picture in blocks of %d with %d window weights\n",
 			r.dim.x, r.dim.y, p.block_size, p.window_count);

@@ -235,6 +235,27 @@ TEST(TextureCompression, BadBuffersAreRefused)
 	free_raster(&r);
 }
 
+TEST(TextureCompression, ParametersTheHeaderCannotHoldAreRefused)
+{
+	struct { const char *what; void (*set)(compression_param_t *p); } cases[] = {
+		{"block size 0", [](compression_param_t *p) { p->block_size = 0; }},
+		{"window as wide as the block", [](compression_param_t *p) { static const float w[8] = {}; p->window_count = 8; p->window = w; }},
+		{"window count without weights", [](compression_param_t *p) { p->window_count = 2; p->window = NULL; }},
+		{"gradient fields in index mode", [](compression_param_t *p) { p->angle_bits = 4; }},
+		{"more bits per block than 16 bits count", [](compression_param_t *p) { p->block_size = 128; p->pixel_bits = 8; }},
+	};
+	raster_t r = picture(xyi(8, 8), grey_ramp);
+	for (auto &c : cases)
+	{
+		compression_param_t p = compression_param_defaults();
+		c.set(&p);
+		raster_t t = frgb_to_compressed_texture(r, &p);
+		EXPECT_EQ(t.buf, nullptr) << c.what;
+		free_raster(&t);
+	}
+	free_raster(&r);
+}
+
 static frgb_t smooth(int x, int y) { return frgb_t{0.5f + 0.4f * sinf(x * 0.01f), 0.3f, 0.5f + 0.4f * cosf(y * 0.013f), 1.f}; }
 
 TEST(TextureCompression, CompressedMipmapTilesDecodeToThePicture)
