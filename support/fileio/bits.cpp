@@ -182,3 +182,10 @@ void bufwrite_byte8(buffer_t *b, int v)
 {
 	bufwrite_LEupto64(b, (uint64) v, 1);
 }
+
+uint32 read_LE16(const uint8 *p, size_t *pos)
+{
+	if (pos)
+		*pos += 2;
+	return p[0] | p[1] << 8;
+}

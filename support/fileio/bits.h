@@ -19,6 +19,10 @@ void set_bits_in_stream(uint8 *s, size_t bit_pos, int n, uint64 v);	// stores th
 void set_bits_in_stream_inc(uint8 *s, size_t *bit_pos, int n, uint64 v);	// the same, then *bit_pos += n
 uint64 get_bits_in_stream_inc(const uint8 *s, size_t *bit_pos, int n);	// the same, then *bit_pos += n
 
+// The 16-bit little-endian reader of the byte_reader_func_t shape (fileio/endian.h),
+// taken by address by the TIFF reader; advances *pos by 2 when pos isn't NULL
+uint32 read_LE16(const uint8 *p, size_t *pos);
+
 // Little-endian appends to a byte buffer (nothing for a NULL b)
 void bufwrite_LEupto64(buffer_t *b, uint64 v, int bytes);	// the low bytes (1..8) of v
 void bufwrite_byte8(buffer_t *b, int v);			// the low 8 bits of v

@@ -4,18 +4,11 @@
 #include <emmintrin.h>
 #include "support/general/wrappers.h"
 #include "support/fileio/open.h"
+#include "support/fileio/bits.h"
 #include "support/fileio/file_management.h"
 #include "support/graphics/srgb.h"
 
-// Little-endian 16-bit reader of the byte_reader_func_t shape
-static uint32 tiff_read_LE16(const uint8 *p, size_t *pos)
-{
-	if (pos)
-		*pos += 2;
-	return p[0] | p[1] << 8;
-}
-
-thread_local byte_reader_func_t read16 = tiff_read_LE16, read32 = read_LE32;
+thread_local byte_reader_func_t read16 = read_LE16, read32 = read_LE32;
 
 int is_file_tiff_mem(const uint8 *d, size_t size)
 {
@@ -171,7 +164,7 @@ int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
 		wrfprintf(stderr, "In load_tiff_info(): not a little or big endian TIFF file\n");
 		return 0;
 	}
-	read16 = info->big_endian ? read_BE16 : tiff_read_LE16;
+	read16 = info->big_endian ? read_BE16 : read_LE16;
 	read32 = info->big_endian ? read_BE32 : read_LE32;
 
 	// Visited directories: a chain that comes back on itself ends here
@@ -415,7 +408,7 @@ float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t
 	else if (info->bits == 16 && info->sample_format == 1)
 	{
 		lut_t lut = get_lut_s16lrgb();
-		byte_reader_func_t r = info->big_endian ? read_BE16 : tiff_read_LE16;
+		byte_reader_func_t r = info->big_endian ? read_BE16 : read_LE16;
 		for (size_t i = 0; i < npix; i++)
 		{
 			for (int c = 0; c < s; c++)

@@ -183,3 +183,27 @@ TEST(Bits, ReversedIteratorsVisitEveryIndexOnce)
 	xyi_t none = reverse_iterator_bits_2d(&it2, xyi(0, 5));
 	EXPECT_EQ(none.x, 0);
 }
+
+TEST(Bits, AdvancingFieldsAndLittleEndianAppends)
+{
+	uint8 s[8] = {};
+	size_t pos = 3;
+	set_bits_in_stream_inc(s, &pos, 5, 0x1F);
+	set_bits_in_stream_inc(s, &pos, 12, 0xABC);
+	EXPECT_EQ(pos, 20u);
+	pos = 3;
+	EXPECT_EQ(get_bits_in_stream_inc(s, &pos, 5), 0x1Fu);
+	EXPECT_EQ(get_bits_in_stream_inc(s, &pos, 12), 0xABCu);
+	EXPECT_EQ(s[0], 0x1F);	// the first field fills the low 5 bits of byte 0
+
+	buffer_t b = {};
+	bufwrite_LEupto64(&b, 0x0102030405ULL, 3);
+	bufwrite_byte8(&b, 0x1FF);
+	bufwrite_LEupto64(NULL, 1, 2);
+	ASSERT_EQ(b.len, 4u);
+	EXPECT_EQ(memcmp(b.buf, "\x05\x04\x03\xFF", 4), 0);
+	size_t at = 0;
+	EXPECT_EQ(read_LE16((const uint8 *) b.buf, &at), 0x0405u);
+	EXPECT_EQ(at, 2u);
+	free_buf(&b);
+}
