@@ -85,8 +85,11 @@ struct framebuffer_t
 	int32 sector_w;		// sectors per row
 	int32 entry_count;
 
-	// The OpenCL context, device buffers, GL interop, device data table and
-	// no-queue ring fields are added with the code that uses them.
+	// The no-queue ring and its replay thread (graphics/drawqueue/drawqueue_ring.h)
+	struct dqnq_ring_t *dqnq;
+
+	// The OpenCL context, device buffers, GL interop and device data table
+	// fields are added with the code that uses them.
 
 	int first_flip_done;	// set once a queued frame was submitted
 	int discard;		// 1 while minimised in a queue mode: drawing returns at once
