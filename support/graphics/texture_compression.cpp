@@ -1,6 +1,7 @@
 // texture_compression.cpp: the encoder and decoder of the compressed texture
 // format (see texture_compression.h), and compressed mipmaps.
 #include "support/graphics/texture_compression.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -207,7 +208,8 @@ static void compr_index_colours(compression_param_t p, const frgb_t *blk, frgb_t
 {
 	int nn = p.block_size * p.block_size;
 	memcpy(sorted, blk, nn * sizeof(frgb_t));
-	qsort(sorted, nn, sizeof(frgb_t), cmp_frgb_alpha);
+	// The order of cmp_frgb_alpha, inlined: a quarter of the encoder's time went to qsort's calls
+	std::sort(sorted, sorted + nn, [](const frgb_t &a, const frgb_t &b) { return cmp_frgb_alpha(&a, &b) < 0; });
 	int m = nn >> (p.pixel_bits + 1), g = 0;
 	if (m < 1)
 		m = 1;
