@@ -480,11 +480,17 @@ void make_gui_layout(gui_layout_t *layout, const char **lines, int count, const 
 	}
 	layout->init = 1;
 	layout->sel_id = -1;
-	if (lines == NULL)
-		return;
+	gui_layout_parse_lines(layout, lines, count);
+}
+
+int gui_layout_parse_lines(gui_layout_t *layout, const char **lines, int count)
+{
+	if (layout == NULL || lines == NULL)
+		return 0;
 	for (int il = 0; il < count; il++)
 		if (lines[il] && parse_layout_line(layout, lines[il], il) == 0)
-			break;
+			return 0;
+	return 1;
 }
 
 // The dozenal form of v, written into a small buffer of the caller

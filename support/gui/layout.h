@@ -97,6 +97,9 @@ extern const char *layout_elem_type_name[layout_type_count];	// "(null)", "none"
 
 // Parses the lines unless the layout is already parsed, then offers it to the registry
 void make_gui_layout(gui_layout_t *layout, const char **lines, int count, const char *name);
+// Parses lines into the layout, stopping at the first line it can't take
+// (reported); 1 when every line was taken
+int gui_layout_parse_lines(gui_layout_t *layout, const char **lines, int count);
 // Replaces *text (grown with sprintf_realloc) with the layout's text
 void sprint_gui_layout(gui_layout_t *layout, char **text, size_t *text_as);
 void free_layout_elem(layout_elem_t *e);	// frees label and control data and zeroes the slot
