@@ -3,6 +3,7 @@
 #include "support/gui/floating_window.h"
 #include "support/gui/layout.h"
 #include "support/gui/layout_controls.h"
+#include "support/gui/layout_editor.h"
 #include "support/gui/keyboard.h"
 #include "support/gui/mouse.h"
 #include "support/gui/textedit.h"
@@ -68,6 +69,8 @@ void ks_sdl_standard_main_loop(main_loop_params_t p)
 
 		if (p.frame_func)
 			p.frame_func();
+		if (p.layout_editor)
+			gui_layout_edit_toolbar(mouse.key_state[SDL_SCANCODE_F6] == 2);	// F6 pressed this frame toggles editing
 
 		window_manager();
 		mousecursor_logic_and_draw();

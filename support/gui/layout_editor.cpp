@@ -1,0 +1,225 @@
+// layout_editor.cpp: the layout editor's toolbar and markup windows.
+#include "support/gui/layout_editor.h"
+#include "support/gui/layout_controls.h"
+#include "support/gui/layout_geometry.h"
+#include "support/gui/layout_toolbar.h"
+#include "support/gui/floating_window.h"
+#include "support/gui/textedit.h"
+#include "support/gui/window_manager.h"
+#include "support/gui/mouse.h"
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+// The markup text box: element 80 of the markup window's layout
+void gui_layout_markup_window(int *te_ret, gui_layout_t **layout_out)
+{
+	static gui_layout_t layout;
+	static const char *lines[] = {
+		"elem 0", "type rect", "label Markup", "pos\t0\t0", "dim\t5;6\t8;9", "off\t0\t1",
+		"elem 80", "type textedit", "pos\t0;3\t-0;9", "dim\t5\t7;9", "off\t0\t1",
+	};
+	static flwindow_t window;
+	make_gui_layout(&layout, lines, sizeof lines / sizeof *lines, "Layout markup");
+	if (layout.scale == 0.)
+		layout.scale = 1.;
+	if (layout_out)
+		*layout_out = &layout;
+	if (mouse.minimised > 0)
+		return;
+	flwindow_init_defaults(&window);
+	window.shadow = 0.47;
+	window.bg_intensity = 0.94;
+	draw_dialog_window_fromlayout(&window, cur_wind_on, &cur_parent_area, &layout, 0);
+	textedit_t *te = get_textedit_fromlayout(&layout, 80);
+	if (te)
+	{
+		te->multiline = 1;
+		te->zoomable = 1;
+		te->default_view_scale = 180.;
+	}
+	int ret = ctrl_textedit_fromlayout(&layout, 80);
+	if (te_ret)
+		*te_ret = ret;
+}
+
+// A numeric field of the selected element in text edit id; Return sets *field
+static void elem_te_val(gui_layout_t *layout, int id, gui_layout_t *edited, int *field, int refresh)
+{
+	textedit_t *te = get_textedit_fromlayout(layout, id);
+	if (te == NULL)
+		return;
+	te->multiline = 0;
+	int valid = layout_toolbar_has_selection(edited) && field;
+	if (refresh)
+	{
+		if (valid)
+			print_to_layout_textedit(layout, id, 1, "%d", *field);
+		else
+			print_to_layout_textedit(layout, id, 1, "%s", "");
+	}
+	if (ctrl_textedit_fromlayout(layout, id) == 1 && valid && te->string)
+	{
+		long v = strtol(te->string, NULL, 10);
+		*field = v < -1 ? -1 : v > LAYOUT_MAX_ID ? LAYOUT_MAX_ID : (int) v;
+	}
+}
+
+void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **markup_layout)
+{
+	static gui_layout_t layout;
+	static const char *lines[] = {
+		"elem 0", "type rect", "label GUI Layout Editor", "pos\t0\t-0;6", "dim\t2;4\t6;6", "off\t0;6\t1",
+		"elem 21", "type label", "label Sel ID", "pos\t-1;0\t-1;0", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 20", "type textedit", "link_pos_id 21", "pos\t0;9\t0", "dim\t1;2\t0;3", "off\t0\t1",
+		"elem 23", "type label", "label Elem ID", "link_pos_id 21", "pos\t0\t-0;4", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 22", "type textedit", "link_pos_id 23", "pos\t0;9\t0", "dim\t1;2\t0;3", "off\t0\t1",
+		"elem 30", "type label", "label Label", "link_pos_id 23", "pos\t0\t-0;4", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 31", "type textedit", "link_pos_id 30", "pos\t0;9\t0", "dim\t1;2\t0;3", "off\t0\t1",
+		"elem 62", "type button", "label Duplicate", "link_pos_id 30", "pos\t0\t-0;5", "dim\t1\t0;3", "off\t0\t1",
+		"elem 63", "type button", "label Delete", "link_pos_id 62", "pos\t1;1\t0", "dim\t0;11\t0;3", "off\t0\t1",
+		"elem 64", "type button", "label Round pos/dim to 1/24", "link_pos_id 62", "pos\t0\t-0;4", "dim\t2\t0;3", "off\t0\t1",
+		"elem 71", "type label", "label Linked pos ID", "link_pos_id 64", "pos\t0\t-0;5", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 70", "type textedit", "link_pos_id 71", "pos\t0;9\t0", "dim\t1;2\t0;3", "off\t0\t1",
+		"elem 73", "type label", "label Pos v#", "link_pos_id 71", "pos\t0\t-0;4", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 72", "type textedit", "link_pos_id 73", "pos\t0;9\t0", "dim\t1;2\t0;3", "off\t0\t1",
+		"elem 75", "type label", "label Dim v#", "link_pos_id 73", "pos\t0\t-0;4", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 74", "type textedit", "link_pos_id 75", "pos\t0;9\t0", "dim\t1;2\t0;3", "off\t0\t1",
+		"elem 82", "type button", "label Generate markup", "link_pos_id 75", "pos\t0\t-0;5", "dim\t1\t0;3", "off\t0\t1",
+		"elem 84", "type button", "label Apply markup", "link_pos_id 82", "pos\t1;1\t0", "dim\t0;11\t0;3", "off\t0\t1",
+		"elem 85", "type checkbox", "label Generate markup continuously", "link_pos_id 82", "pos\t0\t-0;4", "dim\t2\t0;3", "off\t0\t1",
+		"elem 121", "type label", "label Layout selection", "link_pos_id 0", "pos\t0\t-1;2", "dim\t2\t0;3", "off\t0\t1",
+		"elem 120", "type selmenu", "link_pos_id 121", "pos\t0\t-0;4", "dim\t2\t0;3;6", "off\t0\t1",
+		"elem 80", "type none", "link_pos_id 0.rt", "pos\t0;2\t0", "dim\t5;6\t8;9", "off\t0\t1",
+	};
+	static flwindow_t window;
+	static int sel_id = -1, sel_change, elem_id, elem_id_prev = -1, cont_gen_markup = 1;
+	static gui_layout_t *lp;
+	static char *markup;
+	static size_t markup_as;
+
+	if (layout.init == 0)
+		gui_layout_init_pos_scale(&layout, 0, xy(-16., -16.), 1., xy(0., 0.));
+	make_gui_layout(&layout, lines, sizeof lines / sizeof *lines, "Layout editing toolbar");
+	if (mouse.minimised > 0)
+		return;
+
+	lp = layout_reg.edited;
+	if (lp)
+	{
+		if (toggle && *toggle == 1)
+			lp->edit_on ^= 1;
+		if (check_elem_id_validity(lp, lp->sel_id, 0) == 0)
+			lp->sel_id = -1;
+		if (lp->sel_id != sel_id)
+		{
+			sel_id = lp->sel_id;
+			sel_change = 1;
+		}
+		gui_layout_unimplemented_elems(lp);
+	}
+	flwindow_init_defaults(&window);
+	window.default_pinned_scale = 1.3;
+	draw_dialog_window_fromlayout(&window, NULL, NULL, &layout, 0);
+
+	// Selected ID and element ID, both checked when entered
+	textedit_t *te = get_textedit_fromlayout(&layout, 20);
+	if (te)
+		te->multiline = 0;
+	if (sel_change)
+		print_to_layout_textedit(&layout, 20, 1, "%d", lp ? lp->sel_id : -1);
+	if (ctrl_textedit_fromlayout(&layout, 20) == 1 && te && layout_toolbar_typed_sel_id(lp, te->string))
+	{
+		sel_id = lp->sel_id;
+		sel_change = 1;
+	}
+	te = get_textedit_fromlayout(&layout, 22);
+	if (te)
+		te->multiline = 0;
+	if (elem_id != elem_id_prev)
+		print_to_layout_textedit(&layout, 22, 1, "%d", elem_id);
+	elem_id_prev = elem_id;
+	if (ctrl_textedit_fromlayout(&layout, 22) == 1 && te)
+		layout_toolbar_typed_elem_id(te->string, &elem_id);
+	draw_label_fromlayout(&layout, 21, 9);
+	draw_label_fromlayout(&layout, 23, 9);
+
+	// Label
+	te = get_textedit_fromlayout(&layout, 31);
+	if (te)
+		te->multiline = 0;
+	if (sel_change && !(lp == &layout && sel_id == 31))
+		print_to_layout_textedit(&layout, 31, 1, "%s", layout_toolbar_has_selection(lp) && lp->elem[sel_id].label ? lp->elem[sel_id].label : "");
+	if (ctrl_textedit_fromlayout(&layout, 31) == 1 && te)
+		layout_toolbar_set_label(lp, te->string);
+	draw_label_fromlayout(&layout, 30, 9);
+
+	// Element actions: each leaves a valid selection or none
+	if (ctrl_button_fromlayout(&layout, 62))
+		layout_toolbar_duplicate_selected(lp, elem_id);
+	if (ctrl_button_fromlayout(&layout, 63))
+		layout_toolbar_delete_selected(lp);
+	if (ctrl_button_fromlayout(&layout, 64) && layout_toolbar_has_selection(lp))
+		gui_round_elem_posdim(lp, lp->sel_id, 144. / 6.);
+	if (lp && lp->sel_id != sel_id)
+	{
+		sel_id = lp->sel_id;
+		sel_change = 1;
+	}
+
+	// Link and value IDs of the selected element
+	layout_elem_t *e = layout_toolbar_has_selection(lp) ? &lp->elem[lp->sel_id] : NULL;
+	elem_te_val(&layout, 70, lp, e ? &e->link_id : NULL, sel_change);
+	elem_te_val(&layout, 72, lp, e ? &e->pos_vid : NULL, sel_change);
+	elem_te_val(&layout, 74, lp, e ? &e->dim_vid : NULL, sel_change);
+	draw_label_fromlayout(&layout, 71, 9);
+	draw_label_fromlayout(&layout, 73, 9);
+	draw_label_fromlayout(&layout, 75, 9);
+
+	// The markup window sits in element 80's box while attached
+	window_set_parent_area((window_func_t) gui_layout_markup_window, NULL, gui_layout_elem_comp_area_os(&layout, 80, xy(0., 0.)));
+	gui_layout_t *ml = markup_layout ? *markup_layout : NULL;
+	textedit_t *mte = ml ? get_textedit_fromlayout(ml, 80) : NULL;
+	int gen = ctrl_button_fromlayout(&layout, 82);
+	ctrl_checkbox_fromlayout(&cont_gen_markup, &layout, 85);
+	if (lp && mte && (gen || (cont_gen_markup && mouse.lmb <= 0 && cur_textedit != mte && te_ret && *te_ret == 0)))
+	{
+		sprint_gui_layout(lp, &markup, &markup_as);
+		if (markup && (mte->string == NULL || strcmp(mte->string, markup) != 0))
+			textedit_set_new_text(mte, markup);
+	}
+	sel_change = 0;
+	int apply = ctrl_button_fromlayout(&layout, 84);
+	if (lp && mte && mte->string && (apply || (cont_gen_markup && te_ret && *te_ret == 2)))
+		if (layout_toolbar_apply_markup(lp, mte->string))
+			sel_change = 1;
+
+	// Layout selection: the layouts offered in the last frame, "(none)" first
+	draw_label_fromlayout(&layout, 121, 9);
+	gui_layout_selmenu_set_count(layout_reg.count, &layout, 120);
+	if (ctrl_selmenu_fromlayout(&layout, 120) && layout_reg.count > 0)
+	{
+		int k = get_selmenu_selid_fromlayout(&layout, 120);
+		k = ((k % layout_reg.count) + layout_reg.count) % layout_reg.count;
+		layout_reg.edited = layout_reg.entries[k].layout;
+		sel_id = -1;
+	}
+	for (int i = 0; i < layout_reg.count; i++)
+		draw_selmenu_entry_fromlayout(i, layout_reg.entries[i].name, &layout, 120);
+
+	gui_layout_registry_reset();
+	gui_layout_registry_add(NULL, "(none)");
+}
+
+
+void gui_layout_edit_toolbar(int toggle_edit)
+{
+	static int toggle_edit_on_copy, markup_window_detached, markup_te_ret;
+	static gui_layout_t *markup_layout;
+	toggle_edit_on_copy = toggle_edit;
+	window_register(1, (window_func_t) gui_layout_markup_window, NULL, &markup_window_detached, 2,
+		rect(xy(NAN, NAN), xy(NAN, NAN)), &markup_te_ret, &markup_layout);
+	window_set_parent((window_func_t) gui_layout_markup_window, NULL, (window_func_t) gui_layout_edit_toolbar_core, NULL);
+	window_register(1, (window_func_t) gui_layout_edit_toolbar_core, NULL, NULL, 3,
+		rect(xy(0., 0.), xy(0., 0.)), &toggle_edit_on_copy, &markup_te_ret, &markup_layout);
+}
