@@ -7,6 +7,8 @@
 #include "support/gui/textedit.h"
 #include "support/gui/window_manager.h"
 #include "support/gui/mouse.h"
+#include "support/text/format.h"
+#include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +71,7 @@ void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **marku
 {
 	static gui_layout_t layout;
 	static const char *lines[] = {
-		"elem 0", "type rect", "label GUI Layout Editor", "pos\t0\t-0;6", "dim\t2;4\t6;6", "off\t0;6\t1",
+		"elem 0", "type rect", "label GUI Layout Editor", "pos\t0\t-0;6", "dim\t2;4\t12;11", "off\t0;6\t1",
 		"elem 21", "type label", "label Sel ID", "pos\t-1;0\t-1;0", "dim\t0;8\t0;3", "off\t0\t1",
 		"elem 20", "type textedit", "link_pos_id 21", "pos\t0;9\t0", "dim\t1;2\t0;3", "off\t0\t1",
 		"elem 23", "type label", "label Elem ID", "link_pos_id 21", "pos\t0\t-0;4", "dim\t0;8\t0;3", "off\t0\t1",
@@ -88,7 +90,26 @@ void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **marku
 		"elem 82", "type button", "label Generate markup", "link_pos_id 75", "pos\t0\t-0;5", "dim\t1\t0;3", "off\t0\t1",
 		"elem 84", "type button", "label Apply markup", "link_pos_id 82", "pos\t1;1\t0", "dim\t0;11\t0;3", "off\t0\t1",
 		"elem 85", "type checkbox", "label Generate markup continuously", "link_pos_id 82", "pos\t0\t-0;4", "dim\t2\t0;3", "off\t0\t1",
-		"elem 121", "type label", "label Layout selection", "link_pos_id 0", "pos\t0\t-1;2", "dim\t2\t0;3", "off\t0\t1",
+		"elem 100", "type label", "label Position offset", "link_pos_id 85", "pos\t0\t-0;5", "dim\t2\t0;3", "off\t0\t1",
+		"elem 101", "type radio", "label X 0 | Y 0", "link_pos_id 100", "pos\t0\t-0;4", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 102", "type radio", "label X \xc2\xbd | Y 0", "link_pos_id 101", "pos\t0;8\t0", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 103", "type radio", "label X 1 | Y 0", "link_pos_id 102", "pos\t0;8\t0", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 104", "type radio", "label X 0 | Y \xc2\xbd", "link_pos_id 101", "pos\t0\t0;4", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 105", "type radio", "label X \xc2\xbd | Y \xc2\xbd", "link_pos_id 104", "pos\t0;8\t0", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 106", "type radio", "label X 1 | Y \xc2\xbd", "link_pos_id 105", "pos\t0;8\t0", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 107", "type radio", "label X 0 | Y 1", "link_pos_id 104", "pos\t0\t0;4", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 108", "type radio", "label X \xc2\xbd | Y 1", "link_pos_id 107", "pos\t0;8\t0", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 109", "type radio", "label X 1 | Y 1", "link_pos_id 108", "pos\t0;8\t0", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 110", "type checkbox", "label Keep the same on-screen position", "link_pos_id 101", "pos\t0\t-0;4", "dim\t2\t0;3", "off\t0\t1",
+		"elem 83", "type button", "label Copy C literal to clipboard", "link_pos_id 110", "pos\t0\t-0;5", "dim\t2\t0;3", "off\t0\t1",
+		"elem 87", "type radio", "label Every line", "link_pos_id 83", "pos\t0\t-0;4", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 88", "type radio", "label Every paragraph", "link_pos_id 87", "pos\t0;8\t0", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 89", "type radio", "label No breaks", "link_pos_id 88", "pos\t0;8\t0", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 92", "type button", "label Generate C code", "link_pos_id 87", "pos\t0\t-0;5", "dim\t2\t0;3", "off\t0\t1",
+		"elem 90", "type textedit", "link_pos_id 92", "pos\t0\t-0;4", "dim\t2\t1", "off\t0\t1",
+		"elem 41", "type label", "label Create", "link_pos_id 90", "pos\t0\t-1;1", "dim\t0;8\t0;3", "off\t0\t1",
+		"elem 50", "type selmenu", "link_pos_id 41", "pos\t0;9\t0", "dim\t1;2\t0;3", "off\t0\t1",
+		"elem 121", "type label", "label Layout selection", "link_pos_id 41", "pos\t0\t-0;5", "dim\t2\t0;3", "off\t0\t1",
 		"elem 120", "type selmenu", "link_pos_id 121", "pos\t0\t-0;4", "dim\t2\t0;3;6", "off\t0\t1",
 		"elem 80", "type none", "link_pos_id 0.rt", "pos\t0;2\t0", "dim\t5;6\t8;9", "off\t0\t1",
 	};
@@ -176,6 +197,31 @@ void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **marku
 	draw_label_fromlayout(&layout, 73, 9);
 	draw_label_fromlayout(&layout, 75, 9);
 
+	// Anchor of the selected element
+	static int offset_radio = -1, keep_screen_pos, breaks_radio = 88;
+	if (sel_change)
+		offset_radio = layout_toolbar_anchor_radio(lp);
+	draw_label_fromlayout(&layout, 100, 9);
+	for (int i = 0; i < 9; i++)
+		if (ctrl_radio_fromlayout(&offset_radio, &layout, 101 + i))
+			layout_toolbar_set_anchor(lp, i, keep_screen_pos);
+	ctrl_checkbox_fromlayout(&keep_screen_pos, &layout, 110);
+
+	// Create: the element types from "none" to "selmenu"
+	draw_label_fromlayout(&layout, 41, 9);
+	gui_layout_selmenu_set_count(layout_type_count - 1, &layout, 50);
+	if (ctrl_selmenu_fromlayout(&layout, 50))
+	{
+		layout_toolbar_create(lp, get_selmenu_selid_fromlayout(&layout, 50) + 1, &elem_id);
+		if (lp && lp->sel_id != sel_id)
+		{
+			sel_id = lp->sel_id;
+			sel_change = 1;
+		}
+	}
+	for (int t = 1; t < layout_type_count; t++)
+		draw_selmenu_entry_fromlayout(t - 1, layout_elem_type_name[t], &layout, 50);
+
 	// The markup window sits in element 80's box while attached
 	window_set_parent_area((window_func_t) gui_layout_markup_window, NULL, gui_layout_elem_comp_area_os(&layout, 80, xy(0., 0.)));
 	gui_layout_t *ml = markup_layout ? *markup_layout : NULL;
@@ -188,6 +234,29 @@ void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **marku
 		if (markup && (mte->string == NULL || strcmp(mte->string, markup) != 0))
 			textedit_set_new_text(mte, markup);
 	}
+	// Line breaks of the C literal
+	for (int i = 87; i <= 89; i++)
+		ctrl_radio_fromlayout(&breaks_radio, &layout, i);
+	if (ctrl_button_fromlayout(&layout, 83) && mte && mte->string)
+	{
+		char *lit = text_to_multiline_c_literal(mte->string, breaks_radio - 87);
+		if (lit)
+			SDL_SetClipboardText(lit);
+		free(lit);
+	}
+
+	// Code templates for the elements the program doesn't draw
+	textedit_t *cte = get_textedit_fromlayout(&layout, 90);
+	if (cte)
+		cte->max_scale = 1. / 6.;
+	if (ctrl_button_fromlayout(&layout, 92))
+	{
+		char *code = lp ? gui_layout_make_code_for_unimp_elem(lp) : NULL;
+		print_to_layout_textedit(&layout, 90, 1, "%s", code ? code : "");
+		free(code);
+	}
+	ctrl_textedit_fromlayout(&layout, 90);
+
 	sel_change = 0;
 	int apply = ctrl_button_fromlayout(&layout, 84);
 	if (lp && mte && mte->string && (apply || (cont_gen_markup && te_ret && *te_ret == 2)))
