@@ -3,12 +3,33 @@
 #include <cstring>
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
+#include "support/graphics/drawqueue/drawqueue_ring.h"
 
-// The no-queue ring is not part of this build, so every effect goes to the queue
+// In ring mode an effect is recorded like any primitive and replayed in order
 
-void draw_effect_noarg(int type) { draw_effect_noarg_dq(type); }
-void draw_effect_arg_double(int type, double value) { draw_effect_arg_double_dq(type, value); }
-void draw_colour_matrix(const double m[9]) { draw_colour_matrix_dq(m); }
+void draw_effect_noarg(int type)
+{
+	if (fb->use_dqnq)
+		draw_effect_noarg_dqnq(type);
+	else
+		draw_effect_noarg_dq(type);
+}
+
+void draw_effect_arg_double(int type, double value)
+{
+	if (fb->use_dqnq)
+		draw_effect_arg_double_dqnq(type, value);
+	else
+		draw_effect_arg_double_dq(type, value);
+}
+
+void draw_colour_matrix(const double m[9])
+{
+	if (fb->use_dqnq)
+		draw_colour_matrix_dqnq(m);
+	else
+		draw_colour_matrix_dq(m);
+}
 
 void draw_effect_noarg_dq(int type)
 {

@@ -9,6 +9,7 @@
 #include "support/graphics/colour.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawing_dispatch.h"
+#include "support/graphics/drawqueue/drawqueue_ring.h"
 #include "support/gui/textedit.h"
 #include "support/text/unicode.h"
 #include "support/text/unicode_arabic.h"
@@ -205,7 +206,10 @@ static int draw_vector_char_core(vector_font_t *font, uint32_t cp, lrgb_t colour
 			double m = placed_monospaced(cp, mode) ? 2. - 0.5 * l->width : 0.;
 			double bound = direction < 0 ? l->br : l->bl;
 			xy_t p = xy((m - bound) * scale + pos.x + pen.x, pos.y + pen.y);
-			draw_vobj_fullarg(l->obj, colour, p, scale, 0., thickness);
+			if (fb->use_drawq && fb->use_dqnq)
+				draw_vobj_dqnq(l->obj, colour, p, scale, thickness);	// the font's glyphs outlive the frame
+			else
+				draw_vobj_fullarg(l->obj, colour, p, scale, 0., thickness);
 			return 1;
 		}
 		if (l->alias)
