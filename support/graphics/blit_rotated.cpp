@@ -26,12 +26,12 @@ void blit_scale(raster_t *r, int interp, xy_t scale, xy_t pos)
 
 void blit_scale_rotated(raster_t *r, int interp, xy_t scale, xy_t pos, double angle, xy_t rot_centre)
 {
-	(void) rot_centre;
 	if (r == NULL || fb->discard)
 		return;
 	if (angle == 0.)
 		blit_scale(r, interp, scale, pos);
-	// A rotation is drawn only by the draw queue, which has no renderer yet
+	else if (fb->use_drawq)	// a rotation is drawn only through the draw queue
+		blit_scale_rotated_dq(r, interp, scale, pos, angle, rot_centre);
 }
 
 // One axis of the fitted rectangle: the fitted size placed at the fraction

@@ -40,18 +40,13 @@ static int queue_drawing()
 	return fb->discard == 0 && fb->use_drawq != 0;
 }
 
-static frgb_t queue_colour(lrgb_t c, double intensity)
-{
-	const float k = (float) (intensity / 32768.);
-	return frgb_t{c.r * k, c.g * k, c.b * k, c.a * k};
-}
 
 void draw_line_thin(xy_t p1, xy_t p2, double radius, lrgb_t colour, blend_func_t bf, double intensity)
 {
 	if (queue_drawing())
 	{
 		radius = drawing_focus_adjust(focus_ksg, radius, &intensity, 0);
-		drawq_line_thin(p1, p2, radius, queue_colour(colour, intensity));
+		draw_line_thin_dq(p1, p2, radius, lrgb_to_frgb_colour(colour), intensity);
 		return;
 	}
 	if (!direct_drawing())
@@ -68,7 +63,7 @@ void draw_point(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double in
 	if (queue_drawing())
 	{
 		radius = drawing_focus_adjust(focus_ksg, radius, &intensity, 1);
-		drawq_point(p, radius, queue_colour(colour, intensity));
+		draw_point_dq(p, radius, lrgb_to_frgb_colour(colour), intensity);
 		return;
 	}
 	if (!direct_drawing())
@@ -87,7 +82,7 @@ void draw_rect_full(rect_t box, double radius, lrgb_t colour, blend_func_t bf, d
 	if (queue_drawing())
 	{
 		radius = drawing_focus_adjust(focus_ksg, radius, NULL, 0);
-		drawq_rect_full(box, radius, queue_colour(colour, intensity));
+		draw_rect_full_dq(box, radius, lrgb_to_frgb_colour(colour), intensity);
 		return;
 	}
 	if (!direct_drawing())
@@ -100,7 +95,7 @@ void draw_black_rect(rect_t box, double radius, double intensity)
 {
 	if (queue_drawing())
 	{
-		drawq_black_rect(box, drawing_focus_adjust(focus_ksg, radius, NULL, 0), intensity, 0);
+		draw_black_rect_dq(box, drawing_focus_adjust(focus_ksg, radius, NULL, 0), intensity);
 		return;
 	}
 	if (!direct_drawing())
@@ -112,7 +107,7 @@ void draw_black_rect(rect_t box, double radius, double intensity)
 void draw_black_rect_inverted(rect_t box, double radius, double intensity)
 {
 	if (queue_drawing())
-		drawq_black_rect(box, drawing_focus_adjust(focus_ksg, radius, NULL, 0), intensity, 1);
+		draw_black_rect_inverted_dq(box, drawing_focus_adjust(focus_ksg, radius, NULL, 0), intensity);
 }
 
 void draw_circle(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double blur_radius, double intensity)
@@ -120,7 +115,7 @@ void draw_circle(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double c
 	if (queue_drawing())
 	{
 		blur_radius = drawing_focus_adjust(focus_ksg, blur_radius, mode == 1 ? &intensity : NULL, 0);
-		drawq_circle(mode, centre, circle_radius, blur_radius, queue_colour(colour, intensity));
+		draw_circle_dq(mode, centre, circle_radius, blur_radius, lrgb_to_frgb_colour(colour), intensity);
 		return;
 	}
 	if (!direct_drawing())

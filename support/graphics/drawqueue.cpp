@@ -7,13 +7,10 @@
 #include "support/general/time.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
-#include "support/graphics/drawqueue/drawqueue_ring.h"
 #include "support/libraries/data_cl.h"
 #include "support/graphics/flattop.h"
-
-// Reach of the soft shapes in radii: the renderers treat their erf and
-// gaussian terms as saturated beyond 2.96
-#define DQ_REACH 3.
+#include "support/geometry/intersection.h"
+#include "support/approximations/fast_cos.h"
 
 // Grows an int32 array to hold needed words; 0 when that failed (reported)
 static int grow_words(int32 **a, size_t *as, size_t needed)
@@ -24,7 +21,6 @@ static int grow_words(int32 **a, size_t *as, size_t needed)
 
 void drawq_free()
 {
-	dqnq_drain();	// the replay thread may be writing the arrays
 	if (fb->drawq_data == NULL)
 		return;
 	free(fb->drawq_data);
@@ -89,19 +85,11 @@ void drawq_alloc()
 	fb->entry_list_end = 0;
 	fb->sector_list[0] = fb->sector_list[1] = DQ_END_HEADER_SL;
 	fb->drawq_data[0] = DQ_ENTRY_START;
-	if (fb->use_dqnq && fb->dqnq == NULL)
-		dqnq_init();
 	drawq_reinit();
 }
 
 void drawq_reinit()
 {
-	if (fb->dqnq)
-	{
-		// Records not yet replayed belong to the frame being dropped
-		dqnq_drain();
-		dqnq_reset();
-	}
 	if (fb->data_table && fb->data_table->dirty_start < fb->data_table->free_start)
 	{
 		cl_data_table_t *t = fb->data_table;
@@ -160,7 +148,6 @@ int drawq_entry_size(int type)
 
 int32 *drawq_add_to_main_queue(int type)
 {
-	dqnq_before_queue_write();	// the drawing thread writes the queue only while the replay thread rests
 	if (fb->drawq_data == NULL || fb->discard)
 		return NULL;
 	int size = drawq_entry_size(type);
@@ -296,21 +283,9 @@ void drawq_remove_prev_entry_for_sector(int s, int bracket, xyi_t sector_xy)
 		wrfprintf(stderr, "Entry to remove for sector_id %d not found in drawq_remove_prev_entry_for_sector()\n", s);
 }
 
-void drawq_bracket_open()
-{
-	if (fb->use_dqnq)
-		drawq_bracket_open_dqnq();
-	else
-		drawq_bracket_open_dq();
-}
-
-void drawq_bracket_close(int mode)
-{
-	if (fb->use_dqnq)
-		drawq_bracket_close_dqnq(mode);
-	else
-		drawq_bracket_close_dq(mode);
-}
+// The no-queue ring is not part of this build: use_dqnq draws straight into the queue
+void drawq_bracket_open() { drawq_bracket_open_dq(); }
+void drawq_bracket_close(int mode) { drawq_bracket_close_dq(mode); }
 
 void drawq_bracket_open_dq()
 {
@@ -410,7 +385,6 @@ void drawq_run()
 {
 	if (fb->drawq_data == NULL)
 		return;
-	dqnq_drain();	// every record drawn so far is in the queue before it is compiled
 	frame_timing_t *t = &fb->timing[fb->timing_index % FRAME_TIMING_COUNT];
 	t->dq_enqueue = get_time_hr();
 	if (fb->use_drawq == 2)
@@ -428,228 +402,314 @@ static void put_floats(int32 *p, const float *v, int n)
 	memcpy(p, v, n * sizeof(float));
 }
 
-// Smallest distance from p to the pixel box of sector (x, y)
-static double sector_box_distance(xy_t p, int x, int y)
-{
-	double side = 1 << fb->sector_size;
-	double x0 = x * side, x1 = x0 + side - 1., y0 = y * side, y1 = y0 + side - 1.;
-	double dx = p.x < x0 ? x0 - p.x : p.x > x1 ? p.x - x1 : 0.;
-	double dy = p.y < y0 ? y0 - p.y : p.y > y1 ? p.y - y1 : 0.;
-	return sqrt(dx * dx + dy * dy);
-}
-
-// Largest distance from p to a pixel of sector (x, y)
-static double sector_box_far_distance(xy_t p, int x, int y)
-{
-	double side = 1 << fb->sector_size;
-	double x0 = x * side, x1 = x0 + side - 1., y0 = y * side, y1 = y0 + side - 1.;
-	double dx = fmax(fabs(p.x - x0), fabs(p.x - x1)), dy = fmax(fabs(p.y - y0), fabs(p.y - y1));
-	return sqrt(dx * dx + dy * dy);
-}
-
 static int finite_xy(xy_t p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-void drawq_line_thin(xy_t p1, xy_t p2, double radius, frgb_t colour)
+// A pixel bound as an int, clamped to lo .. hi first so that far and
+// non-finite bounds cannot overflow the conversion (NaN gives lo)
+static int clamp_bound(double v, int lo, int hi)
 {
-	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !finite_xy(p1) || !finite_xy(p2) || (p1.x == p2.x && p1.y == p2.y))
+	if (!(v >= lo))
+		return lo;
+	return v > hi ? hi : (int) v;
+}
+
+static void add_sector_xy(int x, int y) { drawq_add_sector_id(x + y * fb->sector_w); }
+
+static frgb_t weigh_colour(frgb_t c, double intensity)
+{
+	const float k = (float) intensity;
+	return frgb_t{c.r * k, c.g * k, c.b * k, c.a * k};
+}
+
+// Columns of sector row i that the band of half-width g around the line
+// through p1 with slope m (m x1 - y1 = q) crosses, clamped to the box's columns
+static void line_row_columns(double m, double q, double g, int i, recti_t bb, int *c0, int *c1)
+{
+	const double z = 1 << fb->sector_size;
+	double xa = (g - 1. + q + z + i * z) / m, xb = (q - g + i * z) / m;
+	*c0 = clamp_bound(floor((fmin(xa, xb) - g) / z), bb.p0.x, bb.p1.x);
+	*c1 = clamp_bound(ceil((fmax(xa, xb) + g) / z), bb.p0.x, bb.p1.x);
+}
+
+void draw_line_thin_dq(xy_t p1, xy_t p2, double radius, frgb_t colour, double intensity)
+{
+	// Non-finite ends would become undefined integer casts below: nothing, as the direct line
+	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !std::isfinite(radius) || !finite_xy(p1) || !finite_xy(p2))
 		return;
-	double reach = DQ_REACH * radius;
+	double g = gaussrad(intensity, radius);
+	if (fabs(p2.x - p1.x) + fabs(p2.y - p1.y) > 1e6)
+		line_rect_clip(&p1, &p2, rect(xy(-g, -g), xy(fb->w - 1. + g, fb->h - 1. + g)));
+	if (p1.x == p2.x && p1.y == p2.y)
+		return;
 	recti_t bb;
-	if (drawq_get_bounding_box(&bb, reach, reach, rect(p1, p2)) == 0)
+	if (drawq_get_bounding_box(&bb, g, g, rect(p1, p2)) == 0)
 		return;
 	int32 *p = drawq_add_to_main_queue(DQT_LINE_THIN_ADD);
 	if (p == NULL)
 		return;
 
-	double angle = atan2(p2.y - p1.y, p2.x - p1.x);
-	double costh = cos(angle) / radius, sinth = -sin(angle) / radius;
-	float v[9] = {(float) (p1.x * costh - p1.y * sinth), (float) (p1.x * sinth + p1.y * costh), (float) (p2.x * costh - p2.y * sinth),
-		(float) costh, (float) sinth, colour.r, colour.g, colour.b, colour.a};
+	const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+	const float t = atan2f((float) dy, (float) dx);
+	const float n = -t / (float) (2. * M_PI);
+	const double cs = fastcosf_tr_d2(n) / radius, sn = fastcosf_tr_d2((float) (n - 0.2499999899144849)) / radius;
+	frgb_t c = weigh_colour(colour, intensity);
+	float v[9] = {(float) (p1.x * cs - p1.y * sn), (float) (p1.y * cs + p1.x * sn), (float) (p2.x * cs - p2.y * sn),
+		(float) cs, (float) sn, c.r, c.g, c.b, c.a};
 	put_floats(p, v, 9);
 
-	// Only the sectors along the band: the sector's centre within reach plus
-	// half the sector's diagonal of the segment
-	double side = 1 << fb->sector_size, half_diag = (side - 1.) * 0.5 * M_SQRT2;
-	xy_t d = sub_xy(p2, p1);
-	double len2 = d.x * d.x + d.y * d.y;
-	for (int y = bb.p0.y; y <= bb.p1.y; y++)
-		for (int x = bb.p0.x; x <= bb.p1.x; x++)
+	// A slanted line over many sectors takes, row by row, only the columns its band crosses
+	const int cols = bb.p1.x - bb.p0.x + 1, rows = bb.p1.y - bb.p0.y + 1;
+	if (dx != 0. && dy != 0. && cols > 1 && rows > 1 && cols * rows > 4 && fabs(dy / dx) >= 1e-6 && fabs(dx / dy) >= 1e-6)
+	{
+		const double m = dy / dx, q = m * p1.x - p1.y;
+		for (int i = bb.p0.y; i <= bb.p1.y; i++)
 		{
-			xy_t c = xy(x * side + (side - 1.) * 0.5, y * side + (side - 1.) * 0.5);
-			double t = ((c.x - p1.x) * d.x + (c.y - p1.y) * d.y) / len2;
-			t = fmin(fmax(t, 0.), 1.);
-			double ex = p1.x + t * d.x - c.x, ey = p1.y + t * d.y - c.y;
-			if (sqrt(ex * ex + ey * ey) <= reach + half_diag)
-				drawq_add_sector_id(x + y * fb->sector_w);
+			int c0, c1;
+			line_row_columns(m, q, g, i, bb, &c0, &c1);
+			for (int x = c0; x <= c1; x++)
+				add_sector_xy(x, i);
 		}
+	}
+	else
+		drawq_add_sectors_for_area(bb);
 }
 
-void drawq_point(xy_t pos, double radius, frgb_t colour)
+void draw_point_dq(xy_t pos, double radius, frgb_t colour, double intensity)
 {
-	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !finite_xy(pos))
+	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !std::isfinite(radius) || !finite_xy(pos))
 		return;
-	double reach = DQ_REACH * radius;
+	const double m = 4. * radius;
 	recti_t bb;
-	if (drawq_get_bounding_box(&bb, reach, reach, rect(pos, pos)) == 0)
+	if (drawq_get_bounding_box(&bb, m, m, rect(pos, pos)) == 0)
 		return;
 	int32 *p = drawq_add_to_main_queue(DQT_POINT_ADD);
 	if (p == NULL)
 		return;
-	float v[6] = {(float) pos.x, (float) pos.y, (float) (1. / radius), colour.r, colour.g, colour.b};
+	frgb_t c = weigh_colour(colour, intensity);
+	float v[6] = {(float) pos.x, (float) pos.y, (float) (1. / radius), c.r, c.g, c.b};
 	put_floats(p, v, 6);
-	for (int y = bb.p0.y; y <= bb.p1.y; y++)
-		for (int x = bb.p0.x; x <= bb.p1.x; x++)
-			if (sector_box_distance(pos, x, y) <= reach)
-				drawq_add_sector_id(x + y * fb->sector_w);
+	drawq_add_sectors_for_area(bb);
 }
 
 static int rect_is_finite(rect_t r) { return finite_xy(r.p0) && finite_xy(r.p1); }
 
-void drawq_rect_full(rect_t box, double radius, frgb_t colour)
+// Sector range of the pixels ceil(x0 + m) .. floor(x1 - m) (and y), the
+// range in which a box's edges have faded out: counts when first < last
+// in both directions
+static int rect_inner_sectors(recti_t *out, rect_t box, double m)
 {
-	if (fb->drawq_data == NULL || fb->discard || std::isnan(radius) || !rect_is_finite(box))
-		return;
-	radius = fmin(fmax(radius, 1. / 256.), 4096.);
-	box = sort_rect(box);
-	double reach = DQ_REACH * radius;
-	recti_t bb;
-	if (drawq_get_bounding_box(&bb, reach, reach, box) == 0)
-		return;
-
-	// Sectors wholly inside the box by the reach take one plain fill each
-	// instead of the edge formula
-	const int side = 1 << fb->sector_size;
-	auto inner = [&](int x, int y)
-	{
-		double x0 = x * side, y0 = y * side;
-		return x0 >= box.p0.x + reach && x0 + side - 1 <= box.p1.x - reach && y0 >= box.p0.y + reach && y0 + side - 1 <= box.p1.y - reach;
-	};
-	int n_inner = 0, n_edge = 0;
-	for (int y = bb.p0.y; y <= bb.p1.y; y++)
-		for (int x = bb.p0.x; x <= bb.p1.x; x++)
-			inner(x, y) ? n_inner++ : n_edge++;
-
-	if (n_edge)
-	{
-		int32 *p = drawq_add_to_main_queue(DQT_RECT_FULL);
-		if (p == NULL)
-			return;
-		float v[8] = {(float) box.p0.x, (float) box.p0.y, (float) box.p1.x, (float) box.p1.y, (float) (1. / radius), colour.r, colour.g, colour.b};
-		put_floats(p, v, 8);
-		for (int y = bb.p0.y; y <= bb.p1.y; y++)
-			for (int x = bb.p0.x; x <= bb.p1.x; x++)
-				if (!inner(x, y))
-					drawq_add_sector_id(x + y * fb->sector_w);
-	}
-	if (n_inner)
-	{
-		int32 *p = drawq_add_to_main_queue(DQT_PLAIN_FILL);
-		if (p == NULL)
-			return;
-		float v[3] = {colour.r, colour.g, colour.b};
-		put_floats(p, v, 3);
-		for (int y = bb.p0.y; y <= bb.p1.y; y++)
-			for (int x = bb.p0.x; x <= bb.p1.x; x++)
-				if (inner(x, y))
-					drawq_add_sector_id(x + y * fb->sector_w);
-	}
+	const int s = fb->sector_size;
+	out->p0.x = clamp_bound(ceil(box.p0.x + m), 0, fb->w) >> s;
+	out->p0.y = clamp_bound(ceil(box.p0.y + m), 0, fb->h) >> s;
+	out->p1.x = clamp_bound(floor(box.p1.x - m), -1, fb->w - 1) >> s;
+	out->p1.y = clamp_bound(floor(box.p1.y - m), -1, fb->h - 1) >> s;
+	return out->p0.x < out->p1.x && out->p0.y < out->p1.y;
 }
 
-void drawq_black_rect(rect_t box, double radius, double intensity, int inverted)
+static int strictly_inside(recti_t in, int x, int y)
 {
-	if (fb->drawq_data == NULL || fb->discard || std::isnan(radius) || !rect_is_finite(box) || !std::isfinite(intensity))
-		return;
-	radius = fmin(fmax(radius, 1. / 256.), 4096.);
+	return x > in.p0.x && x < in.p1.x && y > in.p0.y && y < in.p1.y;
+}
+
+void drawq_get_inner_box(recti_t *out, double mx, double my, rect_t box)
+{
 	box = sort_rect(box);
-	double reach = DQ_REACH * radius;
-	recti_t bb;
-	int cols, rows;
-	window_sectors(&cols, &rows);
-	if (inverted)
-		bb = recti(xyi(0, 0), xyi(cols - 1, rows - 1));	// darkens everywhere outside the box
-	else if (drawq_get_bounding_box(&bb, reach, reach, box) == 0)
+	const int s = fb->sector_size;
+	out->p0.x = clamp_bound(floor(box.p0.x + mx), 0, fb->w) >> s;
+	out->p0.y = clamp_bound(floor(box.p0.y + my), 0, fb->h) >> s;
+	out->p1.x = clamp_bound(ceil(box.p1.x - mx), -1, fb->w - 1) >> s;
+	out->p1.y = clamp_bound(ceil(box.p1.y - my), -1, fb->h - 1) >> s;
+}
+
+void draw_rect_full_dq(rect_t box, double radius, frgb_t colour, double intensity)
+{
+	if (fb->drawq_data == NULL || fb->discard || intensity == 0. || !(radius > 0.) || !rect_is_finite(box))
+		return;
+	radius = fmin(radius, 4096.);
+	box = sort_rect(box);
+	const double m = 4. * radius;
+	recti_t bb, in;
+	if (drawq_get_bounding_box(&bb, m, m, box) == 0)
+		return;
+	const int has_inner = rect_inner_sectors(&in, box, m);
+	frgb_t c = weigh_colour(colour, intensity);
+
+	int32 *p = drawq_add_to_main_queue(DQT_RECT_FULL);
+	if (p == NULL)
+		return;
+	float v[8] = {(float) box.p0.x, (float) box.p0.y, (float) box.p1.x, (float) box.p1.y, (float) (1. / radius), c.r, c.g, c.b};
+	put_floats(p, v, 8);
+	for (int y = bb.p0.y; y <= bb.p1.y; y++)
+		for (int x = bb.p0.x; x <= bb.p1.x; x++)
+			if (!has_inner || !strictly_inside(in, x, y))
+				add_sector_xy(x, y);
+	if (!has_inner)
 		return;
 
-	// The inverted rectangle leaves alone the sectors wholly inside the box by
-	// the reach: its cover there is full, and full cover keeps the pixel
-	const double side = 1 << fb->sector_size;
-	auto inside = [&](int x, int y)
-	{
-		double x0 = x * side, y0 = y * side;
-		return inverted && x0 >= box.p0.x + reach && x0 + side - 1. <= box.p1.x - reach && y0 >= box.p0.y + reach && y0 + side - 1. <= box.p1.y - reach;
-	};
-	// Darkening matters only where something was drawn in the current bracket
-	auto darkens = [&](int x, int y)
-	{
-		int s = x + y * fb->sector_w;
-		return fb->sector_count[s] > 0 && fb->pending_bracket[s] == 0 && !inside(x, y);
-	};
+	// Inside the edges' reach the cover is 1: a plain fill, no erf per pixel
+	p = drawq_add_to_main_queue(DQT_PLAIN_FILL);
+	if (p == NULL)
+		return;
+	float f[3] = {c.r, c.g, c.b};
+	put_floats(p, f, 3);
+	for (int y = in.p0.y + 1; y < in.p1.y; y++)
+		for (int x = in.p0.x + 1; x < in.p1.x; x++)
+			add_sector_xy(x, y);
+}
+
+// Darkening changes nothing where nothing has been drawn in the current bracket
+static int sector_darkens(int x, int y)
+{
+	int s = x + y * fb->sector_w;
+	return fb->sector_count[s] > 0 && fb->pending_bracket[s] == 0;
+}
+
+// Writes a black rectangle entry registered with the darkening sectors of
+// bb that are not strictly inside in (when has_inner); nothing when none is
+static void black_rect_entry(int type, rect_t box, double radius, double intensity, recti_t bb, recti_t in, int has_inner)
+{
 	int any = 0;
 	for (int y = bb.p0.y; y <= bb.p1.y && !any; y++)
 		for (int x = bb.p0.x; x <= bb.p1.x && !any; x++)
-			any = darkens(x, y);
+			any = sector_darkens(x, y) && !(has_inner && strictly_inside(in, x, y));
 	if (!any)
 		return;
-
-	int32 *p = drawq_add_to_main_queue(inverted ? DQT_RECT_BLACK_INV : DQT_RECT_BLACK);
+	int32 *p = drawq_add_to_main_queue(type);
 	if (p == NULL)
 		return;
 	float v[6] = {(float) box.p0.x, (float) box.p0.y, (float) box.p1.x, (float) box.p1.y, (float) (1. / radius), (float) intensity};
 	put_floats(p, v, 6);
 	for (int y = bb.p0.y; y <= bb.p1.y; y++)
 		for (int x = bb.p0.x; x <= bb.p1.x; x++)
-			if (darkens(x, y))
-				drawq_add_sector_id(x + y * fb->sector_w);
+			if (sector_darkens(x, y) && !(has_inner && strictly_inside(in, x, y)))
+				add_sector_xy(x, y);
 }
 
-void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour)
+void draw_black_rect_dq(rect_t box, double radius, double intensity)
 {
-	if (fb->drawq_data == NULL || fb->discard || !(blur_radius > 0.) || !(circle_radius >= 0.) || !finite_xy(centre) || !std::isfinite(circle_radius))
+	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !rect_is_finite(box) || !std::isfinite(intensity))
 		return;
-	blur_radius = fmax(blur_radius, 1. / 256.);
-	double reach = circle_radius + DQ_REACH * blur_radius, inner = circle_radius - DQ_REACH * blur_radius;
+	radius = fmin(radius, 4096.);
+	box = sort_rect(box);
+	recti_t bb, in = {};
+	if (drawq_get_bounding_box(&bb, 4. * radius, 4. * radius, box) == 0)
+		return;
+	black_rect_entry(DQT_RECT_BLACK, box, radius, intensity, bb, in, 0);
+}
+
+void draw_black_rect_inverted_dq(rect_t box, double radius, double intensity)
+{
+	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !rect_is_finite(box) || !std::isfinite(intensity) || fb->h <= 0 || fb->w <= 0)
+		return;
+	radius = fmin(radius, 4096.);
+	box = sort_rect(box);
+	int cols, rows;
+	window_sectors(&cols, &rows);
+	if (cols <= 0 || rows <= 0)
+		return;
+	recti_t bb = recti(xyi(0, 0), xyi(cols - 1, rows - 1)), in;
+	drawq_get_inner_box(&in, 4. * radius, 4. * radius, box);
+	black_rect_entry(DQT_RECT_BLACK_INV, box, radius, intensity, bb, in, 1);
+}
+
+// The pixel square of sector (x, y)
+static rect_t sector_pixel_box(int x, int y)
+{
+	const double z = 1 << fb->sector_size;
+	return rect(xy(x * z, y * z), xy(x * z + z - 1., y * z + z - 1.));
+}
+
+void draw_circle_dq(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour, double intensity)
+{
+	if (fb->drawq_data == NULL || fb->discard || intensity == 0. || !(blur_radius > 0.) || !(circle_radius >= 0.) || !finite_xy(centre) || !std::isfinite(circle_radius) || !std::isfinite(blur_radius))
+		return;
+	const double v = 4. * blur_radius + circle_radius, inner = circle_radius - 4. * blur_radius;
 	recti_t bb;
-	if (drawq_get_bounding_box(&bb, reach, reach, rect(centre, centre)) == 0)
+	if (drawq_get_bounding_box(&bb, v, v, rect(centre, centre)) == 0)
 		return;
-	int n_inner = 0;
+	// A disc's profile peaks at erf(R / blur) in its centre; weighing it by
+	// that makes a disc much smaller than its blur fade out
+	if (mode != 1)
+		intensity *= 0.5 * (erf(circle_radius / blur_radius) - erf(-circle_radius / blur_radius));
+	frgb_t c = weigh_colour(colour, intensity);
 	int32 *p = drawq_add_to_main_queue(mode == 1 ? DQT_CIRCLE_HOLLOW : DQT_CIRCLE_FULL);
 	if (p == NULL)
 		return;
-	// A disc's profile erfr(dn) - erfr(df) peaks at erf(R / blur) in its
-	// centre; the colour is weighed by the same factor, so a disc much smaller
-	// than its blur fades out instead of standing as a full-strength blob
-	if (mode != 1)
-	{
-		float k = (float) erf(circle_radius / blur_radius);
-		colour.r *= k;
-		colour.g *= k;
-		colour.b *= k;
-	}
-	float v[7] = {(float) centre.x, (float) centre.y, (float) circle_radius, (float) (1. / blur_radius), colour.r, colour.g, colour.b};
-	put_floats(p, v, 7);
+	float f[7] = {(float) centre.x, (float) centre.y, (float) circle_radius, (float) (1. / blur_radius), c.r, c.g, c.b};
+	put_floats(p, f, 7);
+	int n_inner = 0;
 	for (int y = bb.p0.y; y <= bb.p1.y; y++)
 		for (int x = bb.p0.x; x <= bb.p1.x; x++)
 		{
-			if (sector_box_distance(centre, x, y) > reach)
+			rect_t sq = sector_pixel_box(x, y);
+			if (!check_box_circle_intersection(centre, v, sq))
 				continue;
-			if (inner > 0. && sector_box_far_distance(centre, x, y) < inner)
-			{
+			if (inner > 0. && check_box_wholly_inside_circle(centre, inner, sq))
 				n_inner++;	// a ring leaves its middle alone, a disc fills it plainly
-				continue;
-			}
-			drawq_add_sector_id(x + y * fb->sector_w);
+			else
+				add_sector_xy(x, y);
 		}
 	if (mode == 1 || n_inner == 0)
 		return;
 	p = drawq_add_to_main_queue(DQT_PLAIN_FILL);
 	if (p == NULL)
 		return;
-	float f[3] = {colour.r, colour.g, colour.b};
-	put_floats(p, f, 3);
+	float pf[3] = {c.r, c.g, c.b};
+	put_floats(p, pf, 3);
 	for (int y = bb.p0.y; y <= bb.p1.y; y++)
 		for (int x = bb.p0.x; x <= bb.p1.x; x++)
-			if (sector_box_distance(centre, x, y) <= reach && sector_box_far_distance(centre, x, y) < inner)
-				drawq_add_sector_id(x + y * fb->sector_w);
+		{
+			rect_t sq = sector_pixel_box(x, y);
+			if (check_box_circle_intersection(centre, v, sq) && check_box_wholly_inside_circle(centre, inner, sq))
+				add_sector_xy(x, y);
+		}
+}
+
+int drawq_get_bounding_box_for_polygon(xy_t *p, int count, recti_t *out, double mx, double my)
+{
+	if (p == NULL || count < 1)
+		return 0;
+	rect_t box = rect(p[0], p[0]);
+	for (int i = 1; i < count; i++)
+		box = rect(xy(fmin(box.p0.x, p[i].x), fmin(box.p0.y, p[i].y)), xy(fmax(box.p1.x, p[i].x), fmax(box.p1.y, p[i].y)));
+	for (int i = 0; i < count; i++)
+		if (!finite_xy(p[i]))
+			return 0;
+	return drawq_get_bounding_box(out, mx, my, box);
+}
+
+void draw_polygon_dq(xy_t *p, int count, double radius, frgb_t colour, double intensity)
+{
+	if (fb->drawq_data == NULL || fb->discard || (count != 3 && count != 4) || !(radius > 0.) || !std::isfinite(radius))
+		return;
+	recti_t bb;
+	if (drawq_get_bounding_box_for_polygon(p, count, &bb, 3. * radius, 3. * radius) == 0)
+		return;
+	int32 *e = drawq_add_to_main_queue(count == 3 ? DQT_TRIANGLE : DQT_TETRAGON);
+	if (e == NULL)
+		return;
+	frgb_t c = weigh_colour(colour, intensity);
+	float v[12] = {(float) (1. / radius), c.r, c.g, c.b};
+	for (int i = 0; i < count; i++)
+	{
+		v[4 + 2 * i] = (float) p[i].x;
+		v[5 + 2 * i] = (float) p[i].y;
+	}
+	put_floats(e, v, 4 + 2 * count);
+	drawq_add_sectors_for_area(bb);
+}
+
+void drawq_line_thin(xy_t p1, xy_t p2, double radius, frgb_t colour) { draw_line_thin_dq(p1, p2, radius, colour, 1.); }
+void drawq_point(xy_t p, double radius, frgb_t colour) { draw_point_dq(p, radius, colour, 1.); }
+void drawq_rect_full(rect_t box, double radius, frgb_t colour) { draw_rect_full_dq(box, radius, colour, 1.); }
+void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour) { draw_circle_dq(mode, centre, circle_radius, blur_radius, colour, 1.); }
+
+void drawq_black_rect(rect_t box, double radius, double intensity, int inverted)
+{
+	if (inverted)
+		draw_black_rect_inverted_dq(box, radius, intensity);
+	else
+		draw_black_rect_dq(box, radius, intensity);
 }
 
 // Pixel format code of a picture in blit entries, for the plane the data
@@ -714,5 +774,58 @@ void blit_scale_dq(raster_t *r, int interp, xy_t scale, xy_t pos)
 		float sl[2] = {(float) calc_flattop_slope(1. / fmin(sx, 1.)), (float) calc_flattop_slope(1. / fmin(sy, 1.))};
 		put_floats(&p[9], sl, 2);
 	}
+	drawq_add_sectors_for_area(bb);
+}
+
+void blit_scale_rotated_dq(raster_t *r, int interp, xy_t scale, xy_t pos, double angle, xy_t rot_centre)
+{
+	if (r == NULL || fb->drawq_data == NULL || fb->discard || r->dim.x <= 0 || r->dim.y <= 0)
+		return;
+	if (!(scale.x != 0. && scale.y != 0.) || !std::isfinite(scale.x) || !std::isfinite(scale.y) || !finite_xy(pos) || !finite_xy(rot_centre) || !std::isfinite(angle))
+		return;
+	int fmt = blit_format(r);
+	if (fmt < 0)
+		return;
+	const int aa = interp == 3 && scale.x >= 1. && scale.y >= 1.;
+	const double sx = fabs(scale.x), sy = fabs(scale.y);
+	const double mx = aa ? fmax(sx, 0.5) + 1. : fmax(sx, 1.), my = aa ? fmax(sy, 0.5) + 1. : fmax(sy, 1.);
+
+	// The picture's rectangle grown by the margins, rotated about rot_centre;
+	// the sectors of the box around its four corners
+	const double s = sin(angle), c = cos(angle);
+	rect_t pic = sort_rect(rect(pos, xy(pos.x + (r->dim.x - 1) * scale.x, pos.y + (r->dim.y - 1) * scale.y)));
+	xy_t corner[4] = {xy(pic.p0.x - mx, pic.p0.y - my), xy(pic.p1.x + mx, pic.p0.y - my), xy(pic.p1.x + mx, pic.p1.y + my), xy(pic.p0.x - mx, pic.p1.y + my)};
+	for (int i = 0; i < 4; i++)
+	{
+		xy_t d = sub_xy(corner[i], rot_centre);
+		corner[i] = xy(rot_centre.x + d.x * c - d.y * s, rot_centre.y + d.x * s + d.y * c);
+	}
+	recti_t bb;
+	if (drawq_get_bounding_box_for_polygon(corner, 4, &bb, 0., 0.) == 0)
+		return;
+	uint64 offset = cl_add_raster_to_data_table(r);
+	static const size_t px_bytes[4] = {16, 4, 4, 8};
+	size_t need = fmt >= 0 && fmt < 4 ? (size_t) r->dim.x * r->dim.y * px_bytes[fmt] : 1;
+	if (!table_holds_plane(r, offset, need))
+		return;
+	int32 *p = drawq_add_to_main_queue(aa ? DQT_BLIT_AANEAREST_ROT : DQT_BLIT_FLATTOP_ROT);
+	if (p == NULL)
+		return;
+	const double dx = pos.x - rot_centre.x, dy = pos.y - rot_centre.y;
+	p[0] = (int32) (uint32) offset;
+	p[1] = (int32) (uint32) (offset >> 32);
+	p[2] = r->dim.x;
+	p[3] = r->dim.y;
+	float v[3] = {(float) (1. / scale.x), (float) (dy * s - dx * c - rot_centre.x), (float) -(dx * s + dy * c + rot_centre.y)};
+	put_floats(&p[4], v, 3);
+	p[7] = fmt;
+	int k = 8;
+	if (!aa)
+	{
+		float sl = (float) calc_flattop_slope(1. / fmin(sx, 1.));
+		put_floats(&p[k++], &sl, 1);
+	}
+	float cs[2] = {(float) c, (float) -s};
+	put_floats(&p[k], cs, 2);
 	drawq_add_sectors_for_area(bb);
 }

@@ -77,15 +77,37 @@ void drawq_test1();	// a test gradient over the window
 // queue. Without a renderer (OpenCL mode is not available) only resets.
 void drawq_run();
 
-// Entry writers of the primitives. Colours are linear (1.0 = full), already
-// multiplied by the intensity; radii in pixels; positions in window pixels.
+// Entry writers of the primitives (the queue variants the dispatchers call).
+// Colours are linear (1.0 = full) and weighed by the intensity given; radii
+// in pixels; positions in window pixels. A non-finite position or a radius
+// that is not positive writes nothing.
+void draw_line_thin_dq(xy_t p1, xy_t p2, double radius, frgb_t colour, double intensity);
+void draw_point_dq(xy_t p, double radius, frgb_t colour, double intensity);
+// A DQT_RECT_FULL for the edges and a DQT_PLAIN_FILL for the sectors inside
+void draw_rect_full_dq(rect_t box, double radius, frgb_t colour, double intensity);
+// Registered only where something was drawn in the current bracket
+void draw_black_rect_dq(rect_t box, double radius, double intensity);
+void draw_black_rect_inverted_dq(rect_t box, double radius, double intensity);
+// A disc (mode 0) or a ring (mode 1); the disc's colour is weighed by
+// erf(circle_radius / blur_radius), its peak, so discs narrower than their blur fade
+void draw_circle_dq(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour, double intensity);
+// 3 corners (DQT_TRIANGLE) or 4 (DQT_TETRAGON), clockwise on screen; any
+// other count writes nothing
+void draw_polygon_dq(xy_t *p, int count, double radius, frgb_t colour, double intensity);
+// The sectors that the corners' box grown by mx, my reaches: 0 when it misses the window
+int drawq_get_bounding_box_for_polygon(xy_t *p, int count, recti_t *out, double mx, double my);
+// The sectors of the box shrunk by mx, my (may be empty: first > last)
+void drawq_get_inner_box(recti_t *out, double mx, double my, rect_t box);
+
+// The same with intensity 1, for callers that weigh the colour themselves
 void drawq_line_thin(xy_t p1, xy_t p2, double radius, frgb_t colour);
 void drawq_point(xy_t p, double radius, frgb_t colour);
 void drawq_rect_full(rect_t box, double radius, frgb_t colour);
 void drawq_black_rect(rect_t box, double radius, double intensity, int inverted);
-// A disc (mode 0) or a ring (mode 1); the disc's colour is weighed by
-// erf(circle_radius / blur_radius), its peak, so discs narrower than their blur fade
 void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour);
+
 // A picture scaled and placed (its pixel 0,0 at pos, each pixel scale screen
 // pixels): a flat-top entry, or antialiased-nearest for interp 3 when magnified
 void blit_scale_dq(raster_t *r, int interp, xy_t scale, xy_t pos);
+// The same rotated by angle (radians) about rot_centre; only scale.x is used
+void blit_scale_rotated_dq(raster_t *r, int interp, xy_t scale, xy_t pos, double angle, xy_t rot_centre);

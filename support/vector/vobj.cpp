@@ -5,6 +5,7 @@
 #include "support/general/wrappers.h"
 #include "support/graphics/blending.h"
 #include "support/graphics/drawing_dispatch.h"
+#include "support/graphics/drawqueue.h"
 
 vobj_t *alloc_vobj(int count)
 {
@@ -219,34 +220,50 @@ xy_t *vobj_to_map(vobj_t *o, int free_vobj_after)
 	return points;
 }
 
+// Segment i of o placed on screen: scaled, rotated and moved to pos, y flipped
+static void vobj_screen_ends(const seg_t *s, xy_t pos, double scale, double angle, xy_t *a, xy_t *b)
+{
+	*a = xy(s->p1.x*scale, s->p1.y*scale);
+	*b = xy(s->p2.x*scale, s->p2.y*scale);
+	if (angle != 0.)
+	{
+		double c = cos(angle), sn = sin(angle);
+		*a = xy(a->x*c - a->y*sn, a->x*sn + a->y*c);
+		*b = xy(b->x*c - b->y*sn, b->x*sn + b->y*c);
+	}
+	// Object y is up, screen y is down
+	*a = xy(pos.x + a->x, pos.y - a->y);
+	*b = xy(pos.x + b->x, pos.y - b->y);
+}
+
 void draw_vobj_fullarg(vobj_t *o, lrgb_t colour, xy_t pos, double scale, double angle, double radius)
 {
 	if (o == NULL || o->count < 1)
 		return;
-
-	double c = 1., sn = 0.;
-	if (angle != 0.)
-	{
-		c = cos(angle);
-		sn = sin(angle);
-	}
-
 	for (int i = 0; i < o->count; i++)
 	{
 		const seg_t *s = &o->seg[i];
-		xy_t a = xy(s->p1.x*scale, s->p1.y*scale), b = xy(s->p2.x*scale, s->p2.y*scale);
-		if (angle != 0.)
-		{
-			a = xy(a.x*c - a.y*sn, a.x*sn + a.y*c);
-			b = xy(b.x*c - b.y*sn, b.x*sn + b.y*c);
-		}
-		// Object y is up, screen y is down
-		a = xy(pos.x + a.x, pos.y - a.y);
-		b = xy(pos.x + b.x, pos.y - b.y);
-
+		xy_t a, b;
+		vobj_screen_ends(s, pos, scale, angle, &a, &b);
 		if (a.x != b.x || a.y != b.y)
 			draw_line_thin(a, b, radius, colour, cur_blend, s->intensity);
 		else
 			draw_point(colour, cur_blend, a, radius, s->intensity);
+	}
+}
+
+void draw_vobj_fullarg_dq(vobj_t *o, xy_t pos, double scale, double angle, double radius, frgb_t colour)
+{
+	if (o == NULL || o->count < 1)
+		return;
+	for (int i = 0; i < o->count; i++)
+	{
+		const seg_t *s = &o->seg[i];
+		xy_t a, b;
+		vobj_screen_ends(s, pos, scale, angle, &a, &b);
+		if (a.x != b.x || a.y != b.y)
+			draw_line_thin_dq(a, b, radius, colour, s->intensity);
+		else
+			draw_point_dq(a, radius, colour, s->intensity);
 	}
 }

@@ -63,3 +63,6 @@ xy_t *vobj_to_map(vobj_t *o, int free_vobj_after);
 // Drawing: an object point (x, y) lands at (pos.x + x', pos.y - y') with (x', y')
 // the point after rot_seg; radius is the line blur radius in pixels
 void draw_vobj_fullarg(vobj_t *o, lrgb_t colour, xy_t pos, double scale, double angle, double radius);
+// The same through the draw queue (draw_line_thin_dq, draw_point_dq), the
+// segment intensity weighing the colour; for the ring's consumer
+void draw_vobj_fullarg_dq(vobj_t *o, xy_t pos, double scale, double angle, double radius, frgb_t colour);
