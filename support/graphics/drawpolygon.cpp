@@ -128,6 +128,26 @@ void draw_line_dashed(lrgb_t colour, blend_func_t bf, xy_t p1, xy_t p2, double p
 		draw_line_thin_short(p1, p2, fmax(s, 0.) / len, fmin(s + dash_ratio * period, len) / len, radius, colour, bf, intensity);
 }
 
+void draw_point_on_row(lrgb_t colour, blend_func_t bf, double x, double row, double radius, double intensity)
+{
+	int32 m = intensity_to_weight(intensity);
+	// A row outside the frame would index beyond the plane
+	if (m == 0 || fb->r.l == NULL || fb->w <= 0 || !(row >= 0.) || !(row < fb->h))
+		return;
+	if (!(radius > 0.) || !(fabs(x) < POINT_LIMIT))
+		return;
+	radius = fmax(radius, 1. / 1024.);
+	double g = gaussrad(intensity, radius);
+	double x0 = fmax(ceil(x - g), 0.), x1 = fmin(floor(x + g), fb->w - 1.);
+	const int64 J = (int64) roundaway(65536. / radius), X = (int64) roundaway(x * 65536.);
+	for (int i = (int) x0; i <= (int) x1; i++)
+	{
+		int64 e = J * (X - (int64) i * 65536) >> 16;
+		int32 weight = (int32) ((int64) m * fp_gauss_1_15(e < 0 ? -e : e) >> 15);
+		bf(&fb->r.l[(size_t) (i + fb->w * row)], colour, weight);
+	}
+}
+
 int get_dist_to_roundrect(int x0, int y0, int x1, int y1, int corner, int px, int py)
 {
 	int64 dx = px < x0 ? (int64) x0 - px : px > x1 ? (int64) px - x1 : 0;

@@ -23,6 +23,9 @@ void draw_circle_lrgb(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, dou
 // font draws single-point strokes with it (through draw_point, graphics/drawing_dispatch.h)
 void draw_point_lrgb(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double intensity);
 void draw_point_frgb(blend_func_fl_t bf, xy_t p, double radius, frgb_t colour, double intensity);
+// A one-dimensional gaussian exp(-((x - i)/r)^2) along the pixel row row
+// (a whole row number); nothing for a row outside the frame
+void draw_point_on_row(lrgb_t colour, blend_func_t bf, double x, double row, double radius, double intensity);
 
 // Signed distance in 16.16 from (px, py) to the box x0..x1, y0..y1 minus
 // corner; the whole inside of the box reads -corner

@@ -203,3 +203,19 @@ TEST_F(DrawPolygon, RoundedRectanglesMatchTheModel)
 	EXPECT_EQ(px(5, 45).r, 0);
 	EXPECT_LE(px(11, 11).r, 2000);		// the rounded outer corner
 }
+
+TEST_F(DrawPolygon, PointOnARow)
+{
+	const lrgb_t white = {32768, 32768, 32768, 32768};
+	draw_point_on_row(white, blend_add, 20., 7., 1., 1.);
+	EXPECT_EQ(px(20, 7).r, 32768);
+	EXPECT_NEAR(px(21, 7).r, 12055, 40);	// exp(-1)
+	EXPECT_EQ(px(20, 6).r, 0);
+	EXPECT_EQ(px(20, 8).r, 0);
+	int lit = count_nonzero();
+	// Rows outside the frame would write beyond its plane
+	const double rows[] = {-1., 80., 1e9, NAN};
+	for (double row : rows)
+		draw_point_on_row(white, blend_add, 20., row, 1., 1.);
+	EXPECT_EQ(count_nonzero(), lit);
+}
