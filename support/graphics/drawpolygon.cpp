@@ -5,6 +5,7 @@
 #include "support/graphics/drawing_dispatch.h"
 #include "support/approximations/fixed_point.h"
 #include "support/approximations/fast_float.h"
+#include "support/math/functions.h"
 
 // Circles centred or reaching beyond this many pixels from the origin, or on
 // a larger frame, are not drawn: it keeps squared 16.16 distances within 64 bits
@@ -278,4 +279,33 @@ void draw_circle_arc(lrgb_t colour, blend_func_t bf, xy_t centre, xy_t radii, do
 void draw_circle_with_lines(lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double radius, double intensity)
 {
 	draw_circle_arc(colour, bf, centre, xy(circle_radius, circle_radius), 0., 1., radius, intensity);
+}
+
+void draw_polar_glow(lrgb_t colour, int log_mode, int erf_mode, xy_t centre, double intensity, double scale, double ring_radius, double width, double angular_mul, double angle, double erf_width, double offset)
+{
+	if (fb->r.l == NULL || fb->w <= 0 || fb->h <= 0)
+		return;
+	for (int y = 0; y < fb->h; y++)
+		for (int x = 0; x < fb->w; x++)
+		{
+			double dx = x - centre.x, dy = y - centre.y;
+			double t = 0.;
+			if (fabs(dx) < 32767. && fabs(dy) < 32767.)
+				t = fpatan2_d2((int32) roundaway(dy * 65536.), (int32) roundaway(dx * 65536.)) * (M_PI / 2147483648.);
+			double v = (ring_radius - sqrt(dx * dx + dy * dy) / scale) / width;
+			if (log_mode)
+				v = v > 0. ? log(v) : 8.;
+			double R = erf_mode ? fasterfrf_d1((float) (v + erf_width * 0.5)) * fasterfrf_d1((float) (erf_width * 0.5 - v)) : fastgaussianf_d1((float) fabs(v));
+			double A = fastgaussianf_d1((float) fabs(rangewrap(t - angle, -M_PI, M_PI) * angular_mul));
+			// Above 1 the mix would extrapolate and the channels wrap: it is kept to [0, 1]
+			double k = fmin(fmax(R * intensity * A + offset, 0.), 1.);
+			if (!(k >= 0.))
+				k = 0.;
+			int32 F = (int32) (k * 32768. + 0.5);
+			lrgb_t *l = &fb->r.l[(size_t) y * fb->w + x];
+			l->r = (uint16_t) ((colour.r * F + l->r * (32768 - F)) >> 15);
+			l->g = (uint16_t) ((colour.g * F + l->g * (32768 - F)) >> 15);
+			l->b = (uint16_t) ((colour.b * F + l->b * (32768 - F)) >> 15);
+			l->a = 32768;
+		}
 }

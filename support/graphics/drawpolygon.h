@@ -46,3 +46,8 @@ void draw_circle_arc(lrgb_t colour, blend_func_t bf, xy_t centre, xy_t radii, do
 // starting phase x period from p1 (a negative phase shortens it)
 void draw_line_dashed(lrgb_t colour, blend_func_t bf, xy_t p1, xy_t p2, double period, double dash_ratio, double phase, double radius, double intensity);
 void draw_circle_with_lines(lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double radius, double intensity);
+// A glow over the whole frame: a radial profile (gaussian about ring_radius
+// x scale, or with erf_mode a band erf_width wide) times a gaussian of the
+// angle from angle; each pixel is mixed towards colour by the product (kept
+// to 0 .. 1) and made opaque
+void draw_polar_glow(lrgb_t colour, int log_mode, int erf_mode, xy_t centre, double intensity, double scale, double ring_radius, double width, double angular_mul, double angle, double erf_width, double offset);

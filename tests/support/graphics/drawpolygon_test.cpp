@@ -219,3 +219,14 @@ TEST_F(DrawPolygon, PointOnARow)
 		draw_point_on_row(white, blend_add, 20., row, 1., 1.);
 	EXPECT_EQ(count_nonzero(), lit);
 }
+
+TEST_F(DrawPolygon, PolarGlowKeepsItsMixWithinTheColours)
+{
+	const lrgb_t orange = {30000, 12000, 2000, 32768};
+	// Intensity 3 on the ring: an unclamped mix would go beyond the colour and wrap
+	draw_polar_glow(orange, 0, 0, xy(50, 40), 3., 1., 20., 2., 0., 0., 1., 0.);
+	EXPECT_EQ(px(70, 40).r, 30000);
+	EXPECT_EQ(px(70, 40).b, 2000);
+	EXPECT_EQ(px(50, 40).r, 0) << "far from the ring: unchanged";
+	EXPECT_EQ(px(50, 40).a, 32768) << "and opaque";
+}
