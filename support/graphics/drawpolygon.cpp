@@ -309,3 +309,44 @@ void draw_polar_glow(lrgb_t colour, int log_mode, int erf_mode, xy_t centre, dou
 			l->a = 32768;
 		}
 }
+
+void draw_gaussian_gradient(lrgb_t far_colour, lrgb_t near_colour, blend_func_t bf, xy_t centre, double scale, xy_t offset)
+{
+	if (fb->r.l == NULL || fb->w <= 0 || fb->h <= 0)
+		return;
+	for (int y = 0; y < fb->h; y++)
+	{
+		double gy = fastgaussianf_d1((float) fabs((centre.y - y) / scale + offset.y));
+		for (int x = 0; x < fb->w; x++)
+		{
+			double gx = fastgaussianf_d1((float) fabs((centre.x - x) / scale + offset.x));
+			int32 w8 = (int32) (gy * 32768. * gx + 0.5);
+			lrgb_t c;
+			c.r = (uint16_t) ((near_colour.r * w8 + far_colour.r * (32768 - w8)) >> 15);
+			c.g = (uint16_t) ((near_colour.g * w8 + far_colour.g * (32768 - w8)) >> 15);
+			c.b = (uint16_t) ((near_colour.b * w8 + far_colour.b * (32768 - w8)) >> 15);
+			c.a = far_colour.a;
+			bf(&fb->r.l[(size_t) y * fb->w + x], c, 32768);
+		}
+	}
+}
+
+int get_bounding_box_for_polygon(xy_t *p, int count, recti_t *out, double mx, double my)
+{
+	if (p == NULL || count < 1)
+		return 0;
+	double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+	for (int i = 0; i < count; i++)
+	{
+		x0 = fmin(x0, ceil(p[i].x - mx));
+		y0 = fmin(y0, ceil(p[i].y - my));
+		x1 = fmax(x1, floor(p[i].x + mx));
+		y1 = fmax(y1, floor(p[i].y + my));
+	}
+	// Also false for NaN corners
+	if (!(x1 >= 0. && y1 >= 0. && x0 <= fb->w - 1. && y0 <= fb->h - 1. && x0 <= x1 && y0 <= y1))
+		return 0;
+	out->p0 = xyi((int) fmax(x0, 0.), (int) fmax(y0, 0.));
+	out->p1 = xyi((int) fmin(x1, fb->w - 1.), (int) fmin(y1, fb->h - 1.));
+	return 1;
+}

@@ -51,3 +51,9 @@ void draw_circle_with_lines(lrgb_t colour, blend_func_t bf, xy_t centre, double 
 // angle from angle; each pixel is mixed towards colour by the product (kept
 // to 0 .. 1) and made opaque
 void draw_polar_glow(lrgb_t colour, int log_mode, int erf_mode, xy_t centre, double intensity, double scale, double ring_radius, double width, double angular_mul, double angle, double erf_width, double offset);
+// Every pixel set to far_colour mixed towards near_colour by a 2D gaussian
+// around centre (scale pixels wide, shifted by offset), then through bf at full weight
+void draw_gaussian_gradient(lrgb_t far_colour, lrgb_t near_colour, blend_func_t bf, xy_t centre, double scale, xy_t offset);
+// The pixel box of the corners grown by mx, my, clamped to the frame; 0
+// (out unchanged) when it misses the frame
+int get_bounding_box_for_polygon(xy_t *p, int count, recti_t *out, double mx, double my);

@@ -230,3 +230,22 @@ TEST_F(DrawPolygon, PolarGlowKeepsItsMixWithinTheColours)
 	EXPECT_EQ(px(50, 40).r, 0) << "far from the ring: unchanged";
 	EXPECT_EQ(px(50, 40).a, 32768) << "and opaque";
 }
+
+TEST_F(DrawPolygon, GaussianGradientAndPolygonBox)
+{
+	const lrgb_t far_c = {1000, 2000, 3000, 32768}, near_c = {30000, 20000, 10000, 32768};
+	draw_gaussian_gradient(far_c, near_c, blend_add, xy(30, 20), 5., xy(0, 0));
+	EXPECT_EQ(px(30, 20).r, 30000);
+	EXPECT_EQ(px(99, 79).g, 2000);
+
+	xy_t tri[3] = {xy(10.5, 10), xy(50, 10), xy(10, 90)};
+	recti_t box = recti(xyi(-7, -7), xyi(-7, -7));
+	ASSERT_EQ(get_bounding_box_for_polygon(tri, 3, &box, 3., 3.), 1);
+	EXPECT_EQ(box.p0.x, 7);
+	EXPECT_EQ(box.p0.y, 7);
+	EXPECT_EQ(box.p1.x, 53);
+	EXPECT_EQ(box.p1.y, 79);
+	xy_t off[3] = {xy(-50, -50), xy(-20, -50), xy(-50, -20)};
+	EXPECT_EQ(get_bounding_box_for_polygon(off, 3, &box, 3., 3.), 0);
+	EXPECT_EQ(box.p1.y, 79) << "unchanged";
+}
