@@ -7,6 +7,7 @@
 #include "support/general/time.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
+#include "support/graphics/drawqueue/drawqueue_ring.h"
 #include "support/libraries/data_cl.h"
 #include "support/graphics/flattop.h"
 #include "support/geometry/intersection.h"
@@ -21,6 +22,7 @@ static int grow_words(int32 **a, size_t *as, size_t needed)
 
 void drawq_free()
 {
+	dqnq_drain();	// the replay thread may be writing the arrays
 	if (fb->drawq_data == NULL)
 		return;
 	free(fb->drawq_data);
@@ -85,11 +87,19 @@ void drawq_alloc()
 	fb->entry_list_end = 0;
 	fb->sector_list[0] = fb->sector_list[1] = DQ_END_HEADER_SL;
 	fb->drawq_data[0] = DQ_ENTRY_START;
+	if (fb->use_dqnq && fb->dqnq == NULL)
+		dqnq_init();
 	drawq_reinit();
 }
 
 void drawq_reinit()
 {
+	if (fb->dqnq)
+	{
+		// Records not yet replayed belong to the frame being dropped
+		dqnq_drain();
+		dqnq_reset();
+	}
 	if (fb->data_table && fb->data_table->dirty_start < fb->data_table->free_start)
 	{
 		cl_data_table_t *t = fb->data_table;
@@ -148,6 +158,7 @@ int drawq_entry_size(int type)
 
 int32 *drawq_add_to_main_queue(int type)
 {
+	dqnq_before_queue_write();	// the drawing thread writes the queue only while the replay thread rests
 	if (fb->drawq_data == NULL || fb->discard)
 		return NULL;
 	int size = drawq_entry_size(type);
@@ -283,9 +294,21 @@ void drawq_remove_prev_entry_for_sector(int s, int bracket, xyi_t sector_xy)
 		wrfprintf(stderr, "Entry to remove for sector_id %d not found in drawq_remove_prev_entry_for_sector()\n", s);
 }
 
-// The no-queue ring is not part of this build: use_dqnq draws straight into the queue
-void drawq_bracket_open() { drawq_bracket_open_dq(); }
-void drawq_bracket_close(int mode) { drawq_bracket_close_dq(mode); }
+void drawq_bracket_open()
+{
+	if (fb->use_dqnq)
+		drawq_bracket_open_dqnq();
+	else
+		drawq_bracket_open_dq();
+}
+
+void drawq_bracket_close(int mode)
+{
+	if (fb->use_dqnq)
+		drawq_bracket_close_dqnq(mode);
+	else
+		drawq_bracket_close_dq(mode);
+}
 
 void drawq_bracket_open_dq()
 {
@@ -385,6 +408,7 @@ void drawq_run()
 {
 	if (fb->drawq_data == NULL)
 		return;
+	dqnq_drain();	// every record drawn so far is in the queue before it is compiled
 	frame_timing_t *t = &fb->timing[fb->timing_index % FRAME_TIMING_COUNT];
 	t->dq_enqueue = get_time_hr();
 	if (fb->use_drawq == 2)

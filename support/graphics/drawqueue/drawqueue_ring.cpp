@@ -109,7 +109,9 @@ void dqnq_quit()
 // Wakes the replay thread when it sleeps; the exchange makes exactly one party post
 static void wake_consumer(dqnq_ring_t *ring)
 {
-	if (ring->sleeping.exchange(0) == 1)
+	// The plain look first keeps the flag's cache line shared while the
+	// replay thread runs; seq_cst keeps the publish-then-look order
+	if (ring->sleeping.load() == 1 && ring->sleeping.exchange(0) == 1)
 		ring->wake_sem.release();
 }
 
@@ -156,7 +158,6 @@ static void reserve_at(dqnq_ring_t *ring, int off, int n, int type)
 	dqnq_write_type_id(&ring->buf[off], type);
 	ring->next_pos.store(next, std::memory_order_release);
 	ring->free_bytes -= n;
-	wake_consumer(ring);
 }
 
 static void execute_record(const uint8 *buf, int type, size_t *pos);
@@ -399,7 +400,11 @@ void dqnq_thread(dqnq_ring_t *ring)
 			ring->finish = 0;
 			ring->done_sem.release();
 		}
-		if (ring->finish.load() == 0)
+		// A short spin first: records usually follow each other closely, and
+		// a sleep costs the drawing thread a semaphore post per record
+		for (int k = 0; k < 2000 && ring->avail.load() == 0 && ring->finish.load() == 0; k++)
+			cpu_pause();
+		if (ring->avail.load() == 0 && ring->finish.load() == 0)
 			dqnq_wait_for_work(ring);
 	}
 }

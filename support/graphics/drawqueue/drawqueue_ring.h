@@ -51,13 +51,13 @@ struct dqnq_ring_t
 	size_t size;			// 0x100000
 	int read_pos;			// next record to replay
 	int write_pos;			// where the next record is reserved
-	std::atomic<int> free_bytes;	// bytes that may still be reserved
-	std::atomic<int> avail;		// committed bytes not yet replayed
+	alignas(64) std::atomic<int> free_bytes;	// bytes that may still be reserved
+	alignas(64) std::atomic<int> avail;		// committed bytes not yet replayed
 	int tail_skip;			// bytes left at the ring's end by the last wrap
 	std::atomic<int> next_pos;	// just after the record being written
-	std::atomic<int> sleeping;	// 1 while the replay thread waits; changed by exchange only
+	alignas(64) std::atomic<int> sleeping;	// 1 while the replay thread waits; changed by exchange only
 	std::atomic<int> finish;	// drain: 0 none, 1 requested, 2 one more empty pass
-	std::counting_semaphore<> wake_sem{0};
+	alignas(64) std::counting_semaphore<> wake_sem{0};
 	std::counting_semaphore<> done_sem{0};
 	std::mutex mutex;
 	std::thread thread;
