@@ -761,6 +761,28 @@ static int table_holds_plane(const raster_t *r, uint64 offset, size_t bytes)
 	return t && i >= 0 && i < t->count && t->entry[i].host_ptr == plane && t->entry[i].start == offset && t->entry[i].end - t->entry[i].start >= bytes;
 }
 
+// Puts r into the data table and gives its offset there; 0 when the table
+// doesn't hold its plane whole (see table_holds_plane)
+static int add_raster_plane_to_table(raster_t *r, int fmt, uint64 *offset)
+{
+	// bytes of the formats the renderers read whole; others are checked by their reader
+	static const size_t px_bytes[4] = {16, 4, 4, 8};
+	*offset = cl_add_raster_to_data_table(r);
+	size_t need = fmt >= 0 && fmt < 4 ? (size_t) r->dim.x * r->dim.y * px_bytes[fmt] : 1;
+	return table_holds_plane(r, *offset, need);
+}
+
+// Whether a blit at this scale is drawn antialiased-nearest, and the margins
+// (in pixels) its footprint reaches beyond the picture's rectangle
+static int blit_dq_reach(int interp, xy_t scale, double *mx, double *my)
+{
+	const int aa = interp == 3 && scale.x >= 1. && scale.y >= 1.;
+	const double sx = fabs(scale.x), sy = fabs(scale.y);
+	*mx = aa ? fmax(sx, 0.5) + 1. : fmax(sx, 1.);
+	*my = aa ? fmax(sy, 0.5) + 1. : fmax(sy, 1.);
+	return aa;
+}
+
 void blit_scale_dq(raster_t *r, int interp, xy_t scale, xy_t pos)
 {
 	if (r == NULL || fb->drawq_data == NULL || fb->discard || r->dim.x <= 0 || r->dim.y <= 0)
@@ -770,18 +792,15 @@ void blit_scale_dq(raster_t *r, int interp, xy_t scale, xy_t pos)
 	int fmt = blit_format(r);
 	if (fmt < 0)
 		return;
-	const int aa = interp == 3 && scale.x >= 1. && scale.y >= 1.;
+	double mx, my;
+	const int aa = blit_dq_reach(interp, scale, &mx, &my);
 	const double sx = fabs(scale.x), sy = fabs(scale.y);
-	const double mx = aa ? fmax(sx, 0.5) + 1. : fmax(sx, 1.), my = aa ? fmax(sy, 0.5) + 1. : fmax(sy, 1.);
 	rect_t box = rect(pos, xy(pos.x + (r->dim.x - 1) * scale.x, pos.y + (r->dim.y - 1) * scale.y));
 	recti_t bb;
 	if (drawq_get_bounding_box(&bb, mx, my, box) == 0)
 		return;
-	uint64 offset = cl_add_raster_to_data_table(r);
-	// Bytes of the formats the renderers read whole; others are checked by their reader
-	static const size_t px_bytes[4] = {16, 4, 4, 8};
-	size_t need = fmt >= 0 && fmt < 4 ? (size_t) r->dim.x * r->dim.y * px_bytes[fmt] : 1;
-	if (!table_holds_plane(r, offset, need))
+	uint64 offset;
+	if (!add_raster_plane_to_table(r, fmt, &offset))
 		return;
 	int32 *p = drawq_add_to_main_queue(aa ? DQT_BLIT_AANEAREST : DQT_BLIT_FLATTOP);
 	if (p == NULL)
@@ -810,9 +829,9 @@ void blit_scale_rotated_dq(raster_t *r, int interp, xy_t scale, xy_t pos, double
 	int fmt = blit_format(r);
 	if (fmt < 0)
 		return;
-	const int aa = interp == 3 && scale.x >= 1. && scale.y >= 1.;
-	const double sx = fabs(scale.x), sy = fabs(scale.y);
-	const double mx = aa ? fmax(sx, 0.5) + 1. : fmax(sx, 1.), my = aa ? fmax(sy, 0.5) + 1. : fmax(sy, 1.);
+	double mx, my;
+	const int aa = blit_dq_reach(interp, scale, &mx, &my);
+	const double sx = fabs(scale.x);
 
 	// The picture's rectangle grown by the margins, rotated about rot_centre;
 	// the sectors of the box around its four corners
@@ -827,10 +846,8 @@ void blit_scale_rotated_dq(raster_t *r, int interp, xy_t scale, xy_t pos, double
 	recti_t bb;
 	if (drawq_get_bounding_box_for_polygon(corner, 4, &bb, 0., 0.) == 0)
 		return;
-	uint64 offset = cl_add_raster_to_data_table(r);
-	static const size_t px_bytes[4] = {16, 4, 4, 8};
-	size_t need = fmt >= 0 && fmt < 4 ? (size_t) r->dim.x * r->dim.y * px_bytes[fmt] : 1;
-	if (!table_holds_plane(r, offset, need))
+	uint64 offset;
+	if (!add_raster_plane_to_table(r, fmt, &offset))
 		return;
 	int32 *p = drawq_add_to_main_queue(aa ? DQT_BLIT_AANEAREST_ROT : DQT_BLIT_FLATTOP_ROT);
 	if (p == NULL)
