@@ -149,10 +149,11 @@ TEST_F(BusFixture, UnregisterDropsTheLastSlotOnly)
 TEST_F(BusFixture, ClockFollowsRegistrations)
 {
 	a = {1.f, 1.f, 0, 0, 0, 0, 0.};
-	add(&a, 100.);
+	// the registration time the mix works from (registering again would take
+	// a later one, as far off as the machine is slow)
+	double reg = audiosys.buses[add(&a, 100.)].reg_time;
 	double now = get_time_hr();
 	mix(now);
-	double reg = audiosys.buses[audiosys_bus_register(source_mix, &a, 1, 100.)].reg_time;
 	// the first buffer starts one buffer before the registration
 	EXPECT_NEAR(a.last_time, reg - audiosys.buffer_dur, 0.01);
 	mix(now);
