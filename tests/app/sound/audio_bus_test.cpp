@@ -151,9 +151,12 @@ TEST_F(BusFixture, ClockFollowsRegistrations)
 	a = {1.f, 1.f, 0, 0, 0, 0, 0.};
 	// the registration time the mix works from (registering again would take
 	// a later one, as far off as the machine is slow)
-	double reg = audiosys.buses[add(&a, 100.)].reg_time;
+	int ia = add(&a, 100.);
 	double now = get_time_hr();
 	mix(now);
+	ASSERT_GE(ia, 0);
+	ASSERT_NE(audiosys.buses, nullptr);
+	double reg = audiosys.buses[ia].reg_time;
 	// the first buffer starts one buffer before the registration
 	EXPECT_NEAR(a.last_time, reg - audiosys.buffer_dur, 0.01);
 	mix(now);
