@@ -10,6 +10,10 @@
 
 // The image view, in image pixels (set by the display through its zoom)
 extern int crop_x, crop_y, crop_w, crop_h;
+// The steps between the first and the last of n pixels, at least 1: positions
+// across the view (the play bar, the readout, the waveform's rows) are spread
+// over crop_w - 1 or crop_h - 1 steps, and a 1-pixel image has none to divide by
+inline int view_steps(int n) { return n > 2 ? n - 1 : 1; }
 extern int WAVEFORM_H;		// height of the waveform strip above the image, window pixels
 extern int mouse_ax, mouse_ay;	// the pointer in window pixels (the frame loop's input)
 extern int SCRN_W, SCRN_H;	// window size in pixels, the screen buffers' drawn area
