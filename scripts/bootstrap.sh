@@ -14,6 +14,7 @@ packages=(
 	fonts-dejavu-core	# the typeface the bitmap-font sheets are rendered from
 	xvfb xauth xdotool imagemagick	# the editor's end-to-end tests
 	unicode-data	# UnicodeData.txt, for the check of the generated Unicode table
+	ocl-icd-opencl-dev opencl-headers pocl-opencl-icd libclfft-dev clinfo	# OpenCL draw queue and FFTs; PoCL is a CPU device
 )
 
 missing=()
