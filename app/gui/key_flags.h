@@ -47,6 +47,42 @@ struct key_flags_t {
 	std::atomic<int> linear_knob_on;	// state: knobs follow vertical mouse motion instead of circling
 	std::atomic<int> history_menu_on;	// state: the History menu gets its title
 	std::atomic<int> relative_selection;	// state: layer selection is recorded relative to the current layer
+
+	// The menus' requests (app/gui/menu_actions.h), consumed by the frame loop
+	std::atomic<int> new_file_open, open_window_open, save_format_open, crop_duration_open;	// state: window on-flags
+	std::atomic<int> audio_output_open, limiter_open, about_open;	// state: window on-flags
+	std::atomic<int> resume_history_req;	// request: reload "history.mva"
+	std::atomic<int> save_archive_req;	// request: save the status archive "archive.mva"
+	std::atomic<int> reopen_req;		// request: open again the file in the path buffer
+	std::atomic<int> open_file_req;		// request: the path buffer holds a file to open now
+	std::atomic<int> undo_req, copy_req, erase_mask_req, defaults_req;
+	std::atomic<int> loop_toggle_req, pause_after_loop_toggle_req, live_to_file_req, live_to_file_suspend_req;
+	std::atomic<int> unnormalised_toggle_req, stereo_merge_req, suspend_toggle_req, long_block_toggle_req;
+	std::atomic<int> constant_tr_toggle_req;
+	std::atomic<int> units_changed;		// request: refresh the History checks and store the units
+	std::atomic<int> force_fast_toggle_req, force_smooth_toggle_req;
+	std::atomic<int> rhythm_overlay_toggle_req, semitone_overlay_toggle_req;
+	std::atomic<int> harmonics_toggle_req, magnet_toggle_req;
+	std::atomic<int> invert_req, mask_invert_req, hflip_req, vflip_req;
+	std::atomic<int> rotate_req;		// request: 2 clockwise, 3 half turn, 4 counter-clockwise
+	// the operations, in the Operations menu's order
+	std::atomic<int> op_horz_average_req, op_vert_average_req, op_horz_curves_req, op_vert_curves_req;
+	std::atomic<int> op_fill_left_req, op_fill_bottom_req, op_normalise_req, op_pixel_sum_req;
+	std::atomic<int> op_horz_norm_req, op_vert_norm_req, op_reciprocal_req, op_square_req, op_sqrt_req;
+	std::atomic<int> op_white_noise_req, op_pink_noise_req, op_brown_noise_req, op_group_semitone_req;
+	std::atomic<int> new_layer_req, duplicate_layer_req, add_separator_req, merge_down_req;
+	std::atomic<int> delete_layer_req, merge_all_req, layer_up_req, layer_down_req;
+	std::atomic<int> view_layer_toggle_req, view_group_toggle_req, layer_off_toggle_req;
+	std::atomic<int> blend_req[14];		// request: the current layer's blend_mode_t 0..13; all cleared together
+	std::atomic<int> select_layer_row;	// request: r > 0 selects the layer of Layers row r - 1 (0 selects nothing)
+	std::atomic<int> layers_menu_first_row;	// state: index of the first layer row of the Layers menu (menu_init)
+	std::atomic<int> rhythm_overlay_on, semitone_overlay_on;	// state: the image's guide overlays are drawn
+	std::atomic<int> force_fast_on, force_smooth_on, unnormalised_on, pause_after_loop_on;	// state: options shown by menu checks
 };
 
 extern key_flags_t key;
+
+// The tool in use: 0 Cursor, 1 Dark Spray, 2 White Paint Spray, 3 Brighten
+// Spray, 4 Smart Erase, 5 Rectangle Tool, 6 Move Tool, 7 Set Central
+// Convolution Point. Set by the menus, Esc and the panel's tool buttons; main thread.
+extern int mouse_function;
