@@ -18,7 +18,13 @@ pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 find_path(GLEW_INCLUDE_DIR GL/glew.h REQUIRED)
 find_library(GLEW_LIBRARY GLEW REQUIRED)
-set(SUPPORT_LIBS PkgConfig::SDL2 ${GLEW_LIBRARY} PkgConfig::XXHASH ZLIB::ZLIB PkgConfig::JPEG Threads::Threads m)
+# OpenCL through the ICD loader (libOpenCL), linked directly: with no vendor
+# installed clGetPlatformIDs fails and every caller takes its CPU path. The
+# headers are asked for the 1.2 API, the level PoCL and most drivers give.
+find_library(OPENCL_LIBRARY OpenCL REQUIRED)
+find_path(OPENCL_INCLUDE_DIR CL/cl.h REQUIRED)
+add_compile_definitions(CL_TARGET_OPENCL_VERSION=120)
+set(SUPPORT_LIBS PkgConfig::SDL2 ${GLEW_LIBRARY} PkgConfig::XXHASH ZLIB::ZLIB PkgConfig::JPEG ${OPENCL_LIBRARY} Threads::Threads m)
 
 # app: the engine's real FFT and the layer convolution (FFTW single precision,
 # with the planner lock of fftwf_make_planner_thread_safe), the sound decoders
@@ -29,7 +35,9 @@ find_library(FFTW3F_THREADS_LIBRARY fftw3f_threads REQUIRED)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
 find_library(STB_LIBRARY stb REQUIRED)
-set(APP_LIBS ${FFTW3F_THREADS_LIBRARY} PkgConfig::FFTW3F PkgConfig::MPG123 PkgConfig::FLAC ${STB_LIBRARY})
+# The device side of the layer convolution: clFFT on the OpenCL context
+find_library(CLFFT_LIBRARY clFFT REQUIRED)
+set(APP_LIBS ${FFTW3F_THREADS_LIBRARY} PkgConfig::FFTW3F ${CLFFT_LIBRARY} PkgConfig::MPG123 PkgConfig::FLAC ${STB_LIBRARY})
 
 # libstb-dev puts its headers in /usr/include/stb; the sources include them by
 # their bare names
