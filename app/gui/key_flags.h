@@ -78,6 +78,18 @@ struct key_flags_t {
 	std::atomic<int> layers_menu_first_row;	// state: index of the first layer row of the Layers menu (menu_init)
 	std::atomic<int> rhythm_overlay_on, semitone_overlay_on;	// state: the image's guide overlays are drawn
 	std::atomic<int> force_fast_on, force_smooth_on, unnormalised_on, pause_after_loop_on;	// state: options shown by menu checks
+
+	// The mouse on the panel and the image, the play position and the view
+	// (app/gui/panel_mouse.h, app/gui/input_bridge.h, app/gui/action_handlers.h)
+	std::atomic<int> ctrl_held;		// state: a Ctrl key is down (fine knob turning, zoom on both axes)
+	std::atomic<int> force_held;		// state: "f" held: controls locked in lossless mode respond
+	std::atomic<int> pan_held;		// state: the view follows mouse drags (End, the middle button)
+	std::atomic<int> zoom_steps;		// request: signed count of zoom steps, each a factor sqrt(2)
+	std::atomic<int> waveform_zoom_pending;	// counter: horizontal zooms the waveform thread has not seen
+	std::atomic<int> play_toggle_req;	// request: play / pause
+	std::atomic<int> go_to_start_req, go_to_end_req;	// request: the play position to the start / end
+	std::atomic<int> step_back_held, step_forward_held;	// state: Left / Right arrow held: step every frame
+	std::atomic<int> palette_toggle_req;	// request: toggle the display palette of the image
 };
 
 extern key_flags_t key;
