@@ -3,3 +3,5 @@
 
 key_flags_t key{};
 int mouse_function = 0;
+int mac_redraw = 0;
+int slow_mouse = 0;

@@ -90,6 +90,10 @@ struct key_flags_t {
 	std::atomic<int> go_to_start_req, go_to_end_req;	// request: the play position to the start / end
 	std::atomic<int> step_back_held, step_forward_held;	// state: Left / Right arrow held: step every frame
 	std::atomic<int> palette_toggle_req;	// request: toggle the display palette of the image
+
+	// The file flow and the synthesis restart (app/gui/file_flow.h, app/gui/synthesis_restart.h)
+	std::atomic<int> save_before_close_pending;	// state: the user chose to save before the pending open; the open waits
+	std::atomic<int> lossless_announced;	// state: lossless mode as last recorded in the history
 };
 
 extern key_flags_t key;
@@ -98,3 +102,8 @@ extern key_flags_t key;
 // Spray, 4 Smart Erase, 5 Rectangle Tool, 6 Move Tool, 7 Set Central
 // Convolution Point. Set by the menus, Esc and the panel's tool buttons; main thread.
 extern int mouse_function;
+// Set by the keyboard map (Esc) and the native menu: the next frame redraws
+// everything and treats the previous interaction as none. Main thread.
+extern int mac_redraw;
+// "h" held: the tool cursor moves slowly (read by the cursor drawing). Main thread.
+extern int slow_mouse;
