@@ -27,6 +27,22 @@ struct frame_state_t {
 	int argv_state;		// command-line opening state: starts as the argument count
 	int pressed_button;	// panel push button pressed and held, -1 for none
 	double settle_until;	// every frame is presented until then (get_time_hr): the window may still be settling
+
+	// The mouse on the panel and the image (app/gui/panel_mouse.h) and the
+	// requests' handlers (app/gui/action_handlers.h)
+	int mouse_b;		// the pixel GUI's buttons: bit 1 left, bit 2 right (app/gui/input_bridge.h)
+	int interaction_mode;	// 0 idle, 1 new press, 2 panel control held, 4 tool on the image, 8 menu open, 9 menu bar row, 10 play position follows; +16 view drag
+	int prev_interaction_mode;	// the previous frame's; -1 after a full refresh (mac_redraw)
+	int fine_mode, prev_fine_mode;	// right button, or left with Ctrl: knobs turn 100 times finer
+	int active_control;	// panel control held (0..33)
+	float knob_reference;	// reference angle, or position with Linear Knob Control, of the knob drag
+	int tool_start_x, tool_start_y;	// image column and row where a rectangle or move drag began
+	int rect_first_block, rect_last_block;	// sound blocks the rectangle touched
+	int pan_start_mouse_x, pan_start_mouse_y;	// pointer when the view drag began
+	float pan_start_centre_x, pan_start_centre_y;	// view centre then
+	int menu_hover, prev_menu_hover, prev_menu_opened;	// in-window menu entry under the pointer, -1 none (-2 at start)
+	int prev_layer_count;	// layer count at the end of the previous frame
+	int progress_crop_x;	// crop_x the progress strip was drawn for
 };
 
 inline constexpr double WINDOW_SETTLE_SECONDS = 1.5;
