@@ -6,14 +6,18 @@
 // start-up: the image has no composite until a file is opened or made.
 #include "app/app_init.h"
 #include "app/startup.h"
+#include "app/shell_seam.h"
 #include "app/shell_globals.h"
 #include "app/font/bitmap_font.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
 #include "app/graphics/tools.h"
 #include "app/gui/control_panel.h"
+#include "app/gui/file_flow.h"
 #include "app/gui/frame_loop.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/menu_refresh.h"
+#include "app/gui/menu_table.h"
 #include "app/io/app_data.h"
 #include "app/io/config.h"
 #include "app/io/file_loading.h"
@@ -43,8 +47,6 @@ static void load_picture(image_state_t *pic, const char *path)
 
 int main(int argc, char **argv)
 {
-	// The file flow's path buffer of the file to open (later beside it: the one opened before)
-	static char open_path[4096];
 	static image_state_t img;
 	static sound_state_t snd;
 	shell_threads_t threads = {};
@@ -58,8 +60,11 @@ int main(int argc, char **argv)
 
 	wrsrand((int) time(NULL));
 	os_init(argv);	// log file, banner, the resource folder as working folder
-	// Later: the file flow opens it on the second frame
-	take_command_line_path(argc, argv, open_path, sizeof open_path);
+	// the file flow opens it on the second frame
+	take_command_line_path(argc, argv, file_flow.path, sizeof file_flow.path);
+	file_flow.argc = argc;
+	file_flow.argv = argv;
+	file_flow.threads = &threads;
 
 	config_load();
 	os_init2();
@@ -80,7 +85,10 @@ int main(int argc, char **argv)
 	font_load(&futura24, "gfx/font/font24.png", "gfx/font/font24_limits.png", -11);
 	ctrl = control_text_init(&text, &futura12, &futura24);
 	history_title_slot = text[TEXT_TITLE].text;	// the document title the "Title" line sets
-	// Later: the menus and the native menu bar, with the History menu's checks
+	// the menus after the fonts and after config_load set key.history_menu_on
+	menu = menu_init(&menu_count, futura16);
+	refresh_history_menu_checks(menu, menu_count);
+	shell_seam.menu_check = menu_check_shell;
 
 	// The image's layer table and mutexes come first: the audio callback,
 	// which runs from sound_init on, reads them in live synthesis
@@ -91,7 +99,7 @@ int main(int argc, char **argv)
 	img.redraw_flag = &frame.flip_needed;
 	img.screen = sfb0;
 	after_res_change(ctrl, text, &snd);
-	// Later: the announced lossless state of the history, with the file flow
+	key.lossless_announced = lossless_mode;	// the mode a new history starts in, so it is not recorded
 
 	mouse = init_mouse();
 	mouse.zoom_control_enabled = 0;	// the middle button pans the image instead
