@@ -720,15 +720,35 @@ void write_tiff_ifd_entry(buffer_t *dir, buffer_t *extra, uint32 extra_base, int
 	bufwrite(dir, e, 12);
 }
 
+// ExtraSamples: 2 (unassociated alpha) for the first extra channel, 0
+// (unspecified) for the others, which write_tiff_ifd_entry can't give as it
+// repeats one value
+static void write_tiff_extra_samples(buffer_t *dir, buffer_t *extra, uint32 extra_base, int extras)
+{
+	if (extras <= 2)
+	{
+		write_tiff_ifd_entry(dir, extra, extra_base, 338, 3, extras, 0);
+		dir->buf[dir->len - 4] = 2;	// the first value, inline, little-endian
+		return;
+	}
+	size_t at = extra->len;
+	write_tiff_ifd_entry(dir, extra, extra_base, 338, 3, extras, 0);
+	extra->buf[at] = 2;
+}
+
 // The writer's layout: the 8-byte header, the pixels as one strip from byte 8,
 // then the directory and the values that don't fit in their entries. The
 // header and the directory are made here; the pixels go through write_tiff_pixels.
+// One or two channels are grey (and alpha), three or more RGB; channels past
+// the colours are declared in ExtraSamples, the first as unassociated alpha,
+// and their count in SamplesPerPixel, without which other readers take the
+// file for one sample per pixel. A grey file has neither tag, as it always had.
 // Returns the pixel byte count, 0 when the picture can't be written.
 static size_t make_tiff_header_and_directory(uint8 head[8], buffer_t *tail, xyi_t dim, int channels, int bits)
 {
 	size_t npix = (size_t) dim.x * dim.y;
 	size_t d = npix * channels * 4;
-	if (8 + d + 200 + channels * 4 > 0xFFFFFFFFu)
+	if (8 + d + 250 + channels * 8 > 0xFFFFFFFFu)
 	{
 		wrfprintf(stderr, "save_image_tiff(): a %d x %d picture is too large for a TIFF file\n", dim.x, dim.y);
 		return 0;
@@ -738,22 +758,28 @@ static size_t make_tiff_header_and_directory(uint8 head[8], buffer_t *tail, xyi_
 	for (int i = 0; i < 4; i++)
 		head[4+i] = dir_off >> (i*8);
 
+	int colours = channels < 3 ? 1 : 3, extras = channels - colours;
+	int entries = 12 + (channels > 1) + (extras > 0);
 	buffer_t dir = {}, extra = {};
-	uint32 extra_base = dir_off + 2 + 12*12 + 4;
+	uint32 extra_base = dir_off + 2 + 12*entries + 4;
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 256, 4, 1, dim.x);
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 257, 4, 1, dim.y);
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 258, 3, channels, bits);
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 259, 3, 1, 1);
-	write_tiff_ifd_entry(&dir, &extra, extra_base, 262, 3, 1, channels == 1 ? 1 : 2);
+	write_tiff_ifd_entry(&dir, &extra, extra_base, 262, 3, 1, colours == 1 ? 1 : 2);
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 273, 4, 1, 8);
+	if (channels > 1)
+		write_tiff_ifd_entry(&dir, &extra, extra_base, 277, 3, 1, channels);
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 278, 4, 1, dim.y);
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 279, 4, 1, d);
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 282, 5, 1, 72);
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 283, 5, 1, 72);
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 296, 3, 1, 2);
+	if (extras > 0)
+		write_tiff_extra_samples(&dir, &extra, extra_base, extras);
 	write_tiff_ifd_entry(&dir, &extra, extra_base, 339, 3, channels, bits < 32 ? 1 : 3);
 
-	uint8 count[2] = {12, 0}, zero[4] = {0};
+	uint8 count[2] = {(uint8) entries, 0}, zero[4] = {0};
 	bufwrite(tail, count, 2);
 	bufwrite(tail, dir.buf, dir.len);
 	bufwrite(tail, zero, 4);

@@ -63,11 +63,14 @@ TEST(Tiff, ThreeChannelOutOfLineValues)
 	buffer_t b = make_image_tiff(px, xyi(2, 2), 3, 3, 32);
 	std::vector<uint8> f(b.buf, b.buf + b.len);
 	free_buf(&b);
-	size_t d = 48, extra = 158 + d;
+	size_t d = 48, extra = 170 + d;
+	EXPECT_EQ(le16(f, 8 + d), 13u);	// SamplesPerPixel joins the grey file's twelve entries
 	EXPECT_EQ(le32(f, 10 + d + 2*12 + 8), extra);	// BitsPerSample points right after the directory
 	for (int i = 0; i < 3; i++)
 		EXPECT_EQ(le16(f, extra + 2*i), 32);
-	EXPECT_EQ(le32(f, 10 + d + 11*12 + 8), extra + 6 + 16);	// SampleFormat after the two resolutions
+	EXPECT_EQ(le16(f, 10 + d + 6*12), 277);	// SamplesPerPixel, in tag order after StripOffsets
+	EXPECT_EQ(le32(f, 10 + d + 6*12 + 8), 3u);
+	EXPECT_EQ(le32(f, 10 + d + 12*12 + 8), extra + 6 + 16);	// SampleFormat after the two resolutions
 	for (int i = 0; i < 3; i++)
 		EXPECT_EQ(le16(f, extra + 22 + 2*i), 3);
 	EXPECT_EQ(f.size(), extra + 28);
@@ -119,7 +122,7 @@ TEST(Tiff, StreamedFileMatchesInMemoryBytes)
 		buffer_t b = make_image_tiff(px.data(), c.dim, c.stride, c.channels, 32);
 		std::vector<uint8> mem(b.buf, b.buf + b.len), file = load_bytes(path);
 		free_buf(&b);
-		ASSERT_EQ(file.size(), 8 + (size_t) c.dim.x * c.dim.y * c.channels * 4 + 150 + (c.channels > 2 ? c.channels * 4 : 0) + 16) << c.name;
+		ASSERT_EQ(file.size(), 8 + (size_t) c.dim.x * c.dim.y * c.channels * 4 + 150 + (c.channels > 1 ? 12 : 0) + (c.channels > 2 ? c.channels * 4 : 0) + 16) << c.name;
 		EXPECT_TRUE(file == mem) << c.name;
 		// The last pixel's last channel, read back from where the strip puts it
 		float last;
@@ -531,4 +534,68 @@ TEST(TiffRaw, DiffDecodeSumsEachSampleAlongTheRow)
 	const uint8 expect[12] = {10, 200, 11, 44, 10, 45,   0, 5, 7, 10, 14, 15};
 	tiff_lzw_diff_decode(d, 3, 2, 2);
 	EXPECT_EQ(memcmp(d, expect, 12), 0);
+}
+
+// Files libtiff's tiffcp wrote from rgb8_none.tif in what the reader doesn't
+// decode are refused through the picture loader too, naming what they need:
+//	tiffcp -c jpeg rgb8_none.tif rgb8_jpeg.tif
+//	tiffcp -c zip rgb8_none.tif rgb8_zip.tif
+//	tiffcp -t -w 16 -l 16 rgb8_none.tif rgb8_tiled.tif
+TEST(Tiff, LibtiffFilesOfOtherLayoutsAreRefusedByName)
+{
+	struct { const char *name, *message; } cases[] = {
+		{"rgb8_jpeg.tif", "TIFF compression 7 (JPEG) is not supported\n"},
+		{"rgb8_zip.tif", "TIFF compression 8 (Deflate) is not supported\n"},
+		{"rgb8_tiled.tif", "Tiled TIFF pictures (tiles of 16 x 16) are not supported\n"},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<uint8> f = load_bytes(fixture(c.name));
+		ASSERT_FALSE(f.empty()) << c.name;
+		testing::internal::CaptureStderr();
+		raster_t r = load_tiff_mem_raster(f.data(), f.size());
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(r.f, nullptr) << c.name;
+		EXPECT_EQ(r.dim.x, 0) << c.name;
+		EXPECT_EQ(said, c.message) << c.name;
+		free_raster(&r);
+	}
+}
+
+// Runs a shell command, 1 when it exits with 0
+static int run(const std::string &command)
+{
+	return system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// libtiff must read what the writer makes sample for sample: tiffcp decodes
+// our file and re-encodes it (LZW, its own directory), and the floats that
+// come back are ours. A directory without SamplesPerPixel made libtiff read an
+// RGB file as one sample per pixel; an RGBA file needs ExtraSamples as well.
+TEST(Tiff, LibtiffReadsTheWrittenSamples)
+{
+	ASSERT_TRUE(run("command -v tiffcp")) << "tiffcp (libtiff-tools) is missing: run scripts/bootstrap.sh";
+	for (int ch : {1, 2, 3, 4})
+	{
+		xyi_t dim = xyi(11, 6);
+		std::vector<float> px((size_t) dim.x * dim.y * ch);
+		for (size_t i = 0; i < px.size(); i++)
+			px[i] = std::cos(i * 0.61f) * 2.f + (float) i;
+		std::string ours = testing::TempDir() + "ours_" + std::to_string(ch) + ".tif";
+		std::string theirs = testing::TempDir() + "theirs_" + std::to_string(ch) + ".tif";
+		ASSERT_EQ(save_image_tiff(ours.c_str(), px.data(), dim, ch, ch, 32), 1);
+		ASSERT_TRUE(run("tiffcp -c lzw '" + ours + "' '" + theirs + "'")) << "channels " << ch;
+		xyi_t got;
+		int gch = 0;
+		float *r = load_tiff_file(theirs.c_str(), &got, &gch);
+		ASSERT_NE(r, nullptr) << "channels " << ch;
+		EXPECT_EQ(gch, ch);
+		EXPECT_EQ(got.x, dim.x);
+		EXPECT_EQ(got.y, dim.y);
+		if (gch == ch && got.x == dim.x && got.y == dim.y)
+		{
+			EXPECT_EQ(memcmp(r, px.data(), px.size() * 4), 0) << "channels " << ch;
+		}
+		free(r);
+	}
 }
