@@ -44,23 +44,75 @@ double fts_read_double(const uint8 *data, size_t size, const char *keyword)
 	return v;
 }
 
+// Where the samples start: FITS pads its header with spaces to a 2880-byte
+// block, so in a file that reaches past that block they start at the block
+// after the END card, whatever their first byte is. Files that aren't padded
+// keep the older rule: the first byte after " END " that isn't a space.
+// 0 when there is no END or nothing follows it.
+static size_t fts_data_start(const uint8 *data, size_t size)
+{
+	for (size_t card = 0; card + 80 <= size; card += 80)
+		if (memcmp(&data[card], "END ", 4) == 0 || (memcmp(&data[card], "END", 3) == 0 && card + 80 == size))
+		{
+			size_t block = (card / 2880 + 1) * 2880;
+			if (block < size)
+				return block;
+			break;
+		}
+	const uint8 *end = (const uint8 *) memmem(data, size, " END ", 5);
+	if (end == NULL)
+		return 0;
+	size_t start = end - data + 5;
+	while (start < size && data[start] == ' ')
+		start++;
+	return start < size ? start : 0;
+}
+
+// One big-endian sample of BITPIX as a double: 8 is unsigned, 16, 32 and 64
+// are two's complement, -32 and -64 IEEE floats
+static double fts_sample(const uint8 *p, int bitpix)
+{
+	uint64 u = 0;
+	int bytes = abs(bitpix) / 8;
+	for (int i = 0; i < bytes; i++)
+		u = u << 8 | p[i];
+	switch (bitpix)
+	{
+		case 8: return (double) u;
+		case 16: return (double) (int16) u;
+		case 32: return (double) (int32) u;
+		case 64: return (double) (int64) u;
+		case -32: { uint32 w = (uint32) u; float f; memcpy(&f, &w, 4); return f; }
+		case -64: { double d; memcpy(&d, &u, 8); return d; }
+	}
+	return 0.;
+}
+
+// The stored value that is full white when the header gives no data range:
+// the largest value of an integer type, 1 for floats
+static double fts_type_max(int bitpix)
+{
+	switch (bitpix)
+	{
+		case 8: return 255.;
+		case 16: return 32767.;
+		case 32: return 2147483647.;
+		case 64: return 9223372036854775807.;
+	}
+	return 1.;
+}
+
 float *load_fts_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels)
 {
 	*dim = xyi(0, 0);
 	if (data == NULL)
 		return NULL;
-	const uint8 *end = (const uint8 *) memmem(data, size, " END ", 5);
-	if (end == NULL)
-		return NULL;
-	size_t start = end - data + 5;
-	while (start < size && data[start] == ' ')
-		start++;
-	if (start >= size)
+	size_t start = fts_data_start(data, size);
+	if (start == 0)
 		return NULL;
 
-	int w = fts_read_int(data, size, "NAXIS1"), h = fts_read_int(data, size, "NAXIS2");
-	int bitpix = fts_read_int(data, size, "BITPIX");
-	double dmin = fts_read_double(data, size, "DATAMIN"), dmax = fts_read_double(data, size, "DATAMAX");
+	int w = fts_read_int(data, start, "NAXIS1"), h = fts_read_int(data, start, "NAXIS2");
+	int bitpix = fts_read_int(data, start, "BITPIX");
 	if (w <= 0 || h <= 0)
 	{
 		wrfprintf(stderr, "FITS file has invalid dimensions %d x %d\n", w, h);
@@ -71,32 +123,53 @@ float *load_fts_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels)
 		wrfprintf(stderr, "FITS picture of %d x %d pixels is too large\n", w, h);
 		return NULL;
 	}
+	if (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != 64 && bitpix != -32 && bitpix != -64)
+	{
+		wrfprintf(stderr, "FITS samples of BITPIX %d are not supported\n", bitpix);
+		return NULL;
+	}
 	if (*channels < 1)
 		*channels = 1;
 	if (*channels > 4)
 		*channels = 4;
 
-	// A flat picture (DATAMAX = DATAMIN) maps to 0 rather than to infinities
-	float range = (float) dmax - (float) dmin;
-	float s = range == 0.f ? 0.f : 1.f / range;
-	int bytes = bitpix == 16 ? 2 : bitpix == 32 ? 4 : 0;
-	size_t npix = (size_t) w * h;
-	float *out = (float *) wrcalloc(npix * *channels, sizeof(float));
-	*dim = xyi(w, h);
-	if (bytes == 0)
-		return out;
-
-	for (size_t i = 0; i < npix; i++)
+	// Physical values are BZERO + BSCALE * stored (unsigned 16-bit data is
+	// stored signed with BZERO 32768); DATAMIN and DATAMAX, when both given,
+	// are physical values mapped to 0 and 1. Without them, 0 is black and the
+	// physical value of the type's largest stored value is white.
+	double bzero = fts_read_double(data, start, "BZERO"), bscale = fts_read_double(data, start, "BSCALE");
+	if (!std::isfinite(bzero))
+		bzero = 0.;
+	if (!std::isfinite(bscale) || bscale == 0.)
+		bscale = 1.;
+	double dmin = fts_read_double(data, start, "DATAMIN"), dmax = fts_read_double(data, start, "DATAMAX");
+	if (!std::isfinite(dmin) || !std::isfinite(dmax) || dmax < dmin)
 	{
-		size_t pos = start + i * bytes;
-		double v = dmin;
-		if (pos < size && size - pos >= (size_t) bytes)
+		dmin = 0.;
+		dmax = bzero + bscale * fts_type_max(bitpix);
+		if (bitpix < 0 || dmax <= 0.)
+			dmax = 1.;
+	}
+	// A flat picture (DATAMAX = DATAMIN) maps to 0 rather than to infinities
+	double s = dmax == dmin ? 0. : 1. / (dmax - dmin);
+
+	// FITS pictures are shown with the first stored row at the bottom; samples
+	// the file is too short to hold read as DATAMIN
+	int bytes = abs(bitpix) / 8;
+	float *out = (float *) wrcalloc((size_t) w * h * *channels, sizeof(float));
+	*dim = xyi(w, h);
+	for (int y = 0; y < h; y++)
+	{
+		float *row = &out[(size_t) (h - 1 - y) * w * *channels];
+		for (int x = 0; x < w; x++)
 		{
-			const uint8 *p = &data[pos];
-			v = bytes == 2 ? (double) (int16) (p[0] << 8 | p[1]) : (double) (int32) ((uint32) p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+			size_t pos = start + ((size_t) y * w + x) * bytes;
+			double v = dmin;
+			if (pos < size && size - pos >= (size_t) bytes)
+				v = bzero + bscale * fts_sample(&data[pos], bitpix);
+			float pv = (float) ((v - dmin) * s);
+			image_float_channel_conversion(&pv, 1, &row[x * *channels], *channels);
 		}
-		float pv = (float) ((v - dmin) * s);
-		image_float_channel_conversion(&pv, 1, &out[i * *channels], *channels);
 	}
 	return out;
 }

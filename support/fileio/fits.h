@@ -1,8 +1,13 @@
 // fits.h: reading FITS astronomical pictures.
-// The header is a text of keyword cards; NAXIS1, NAXIS2, BITPIX, DATAMIN and
-// DATAMAX are taken from their first occurrence. Samples (big-endian signed 16
-// or 32-bit integers) start at the first non-space byte after " END " and are
-// normalised to (v - DATAMIN) / (DATAMAX - DATAMIN), first stored row on top.
+// The header is a text of keyword cards; NAXIS1, NAXIS2, BITPIX, BZERO, BSCALE,
+// DATAMIN and DATAMAX are taken from their first occurrence in it. Samples are
+// big-endian, of BITPIX 8 (unsigned), 16, 32 or 64 (signed integers), -32 or
+// -64 (floats); other kinds are refused with a message. The physical value
+// BZERO + BSCALE * sample is normalised to (v - DATAMIN) / (DATAMAX - DATAMIN),
+// or without that range to v over the physical value of the type's largest
+// integer (floats as they are). The samples start at the 2880-byte block after
+// the END card; a file not padded to its block keeps its samples at the first
+// non-space byte after " END ". The first stored row is the bottom row.
 //
 //	xyi_t dim; int ch = 1;
 //	float *p = load_fts_mem(data, size, &dim, &ch);	// NULL when it isn't usable

@@ -47,6 +47,24 @@ static float srgb_curve_decode(double v)
 	return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4);
 }
 
+// Linear alpha between 8 or 16-bit file values and the l plane (1.0 = 32768)
+static uint16 alpha8_to_l(uint8 a)
+{
+	return (uint16) ((a * 32768 + 127) / 255);
+}
+
+static uint16 alpha16_to_l(uint16 a)
+{
+	return (uint16) (((uint32) a * 32768 + 32767) / 65535);
+}
+
+static uint16 alpha_to_16(double a)
+{
+	if (!(a > 0.))	// NaN included
+		return 0;
+	return a >= 1. ? 65535 : (uint16) (a * 65535. + 0.5);
+}
+
 static uint32 pack_sqrt(double r, double g, double b)
 {
 	return (uint32) (sqrt(r) * 1023. + 0.5) | (uint32) (sqrt(g) * 4092. + 0.5) << 10 | (uint32) (sqrt(b) * 1023. + 0.5) << 22;
@@ -63,19 +81,23 @@ void convert_image_srgb8_fullarg(raster_t *r, const srgb_t *src, int mode, int d
 	alloc_planes(r, mode & ~IMAGE_USE_SRGB);
 	lut_t sl = get_lut_slrgb(), ssq = get_lut_ssqrgb();
 	const uint8 *s = (const uint8 *) src;
+	// Alpha is a coverage, stored linearly in every file format: only the
+	// colours go through the sRGB curve
 	for (size_t i = 0; i < n; i++)
 	{
 		if (r->l && (mode & IMAGE_USE_LRGB))
 		{
 			uint16 *d = &r->l[i].r;
-			for (int c = 0; c < 4; c++)
+			for (int c = 0; c < 3; c++)
 				d[c] = sl.lut[s[i*4+c]];
+			d[3] = alpha8_to_l(s[i*4+3]);
 		}
 		if (r->f && (mode & IMAGE_USE_FRGB))
 		{
 			float *d = &r->f[i].r;
-			for (int c = 0; c < 4; c++)
+			for (int c = 0; c < 3; c++)
 				d[c] = srgb_curve_decode(s[i*4+c] / 255.);
+			d[3] = s[i*4+3] / 255.f;
 		}
 		if (r->sq && (mode & IMAGE_USE_SQRGB))
 			r->sq[i] = (ssq.lut[s[i*4]] >> 2) | ssq.lut[s[i*4+1]] << 10 | (uint32) (ssq.lut[s[i*4+2]] >> 2) << 22;
@@ -95,14 +117,21 @@ void convert_image_srgb16(raster_t *r, const uint16 *src, int mode)
 	for (size_t i = 0; i < n; i++)
 	{
 		const uint16 *s = &src[i*4];
-		for (int c = 0; c < 4; c++)
-		{
-			if (r->srgb && (mode & IMAGE_USE_SRGB))
+		if (r->srgb && (mode & IMAGE_USE_SRGB))
+			for (int c = 0; c < 4; c++)
 				(&r->srgb[i].r)[c] = s[c] >> 8;
-			if (r->l && (mode & IMAGE_USE_LRGB))
+		// The colours through the sRGB curve, alpha linear
+		if (r->l && (mode & IMAGE_USE_LRGB))
+		{
+			for (int c = 0; c < 3; c++)
 				(&r->l[i].r)[c] = (uint16) lrint(sl.flut[s[c]] * 32768.f);
-			if (r->f && (mode & IMAGE_USE_FRGB))
+			r->l[i].a = alpha16_to_l(s[3]);
+		}
+		if (r->f && (mode & IMAGE_USE_FRGB))
+		{
+			for (int c = 0; c < 3; c++)
 				(&r->f[i].r)[c] = sl.flut[s[c]];
+			r->f[i].a = s[3] / 65535.f;
 		}
 		if (r->sq && (mode & IMAGE_USE_SQRGB))
 			r->sq[i] = pack_sqrt(srgb_curve_decode(s[0] / 65535.), srgb_curve_decode(s[1] / 65535.), srgb_curve_decode(s[2] / 65535.));
@@ -147,11 +176,22 @@ void convert_image_frgb(raster_t *r, const frgb_t *src, int mode)
 	}
 }
 
+// The colours as the raster's own encoders give them; alpha linear, as the
+// picture readers take it from files, so a translucent picture saves back
+// with the alpha it was read with
 void convert_image_to_srgb(srgb_t *dst, raster_t r)
 {
 	size_t n = (size_t) r.dim.x * r.dim.y;
 	for (size_t i = 0; i < n; i++)
+	{
 		dst[i] = get_raster_pixel_in_srgb(r, i);
+		if (r.srgb)
+			continue;
+		if (r.f)
+			dst[i].a = (uint8) (clamp01(r.f[i].a) * 255.f + 0.5f);
+		else if (r.l)
+			dst[i].a = (uint8) ((r.l[i].a > 32768 ? 32768 : r.l[i].a) * 255 / 32768.f + 0.5f);
+	}
 }
 
 void convert_image_to_frgb(frgb_t *dst, raster_t r)
@@ -186,11 +226,11 @@ void convert_image_to_srgb16(raster_t r, uint16 *dst, int mode, int channels)
 		} else if ((mode & IMAGE_USE_LRGB) && r.l) {
 			lrgb_t p = r.l[i];
 			v[0] = linear_to_srgb16(p.r / 32768.); v[1] = linear_to_srgb16(p.g / 32768.);
-			v[2] = linear_to_srgb16(p.b / 32768.); v[3] = linear_to_srgb16(p.a / 32768.);
+			v[2] = linear_to_srgb16(p.b / 32768.); v[3] = alpha_to_16(p.a / 32768.);
 		} else if ((mode & IMAGE_USE_FRGB) && r.f) {
 			frgb_t p = r.f[i];
 			v[0] = linear_to_srgb16(p.r); v[1] = linear_to_srgb16(p.g);
-			v[2] = linear_to_srgb16(p.b); v[3] = linear_to_srgb16(p.a);
+			v[2] = linear_to_srgb16(p.b); v[3] = alpha_to_16(p.a);
 		} else if ((mode & IMAGE_USE_SQRGB) && r.sq) {
 			frgb_t p = sqrgb_to_frgb(r.sq[i]);
 			v[0] = linear_to_srgb16(p.r); v[1] = linear_to_srgb16(p.g);

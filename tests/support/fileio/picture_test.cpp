@@ -75,6 +75,82 @@ TEST(Picture, PlanesFromEightBitSrgb)
 	free_raster(&r);
 }
 
+// Alpha is linear in files: ImageMagick's PNGs of half- and quarter-covering
+// orange keep that coverage in the float and 16-bit linear planes, where the
+// colours are decoded through the sRGB curve:
+//	convert -size 2x1 'xc:srgba(255,128,0,0.5)' PNG32:orange_alpha8.png	(alpha 127 of 255)
+//	convert -size 2x1 'xc:srgba(255,128,0,0.25)' -depth 16 PNG64:orange_alpha16.png	(alpha 16384 of 65535)
+TEST(Picture, PngAlphaIsLinear)
+{
+	struct { const char *name; double alpha, green; } cases[] = {
+		{"orange_alpha8.png", 127 / 255., 128 / 255.},
+		{"orange_alpha16.png", 16384 / 65535., 32896 / 65535.},
+	};
+	for (auto &c : cases)
+	{
+		std::string path = std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/fileio/pictures/" + c.name;
+		raster_t r = load_image_lib(NULL, path.c_str(), IMAGE_USE_FRGB | IMAGE_USE_LRGB);
+		ASSERT_EQ(r.dim.x, 2) << c.name;
+		EXPECT_NEAR(r.f[1].a, c.alpha, 1e-6) << c.name;
+		EXPECT_NEAR(r.l[1].a, c.alpha * 32768., 0.5) << c.name;
+		EXPECT_NEAR(r.f[1].g, slrgb(c.green), 1e-4) << c.name;
+
+		// Saved from the float plane alone, the alpha comes back as it was read
+		raster_t f = make_raster_empty();
+		f.dim = r.dim;
+		f.f = r.f;
+		ASSERT_NE(save_image(tmp("alpha.png").c_str(), 92, f), 0) << c.name;
+		raster_t g = load_image_lib(NULL, tmp("alpha.png").c_str(), IMAGE_USE_SRGB);
+		ASSERT_EQ(g.dim.x, 2) << c.name;
+		EXPECT_EQ(g.srgb[0].a, (int) lrint(c.alpha * 255.)) << c.name;
+		free_raster(&g);
+		free_raster(&r);
+	}
+}
+
+static uint32 png_crc(const uint8 *p, size_t n)
+{
+	uint32 c = 0xFFFFFFFFu;
+	for (size_t i = 0; i < n; i++)
+	{
+		c ^= p[i];
+		for (int k = 0; k < 8; k++)
+			c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+	}
+	return ~c;
+}
+
+// A zero-length IDAT chunk before the real one is valid PNG (the data is the
+// concatenation of the chunks) and must read as the picture, in the sanitized
+// build too. The picture is ImageMagick's:
+//	convert -size 3x2 gradient:red-blue PNG24:gradient_3x2.png
+TEST(Picture, EmptyFirstIdatChunkReads)
+{
+	std::string path = std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/fileio/pictures/gradient_3x2.png";
+	size_t size = 0;
+	uint8 *d = (uint8 *) load_raw_file(path.c_str(), &size);
+	ASSERT_NE(d, nullptr);
+	std::vector<uint8> png(d, d + size);
+	free(d);
+	size_t at = std::string(png.begin(), png.end()).find("IDAT");
+	ASSERT_NE(at, std::string::npos);
+	uint8 empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+	uint32 crc = png_crc(&empty[4], 4);
+	for (int i = 0; i < 4; i++)
+		empty[8 + i] = crc >> (24 - 8 * i);
+	png.insert(png.begin() + (at - 4), empty, empty + 12);
+
+	raster_t r;
+	load_image_mem_builtin(&r, png.data(), png.size(), IMAGE_USE_SRGB);
+	ASSERT_EQ(r.dim.x, 3);
+	ASSERT_EQ(r.dim.y, 2);
+	EXPECT_EQ(r.srgb[0].r, 255);
+	EXPECT_EQ(r.srgb[0].b, 0);
+	EXPECT_EQ(r.srgb[5].r, 0);
+	EXPECT_EQ(r.srgb[5].b, 255);
+	free_raster(&r);
+}
+
 TEST(Picture, SixteenBitPngKeepsHighBytes)
 {
 	// A 16-bit grey PNG written by hand through stb's zlib is more than we need:
@@ -226,9 +302,10 @@ TEST(Fits, ScalingPaddingAndBadHeaders)
 	ASSERT_NE(p, nullptr);
 	EXPECT_EQ(ch, 1);
 	EXPECT_EQ(dim.x, 3);
-	EXPECT_FLOAT_EQ(p[0], 0.5f);
-	EXPECT_FLOAT_EQ(p[1], -1.f);
-	EXPECT_FLOAT_EQ(p[3], 1.f);
+	// The first stored row is the bottom one
+	EXPECT_FLOAT_EQ(p[3], 0.5f);
+	EXPECT_FLOAT_EQ(p[4], -1.f);
+	EXPECT_FLOAT_EQ(p[0], 1.f);
 	free(p);
 
 	// Short data: the missing samples, and one that starts a byte before the end, read as DATAMIN
@@ -236,9 +313,9 @@ TEST(Fits, ScalingPaddingAndBadHeaders)
 	s.push_back(0x7F);
 	p = load_fts_mem(s.data(), s.size(), &dim, &ch);
 	ASSERT_NE(p, nullptr);
-	EXPECT_FLOAT_EQ(p[0], 0.5f);
-	EXPECT_FLOAT_EQ(p[2], 0.f);
+	EXPECT_FLOAT_EQ(p[3], 0.5f);
 	EXPECT_FLOAT_EQ(p[5], 0.f);
+	EXPECT_FLOAT_EQ(p[2], 0.f);
 	free(p);
 
 	// A flat picture is zeros, not infinities
@@ -261,9 +338,79 @@ TEST(Fits, ScalingPaddingAndBadHeaders)
 	raster_t r;
 	load_image_mem_builtin(&r, f.data(), f.size(), IMAGE_USE_FRGB);
 	ASSERT_EQ(r.dim.x, 3);
-	EXPECT_FLOAT_EQ(r.f[0].g, 0.5f);
+	EXPECT_FLOAT_EQ(r.f[3].g, 0.5f);
 	EXPECT_EQ(r.f[0].a, 1.f);
 	free_raster(&r);
+}
+
+// FITS files ImageMagick wrote from grey_4x3.pgm (values 0 to 255, the last
+// row from 136 to 255) with BZERO and BSCALE in their headers:
+//	convert grey_4x3.pgm -depth 8 grey_u8.fits
+//	convert grey_4x3.pgm -depth 16 grey_u16.fits
+//	convert grey_4x3.pgm -depth 32 grey_u32.fits
+//	convert grey_4x3.pgm -define quantum:format=floating-point -depth 64 grey_f64.fits
+// Each must read as the picture, the top row on top.
+TEST(Fits, ImageMagickFilesReadAsThePicture)
+{
+	const int grey[12] = {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 255};
+	for (const char *name : {"grey_u8.fits", "grey_u16.fits", "grey_u32.fits", "grey_f64.fits"})
+	{
+		std::string path = std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/fileio/pictures/" + name;
+		size_t size = 0;
+		uint8 *d = (uint8 *) load_raw_file(path.c_str(), &size);
+		ASSERT_NE(d, nullptr) << name;
+		xyi_t dim;
+		int ch = 1;
+		float *p = load_fts_mem(d, size, &dim, &ch);
+		free(d);
+		ASSERT_NE(p, nullptr) << name;
+		ASSERT_EQ(dim.x, 4) << name;
+		ASSERT_EQ(dim.y, 3) << name;
+		for (int i = 0; i < 12; i++)
+			EXPECT_NEAR(p[i], grey[i] / 255., 2e-6) << name << " pixel " << i;
+		free(p);
+	}
+}
+
+// Header cases of the standard's sample kinds: the scaling of each, the data
+// start at the block after END even when the first sample byte is a space, and
+// kinds that aren't FITS refused by name
+TEST(Fits, SampleKindsAndScaling)
+{
+	struct { const char *name; int bitpix; const char *cards; std::vector<int> stored; float want[2]; } cases[] = {
+		{"unsigned 8-bit", 8, "", {51, 255}, {0.2f, 1.f}},
+		{"unsigned 16-bit through BZERO, first byte a space", 16, "BZERO   = 32768", {0x2020, 32767}, {(32768 + 0x2020) / 65535.f, 1.f}},
+		{"signed 16-bit", 16, "", {-32767, 32767}, {-1.f, 1.f}},
+		{"BSCALE", 16, "BSCALE  = 0.5 DATAMIN = 0 DATAMAX = 100", {100, 200}, {0.5f, 1.f}},
+		{"floats", -32, "", {0x3f000000, 0x3e800000}, {0.5f, 0.25f}},
+		{"floats with a range", -32, "DATAMIN = -1 DATAMAX = 1", {0x3f000000, (int) 0xbf800000}, {0.75f, 0.f}},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<uint8> f = make_fits(2, 1, c.bitpix < 0 ? 32 : c.bitpix, c.cards, c.stored, true);
+		std::string hdr(f.begin(), f.begin() + 2880);
+		if (c.bitpix < 0)
+		{
+			size_t at = hdr.find("BITPIX  = 32");
+			memcpy(&f[at], "BITPIX  = -32", 13);
+		}
+		xyi_t dim;
+		int ch = 1;
+		float *p = load_fts_mem(f.data(), f.size(), &dim, &ch);
+		ASSERT_NE(p, nullptr) << c.name;
+		EXPECT_NEAR(p[0], c.want[0], 1e-6) << c.name;
+		EXPECT_NEAR(p[1], c.want[1], 1e-6) << c.name;
+		free(p);
+	}
+
+	std::vector<uint8> odd = make_fits(2, 1, 12, "", {}, true);
+	odd.resize(2880 + 4, 0);
+	xyi_t dim;
+	int ch = 1;
+	testing::internal::CaptureStderr();
+	float *p = load_fts_mem(odd.data(), odd.size(), &dim, &ch);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "FITS samples of BITPIX 12 are not supported\n");
+	EXPECT_EQ(p, nullptr);
 }
 
 TEST(Picture, TilesOfUnequalHeightsStayInside)
