@@ -88,8 +88,10 @@ struct framebuffer_t
 	// The no-queue ring and its replay thread (graphics/drawqueue/drawqueue_ring.h)
 	struct dqnq_ring_t *dqnq;
 
-	// The OpenCL context, device buffers, GL interop and device data table
-	// fields are added with the code that uses them.
+	// The OpenCL context, the device copy of the data mirror, the output image
+	// and the GL interop flags of the OpenCL queue (libraries/opencl_context.h);
+	// NULL outside OpenCL mode
+	struct fb_cl_t *cl;
 
 	int first_flip_done;	// set once a queued frame was submitted
 	int discard;		// 1 while minimised in a queue mode: drawing returns at once

@@ -1,4 +1,7 @@
+// data_cl.cpp: the device data table and the host and device copies of the
+// frame buffer's draw data (see data_cl.h).
 #include "support/libraries/data_cl.h"
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include "support/general/wrappers.h"
@@ -6,12 +9,29 @@
 #include "support/math/functions.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
+#include "support/libraries/opencl_context.h"
 
 static size_t align_up(size_t v, size_t align)
 {
 	if (align < 2)
 		return v;
 	return (v + align - 1) & ~(align - 1);
+}
+
+// The device buffer's owner in OpenCL mode, NULL in the other modes
+static fb_cl_t *device_state()
+{
+	fb_cl_t *s = fb->use_drawq == 1 ? fb->cl : NULL;
+	return s && s->clctx.context ? s : NULL;
+}
+
+// An empty table over the whole mirror
+static void clear_table(cl_data_table_t *t)
+{
+	t->count = 0;
+	t->dirty_start = t->free_start = t->insert_index = 0;
+	t->free_end = fb->data_cl_size;
+	t->table_changed = 1;
 }
 
 void data_cl_alloc(int mib)
@@ -23,6 +43,21 @@ void data_cl_alloc(int mib)
 	fb->data_cl_host = fb->data_cl_size ? (char *) wrcalloc(fb->data_cl_size, 1) : NULL;
 	if (fb->data_cl_host == NULL)
 		fb->data_cl_size = 0;
+
+	fb_cl_t *s = device_state();
+	if (s)
+	{
+		if (s->data_cl)
+			clReleaseMemObject(s->data_cl);
+		int err = 0;
+		s->data_cl = fb->data_cl_size ? clCreateBuffer(s->clctx.context, CL_MEM_READ_WRITE, fb->data_cl_size, NULL, &err) : NULL;
+		if (err)
+		{
+			s->data_cl = NULL;
+			print_cl_error("clCreateBuffer (in data_cl_alloc(), for fb->data_cl)", err);
+			return;
+		}
+	}
 
 	cl_data_table_t *t = fb->data_table;
 	if (t == NULL)
@@ -41,6 +76,13 @@ void data_cl_alloc(int mib)
 
 void data_cl_free()
 {
+	if (fb->cl && fb->cl->data_cl)
+	{
+		if (fb->cl->clctx.command_queue)
+			clFinish(fb->cl->clctx.command_queue);	// no upload may still read the mirror
+		clReleaseMemObject(fb->cl->data_cl);
+		fb->cl->data_cl = NULL;
+	}
 	free(fb->data_cl_host);
 	fb->data_cl_host = NULL;
 	fb->data_cl_size = 0;
@@ -50,11 +92,54 @@ void data_cl_free()
 	fb->data_table = NULL;
 }
 
+// The device buffer of size bytes, retried 8 MiB smaller on each failure down
+// to nothing; the size obtained, 0 when none could be made
+static size_t create_device_buffer(fb_cl_t *s, size_t size)
+{
+	const size_t step = 0x800000;
+	for (;;)
+	{
+		int err = 0;
+		s->data_cl = clCreateBuffer(s->clctx.context, CL_MEM_READ_WRITE, size, NULL, &err);
+		if (err == 0)
+			return size;
+		s->data_cl = NULL;
+		if (size <= step)
+		{
+			print_cl_error("clCreateBuffer (in data_cl_realloc(), for fb->data_cl)", err);
+			return 0;
+		}
+		size -= step;
+	}
+}
+
 void data_cl_realloc(int64 extra)
 {
+	cl_data_table_t *t = fb->data_table;
+	fb_cl_t *s = device_state();
+	if (s)
+	{
+		// Uploads in flight read the mirror, and the kernel the buffer
+		int err = clFinish(s->clctx.command_queue);
+		if (err)
+		{
+			print_cl_error("clFinish in data_cl_realloc()", err);
+			return;
+		}
+		if (s->data_cl)
+		{
+			err = clReleaseMemObject(s->data_cl);
+			if (err)
+			{
+				print_cl_error("clReleaseMemObject (in data_cl_realloc(), for fb->data_cl)", err);
+				return;
+			}
+			s->data_cl = NULL;
+		}
+	}
 	// The renderer reads a copy of the mirror made when its frame began, but
 	// the frame's copy must be complete before the mirror goes away
-	if (fb->use_drawq == 2)
+	else if (fb->use_drawq == 2)
 		drawq_soft_finish();
 
 	if (extra < 0)
@@ -62,19 +147,40 @@ void data_cl_realloc(int64 extra)
 		free(fb->data_cl_host);
 		fb->data_cl_host = NULL;
 		fb->data_cl_size = 0;
+		// Entries over a freed mirror would be found again over zeroed bytes
+		if (t)
+			clear_table(t);
 		return;
 	}
 
-	size_t n = fb->data_cl_size, t = n + (size_t) extra;
-	// Steps of a quarter of t's power of two (an eighth above 200 MiB):
-	// b is the index of t's highest set bit
-	int b = log2_ffo64(t) - 1;
-	if (t > 209715200)
+	size_t n = fb->data_cl_size, want = n + (size_t) extra;
+	// Steps of a quarter of want's power of two (an eighth above 200 MiB):
+	// b is the index of want's highest set bit
+	int b = log2_ffo64(want) - 1;
+	if (want > 209715200)
 		b--;
 	size_t step = b >= 2 ? (size_t) 1 << (b - 2) : 1;
 	size_t nsize = n;
-	while (nsize < t)
+	while (nsize < want)
 		nsize += step;
+
+	if (s)
+	{
+		size_t got = create_device_buffer(s, nsize ? nsize : 1);
+		if (got == 0)
+		{
+			// Nothing to render from: the mirror goes too, and the table with it
+			free(fb->data_cl_host);
+			fb->data_cl_host = NULL;
+			fb->data_cl_size = 0;
+			if (t)
+				clear_table(t);
+			return;
+		}
+		if (got < n)
+			wrfprintf(stderr, "data_cl_realloc() made fb->data_cl smaller, %g MB to %g MB\n", n / 1048576., got / 1048576.);
+		nsize = got;
+	}
 
 	if (nsize > n || fb->data_cl_host == NULL)
 	{
@@ -82,28 +188,67 @@ void data_cl_realloc(int64 extra)
 		if (p == NULL)
 		{
 			wrfprintf(stderr, "data_cl_realloc(): couldn't grow the data mirror to %g MB\n", nsize / 1048576.);
+			if (s && s->data_cl)
+			{
+				clReleaseMemObject(s->data_cl);
+				s->data_cl = NULL;
+			}
 			return;
 		}
 		memset(p + n, 0, nsize - n);
 		fb->data_cl_host = p;
-		fb->data_cl_size = nsize;
 	}
-	if (fb->data_table)
-		fb->data_table->table_changed = 1;
+	fb->data_cl_size = nsize;	// may be below the mirror's allocation when the device gave less
+
+	if (t)
+	{
+		// Entries past the end of a smaller buffer are lost
+		for (int i = t->count - 1; i >= 0; i--)
+			if (t->entry[i].end > nsize)
+				cl_data_table_remove_entry(i);
+		if (t->dirty_start > nsize)
+			t->dirty_start = nsize;
+		if (t->free_start > nsize)
+			t->free_start = nsize;
+		if (t->free_end > nsize)
+			t->free_end = nsize;
+	}
+	if (s && s->data_cl)
+	{
+		size_t keep = n < nsize ? n : nsize;
+		int err = keep ? clEnqueueWriteBuffer(s->clctx.command_queue, s->data_cl, CL_TRUE, 0, keep, fb->data_cl_host, 0, NULL, NULL) : 0;
+		if (err)
+			print_cl_error("clEnqueueWriteBuffer (in data_cl_realloc(), for fb->data_cl)", err);
+	}
+	if (t)
+		t->table_changed = 1;
 }
 
 void cl_copy_buffer_to_device(const void *host, size_t offset, size_t size)
 {
-	// No OpenCL device in this build: the CPU renderer reads the host mirror
-	(void) host;
-	(void) offset;
-	(void) size;
+	fb_cl_t *s = device_state();
+	if (s == NULL || s->data_cl == NULL || fb->discard || size == 0 || host == NULL)
+		return;
+	if (offset > fb->data_cl_size || size > fb->data_cl_size - offset)
+		return;
+	// Not blocking: host is the mirror, which stays until data_cl_realloc
+	// finishes the queue, or a buffer whose upload drawq_run waits for
+	int err = clEnqueueWriteBuffer(s->clctx.command_queue, s->data_cl, CL_FALSE, offset, size, host, 0, NULL, NULL);
+	if (err)
+		print_cl_error("clEnqueueWriteBuffer (in cl_copy_buffer_to_device(), for fb->data_cl)", err);
 }
 
 void cl_copy_raster_to_device(size_t offset, raster_t r)
 {
-	(void) offset;
-	(void) r;
+	size_t px = (size_t) r.dim.x * r.dim.y;
+	if (r.buf)
+		cl_copy_buffer_to_device(r.buf, offset, r.buf_size);
+	else if (r.sq)
+		cl_copy_buffer_to_device(r.sq, offset, px * 4);
+	else if (r.srgb)
+		cl_copy_buffer_to_device(r.srgb, offset, px * 4);
+	else if (r.f)
+		cl_copy_buffer_to_device(r.f, offset, px * 16);
 }
 
 void cl_data_find_max_free_space()
@@ -200,7 +345,7 @@ size_t cl_add_buffer_to_data_table(const void *host, size_t len, size_t align, i
 			if (cl_data_check_enough_room(align, len) == 0)
 			{
 				wrfprintf(stderr, "cl_add_buffer_to_data_table() couldn't make enough room in data_cl for %g MB buffer\n", len / 1048576.);
-				return 0;
+				return SIZE_MAX;
 			}
 		}
 	}
@@ -209,7 +354,7 @@ size_t cl_add_buffer_to_data_table(const void *host, size_t len, size_t align, i
 	size_t ii = t->insert_index;
 	int new_index = -1;
 	if (cl_add_data_table_entry(&ii, a, host, len, &new_index) != a || new_index < 0)
-		return 0;
+		return SIZE_MAX;
 	if (index)
 		*index = new_index;
 	t->free_start = t->entry[new_index].end;
@@ -218,7 +363,8 @@ size_t cl_add_buffer_to_data_table(const void *host, size_t len, size_t align, i
 	return a;
 }
 
-// The first present plane, its size and alignment, in the order of addition
+// The first present plane, its size and alignment: the one plane of a raster
+// that adding and removing both mean
 static const void *raster_table_plane(const raster_t *r, size_t *len, size_t *align)
 {
 	size_t px = (size_t) r->dim.x * r->dim.y;
@@ -268,8 +414,9 @@ void cl_unref_raster(raster_t *r)
 {
 	if (r == NULL)
 		return;
-	const void *p = r->srgb ? (const void *) r->srgb : r->l ? (const void *) r->l : r->f ? (const void *) r->f : r->sq ? (const void *) r->sq : (const void *) r->buf;
-	cl_data_table_remove_entry_by_host_ptr(p);
+	// The plane that adding took, whatever others the raster also has
+	size_t len, align;
+	cl_data_table_remove_entry_by_host_ptr(raster_table_plane(r, &len, &align));
 }
 
 void cl_data_table_prune_unused()

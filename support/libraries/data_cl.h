@@ -8,8 +8,10 @@
 //	size_t off = cl_add_buffer_to_data_table(pixels, len, 4, &r->table_index);
 //	// the renderer reads fb->data_cl_host + off
 //
-// This build has no OpenCL device: the CPU renderer reads a copy of the host
-// mirror, and the device uploads of the table do nothing.
+// In OpenCL mode (fb->use_drawq 1) the mirror has a device copy, fb->cl->data_cl,
+// of the same size: bytes written into the mirror are uploaded as one dirty
+// range before each kernel run. The CPU renderer (mode 2) reads a copy of the
+// mirror, and the uploads do nothing.
 // Main thread only (the thread that draws into fb).
 #pragma once
 #include <cstddef>
@@ -37,24 +39,28 @@ struct cl_data_table_t
 
 // Mirror of mib MiB and an empty table with room for 128 entries
 void data_cl_alloc(int mib);
-// Grows the mirror by at least extra bytes (quarter steps of its power of
-// two, eighths above 200 MiB); extra < 0 frees it, keeping the table
+// Grows the mirror (and the device buffer) by at least extra bytes (quarter
+// steps of its power of two, eighths above 200 MiB); extra < 0 frees both and
+// empties the table. A device that gives less (8 MiB steps down) drops the
+// entries past the new end; one that gives nothing leaves no mirror.
 void data_cl_realloc(int64 extra);
-void data_cl_free();	// the mirror and the table
+void data_cl_free();	// the mirror, the device buffer and the table
 
 // Offset of host's copy, copying it in when absent; index caches the entry's
-// index between calls (may be NULL). 0 for len 0 or when nothing fits.
+// index between calls (may be NULL). 0 for len 0; SIZE_MAX (no entry made)
+// when nothing fits.
 size_t cl_add_buffer_to_data_table(const void *host, size_t len, size_t align, int *index);
 // r's first plane of: byte buffer, square-root, sRGB, frgb, lrgb; 0 for none
 size_t cl_add_raster_to_data_table(raster_t *r);
 void cl_data_table_remove_entry(int i);	// later entries move down
 void cl_data_table_remove_entry_by_host_ptr(const void *p);	// the first match; nothing for NULL
-void cl_unref_raster(raster_t *r);	// the first present plane of sRGB, lrgb, frgb, square-root, byte buffer
+void cl_unref_raster(raster_t *r);	// removes the plane that cl_add_raster_to_data_table adds
 void cl_data_table_prune_unused();	// end-of-frame aging
 void cl_data_find_max_free_space();	// uploads the dirty range and selects the largest gap
 int cl_data_check_enough_room(size_t align, size_t size);
 // Inserts an entry at *insert_index and copies len bytes of host to start
 size_t cl_add_data_table_entry(size_t *insert_index, size_t start, const void *host, size_t len, int *index);
-// Device uploads; without an OpenCL device they do nothing
+// Non-blocking uploads into the device buffer; nothing outside OpenCL mode,
+// while drawing is discarded, or for a range outside the buffer
 void cl_copy_buffer_to_device(const void *host, size_t offset, size_t size);
 void cl_copy_raster_to_device(size_t offset, raster_t r);

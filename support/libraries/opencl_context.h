@@ -1,26 +1,119 @@
-// opencl_context.h: the OpenCL context record and the calls that open one.
-// This build links no OpenCL loader, so no context ever opens: init_cl_context
-// reports "no platform", check_opencl says 0 and init_fb_cl does nothing. The
-// callers take their CPU paths (the layer convolution its FFTW transforms,
-// the window the direct drawing or the CPU draw queue).
+// opencl_context.h: OpenCL contexts, program builds with their disk cache, the
+// names of OpenCL error codes, and the frame buffer's OpenCL state for the
+// OpenCL draw queue (fb->use_drawq 1).
+// OpenCL is reached through the ICD loader (libOpenCL). A machine without any
+// OpenCL driver has no platform: init_cl_context then fails with
+// CL_PLATFORM_NOT_FOUND_KHR (-1001) and check_opencl says 0, which sends the
+// callers down their CPU paths (the window to the CPU queue or direct drawing,
+// the layer convolution to FFTW). A GPU is preferred; without one any device
+// (a CPU driver such as PoCL) is taken.
 //
-//	clctx_t ctx = {};
-//	int err = init_cl_context(&ctx, 0);
-//	if (err) fprintf(stderr, "%s\n", get_cl_error_string(err));
+//	clctx_t c = {};
+//	if (init_cl_context(&c, 0) == 0 && build_cl_program_filecache(&c, &c.program, source) == 0)
+//		create_cl_kernel(&c, c.program, &c.kernel, "name");
+//	...
+//	deinit_clctx(&c, 1);
+//
+// Program cache: one file per device, driver, source and option set, named
+// "OpenCL cached program %llx.bin" in the application-data folder "kestrolib"
+// (fileio/path.h). A file is a 24-byte header (the magic "MVCLBIN1", the
+// payload length and the XXH64 of the payload, both 64-bit little-endian)
+// followed by the program binary the driver returned. A file whose header does
+// not check, or that the driver refuses or cannot build, is deleted and the
+// program is built from source and saved anew (through a temporary file).
+//
+// Every failing call prints "%s failed (err %d: %s)\n" (the call and where,
+// the code, its name) and returns the code; 0 is success.
+// Threads: a clctx_t is used by one thread at a time; get_cl_error_string may
+// be called from any thread.
 #pragma once
+#include <cstddef>
+#include <CL/cl.h>
+#include "support/general/int_types.h"
+#include "support/general/xyz.h"
 
-struct clctx_t {
-	int opened;	// always 0 here
-};
-enum {
-	CL_SUCCESS_CODE = 0,
-	CL_DEVICE_NOT_FOUND_CODE = -1,
-	CL_PLATFORM_NOT_FOUND_KHR_CODE = -1001,
+struct clctx_t
+{
+	cl_device_id device;		// the device of the queue and of program builds
+	cl_context context;
+	cl_command_queue command_queue;	// in order, with profiling
+	cl_program program;		// the draw queue's: built on its first run
+	cl_kernel kernel;
+	cl_event event;			// the last kernel run's, NULL when none is pending
+	cl_ulong t_queued, t_start, t_end;	// profiling times (ns) of the last kernel run
 };
 
-// Opens an OpenCL context (gl_sharing 1 shares with OpenGL). Returns 0 on
-// success, else an OpenCL error code: here always "no platform".
-int init_cl_context(clctx_t *ctx, int gl_sharing);
-const char *get_cl_error_string(int code);	// the name of an OpenCL error code, "CL_UNKNOWN_ERROR" for others
-int check_opencl();		// 1 when an OpenCL context can be made
-void init_fb_cl();		// the frame buffer's context shared with OpenGL; nothing without OpenCL
+// The frame buffer's OpenCL state (fb->cl), made by init_fb_cl. The kernel
+// writes cl_srgb, an RGBA8 image of the frame buffer's maxdim + 32 pixels
+// (the kernel's range is rounded up to whole work-groups). With GL sharing
+// the image is the GL texture gl_tex; without it (PoCL, most CPU drivers) it
+// is a plain image that the flip reads back (drawq_cl_read_frame).
+struct fb_cl_t
+{
+	int cl_interop_user_sync;	// the device prefers that the program synchronises GL and CL
+	int cl_finish_before_gl;	// the flip finishes the CL queue before GL draws the texture
+	int gl_finish_before_cl;	// drawq_run finishes GL before the kernel writes the texture
+	int cl_acquire_each_frame;	// the texture is acquired and released around every kernel run
+	int gl_sharing;			// 1 when cl_srgb is made from gl_tex
+	cl_mem cl_srgb;			// the kernel's output image
+	unsigned gl_tex;		// the GL texture with GL sharing, else 0
+	xyi_t image_dim;		// size of cl_srgb in pixels
+	cl_mem data_cl;			// the device copy of fb->data_cl_host (libraries/data_cl.h)
+	clctx_t clctx;
+	int build_tried;		// 1 once drawq_run tried to build the kernel (never retried)
+	uint32 rand_counter;		// state of the per-frame dithering seed
+};
+
+// The build options of every program: fast maths throughout
+extern const char *cl_build_options;
+
+// Contexts
+// Fills device, context and command_queue of c: the first GPU of the first
+// platform that has one, else the first device of any type. share_gl 1 makes
+// the context share objects with the current OpenGL context when the device
+// offers cl_khr_gl_sharing (without it, or without a current GL context, the
+// context is made without sharing).
+int init_cl_context(clctx_t *c, int share_gl);
+int init_cl_context_from_gl(clctx_t *c);	// the GL-sharing context on c->device's platform
+void deinit_clctx(clctx_t *c, int with_program);	// releases what is set (kernel and program with with_program), zeroes it
+int check_opencl();	// 1 when a context can be made; tested once per process
+
+// Programs
+int build_cl_program(clctx_t *c, cl_program *out, const char *source);
+int build_cl_program_filecache(clctx_t *c, cl_program *out, const char *source);
+char *make_cl_filecache_path(clctx_t *c, const char *source, const char *options);	// new string, NULL without a home folder
+uint64 cl_make_program_and_device_hash(clctx_t *c, const char *source, const char *options);
+char *cl_get_device_string(clctx_t *c, cl_device_info param);	// new string ("" when the query fails)
+void check_compilation_log(clctx_t *c, cl_program p);	// prints the build log
+int create_cl_kernel(clctx_t *c, cl_program p, cl_kernel *out, const char *name);
+int zero_cl_mem(clctx_t *c, cl_mem buf, size_t size);
+const char *get_cl_error_string(int code);	// never NULL; "Unknown OpenCL error" for unknown codes
+void print_cl_error(const char *where, int code);	// the common failure line
+
+// Program cache file, exposed for its tests: wraps a binary with the header
+// (new block of *size bytes), and checks one (the payload, or NULL and a
+// message when the header does not match the bytes)
+uint8 *cl_cache_file_wrap(const void *binary, size_t len, size_t *size);
+const uint8 *cl_cache_file_check(const void *file, size_t size, size_t *len);
+
+// The frame buffer's OpenCL state
+// (Re)makes fb->cl for the OpenCL draw queue: a context (GL-sharing when the
+// device can), and the output image (cl_make_srgb_tex). Returns 0, or the
+// failing code with everything released, so that the window falls back.
+int init_fb_cl();
+int cl_make_srgb_tex();		// fb->cl->cl_srgb of fb->maxdim + 32 pixels
+void deinit_fb_cl();		// releases everything of fb->cl and frees it
+void init_framebuffer_cl(const clctx_t *src);	// copies src into fb->cl when it has no queue yet
+
+// Forwarders, for the calls the window glue makes
+cl_int clFinish_wrap(cl_command_queue q);
+cl_int clFlush_wrap(cl_command_queue q);
+cl_int clWaitForEvents_wrap(cl_uint n, const cl_event *events);
+cl_int clReleaseEvent_wrap(cl_event e);
+cl_int clGetEventProfilingInfo_wrap(cl_event e, cl_profiling_info param, size_t size, void *value, size_t *size_ret);
+cl_int clEnqueueWriteBuffer_wrap(cl_command_queue q, cl_mem buf, cl_bool blocking, size_t offset, size_t size, const void *ptr, cl_uint n_wait, const cl_event *wait, cl_event *event);
+cl_int clEnqueueReadBuffer_wrap(cl_command_queue q, cl_mem buf, cl_bool blocking, size_t offset, size_t size, void *ptr, cl_uint n_wait, const cl_event *wait, cl_event *event);
+cl_int clSetKernelArg_wrap(cl_kernel k, cl_uint index, size_t size, const void *value);
+cl_int clEnqueueNDRangeKernel_wrap(cl_command_queue q, cl_kernel k, cl_uint dim, const size_t *offset, const size_t *global, const size_t *local, cl_uint n_wait, const cl_event *wait, cl_event *event);
+cl_int clEnqueueAcquireGLObjects_wrap(cl_command_queue q, cl_uint n, const cl_mem *objects, cl_uint n_wait, const cl_event *wait, cl_event *event);
+cl_int clEnqueueReleaseGLObjects_wrap(cl_command_queue q, cl_uint n, const cl_mem *objects, cl_uint n_wait, const cl_event *wait, cl_event *event);

@@ -295,8 +295,16 @@ TEST_F(Conv, CompositingPassesKeepAndDropTheCache)
 	free(img.layers);
 }
 
-TEST_F(Conv, OpenClIsReportedMissing)
+// Run twice by CTest: on the machine's OpenCL driver, and with none
+// (MIRAVOLANTEX_NO_OPENCL, the loader pointed at an empty vendor folder)
+TEST_F(Conv, OpenClIsOpenedOnceOrReportedMissing)
 {
+	if (getenv("MIRAVOLANTEX_NO_OPENCL") == NULL)
+	{
+		EXPECT_EQ(init_opencl(), 0);
+		EXPECT_EQ(init_opencl(), 0) << "the context is made once and kept";
+		return;
+	}
 	EXPECT_NE(init_opencl(), 0);
 	EXPECT_EQ(init_opencl(), -1) << "a failure is final";
 	EXPECT_STREQ(get_cl_error_string(-1001), "CL_PLATFORM_NOT_FOUND_KHR");

@@ -101,3 +101,43 @@ TEST_F(TableFixture, RastersUseTheirFirstPlane)
 	EXPECT_EQ(cl_add_raster_to_data_table(&none), 0u);
 	free_raster(&r);
 }
+
+// Freeing the mirror empties the table: entries left over zeroed bytes would
+// be found again by address after the restore and never copied back
+TEST_F(TableFixture, FreeingTheMirrorEmptiesTheTable)
+{
+	std::vector<uint8> a(100, 5);
+	size_t off = cl_add_buffer_to_data_table(a.data(), a.size(), 4, NULL);
+	data_cl_realloc(-1);
+	EXPECT_EQ(t()->count, 0);
+	EXPECT_EQ(t()->free_start, 0u);
+	EXPECT_EQ(t()->dirty_start, 0u);
+	data_cl_realloc(0x100000);
+	off = cl_add_buffer_to_data_table(a.data(), a.size(), 4, NULL);
+	ASSERT_LT(off, fb->data_cl_size);
+	EXPECT_EQ(memcmp(fb->data_cl_host + off, a.data(), a.size()), 0) << "copied again";
+}
+
+// A raster with several planes leaves the table by the plane it entered with
+TEST_F(TableFixture, MultiPlaneRasterLeavesByItsAddedPlane)
+{
+	struct { const char *name; int first, second; } cases[] = {
+		{"sRGB and frgb", IMAGE_USE_SRGB, IMAGE_USE_FRGB},
+		{"square-root and sRGB", IMAGE_USE_SQRGB, IMAGE_USE_SRGB},
+		{"lrgb and frgb", IMAGE_USE_LRGB, IMAGE_USE_FRGB},
+	};
+	for (auto &c : cases)
+	{
+		raster_t r = make_raster(NULL, xyi(4, 3), xyi(0, 0), c.first);
+		raster_t other = make_raster(NULL, xyi(4, 3), xyi(0, 0), c.second);
+		r.f = r.f ? r.f : other.f;
+		r.srgb = r.srgb ? r.srgb : other.srgb;
+		// r owns the borrowed plane from here; free_raster(&r) frees both
+		r.table_index = -1;
+		cl_add_raster_to_data_table(&r);
+		ASSERT_EQ(t()->count, 1) << c.name;
+		cl_unref_raster(&r);
+		EXPECT_EQ(t()->count, 0) << c.name;
+		free_raster(&r);
+	}
+}

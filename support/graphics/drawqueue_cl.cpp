@@ -1,0 +1,200 @@
+// drawqueue_cl.cpp: the host side of the OpenCL draw queue (see drawqueue_cl.h).
+#include "support/graphics/drawqueue_cl.h"
+#include <cstdint>
+#include <SDL2/SDL.h>
+#include "support/general/wrappers.h"
+#include "support/general/time.h"
+#include "support/math/rand.h"
+#include "support/graphics/framebuffer.h"
+#include "support/graphics/drawqueue.h"
+#include "support/libraries/opencl_context.h"
+#include "support/libraries/data_cl.h"
+
+int drawq_cl_dithering = 1;
+
+// Work-groups of 16 x 16: sectors may be 64 pixels wide, and 4096 items
+// exceed what most devices take in one group
+enum { DQCL_GROUP = 16 };
+
+int drawq_cl_build()
+{
+	fb_cl_t *s = fb->cl;
+	if (s == NULL || s->clctx.context == NULL)
+		return CL_INVALID_CONTEXT;
+	if (s->build_tried)
+		return s->clctx.kernel ? 0 : CL_INVALID_KERNEL;
+	s->build_tried = 1;
+	int err = build_cl_program_filecache(&s->clctx, &s->clctx.program, drawq_cl_source);
+	if (err)
+	{
+		print_cl_error("build_cl_program_filecache (in drawq_run)", err);
+		return err;
+	}
+	err = create_cl_kernel(&s->clctx, s->clctx.program, &s->clctx.kernel, "draw_queue_srgb_kernel");
+	if (err)
+		print_cl_error("create_cl_kernel (in drawq_run)", err);
+	return err;
+}
+
+// Finishes GL's work on the shared texture, through the current GL context
+static void gl_finish()
+{
+	void (*flush)() = (void (*)()) SDL_GL_GetProcAddress("glFlush");
+	void (*finish)() = (void (*)()) SDL_GL_GetProcAddress("glFinish");
+	if (flush && finish)
+	{
+		flush();
+		finish();
+	}
+}
+
+// The previous kernel run: waited for, its times read into the previous
+// timing record, its event released (and forgotten, so that no later frame
+// waits on or releases it again)
+static void collect_previous_run(fb_cl_t *s)
+{
+	clctx_t *c = &s->clctx;
+	if (c->event == NULL)
+		return;
+	clWaitForEvents(1, &c->event);
+	clGetEventProfilingInfo(c->event, CL_PROFILING_COMMAND_QUEUED, sizeof(cl_ulong), &c->t_queued, NULL);
+	clGetEventProfilingInfo(c->event, CL_PROFILING_COMMAND_START, sizeof(cl_ulong), &c->t_start, NULL);
+	clGetEventProfilingInfo(c->event, CL_PROFILING_COMMAND_END, sizeof(cl_ulong), &c->t_end, NULL);
+	clReleaseEvent(c->event);
+	c->event = NULL;
+	frame_timing_t *prev = &fb->timing[(fb->timing_index + FRAME_TIMING_COUNT - 1) % FRAME_TIMING_COUNT];
+	prev->dq_done = prev->dq_enqueue + (double) (c->t_end - c->t_queued) * 1e-9;
+}
+
+// The three queue arrays leave the table on every path: they are copied anew
+// each frame, and one left behind would be found by its address next frame
+// and not copied again
+static void remove_queue_arrays()
+{
+	cl_data_table_remove_entry_by_host_ptr(fb->drawq_data);
+	cl_data_table_remove_entry_by_host_ptr(fb->sector_pos);
+	cl_data_table_remove_entry_by_host_ptr(fb->entry_list);
+}
+
+static int fail(const char *where, int err)
+{
+	print_cl_error(where, err);
+	remove_queue_arrays();
+	return err ? err : CL_INVALID_VALUE;
+}
+
+int drawq_cl_run()
+{
+	fb_cl_t *s = fb->cl;
+	if (fb->use_drawq != 1 || s == NULL || fb->drawq_data == NULL || fb->data_table == NULL)
+		return CL_INVALID_CONTEXT;
+	if (drawq_cl_build())
+		return CL_INVALID_KERNEL;
+	clctx_t *c = &s->clctx;
+	if (s->data_cl == NULL || s->cl_srgb == NULL || fb->w <= 0 || fb->h <= 0)
+		return CL_INVALID_MEM_OBJECT;
+	if (fb->w + DQCL_GROUP > s->image_dim.x || fb->h + DQCL_GROUP > s->image_dim.y)
+	{
+		wrfprintf(stderr, "drawq_run(): the window (%d x %d) is larger than the OpenCL image (%d x %d)\n", fb->w, fb->h, s->image_dim.x, s->image_dim.y);
+		return CL_INVALID_IMAGE_SIZE;
+	}
+	if (s->gl_sharing && s->gl_finish_before_cl)
+		gl_finish();
+	if (s->gl_sharing && s->cl_acquire_each_frame)
+		clEnqueueAcquireGLObjects_wrap(c->command_queue, 1, &s->cl_srgb, 0, NULL, NULL);
+
+	collect_previous_run(s);
+
+	// The queue arrays into the table; their offsets are the kernel's first arguments
+	cl_ulong off[3];
+	off[0] = cl_add_buffer_to_data_table(fb->drawq_data, (size_t) fb->drawq_data[0] * 4, 4, NULL);
+	off[1] = cl_add_buffer_to_data_table(fb->sector_pos, (size_t) fb->sector_total * 4, 4, NULL);
+	off[2] = cl_add_buffer_to_data_table(fb->entry_list, (size_t) fb->entry_list_end * 4, 4, NULL);
+	if (off[0] == SIZE_MAX || off[1] == SIZE_MAX || off[2] == SIZE_MAX)
+	{
+		remove_queue_arrays();
+		return CL_MEM_OBJECT_ALLOCATION_FAILURE;
+	}
+
+	// One upload of everything written since the last one
+	cl_data_table_t *t = fb->data_table;
+	cl_event upload = NULL;
+	int err = 0;
+	if (t->dirty_start < t->free_start)
+		err = clEnqueueWriteBuffer(c->command_queue, s->data_cl, CL_FALSE, t->dirty_start, t->free_start - t->dirty_start,
+			&fb->data_cl_host[t->dirty_start], 0, NULL, &upload);
+	if (err)
+		return fail("clEnqueueWriteBuffer(in drawq_run, for fb->data_cl)", err);
+	t->dirty_start = t->free_start;
+	remove_queue_arrays();
+
+	cl_int randseed = (cl_int) rand_xsm32(rand_xsm32_state++);
+	if (upload)
+	{
+		clWaitForEvents(1, &upload);
+		clReleaseEvent(upload);
+	}
+
+	cl_int sector_w = fb->sector_w, sector_size = fb->sector_size, w = fb->w, h = fb->h, dither = drawq_cl_dithering;
+	cl_ulong data_size = fb->data_cl_size;
+	const struct { size_t size; const void *value; const char *name; } args[] = {
+		{sizeof(cl_ulong), &off[0], "clSetKernelArg (in drawq_run, for drawq_data_index)"},
+		{sizeof(cl_ulong), &off[1], "clSetKernelArg (in drawq_run, for sector_pos_index)"},
+		{sizeof(cl_ulong), &off[2], "clSetKernelArg (in drawq_run, for entry_list_index)"},
+		{sizeof(cl_mem), &s->data_cl, "clSetKernelArg (in drawq_run, for fb->data_cl)"},
+		{sizeof(cl_mem), &s->cl_srgb, "clSetKernelArg (in drawq_run, for fb->cl_srgb)"},
+		{sizeof(cl_int), &sector_w, "clSetKernelArg (in drawq_run, for fb->sector_w)"},
+		{sizeof(cl_int), &sector_size, "clSetKernelArg (in drawq_run, for fb->sector_size)"},
+		{sizeof(cl_int), &randseed, "clSetKernelArg (in drawq_run, for randseed)"},
+		{sizeof(cl_int), &w, "clSetKernelArg (in drawq_run, for fb->w)"},
+		{sizeof(cl_int), &h, "clSetKernelArg (in drawq_run, for fb->h)"},
+		{sizeof(cl_int), &dither, "clSetKernelArg (in drawq_run, for dithering)"},
+		{sizeof(cl_ulong), &data_size, "clSetKernelArg (in drawq_run, for fb->data_cl_size)"},
+	};
+	for (cl_uint i = 0; i < sizeof(args) / sizeof(args[0]); i++)
+	{
+		err = clSetKernelArg(c->kernel, i, args[i].size, args[i].value);
+		if (err)
+			return fail(args[i].name, err);
+	}
+
+	const size_t global[2] = {(size_t) (w + DQCL_GROUP - 1) / DQCL_GROUP * DQCL_GROUP, (size_t) (h + DQCL_GROUP - 1) / DQCL_GROUP * DQCL_GROUP};
+	const size_t local[2] = {DQCL_GROUP, DQCL_GROUP};
+	err = clEnqueueNDRangeKernel(c->command_queue, c->kernel, 2, NULL, global, local, 0, NULL, &c->event);
+	if (err)
+	{
+		c->event = NULL;
+		return fail("clEnqueueNDRangeKernel (in drawq_run)", err);
+	}
+	err = clFlush(c->command_queue);
+	if (err)
+		return fail("clFlush (in drawq_run)", err);
+	fb->first_flip_done = 1;
+	return 0;
+}
+
+int drawq_cl_read_frame(void *dst, int pitch, xyi_t dim)
+{
+	fb_cl_t *s = fb->cl;
+	if (s == NULL || s->cl_srgb == NULL || dst == NULL || dim.x <= 0 || dim.y <= 0 || dim.x > s->image_dim.x || dim.y > s->image_dim.y)
+		return CL_INVALID_VALUE;
+	if (s->gl_sharing)
+		return CL_INVALID_OPERATION;	// the GL texture is drawn by GL itself
+	const size_t origin[3] = {0, 0, 0}, region[3] = {(size_t) dim.x, (size_t) dim.y, 1};
+	// In order after the kernel; blocking, so dst is whole on return
+	int err = clEnqueueReadImage(s->clctx.command_queue, s->cl_srgb, CL_TRUE, origin, region, (size_t) pitch, 0, dst, 0, NULL, NULL);
+	if (err)
+		print_cl_error("clEnqueueReadImage (in drawq_cl_read_frame, for fb->cl_srgb)", err);
+	return err;
+}
+
+double drawq_frame_rate()
+{
+	int n = fb->timing_count < 60 ? fb->timing_count : 60;
+	if (n < 2)
+		return 0.;
+	const frame_timing_t *last = &fb->timing[(fb->timing_index + FRAME_TIMING_COUNT - 1) % FRAME_TIMING_COUNT];
+	const frame_timing_t *first = &fb->timing[(fb->timing_index + FRAME_TIMING_COUNT - n) % FRAME_TIMING_COUNT];
+	double span = last->flip - first->flip;
+	return span > 0. ? (n - 1) / span : 0.;
+}

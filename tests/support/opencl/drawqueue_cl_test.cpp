@@ -1,0 +1,202 @@
+// The draw queue on OpenCL against the CPU renderer, frame by frame, and the
+// OpenCL mode's failure paths.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+#include "support/graphics/framebuffer.h"
+#include "support/graphics/drawqueue.h"
+#include "support/graphics/drawqueue_cl.h"
+#include "support/graphics/drawqueue/drawqueue_soft.h"
+#include "support/libraries/data_cl.h"
+#include "support/libraries/opencl_context.h"
+#include "opencl_test_env.h"
+
+// A frame buffer in OpenCL queue mode, 72 x 50 (not whole 16-pixel groups)
+struct ClQueue : ::testing::Test
+{
+	framebuffer_t *mine = NULL;
+	std::vector<raster_t> rasters;
+	int cl_ready = 0;
+	void SetUp() override
+	{
+		opencl_test_data_home();
+		mine = fb = init_framebuffer(xyi(72, 50), xyi(72, 50), IMAGE_USE_SRGB);
+		fb->use_drawq = 1;
+		fb->srgb_order = 0;
+		cl_ready = init_fb_cl() == 0;
+		drawq_alloc();
+		drawq_cl_dithering = 0;
+	}
+	void TearDown() override
+	{
+		drawq_cl_dithering = 1;
+		for (auto &r : rasters)
+			free_raster(&r);
+		drawq_free();
+		data_cl_free();
+		deinit_fb_cl();
+		free_raster(&mine->r);
+		free(mine);
+		fb = &fbs;
+	}
+
+	// The compiled frame rendered by the CPU renderer's sector function, as RGBA bytes
+	std::vector<srgb_t> cpu_frame()
+	{
+		const int side = 1 << fb->sector_size;
+		std::vector<float> block((size_t) DQS_BLOCK_COUNT * 4 * side * side);
+		std::vector<srgb_t> out((size_t) fb->w * fb->h);
+		for (int y0 = 0; y0 < fb->h; y0 += side)
+			for (int x0 = 0; x0 < fb->w; x0 += side)
+			{
+				int s = (y0 >> fb->sector_size) * fb->sector_w + (x0 >> fb->sector_size);
+				xyi_t vis = xyi(std::min(side, fb->w - x0), std::min(side, fb->h - y0));
+				if (fb->sector_pos[s] < 0)
+					continue;	// black, as out already is
+				dqs_render_sector(block.data(), fb->sector_size, fb->drawq_data, &fb->entry_list[fb->sector_pos[s]],
+					(const uint8 *) fb->data_cl_host, fb->data_cl_size, x0, y0);
+				dqs_block_to_srgb((uint32 *) &out[(size_t) y0 * fb->w + x0], block.data(), fb->w, 0, vis, fb->sector_size);
+			}
+		return out;
+	}
+
+	// Draws a frame, renders it both ways and ends it
+	void render(const std::function<void()> &draw, std::vector<srgb_t> *cpu, std::vector<srgb_t> *gpu)
+	{
+		draw();
+		drawq_compile_lists();
+		*cpu = cpu_frame();
+		gpu->assign(cpu->size(), srgb_t{1, 2, 3, 4});
+		ASSERT_EQ(drawq_cl_run(), 0);
+		drawq_reinit();
+		ASSERT_EQ(drawq_cl_read_frame(gpu->data(), fb->w * 4, xyi(fb->w, fb->h)), 0);
+	}
+
+	raster_t *picture(int mode)
+	{
+		raster_t r = make_raster(NULL, xyi(9, 7), xyi(0, 0), mode);
+		r.table_index = -1;
+		for (int y = 0; y < 7; y++)
+			for (int x = 0; x < 9; x++)
+			{
+				int i = y * 9 + x;
+				float a = (x + 1) / 10.f, b = (y + 1) / 8.f, c = ((x * 3 + y * 5) % 7) / 6.f;
+				if (r.f)
+					r.f[i] = frgb_t{a * a, b * b, c * c, 1.f};
+				if (r.srgb)
+					r.srgb[i] = srgb_t{(uint8) (a * 255), (uint8) (b * 255), (uint8) (c * 255), 255};
+				if (r.sq)
+					r.sq[i] = (uint32) (a * 1023) | (uint32) (b * 4092) << 10 | (uint32) (c * 1023) << 22;
+			}
+		rasters.push_back(r);
+		return &rasters.back();
+	}
+};
+
+struct diff_t { int max; double mean; };
+
+static diff_t compare_rgb(const std::vector<srgb_t> &a, const std::vector<srgb_t> &b)
+{
+	diff_t d = {0, 0.};
+	for (size_t i = 0; i < a.size(); i++)
+	{
+		const uint8 *p = &a[i].r, *q = &b[i].r;
+		for (int c = 0; c < 3; c++)
+		{
+			int e = abs(p[c] - q[c]);
+			d.max = std::max(d.max, e);
+			d.mean += e;
+		}
+	}
+	d.mean /= a.size() * 3.;
+	return d;
+}
+
+TEST_F(ClQueue, KernelMatchesTheCpuRenderer)
+{
+	if (opencl_expected_missing())
+	{
+		EXPECT_FALSE(cl_ready) << "no OpenCL platform, so no context";
+		EXPECT_EQ(fb->cl, nullptr);
+		EXPECT_NE(drawq_cl_run(), 0) << "nothing is rendered, and the queue is left for the reset";
+		return;
+	}
+	ASSERT_TRUE(cl_ready);
+	ASSERT_EQ(drawq_cl_build(), 0) << "the kernel builds";
+
+	const frgb_t warm = {0.8f, 0.4f, 0.1f, 1.f}, cool = {0.1f, 0.5f, 0.9f, 1.f};
+	struct { const char *name; std::function<void()> draw; } scenes[] = {
+		{"lines", [&] { draw_line_thin_dq(xy(3.5, 4.2), xy(66.1, 41.7), 1.3, warm, 1.); draw_line_thin_dq(xy(60, 3), xy(8, 47), 0.7, cool, 0.8); }},
+		{"points", [&] { draw_point_dq(xy(20.3, 17.8), 2.5, warm, 1.); draw_point_dq(xy(50, 30), 6., cool, 0.7); }},
+		{"rectangles", [&] { draw_rect_full_dq(rect(xy(5.2, 6.7), xy(60.4, 40.1)), 1., cool, 0.9); }},
+		{"black rectangles", [&] { draw_rect_full_dq(rect(xy(0, 0), xy(71, 49)), 1., warm, 1.); draw_black_rect_dq(rect(xy(10.5, 8), xy(40, 30.5)), 1.5, 0.8); draw_black_rect_inverted_dq(rect(xy(30, 20), xy(65, 45)), 1., 0.5); }},
+		{"fills and brackets", [&] {
+			draw_rect_full_dq(rect(xy(0, 0), xy(71, 49)), 1., cool, 0.5);
+			drawq_bracket_open();
+			draw_rect_full_dq(rect(xy(10, 10), xy(50, 40)), 2., warm, 1.);
+			drawq_bracket_close(DQB_BLEND);
+			drawq_bracket_open();
+			draw_point_dq(xy(36, 25), 8., warm, 1.);
+			drawq_bracket_close(DQB_MUL);
+		}},
+		{"flat-top blit, floats", [&] { blit_scale_dq(picture(IMAGE_USE_FRGB), 2, xy(5.3, 4.9), xy(8.2, 6.1)); }},
+		{"flat-top blit, square-root", [&] { blit_scale_dq(picture(IMAGE_USE_SQRGB), 2, xy(0.6, 0.6), xy(30.5, 20.2)); }},
+		{"flat-top blit, sRGB", [&] { blit_scale_dq(picture(IMAGE_USE_SRGB), 2, xy(7.1, 6.3), xy(2, 3)); }},
+		{"antialiased-nearest blit", [&] { blit_scale_dq(picture(IMAGE_USE_SRGB), 3, xy(6.5, 5.5), xy(4.3, 5.6)); }},
+	};
+	for (auto &sc : scenes)
+	{
+		std::vector<srgb_t> cpu, gpu;
+		render(sc.draw, &cpu, &gpu);
+		diff_t d = compare_rgb(cpu, gpu);
+		EXPECT_LE(d.max, 1) << sc.name;
+		long lit = 0;
+		for (auto &p : cpu)
+			lit += p.r + p.g + p.b > 0;
+		EXPECT_GT(lit, 20) << sc.name << ": the scene draws something";
+	}
+}
+
+TEST_F(ClQueue, DitheringStaysCloseToThePlainRounding)
+{
+	if (opencl_expected_missing())
+		GTEST_SKIP() << "no OpenCL device; the fallback is tested with the plain frame";
+	ASSERT_TRUE(cl_ready);
+	drawq_cl_dithering = 1;
+	std::vector<srgb_t> cpu, gpu;
+	// A smooth ramp: dithering shows on every level, saturation at both ends
+	render([] {
+		for (int i = 0; i < 8; i++)
+			draw_rect_full_dq(rect(xy(i * 9, 0), xy(i * 9 + 8, 49)), 4., frgb_t{i / 7.f, i / 14.f, 0.02f * i, 1.f}, 1.);
+	}, &cpu, &gpu);
+	diff_t d = compare_rgb(cpu, gpu);
+	EXPECT_LE(d.max, 3);
+	EXPECT_LE(d.mean, 0.6);
+	EXPECT_GT(d.mean, 0.) << "the noise is there";
+}
+
+// A frame whose queue cannot be placed is not rendered, and the next frame
+// copies its own queue arrays rather than finding stale ones in the table
+TEST_F(ClQueue, AbandonedFrameLeavesNoQueueInTheTable)
+{
+	if (opencl_expected_missing())
+		GTEST_SKIP() << "needs a device";
+	ASSERT_TRUE(cl_ready);
+	std::vector<srgb_t> cpu, gpu;
+	render([] { draw_point_dq(xy(20, 20), 3., frgb_t{1, 1, 1, 1}, 1.); }, &cpu, &gpu);
+	for (int i = 0; i < fb->data_table->count; i++)
+	{
+		const void *p = fb->data_table->entry[i].host_ptr;
+		EXPECT_TRUE(p != fb->drawq_data && p != fb->sector_pos && p != fb->entry_list) << "entry " << i;
+	}
+	EXPECT_EQ(fb->cl->clctx.event != NULL, 1) << "the frame's kernel is pending";
+
+	// The second frame draws something else: it must not show the first
+	render([] { draw_point_dq(xy(50, 30), 3., frgb_t{0, 1, 0, 1}, 1.); }, &cpu, &gpu);
+	EXPECT_LE(compare_rgb(cpu, gpu).max, 1);
+	EXPECT_EQ(gpu[20 * fb->w + 20].r, 0) << "the first frame's point is gone";
+}
