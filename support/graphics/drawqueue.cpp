@@ -9,6 +9,7 @@
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/graphics/drawqueue/drawqueue_ring.h"
 #include "support/libraries/data_cl.h"
+#include "support/graphics/drawqueue_cl.h"
 #include "support/graphics/flattop.h"
 #include "support/geometry/intersection.h"
 #include "support/approximations/fast_cos.h"
@@ -415,6 +416,11 @@ void drawq_run()
 	{
 		drawq_compile_lists();
 		drawq_soft_run();
+	}
+	else if (fb->use_drawq == 1)
+	{
+		drawq_compile_lists();
+		drawq_cl_run();	// a failure is reported there, and the frame stays unrendered
 	}
 	drawq_reinit();
 }
