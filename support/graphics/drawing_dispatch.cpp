@@ -6,6 +6,7 @@
 #include "support/graphics/drawpolygon.h"
 #include "support/geometry/intersection.h"
 #include "support/graphics/drawqueue.h"
+#include "support/graphics/drawqueue/drawqueue_ring.h"
 
 focus_param_t focus_ksg = {0.8, 0.8, 0., 6., 1., 0., 0.};
 
@@ -34,10 +35,16 @@ static int direct_drawing()
 	return fb->discard == 0 && fb->use_drawq == 0;
 }
 
-// In a queue mode the primitive becomes a queue entry; its colour carries the intensity
+// In a queue mode the primitive becomes a queue entry, or a ring record that
+// the replay thread turns into the same entry
 static int queue_drawing()
 {
 	return fb->discard == 0 && fb->use_drawq != 0;
+}
+
+static int ring_drawing()
+{
+	return fb->use_dqnq != 0;
 }
 
 
@@ -46,7 +53,10 @@ void draw_line_thin(xy_t p1, xy_t p2, double radius, lrgb_t colour, blend_func_t
 	if (queue_drawing())
 	{
 		radius = drawing_focus_adjust(focus_ksg, radius, &intensity, 0);
-		draw_line_thin_dq(p1, p2, radius, lrgb_to_frgb_colour(colour), intensity);
+		if (ring_drawing())
+			draw_line_thin_dqnq(p1, p2, radius, lrgb_to_frgb_colour(colour), intensity);
+		else
+			draw_line_thin_dq(p1, p2, radius, lrgb_to_frgb_colour(colour), intensity);
 		return;
 	}
 	if (!direct_drawing())
@@ -63,7 +73,10 @@ void draw_point(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double in
 	if (queue_drawing())
 	{
 		radius = drawing_focus_adjust(focus_ksg, radius, &intensity, 1);
-		draw_point_dq(p, radius, lrgb_to_frgb_colour(colour), intensity);
+		if (ring_drawing())
+			draw_point_dqnq(p, radius, lrgb_to_frgb_colour(colour), intensity);
+		else
+			draw_point_dq(p, radius, lrgb_to_frgb_colour(colour), intensity);
 		return;
 	}
 	if (!direct_drawing())
@@ -82,7 +95,10 @@ void draw_rect_full(rect_t box, double radius, lrgb_t colour, blend_func_t bf, d
 	if (queue_drawing())
 	{
 		radius = drawing_focus_adjust(focus_ksg, radius, NULL, 0);
-		draw_rect_full_dq(box, radius, lrgb_to_frgb_colour(colour), intensity);
+		if (ring_drawing())
+			draw_rect_full_dqnq(box, radius, lrgb_to_frgb_colour(colour), intensity);
+		else
+			draw_rect_full_dq(box, radius, lrgb_to_frgb_colour(colour), intensity);
 		return;
 	}
 	if (!direct_drawing())
@@ -95,7 +111,11 @@ void draw_black_rect(rect_t box, double radius, double intensity)
 {
 	if (queue_drawing())
 	{
-		draw_black_rect_dq(box, drawing_focus_adjust(focus_ksg, radius, NULL, 0), intensity);
+		radius = drawing_focus_adjust(focus_ksg, radius, NULL, 0);
+		if (ring_drawing())
+			draw_black_rect_dqnq(box, radius, intensity);
+		else
+			draw_black_rect_dq(box, radius, intensity);
 		return;
 	}
 	if (!direct_drawing())
@@ -106,8 +126,13 @@ void draw_black_rect(rect_t box, double radius, double intensity)
 
 void draw_black_rect_inverted(rect_t box, double radius, double intensity)
 {
-	if (queue_drawing())
-		draw_black_rect_inverted_dq(box, drawing_focus_adjust(focus_ksg, radius, NULL, 0), intensity);
+	if (!queue_drawing())
+		return;
+	radius = drawing_focus_adjust(focus_ksg, radius, NULL, 0);
+	if (ring_drawing())
+		draw_black_rect_inverted_dqnq(box, radius, intensity);
+	else
+		draw_black_rect_inverted_dq(box, radius, intensity);
 }
 
 void draw_circle(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double blur_radius, double intensity)
@@ -115,13 +140,32 @@ void draw_circle(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double c
 	if (queue_drawing())
 	{
 		blur_radius = drawing_focus_adjust(focus_ksg, blur_radius, mode == 1 ? &intensity : NULL, 0);
-		draw_circle_dq(mode, centre, circle_radius, blur_radius, lrgb_to_frgb_colour(colour), intensity);
+		if (ring_drawing())
+			draw_circle_dqnq(mode, centre, circle_radius, blur_radius, lrgb_to_frgb_colour(colour), intensity);
+		else
+			draw_circle_dq(mode, centre, circle_radius, blur_radius, lrgb_to_frgb_colour(colour), intensity);
 		return;
 	}
 	if (!direct_drawing())
 		return;
 	blur_radius = drawing_focus_adjust(focus_ksg, blur_radius, mode == 1 ? &intensity : NULL, 0);
 	draw_circle_lrgb(mode, colour, bf, centre, circle_radius, blur_radius, intensity);
+}
+
+// Polygons have no ring record: their queue writer waits for the replay
+// thread itself (dqnq_before_queue_write), so the ring mode takes it too
+void draw_polygon(xy_t *p, int count, lrgb_t colour, double radius, double intensity)
+{
+	if (queue_drawing())
+	{
+		radius = drawing_focus_adjust(focus_ksg, radius, NULL, 0);
+		draw_polygon_dq(p, count, radius, lrgb_to_frgb_colour(colour), intensity);
+		return;
+	}
+	if (!direct_drawing() || fb->r.use_frgb)
+		return;
+	radius = drawing_focus_adjust(focus_ksg, radius, NULL, 0);
+	draw_polygon_lrgb(p, count, colour, radius, intensity);
 }
 
 void draw_line_thin_rectclip(xy_t p1, xy_t p2, xy_t box0, xy_t box1, double radius, lrgb_t colour, blend_func_t bf, double intensity)

@@ -5,7 +5,10 @@
 // the 16-bit plane through the blend function given, or the float plane
 // (fb->r.use_frgb) through blend_add_limit_fl where a float variant exists.
 // In a queue mode (fb->use_drawq 2) the dispatchers write draw-queue entries
-// instead (graphics/drawqueue.h), which the CPU renderer draws at the next flip.
+// instead (graphics/drawqueue.h), which the CPU renderer draws at the next flip;
+// with fb->use_dqnq set as well, those that have a ring record write it into
+// the no-queue ring (graphics/drawqueue/drawqueue_ring.h), whose replay
+// thread appends the same entries.
 //
 //	draw_line_thin(p1, p2, drawing_thickness, colour, cur_blend, 1.);
 //	draw_triangle_thin(t, drawing_thickness, colour, cur_blend, 1.);
@@ -46,6 +49,9 @@ void draw_black_rect(rect_t box, double radius, double intensity);
 void draw_black_rect_inverted(rect_t box, double radius, double intensity);
 // A gaussian spot (graphics/drawpolygon.h); focus blur keeps its total light
 void draw_point(lrgb_t colour, blend_func_t bf, xy_t p, double radius, double intensity);
+// A convex polygon, clockwise on screen (graphics/drawpolygon.h): the 16-bit
+// plane adds it, the queue takes 3 or 4 corners, a float frame draws nothing
+void draw_polygon(xy_t *p, int count, lrgb_t colour, double radius, double intensity);
 // mode 0 a filled disc, mode 1 a ring (graphics/drawpolygon.h)
 void draw_circle(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, double circle_radius, double blur_radius, double intensity);
 

@@ -6,6 +6,11 @@
 #include "support/approximations/fixed_point.h"
 #include "support/approximations/fast_float.h"
 #include "support/math/functions.h"
+#include "support/memory/alloc.h"
+#include "support/general/wrappers.h"
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
 
 // Circles centred or reaching beyond this many pixels from the origin, or on
 // a larger frame, are not drawn: it keeps squared 16.16 distances within 64 bits
@@ -349,4 +354,163 @@ int get_bounding_box_for_polygon(xy_t *p, int count, recti_t *out, double mx, do
 	out->p0 = xyi((int) fmax(x0, 0.), (int) fmax(y0, 0.));
 	out->p1 = xyi((int) fmin(x1, fb->w - 1.), (int) fmin(y1, fb->h - 1.));
 	return 1;
+}
+
+// Polygon weights
+
+float erf_fastf(float x)
+{
+	float a = fminf(fabsf(x), 4.45f);
+	float p = ((((-0.001133515f * a + 0.00830125f) * a - 0.003218f) * a - 0.06928657f) * a - 0.14108256f) * a + 1.f;
+	p *= p;	// p^8 by three squarings
+	p *= p;
+	p *= p;
+	return copysignf(1.f - p, x);
+}
+
+float fast_atan2pi_unitrange(float m)
+{
+	float m2 = m * m;
+	return (((-0.00609f * m2 + 0.023075f) * m2 - 0.051014f) * m2 + 0.15901703f) * m;
+}
+
+xy_t fast_normalise(xy_t v)
+{
+	float l2 = (float) (v.x * v.x + v.y * v.y);
+	float x = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(l2)));
+	x = 0.5f * x * (3.f - x * x * l2);
+	return xy(v.x * x, v.y * x);
+}
+
+float erf_right_triangle_acute_integral(float x, float s)
+{
+	const float X = x * x, Y = s * s;
+	const float a5 = -1.6663127e-5f * Y + 5.104393e-6f;
+	const float a4 = 0.00054961309f * Y - 5.30433e-5f;
+	const float a3 = (0.0001584783f * Y - 0.0074115722f) * Y - 0.0018265954f;
+	const float a2 = (-0.003881739f * Y + 0.052301385f) * Y + 0.04582956f;
+	const float a1 = ((-0.00368418f * Y + 0.03692744f) * Y - 0.1996548f) * Y - 0.5036003f;
+	const float a0 = ((-0.0012717f * Y - 0.0101518f) * Y + 0.0109084f) * Y - 1.836892f;
+	const float P = ((((a5 * X + a4) * X + a3) * X + a2) * X + a1) * X + a0;
+	return expf(P) * X * s;
+}
+
+float calc_right_triangle_pixel_weight(float x, float y)
+{
+	if (fabsf(x) >= 3.f)
+	{
+		// Far from the corner the triangle weighs as the wedge it spans
+		if (fabsf(y) <= fabsf(x))
+			return fast_atan2pi_unitrange(y / x);
+		float t = 0.25f - fast_atan2pi_unitrange(fabsf(x) / fabsf(y));
+		return (x < 0.f) != (y < 0.f) ? -t : t;
+	}
+	int obtuse = fabsf(y) > fabsf(x);
+	if (obtuse)
+	{
+		float t = x;
+		x = y;
+		y = t;
+	}
+	float s = fabsf(x) < 1e-5f ? 0.f : y / x;
+	x = fminf(fmaxf(x, -3.f), 3.f);
+	float a = erf_right_triangle_acute_integral(x, s);
+	if (!obtuse)
+		return a;
+	// The rectangle (0, 0) .. (x, y) less the acute triangle that completes it
+	return copysignf(fabsf(0.25f * erf_fastf(y) * erf_fastf(x) - a), s);
+}
+
+float calc_subtriangle_pixel_weight(xy_t p0, xy_t p1)
+{
+	xy_t rot = fast_normalise(sub_xy(p1, p0));
+	float rx = (float) rot.x, ry = (float) rot.y;
+	float x0 = (float) p0.x, y0 = (float) p0.y, x1 = (float) p1.x, y1 = (float) p1.y;
+	float across = rx * y0 - ry * x0;
+	return calc_right_triangle_pixel_weight(across, rx * x1 + ry * y1) - calc_right_triangle_pixel_weight(across, rx * x0 + ry * y0);
+}
+
+float calc_polygon_pixel_weight(const xy_t *p, int count)
+{
+	float S = 0.f;
+	for (int i = 0, prev = count - 1; i < count; prev = i, i++)
+		S += calc_subtriangle_pixel_weight(p[prev], p[i]);
+	return S;
+}
+
+// Corners in radius units, kept between calls so that drawing does not allocate
+static thread_local xy_t *polygon_scratch = NULL;
+static thread_local size_t polygon_scratch_as = 0;
+
+// Polygons reaching beyond this many pixels are not drawn: float corner
+// coordinates relative to a pixel would lose the edges' precision
+#define POLYGON_LIMIT 1048576.
+
+void draw_polygon_lrgb(xy_t *p, int count, lrgb_t colour, double radius, double intensity)
+{
+	int32 m = intensity_to_weight(intensity);
+	if (p == NULL || count < 3 || m == 0 || fb->r.l == NULL || fb->w <= 0 || fb->h <= 0 || !(radius > 0.) || !std::isfinite(radius))
+		return;
+	for (int i = 0; i < count; i++)
+		if (!(fabs(p[i].x) < POLYGON_LIMIT) || !(fabs(p[i].y) < POLYGON_LIMIT))
+			return;
+	recti_t bb;
+	if (get_bounding_box_for_polygon(p, count, &bb, 3. * radius, 3. * radius) == 0)
+		return;
+	// The scaled corners, then their offsets from the current pixel
+	polygon_scratch_as = alloc_enough2((void **) &polygon_scratch, 2 * (size_t) count, polygon_scratch_as, sizeof(xy_t), 1.5);
+	if (polygon_scratch_as < 2 * (size_t) count)
+		return;
+	const double ir = (float) (1. / radius);
+	for (int i = 0; i < count; i++)
+		polygon_scratch[i] = xy(p[i].x * ir, p[i].y * ir);
+
+	const int32 cr = (int32) ((colour.r * m) >> 15) & 0xFFFF, cg = (int32) ((colour.g * m) >> 15) & 0xFFFF, cb = (int32) ((colour.b * m) >> 15) & 0xFFFF;
+	xy_t *q = &polygon_scratch[count];
+	for (int y = bb.p0.y; y <= bb.p1.y; y++)
+	{
+		const float qy = (float) (y * ir);
+		for (int x = bb.p0.x; x <= bb.p1.x; x++)
+		{
+			const float qx = (float) (x * ir);
+			for (int i = 0; i < count; i++)
+				q[i] = xy((float) polygon_scratch[i].x - qx, (float) polygon_scratch[i].y - qy);
+			float wf = fmaxf(-calc_polygon_pixel_weight(q, count), 0.f) + 256.f;
+			uint32 bits;
+			memcpy(&bits, &wf, 4);
+			const int32 w = (int32) (bits & 0x7FFFFF);	// the weight in 1.15: 256's mantissa step is 2^-15
+			lrgb_t *l = &fb->r.l[(size_t) y * fb->w + x];
+			l->r = (uint16) std::min(l->r + ((w * cr) >> 15), 32768);
+			l->g = (uint16) std::min(l->g + ((w * cg) >> 15), 32768);
+			l->b = (uint16) std::min(l->b + ((w * cb) >> 15), 32768);
+		}
+	}
+}
+
+void draw_polygon_wc(xy_t *p, int count, lrgb_t colour, double radius, double intensity)
+{
+	if (p == NULL || count <= 0)
+		return;
+	if (count > 16)
+	{
+		wrfprintf(stderr, "draw_polygon_wc(): %d corners, at most 16 are drawn\n", count);
+		return;
+	}
+	// The y flip reverses the turning sense; the reversed order restores it
+	xy_t sp[16];
+	for (int i = 0; i < count; i++)
+		sp[count - 1 - i] = to_screen_coord_xy(p[i], zc);
+	draw_polygon(sp, count, colour, radius, intensity);
+}
+
+void draw_triangle(triangle_t t, lrgb_t colour, double radius, double intensity)
+{
+	xy_t p[3] = {t.a, t.b, t.c};
+	draw_polygon(p, 3, colour, radius, intensity);
+}
+
+void draw_triangle_wc(triangle_t t, lrgb_t colour, double radius, double intensity)
+{
+	xy_t p[3] = {t.a, t.b, t.c};
+	draw_polygon_wc(p, 3, colour, radius, intensity);
 }

@@ -1,4 +1,9 @@
-// drawpolygon.h: circles, points, rounded rectangles, arcs and box and dashed outlines.
+// drawpolygon.h: filled convex polygons and triangles, circles, points, rounded
+// rectangles, arcs and box and dashed outlines.
+// A polygon's pixel weight is the gaussian mass of the polygon around the
+// pixel: the signed sum, over its edges, of the right triangles that each edge
+// makes with the pixel centre (calc_subtriangle_pixel_weight). Corners go
+// clockwise on screen (y down); the other turning sense draws nothing.
 // Discs and rings are drawn straight into the frame buffer's 16-bit plane
 // with the same gaussian-blurred edges as lines: a disc's edge is
 // erfr((R - d)/b), a ring is exp(-((R - d)/b)^2), a thin line bent round.
@@ -7,6 +12,9 @@
 //
 //	draw_circle(0, colour, blend_add, xy(50, 50), 10., 1., 1.);	// graphics/drawing_dispatch.h: a disc
 //	draw_rect(box, drawing_thickness, colour, cur_blend, 1.);
+//
+//	xy_t p[3] = {xy(10, 10), xy(50, 10), xy(10, 50)};	// clockwise on screen
+//	draw_polygon(p, 3, colour, 1., 1.);	// graphics/drawing_dispatch.h
 //
 // Coordinates are window pixels, y down.
 #pragma once
@@ -57,3 +65,27 @@ void draw_gaussian_gradient(lrgb_t far_colour, lrgb_t near_colour, blend_func_t 
 // The pixel box of the corners grown by mx, my, clamped to the frame; 0
 // (out unchanged) when it misses the frame
 int get_bounding_box_for_polygon(xy_t *p, int count, recti_t *out, double mx, double my);
+
+// Polygon weights, in radius units relative to the pixel centre, single precision
+float erf_fastf(float x);		// erf within 2e-4, saturating beyond 4.45
+float fast_atan2pi_unitrange(float m);	// atan(m) / (2 pi) for m in [-1, 1]
+xy_t fast_normalise(xy_t v);		// v / |v| through the reciprocal square root estimate
+// Gaussian mass exp(-(u^2 + v^2)) / pi of the right triangle (0, 0), (x, 0), (x, x s)
+float erf_right_triangle_acute_integral(float x, float s);
+// Signed mass of the right triangle (0, 0), (x, 0), (x, y)
+float calc_right_triangle_pixel_weight(float x, float y);
+// The signed mass of the triangle (origin, p0, p1): negative for p0 -> p1
+// going clockwise round the origin on screen
+float calc_subtriangle_pixel_weight(xy_t p0, xy_t p1);
+// Sum of the edge weights of the closed outline around the origin, from the
+// last corner to the first: -1 deep inside a clockwise polygon, 0 outside
+float calc_polygon_pixel_weight(const xy_t *p, int count);
+
+// A convex polygon of count corners (clockwise on screen) added into fb's
+// plane l with an edge of erfr(d / radius); alpha is left alone
+void draw_polygon_lrgb(xy_t *p, int count, lrgb_t colour, double radius, double intensity);
+// The same with the corners in world coordinates (y up, through zc); at most
+// 16 corners, more are refused
+void draw_polygon_wc(xy_t *p, int count, lrgb_t colour, double radius, double intensity);
+void draw_triangle(triangle_t t, lrgb_t colour, double radius, double intensity);
+void draw_triangle_wc(triangle_t t, lrgb_t colour, double radius, double intensity);

@@ -466,7 +466,12 @@ void draw_line_thin_dq(xy_t p1, xy_t p2, double radius, frgb_t colour, double in
 	// Non-finite ends would become undefined integer casts below: nothing, as the direct line
 	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !std::isfinite(radius) || !finite_xy(p1) || !finite_xy(p2))
 		return;
-	double g = gaussrad(intensity, radius);
+	// The reach is that of the strongest weighed channel, which for an opaque
+	// colour is the intensity itself. The ring replays a line with its colour
+	// weighed and intensity 1: reckoned from the weighed colour, the replay
+	// registers the very sectors that the direct call does.
+	frgb_t c = weigh_colour(colour, intensity);
+	double g = gaussrad(fmaxf(fmaxf(fabsf(c.r), fabsf(c.g)), fmaxf(fabsf(c.b), fabsf(c.a))), radius);
 	if (fabs(p2.x - p1.x) + fabs(p2.y - p1.y) > 1e6)
 		line_rect_clip(&p1, &p2, rect(xy(-g, -g), xy(fb->w - 1. + g, fb->h - 1. + g)));
 	if (p1.x == p2.x && p1.y == p2.y)
@@ -482,7 +487,6 @@ void draw_line_thin_dq(xy_t p1, xy_t p2, double radius, frgb_t colour, double in
 	const float t = atan2f((float) dy, (float) dx);
 	const float n = -t / (float) (2. * M_PI);
 	const double cs = fastcosf_tr_d2(n) / radius, sn = fastcosf_tr_d2((float) (n - 0.2499999899144849)) / radius;
-	frgb_t c = weigh_colour(colour, intensity);
 	float v[9] = {(float) (p1.x * cs - p1.y * sn), (float) (p1.y * cs + p1.x * sn), (float) (p2.x * cs - p2.y * sn),
 		(float) cs, (float) sn, c.r, c.g, c.b, c.a};
 	put_floats(p, v, 9);
@@ -659,9 +663,11 @@ void draw_circle_dq(int mode, xy_t centre, double circle_radius, double blur_rad
 		return;
 	// A disc's profile peaks at erf(R / blur) in its centre; weighing it by
 	// that makes a disc much smaller than its blur fade out
-	if (mode != 1)
-		intensity *= 0.5 * (erf(circle_radius / blur_radius) - erf(-circle_radius / blur_radius));
+	// (as a second weighing of the weighed colour, which the ring's replay
+	// of the weighed colour repeats float for float)
 	frgb_t c = weigh_colour(colour, intensity);
+	if (mode != 1)
+		c = weigh_colour(c, 0.5 * (erf(circle_radius / blur_radius) - erf(-circle_radius / blur_radius)));
 	int32 *p = drawq_add_to_main_queue(mode == 1 ? DQT_CIRCLE_HOLLOW : DQT_CIRCLE_FULL);
 	if (p == NULL)
 		return;
@@ -769,13 +775,28 @@ static int table_holds_plane(const raster_t *r, uint64 offset, size_t bytes)
 
 // Puts r into the data table and gives its offset there; 0 when the table
 // doesn't hold its plane whole (see table_holds_plane)
+size_t drawq_picture_bytes(int fmt, xyi_t dim)
+{
+	if (dim.x <= 0 || dim.y <= 0)
+		return 0;
+	const size_t n = (size_t) dim.x * dim.y;
+	switch (fmt)
+	{
+		case 0:	return n * 16;
+		case 1:	return n * 4;
+		case 2:	return n * 4;
+		case 3:	return n * 8;
+		case 10:	return dim.x < 2 || dim.y < 2 ? 0 : n + 2 * (size_t) (dim.x / 2) * (dim.y / 2);
+	}
+	return 0;
+}
+
 static int add_raster_plane_to_table(raster_t *r, int fmt, uint64 *offset)
 {
-	// bytes of the formats the renderers read whole; others are checked by their reader
-	static const size_t px_bytes[4] = {16, 4, 4, 8};
 	*offset = cl_add_raster_to_data_table(r);
-	size_t need = fmt >= 0 && fmt < 4 ? (size_t) r->dim.x * r->dim.y * px_bytes[fmt] : 1;
-	return table_holds_plane(r, *offset, need);
+	// Formats the CPU renderer doesn't read are checked by their reader
+	size_t need = drawq_picture_bytes(fmt, r->dim);
+	return table_holds_plane(r, *offset, need ? need : 1);
 }
 
 // Whether a blit at this scale is drawn antialiased-nearest, and the margins

@@ -80,7 +80,8 @@ void drawq_run();
 // Entry writers of the primitives (the queue variants the dispatchers call).
 // Colours are linear (1.0 = full) and weighed by the intensity given; radii
 // in pixels; positions in window pixels. A non-finite position or a radius
-// that is not positive writes nothing.
+// that is not positive writes nothing. A line reaches as far as its
+// strongest weighed channel (gaussrad of it, graphics/framebuffer.h).
 void draw_line_thin_dq(xy_t p1, xy_t p2, double radius, frgb_t colour, double intensity);
 void draw_point_dq(xy_t p, double radius, frgb_t colour, double intensity);
 // A DQT_RECT_FULL for the edges and a DQT_PLAIN_FILL for the sectors inside
@@ -92,7 +93,8 @@ void draw_black_rect_inverted_dq(rect_t box, double radius, double intensity);
 // erf(circle_radius / blur_radius), its peak, so discs narrower than their blur fade
 void draw_circle_dq(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour, double intensity);
 // 3 corners (DQT_TRIANGLE) or 4 (DQT_TETRAGON), clockwise on screen; any
-// other count writes nothing
+// other count writes nothing. With the no-queue ring running it first waits
+// for the ring's replay, as every queue writer on the drawing thread does
 void draw_polygon_dq(xy_t *p, int count, double radius, frgb_t colour, double intensity);
 // The sectors that the corners' box grown by mx, my reaches: 0 when it misses the window
 int drawq_get_bounding_box_for_polygon(xy_t *p, int count, recti_t *out, double mx, double my);
@@ -106,6 +108,10 @@ void drawq_rect_full(rect_t box, double radius, frgb_t colour);
 void drawq_black_rect(rect_t box, double radius, double intensity, int inverted);
 void drawq_circle(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour);
 
+// Bytes of a w x h picture in a blit format (0 frgb, 1 square-root, 2 sRGB,
+// 3 lrgb, 10 YUV 4:2:0 with chroma planes of (w/2) x (h/2), at least 2 x 2
+// pixels); 0 for a format the renderers don't read or a size they can't
+size_t drawq_picture_bytes(int fmt, xyi_t dim);
 // A picture scaled and placed (its pixel 0,0 at pos, each pixel scale screen
 // pixels): a flat-top entry, or antialiased-nearest for interp 3 when magnified
 void blit_scale_dq(raster_t *r, int interp, xy_t scale, xy_t pos);

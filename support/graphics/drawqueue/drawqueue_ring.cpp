@@ -247,18 +247,7 @@ static void replay_vobj(const uint8 *buf, size_t *pos)
 	double scale = read_f32(buf, pos), radius = read_f32(buf, pos);
 	frgb_t c = read_frgb(buf, pos, 4);
 
-	// As draw_vobj_fullarg at angle 0 into the queue, the segment's intensity weighing the colour
-	for (int i = 0; i < o->count; i++)
-	{
-		const seg_t *s = &o->seg[i];
-		xy_t a = xy(p.x + s->p1.x * scale, p.y - s->p1.y * scale), b = xy(p.x + s->p2.x * scale, p.y - s->p2.y * scale);
-		float k = (float) s->intensity;
-		frgb_t cs = {c.r * k, c.g * k, c.b * k, c.a * k};
-		if (a.x != b.x || a.y != b.y)
-			drawq_line_thin(a, b, radius, cs);
-		else
-			drawq_point(a, radius, cs);
-	}
+	draw_vobj_fullarg_dq(o, p, scale, 0., radius, c);
 }
 
 // Replays the payload at *pos of a record of the given type into the queue
@@ -282,7 +271,7 @@ static void execute_record(const uint8 *buf, int type, size_t *pos)
 			p2.x = read_f64(buf, pos);
 			p2.y = read_f64(buf, pos);
 			double radius = read_f32(buf, pos);
-			drawq_line_thin(p1, p2, radius, read_frgb(buf, pos, 4));
+			draw_line_thin_dq(p1, p2, radius, read_frgb(buf, pos, 4), 1.);
 			break;
 		}
 		case DQNQT_POINT_ADD:
@@ -291,14 +280,14 @@ static void execute_record(const uint8 *buf, int type, size_t *pos)
 			p.x = read_f32(buf, pos);
 			p.y = read_f32(buf, pos);
 			double radius = read_f32(buf, pos);
-			drawq_point(p, radius, read_frgb(buf, pos, 3));
+			draw_point_dq(p, radius, read_frgb(buf, pos, 3), 1.);
 			break;
 		}
 		case DQNQT_RECT_FULL:
 		{
 			rect_t box = read_rect(buf, pos);
 			double radius = read_f32(buf, pos);
-			drawq_rect_full(box, radius, read_frgb(buf, pos, 3));
+			draw_rect_full_dq(box, radius, read_frgb(buf, pos, 3), 1.);
 			break;
 		}
 		case DQNQT_RECT_BLACK:
@@ -306,7 +295,10 @@ static void execute_record(const uint8 *buf, int type, size_t *pos)
 		{
 			rect_t box = read_rect(buf, pos);
 			double radius = read_f32(buf, pos), intensity = read_f32(buf, pos);
-			drawq_black_rect(box, radius, intensity, type == DQNQT_RECT_BLACK_INV);
+			if (type == DQNQT_RECT_BLACK_INV)
+				draw_black_rect_inverted_dq(box, radius, intensity);
+			else
+				draw_black_rect_dq(box, radius, intensity);
 			break;
 		}
 		case DQNQT_EFFECT_NOARG:
@@ -333,7 +325,7 @@ static void execute_record(const uint8 *buf, int type, size_t *pos)
 			c.x = read_f32(buf, pos);
 			c.y = read_f32(buf, pos);
 			double circle_radius = read_f32(buf, pos), blur_radius = read_f32(buf, pos);
-			drawq_circle(type == DQNQT_CIRCLE_HOLLOW, c, circle_radius, blur_radius, read_frgb(buf, pos, 3));
+			draw_circle_dq(type == DQNQT_CIRCLE_HOLLOW, c, circle_radius, blur_radius, read_frgb(buf, pos, 3), 1.);
 			break;
 		}
 		case DQNQT_VOBJ:
@@ -426,6 +418,23 @@ void dqnq_wait_for_work(dqnq_ring_t *ring)
 
 // Ring writers
 
+// The colour times the intensity, in float as the queue writers weigh it, so
+// that a replayed entry holds the very floats of the direct one
+static frgb_t weighed(frgb_t c, double intensity)
+{
+	const float k = (float) intensity;
+	return frgb_t{c.r * k, c.g * k, c.b * k, c.a * k};
+}
+
+static void write_colour(uint8 **p, frgb_t c, int channels)
+{
+	write_f32(p, c.r);
+	write_f32(p, c.g);
+	write_f32(p, c.b);
+	if (channels == 4)
+		write_f32(p, c.a);
+}
+
 // Reserves a record; NULL when the frame is not drawn
 static uint8 *begin_record(int type)
 {
@@ -459,10 +468,7 @@ void draw_line_thin_dqnq(xy_t p1, xy_t p2, double radius, frgb_t colour, double 
 	write_f64(&p, p2.x);
 	write_f64(&p, p2.y);
 	write_f32(&p, radius);
-	write_f32(&p, colour.r * intensity);
-	write_f32(&p, colour.g * intensity);
-	write_f32(&p, colour.b * intensity);
-	write_f32(&p, colour.a * intensity);
+	write_colour(&p, weighed(colour, intensity), 4);
 	dqnq_finish_entry(DQNQT_LINE_THIN_ADD);
 }
 
@@ -474,9 +480,7 @@ void draw_point_dqnq(xy_t pos, double radius, frgb_t colour, double intensity)
 	write_f32(&p, pos.x);
 	write_f32(&p, pos.y);
 	write_f32(&p, radius);
-	write_f32(&p, colour.r * intensity);
-	write_f32(&p, colour.g * intensity);
-	write_f32(&p, colour.b * intensity);
+	write_colour(&p, weighed(colour, intensity), 3);
 	dqnq_finish_entry(DQNQT_POINT_ADD);
 }
 
@@ -490,14 +494,14 @@ static void write_rect(uint8 **p, rect_t box)
 
 void draw_rect_full_dqnq(rect_t box, double radius, frgb_t colour, double intensity)
 {
+	if (intensity == 0.)
+		return;	// as the queue writer: replayed at intensity 1 it would be written
 	uint8 *p = begin_record(DQNQT_RECT_FULL);
 	if (p == NULL)
 		return;
 	write_rect(&p, box);
 	write_f32(&p, radius);
-	write_f32(&p, colour.r * intensity);
-	write_f32(&p, colour.g * intensity);
-	write_f32(&p, colour.b * intensity);
+	write_colour(&p, weighed(colour, intensity), 3);
 	dqnq_finish_entry(DQNQT_RECT_FULL);
 }
 
@@ -517,6 +521,8 @@ void draw_black_rect_inverted_dqnq(rect_t box, double radius, double intensity) 
 
 void draw_circle_dqnq(int mode, xy_t centre, double circle_radius, double blur_radius, frgb_t colour, double intensity)
 {
+	if (intensity == 0.)
+		return;	// as the queue writer: replayed at intensity 1 it would be written
 	int type = mode == 1 ? DQNQT_CIRCLE_HOLLOW : DQNQT_CIRCLE_FULL;
 	uint8 *p = begin_record(type);
 	if (p == NULL)
@@ -525,9 +531,7 @@ void draw_circle_dqnq(int mode, xy_t centre, double circle_radius, double blur_r
 	write_f32(&p, centre.y);
 	write_f32(&p, circle_radius);
 	write_f32(&p, blur_radius);
-	write_f32(&p, colour.r * intensity);
-	write_f32(&p, colour.g * intensity);
-	write_f32(&p, colour.b * intensity);
+	write_colour(&p, weighed(colour, intensity), 3);
 	dqnq_finish_entry(type);
 }
 

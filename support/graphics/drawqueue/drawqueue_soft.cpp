@@ -1,4 +1,5 @@
 #include "support/graphics/drawqueue/drawqueue_soft.h"
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "support/graphics/srgb.h"
 #include "support/graphics/screen.h"
 #include "support/graphics/colour_spaces.h"
+#include "support/graphics/drawpolygon.h"
 
 // The shapes' erf and gaussian terms count as saturated beyond this many radii
 #define DQS_SAT 2.96f
@@ -235,24 +237,38 @@ static void dqs_render_circle(const float *le, float *block, int side, double x0
 	}
 }
 
-// Bytes per pixel of the blit formats the renderer reads, 0 for the others;
-// formats 0 frgb, 1 square-root, 2 sRGB, 3 lrgb
-static inline size_t dqs_pixel_bytes(int fmt)
+// sRGB to linear as the queue's OpenCL kernel computes it, for values that
+// are not whole bytes (the YUV conversions)
+static inline float dqs_slrgb(float s)
 {
-	switch (fmt)
-	{
-		case 0:	return 16;
-		case 1:	return 4;
-		case 2:	return 4;
-		case 3:	return 8;
-	}
-	return 0;
+	if (s <= 0.04045f)
+		return s * (1.f / 12.92f);
+	return ((((0.05757f * s - 0.2357f) * s + 0.60668f) * s + 0.540468f) * s + 0.0299805f) * s + 0.001010107f;
+}
+
+void dqs_raw_yuv_to_lrgb(float Y, float U, float V, float depth_mul, float *out)
+{
+	const float y = Y * depth_mul * 1.1643835f - 18.630136f, u = U * depth_mul - 128.f, v = V * depth_mul - 128.f;
+	out[0] = dqs_slrgb((y + 1.596f * v) * (1.f / 255.f));
+	out[1] = dqs_slrgb((y - 0.813f * v - 0.391f * u) * (1.f / 255.f));
+	out[2] = dqs_slrgb((y + 2.018f * u) * (1.f / 255.f));
+	out[3] = 1.f;
+}
+
+void dqs_read_yuv420p8_pixel(const uint8 *src, xyi_t size, int x, int y, float *out)
+{
+	// Chroma planes of (w/2) x (h/2): the last column and row of an odd size
+	// share the chroma before them rather than read past the plane
+	const int cw = size.x / 2, ch = size.y / 2;
+	const size_t luma = (size_t) size.x * size.y, c = (size_t) std::min(y / 2, ch - 1) * cw + std::min(x / 2, cw - 1);
+	dqs_raw_yuv_to_lrgb(src[(size_t) y * size.x + x], src[luma + c], src[luma + (size_t) cw * ch + c], 1.f, out);
 }
 
 // One source pixel of a blit in linear light
-static inline void dqs_read_pixel(const uint8 *src, int fmt, size_t index, float *out)
+static inline void dqs_read_pixel(const uint8 *src, int fmt, xyi_t size, int x, int y, float *out)
 {
 	static const float *s8 = get_lut_slrgb().flut;
+	const size_t index = (size_t) y * size.x + x;
 	if (fmt == 0)
 	{
 		memcpy(out, src + index * 16, 16);
@@ -265,6 +281,11 @@ static inline void dqs_read_pixel(const uint8 *src, int fmt, size_t index, float
 		for (int c = 0; c < 3; c++)
 			out[c] = v[c] * (1.f / 32768.f);
 		out[3] = 1.f;
+		return;
+	}
+	if (fmt == 10)
+	{
+		dqs_read_yuv420p8_pixel(src, size, x, y, out);
 		return;
 	}
 	uint32 v;
@@ -285,60 +306,92 @@ static inline void dqs_read_pixel(const uint8 *src, int fmt, size_t index, float
 	out[3] = 1.f;
 }
 
-// The picture of a blit entry inside the copied data, NULL when the entry
-// names an unknown format or points outside the copy (then it draws nothing)
-static const uint8 *dqs_blit_source(const int32 *lei, const uint8 *data, size_t data_size)
+// The picture of a blit entry inside the copied data
+struct dqs_picture_t
+{
+	const uint8 *src;
+	xyi_t size;
+	int fmt;
+};
+
+// The picture at the entry's offset (words 0, 1) of the size in words 2, 3 and
+// the format in word fmt_word; 0 when the entry names an unknown format or
+// points outside the copy (then it draws nothing)
+static int dqs_blit_source(const int32 *lei, int fmt_word, const uint8 *data, size_t data_size, dqs_picture_t *pic)
 {
 	uint64 offset = (uint64) (uint32) lei[0] | (uint64) (uint32) lei[1] << 32;
-	int w = lei[2], h = lei[3];
-	size_t px_bytes = dqs_pixel_bytes(lei[8]);
-	if (w <= 0 || h <= 0 || px_bytes == 0)
-		return NULL;
-	size_t bytes = (size_t) w * h * px_bytes;
-	if (offset > data_size || bytes > data_size - offset)
-		return NULL;
-	return data + offset;
+	pic->size = xyi(lei[2], lei[3]);
+	pic->fmt = lei[fmt_word];
+	size_t bytes = drawq_picture_bytes(pic->fmt, pic->size);
+	if (bytes == 0 || offset > data_size || bytes > data_size - offset)
+		return 0;
+	pic->src = data + offset;
+	return 1;
 }
 
-static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, double x0, double y0, const uint8 *data, size_t data_size)
+float dqs_calc_flattop_weight(xyf_t pif, xyi_t i, xyf_t knee, xyf_t slope, xyf_t radius)
 {
-	const uint8 *src = dqs_blit_source(lei, data, data_size);
-	if (src == NULL)
+	float wx = slope.x * (fmaxf(fabsf(pif.x - i.x), knee.x) - radius.x);
+	float wy = slope.y * (fmaxf(fabsf(pif.y - i.y), knee.y) - radius.y);
+	return wx * wy;
+}
+
+void dqs_image_filter_flattop(const uint8 *src, xyi_t size, int fmt, xyi_t last, xyf_t pif, xyf_t radius, xyf_t slope, xyf_t knee, float *out)
+{
+	out[0] = out[1] = out[2] = out[3] = 0.f;
+	if (fmt != 0 && fmt != 1 && fmt != 2 && fmt != 3 && fmt != 10)
+		return;
+	if (!(pif.x + radius.x >= 0.f && pif.x - radius.x <= last.x && pif.y + radius.y >= 0.f && pif.y - radius.y <= last.y))
+		return;	// also for NaN positions
+	const int i0 = (int) fmaxf(0.f, ceilf(pif.x - radius.x)), i1 = (int) fminf((float) last.x, floorf(pif.x + radius.x));
+	const int j0 = (int) fmaxf(0.f, ceilf(pif.y - radius.y)), j1 = (int) fminf((float) last.y, floorf(pif.y + radius.y));
+	float px[4];
+	for (int j = j0; j <= j1; j++)
+	{
+		float wy = slope.y * (fmaxf(fabsf(pif.y - j), knee.y) - radius.y);
+		for (int i = i0; i <= i1; i++)
+		{
+			float wgt = wy * slope.x * (fmaxf(fabsf(pif.x - i), knee.x) - radius.x);
+			dqs_read_pixel(src, fmt, size, i, j, px);
+			for (int c = 0; c < 4; c++)
+				out[c] += px[c] * wgt;
+		}
+	}
+}
+
+// The flat-top filter's knee for a footprint radius: 0.5 - |fmod(radius, 1) - 0.5|
+static inline float flattop_knee(float radius) { return 0.5f - fabsf(fmodf(radius, 1.f) - 0.5f); }
+
+// Flat-top blit, unrotated (rot 0: pscale words 4, 5, pos 6, 7, format 8,
+// slopes 9, 10) or rotated (rot 1: pscale word 4 for both axes, pos 5, 6,
+// format 7, slope 8, then cos and -sin of the angle in 9, 10)
+static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, double x0, double y0, const uint8 *data, size_t data_size, int rot)
+{
+	dqs_picture_t pic;
+	if (!dqs_blit_source(lei, rot ? 7 : 8, data, data_size, &pic))
 		return;
 	const float *le = (const float *) lei;
-	const int w = lei[2], h = lei[3], fmt = lei[8];
-	const float psx = le[4], psy = le[5], posx = le[6], posy = le[7], slx = le[9], sly = le[10];
-	const float rx = fmaxf(1.f, fabsf(psx)), ry = fmaxf(1.f, fabsf(psy));
-	const float kx = 0.5f - fabsf(fmodf(rx, 1.f) - 0.5f), ky = 0.5f - fabsf(fmodf(ry, 1.f) - 0.5f);
+	const xyf_t ps = rot ? xyf(le[4], le[4]) : xyf(le[4], le[5]);
+	const xyf_t pos = rot ? xyf(le[5], le[6]) : xyf(le[6], le[7]);
+	const xyf_t slope = rot ? xyf(le[8], le[8]) : xyf(le[9], le[10]);
+	const float c = rot ? le[9] : 1.f, s = rot ? le[10] : 0.f;
+	const xyf_t radius = xyf(fmaxf(1.f, fabsf(ps.x)), fmaxf(1.f, fabsf(ps.y)));
+	const xyf_t knee = xyf(flattop_knee(radius.x), flattop_knee(radius.y));
+	const xyi_t last = xyi(pic.size.x - 1, pic.size.y - 1);
 	const int plane = side * side;
 	for (int y = 0; y < side; y++)
 	{
-		float pify = ((float) (y0 + y) + posy) * psy;
-		if (!(pify + ry >= 0.f && pify - ry <= h - 1.f))
-			continue;
-		int j0 = (int) fmaxf(0.f, ceilf(pify - ry)), j1 = (int) fminf(h - 1.f, floorf(pify + ry));
-		if (j0 > j1)
+		const float qy = ((float) (y0 + y) + pos.y) * ps.y;
+		if (!rot && !(qy + radius.y >= 0.f && qy - radius.y <= last.y))
 			continue;
 		for (int x = 0; x < side; x++)
 		{
-			float pifx = ((float) (x0 + x) + posx) * psx;
-			if (!(pifx + rx >= 0.f && pifx - rx <= w - 1.f))
-				continue;
-			int i0 = (int) fmaxf(0.f, ceilf(pifx - rx)), i1 = (int) fminf(w - 1.f, floorf(pifx + rx));
-			float sum[4] = {0.f, 0.f, 0.f, 0.f}, px[4];
-			for (int j = j0; j <= j1; j++)
-			{
-				float wy = sly * (fmaxf(fabsf(pify - j), ky) - ry);
-				for (int i = i0; i <= i1; i++)
-				{
-					float wgt = wy * slx * (fmaxf(fabsf(pifx - i), kx) - rx);
-					dqs_read_pixel(src, fmt, (size_t) j * w + i, px);
-					for (int c = 0; c < 4; c++)
-						sum[c] += px[c] * wgt;
-				}
-			}
-			for (int c = 0; c < 4; c++)
-				block[c * plane + y * side + x] += sum[c];
+			const float qx = ((float) (x0 + x) + pos.x) * ps.x;
+			xyf_t pif = rot ? xyf(qx * c - qy * s, qx * s + qy * c) : xyf(qx, qy);
+			float sum[4];
+			dqs_image_filter_flattop(pic.src, pic.size, pic.fmt, last, pif, radius, slope, knee, sum);
+			for (int ch = 0; ch < 4; ch++)
+				block[ch * plane + y * side + x] += sum[ch];
 		}
 	}
 }
@@ -356,40 +409,44 @@ static inline float aa_nearest_weight(float pif, float i0, float pscale)
 // its nearest source pixel, and the pixels on the border between two source
 // pixels mix them by how much of the screen pixel each covers. Source pixels
 // outside the picture count as black, so the picture's own edges are soft too.
-static void dqs_render_blit_aanearest(const int32 *lei, float *block, int side, double x0, double y0, const uint8 *data, size_t data_size)
+// Unrotated (rot 0: pscale words 4, 5, pos 6, 7, format 8) or rotated (rot 1:
+// pscale word 4, pos 5, 6, format 7, cos and -sin of the angle 8, 9).
+static void dqs_render_blit_aanearest(const int32 *lei, float *block, int side, double x0, double y0, const uint8 *data, size_t data_size, int rot)
 {
-	const uint8 *src = dqs_blit_source(lei, data, data_size);
+	dqs_picture_t pic;
 	const float *le = (const float *) lei;
-	const float psx = le[4], psy = le[5], posx = le[6], posy = le[7];
-	if (src == NULL || !(psx > 0.f && psy > 0.f && std::isfinite(psx) && std::isfinite(psy)))
+	const xyf_t ps = rot ? xyf(le[4], le[4]) : xyf(le[4], le[5]);
+	const xyf_t pos = rot ? xyf(le[5], le[6]) : xyf(le[6], le[7]);
+	const float c = rot ? le[8] : 1.f, s = rot ? le[9] : 0.f;
+	if (!dqs_blit_source(lei, rot ? 7 : 8, data, data_size, &pic) || !(ps.x > 0.f && ps.y > 0.f && std::isfinite(ps.x) && std::isfinite(ps.y)))
 		return;
-	const int w = lei[2], h = lei[3], fmt = lei[8];
+	const int w = pic.size.x, h = pic.size.y;
 	const int plane = side * side;
 	auto pixel = [&](int i, int j, float *out)
 	{
 		if (i < 0 || j < 0 || i >= w || j >= h)
 			out[0] = out[1] = out[2] = out[3] = 0.f;
 		else
-			dqs_read_pixel(src, fmt, (size_t) j * w + i, out);
+			dqs_read_pixel(pic.src, pic.fmt, pic.size, i, j, out);
 	};
 	for (int y = 0; y < side; y++)
 	{
-		float pify = ((float) (y0 + y) + posy) * psy;
-		if (!(pify >= -1.f && pify < (float) h))
+		const float qy = ((float) (y0 + y) + pos.y) * ps.y;
+		if (!rot && !(qy >= -1.f && qy < (float) h))
 			continue;	// rows j0 and j0 + 1 both outside the picture
-		float fj0 = floorf(pify), wy = aa_nearest_weight(pify, fj0, psy);
-		int j0 = (int) fj0;
 		for (int x = 0; x < side; x++)
 		{
-			float pifx = ((float) (x0 + x) + posx) * psx;
-			if (!(pifx >= -1.f && pifx < (float) w))
+			const float qx = ((float) (x0 + x) + pos.x) * ps.x;
+			const float pifx = rot ? qx * c - qy * s : qx, pify = rot ? qx * s + qy * c : qy;
+			if (!(pifx >= -1.f && pifx < (float) w && pify >= -1.f && pify < (float) h))
 				continue;
-			float fi0 = floorf(pifx), wx = aa_nearest_weight(pifx, fi0, psx);
-			int i0 = (int) fi0;
+			float fi0 = floorf(pifx), wx = aa_nearest_weight(pifx, fi0, ps.x);
+			float fj0 = floorf(pify), wy = aa_nearest_weight(pify, fj0, ps.y);
+			int i0 = (int) fi0, j0 = (int) fj0;
 			float sum[4], px[4], wxy = wx * wy;
 			pixel(i0, j0, px);
-			for (int c = 0; c < 4; c++)
-				sum[c] = px[c] * wxy;
+			for (int ch = 0; ch < 4; ch++)
+				sum[ch] = px[ch] * wxy;
 			if (wxy < 1.f)
 			{
 				const struct { int di, dj; float wgt; } n[3] = {
@@ -398,16 +455,41 @@ static void dqs_render_blit_aanearest(const int32 *lei, float *block, int side, 
 				for (auto &k : n)
 				{
 					pixel(i0 + k.di, j0 + k.dj, px);
-					for (int c = 0; c < 4; c++)
-						sum[c] += px[c] * k.wgt;
+					for (int ch = 0; ch < 4; ch++)
+						sum[ch] += px[ch] * k.wgt;
 				}
 			}
-			for (int c = 0; c < 4; c++)
-				block[c * plane + y * side + x] += sum[c];
+			for (int ch = 0; ch < 4; ch++)
+				block[ch * plane + y * side + x] += sum[ch];
 		}
 	}
 }
 
+// Triangle (3 corners) or tetragon (4): words 0 inverse radius, 1-3 the
+// colour, then the corners. The weight is the direct polygon's, -S of the
+// edge sum, so that both draw corners that go clockwise on screen.
+static void dqs_render_polygon(const float *le, float *block, int side, double x0, double y0, int count)
+{
+	const float ir = le[0];
+	const int plane = side * side;
+	xy_t q[4];
+	for (int y = 0; y < side; y++)
+	{
+		const float py = (float) (y0 + y);
+		for (int x = 0; x < side; x++)
+		{
+			const float px = (float) (x0 + x);
+			for (int i = 0; i < count; i++)
+				q[i] = xy((le[4 + 2 * i] - px) * ir, (le[5 + 2 * i] - py) * ir);
+			const float v = -calc_polygon_pixel_weight(q, count);
+			const int k = y * side + x;
+			block[k] += v * le[1];
+			block[plane + k] += v * le[2];
+			block[2 * plane + k] += v * le[3];
+			block[3 * plane + k] += v;
+		}
+	}
+}
 // Effects on what the block holds so far (the current bracket's content)
 static void dqs_effect(int type, const float *le, float *block, int plane)
 {
@@ -544,9 +626,13 @@ void dqs_render_sector(float *block, int sector_size, const int32 *queue, const 
 				break;
 			case DQT_CIRCLE_FULL:	dqs_render_circle(le, block, side, x0, y0, 0);	break;
 			case DQT_CIRCLE_HOLLOW:	dqs_render_circle(le, block, side, x0, y0, 1);	break;
-			case DQT_BLIT_FLATTOP:	dqs_render_blit_flattop(lei, block, side, x0, y0, data, data_size);	break;
-			case DQT_BLIT_AANEAREST:	dqs_render_blit_aanearest(lei, block, side, x0, y0, data, data_size);	break;
-			default:		break;	// polygons and rotated blits have no CPU renderer
+			case DQT_TRIANGLE:	dqs_render_polygon(le, block, side, x0, y0, 3);	break;
+			case DQT_TETRAGON:	dqs_render_polygon(le, block, side, x0, y0, 4);	break;
+			case DQT_BLIT_FLATTOP:	dqs_render_blit_flattop(lei, block, side, x0, y0, data, data_size, 0);	break;
+			case DQT_BLIT_FLATTOP_ROT:	dqs_render_blit_flattop(lei, block, side, x0, y0, data, data_size, 1);	break;
+			case DQT_BLIT_AANEAREST:	dqs_render_blit_aanearest(lei, block, side, x0, y0, data, data_size, 0);	break;
+			case DQT_BLIT_AANEAREST_ROT:	dqs_render_blit_aanearest(lei, block, side, x0, y0, data, data_size, 1);	break;
+			default:		break;	// the test pattern and unknown types
 		}
 	}
 	// An unclosed bracket is closed by addition, as if its close had been lost

@@ -14,10 +14,11 @@
 // fb->r.srgb, rows fb->srgb_pitch bytes apart (0 = packed).
 // Rendered: brackets (nested up to DQS_BRACKET_LEVELS deep), thin lines,
 // points, rectangles, black and inverted black rectangles, plain fills, the
-// effects, discs and rings, and flat-top and antialiased-nearest blits of
-// float, square-root, 8-bit sRGB and 16-bit pixels; polygons and rotated blits
-// are skipped. The renderer reads only its own copies of the queue and the
-// data mirror, so the main thread may append to the next frame at once.
+// effects, discs and rings, triangles and tetragons, and flat-top and
+// antialiased-nearest blits, plain and rotated, of float, square-root, 8-bit
+// sRGB, 16-bit and YUV 4:2:0 pixels. The renderer reads only its own copies
+// of the queue and the data mirror, so the main thread may append to the next
+// frame at once.
 #pragma once
 #include "support/general/int_types.h"
 #include "support/general/xyz.h"
@@ -33,6 +34,18 @@ void dqs_block_to_srgb(uint32 *dst, const float *block, int pitch, int order, xy
 // block per level make DQS_BLOCK_COUNT blocks of 4 planes of side x side floats
 #define DQS_BRACKET_LEVELS 4
 #define DQS_BLOCK_COUNT (1 + DQS_BRACKET_LEVELS)
+
+// Blit sampling. Pixels of a picture in linear light, four floats r, g, b, a:
+// YUV 4:2:0 (format 10: the Y plane, then U and V of (w/2) x (h/2) bytes
+// each; at least 2 x 2 pixels), video range; raw samples times depth_mul first (1 for 8 bits)
+void dqs_read_yuv420p8_pixel(const uint8 *src, xyi_t size, int x, int y, float *out);
+void dqs_raw_yuv_to_lrgb(float Y, float U, float V, float depth_mul, float *out);
+// The flat-top weight of source pixel i at the source position pif: per axis
+// slope x (max(|pif - i|, knee) - radius), multiplied
+float dqs_calc_flattop_weight(xyf_t pif, xyi_t i, xyf_t knee, xyf_t slope, xyf_t radius);
+// The flat-top filter at pif over the source pixels within radius (last =
+// size - 1); formats other than 0, 1, 2, 3 and 10 give 0
+void dqs_image_filter_flattop(const uint8 *src, xyi_t size, int fmt, xyi_t last, xyf_t pif, xyf_t radius, xyf_t slope, xyf_t knee, float *out);
 
 // Renders the entries of one sector into block (DQS_BLOCK_COUNT blocks; the
 // result is in the first), whose top-left pixel is (x0, y0)
