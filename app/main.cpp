@@ -15,6 +15,7 @@
 #include "app/gui/control_panel.h"
 #include "app/gui/file_flow.h"
 #include "app/gui/frame_loop.h"
+#include "app/gui/image_display.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menu_refresh.h"
 #include "app/gui/menu_table.h"
@@ -98,6 +99,7 @@ int main(int argc, char **argv)
 	psnd = &snd;
 	img.redraw_flag = &frame.flip_needed;
 	img.screen = sfb0;
+	display_seam_install();	// the document's redraws and view fits reach the window from here on
 	after_res_change(ctrl, text, &snd);
 	key.lossless_announced = lossless_mode;	// the mode a new history starts in, so it is not recorded
 

@@ -25,8 +25,7 @@ uint8_t *sfb0 = NULL, *sfb1 = NULL;
 static size_t sfb_pixels;	// pixels each buffer was made for
 image_state_t palette = {}, gradient = {}, rainbow = {};
 
-// The image view, in image pixels, until the display sets it through its zoom
-int crop_x = 0, crop_y = 0, crop_w = 1, crop_h = 1;
+// The image view (crop_x .. crop_h) is the display's: app/gui/image_display.cpp
 // The pointer in window pixels, written by the frame loop's input step
 int mouse_ax = 0, mouse_ay = 0;
 

@@ -35,6 +35,7 @@ struct key_flags_t {
 	std::atomic<int> time_unit, freq_pos_unit, freq_dim_unit;	// unit_code_t of times, frequency positions and frequency sizes in recorded lines
 	std::atomic<int> suspend_on;		// state: Suspend Processing (synthesis workers wait)
 	std::atomic<int> view_layer_only;	// state: show only the current layer; cleared when a file is opened
+	std::atomic<int> loading_strip;		// state: a sound is being loaded: each image redraw redraws the waveform strip too
 	std::atomic<int> constant_tr_on;	// state: Constant Time Resolution Analysis
 	std::atomic<int> native_open_req;	// request: show the file dialog to open a file (a sound gave nothing)
 

@@ -1,0 +1,563 @@
+// image_display.cpp: the image view, its zoom and crop, and the resamplers.
+// See image_display.h.
+#include "app/gui/image_display.h"
+#include "app/gui/control_panel.h"
+#include "app/gui/key_flags.h"
+#include "app/gui/pixel_blit.h"
+#include "app/gui/waveform_strip.h"
+#include "app/graphics/compositing.h"
+#include "app/graphics/image_state.h"
+#include "app/shell_globals.h"
+#include "app/shell_seam.h"
+#include "app/sound/sound_state.h"
+#include "support/approximations/fast_float.h"
+#include "support/general/threading.h"
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// The image view, in image pixels, set through change_zoom_mv
+int crop_x = 0, crop_y = 0, crop_w = 1, crop_h = 1;
+float zoom_h = 1.f, zoom_v = 1.f, zoom_center_x = 0.f, zoom_center_y = 0.f;
+
+//==== Zoom and crop ====
+
+// One axis of the view: the crop's size and start for an image of n pixels
+static void crop_axis(int n, float zoom, float centre, int *start, int *size)
+{
+	int c = (int) (n / zoom + 0.5f);
+	if (c <= 9)
+		c = std::min(n, 10);
+	c = std::max(1, std::min(c, n));
+	int half = c / 2;
+	int s = (int) (centre - (float) half);
+	if (centre + (float) (c - half) >= (float) n)
+		s = n - c;
+	*start = std::max(0, s);
+	*size = c;
+}
+
+void change_zoom_mv(image_state_t *img, float zh, float zv, float cx, float cy)
+{
+	if (img == NULL || img->w <= 0 || img->h <= 0)
+		return;
+	// NaN fails every comparison, so the tests are written to let it through to the fix
+	if (!(cx >= 0.f))
+		cx = 0.f;
+	if (cx >= (float) img->w)
+		cx = (float) (img->w - 1);
+	if (!(cy >= 0.f))
+		cy = 0.f;
+	if (cy >= (float) img->h)
+		cy = (float) (img->h - 1);
+	if (!(zh >= 1.f))
+		zh = 1.f;
+	if (!(zv >= 1.f))
+		zv = 1.f;
+
+	crop_axis(img->w, zh, cx, &crop_x, &crop_w);
+	crop_axis(img->h, zv, cy, &crop_y, &crop_h);
+	zoom_h = (float) img->w / (float) crop_w;
+	zoom_v = (float) img->h / (float) crop_h;
+	zoom_center_x = (float) crop_x + (float) crop_w * 0.5f;
+	zoom_center_y = (float) crop_y + (float) crop_h * 0.5f;
+}
+
+void change_zoom_focused(image_state_t *img, float factor_h, float factor_v, float fx, float fy)
+{
+	if (!(factor_h > 0.f) || !(factor_v > 0.f))
+		return;
+	change_zoom_mv(img, zoom_h * factor_h, zoom_v * factor_v, fx + (zoom_center_x - fx) / factor_h,
+		fy + (zoom_center_y - fy) / factor_v);
+}
+
+// The view takes the window's image area; a view of another size is dropped,
+// as the frame drawing blits display at display_w x display_h
+static void view_to_image_area(image_state_t *img)
+{
+	int x, y, w, h;
+	panel_image_area(MARGIN_Y, &x, &y, &w, &h);
+	ks_mutex_lock(&img->flip_mutex);
+	ks_mutex_lock(&img->display_mutex);
+	img->screen_x = x;
+	img->screen_y = y;
+	if (w != img->display_w || h != img->display_h)
+	{
+		free(img->display);
+		img->display = NULL;
+		img->display_w = w;
+		img->display_h = h;
+	}
+	ks_mutex_unlock(&img->display_mutex);
+	ks_mutex_unlock(&img->flip_mutex);
+}
+
+// A loaded document and new dimensions both show the whole image, unzoomed
+void display_fit_view(image_state_t *img)
+{
+	if (img == NULL)
+		return;
+	view_to_image_area(img);
+	change_zoom_mv(img, 1.f, 1.f, (float) img->w * 0.5f, (float) img->h * 0.5f);
+}
+
+void display_reset_view(image_state_t *img)
+{
+	display_fit_view(img);
+}
+
+//==== Brightness mappings ====
+
+static inline uint8 byte_of(float v)
+{
+	return v >= 255.f ? 255 : v > 0.f ? (uint8) v : 0;
+}
+
+void display_grey_pixel(float s, uint8 *out)
+{
+	out[0] = out[1] = out[2] = byte_of(255.f * s + 0.5f);
+	out[3] = 0;
+}
+
+void display_tint_pixel(float s, const uint8 *tint, uint8 *out)
+{
+	for (int k = 0; k < 3; k++)
+		out[k] = byte_of(3.f * s * (float) tint[k] + 0.5f);
+	out[3] = 0;
+}
+
+void display_gradient_pixel(float s, uint8 *out)
+{
+	const int W = gradient.pic ? gradient.pic_w : 0;
+	if (W <= 0)
+	{
+		memset(out, 0, 4);
+		return;
+	}
+	float fi = (float) W * s;
+	int i = fi >= (float) (W - 1) ? W - 1 : fi > 0.f ? (int) fi : 0;
+	memcpy(out, &gradient.pic[(size_t) i * 4], 3);
+	out[3] = 0;
+}
+
+// Rows without data show the palette's fourth colour
+static void no_data_pixel(uint8 *out)
+{
+	for (int k = 0; k < 3; k++)
+		out[k] = (uint8) palette_byte(12 + k);
+	out[3] = 0;
+}
+
+// The mappings take the brightness s of a value against the crop's largest
+enum { MAP_GREY, MAP_TINT, MAP_GRADIENT };
+
+struct value_map_t {
+	int kind;
+	float inv_max;	// 1 / M, 0 when M is 0
+};
+
+static inline float brightness(float v, float inv_max)
+{
+	float x = std::max(v, 0.f) * inv_max;
+	return x < FLT_MIN ? 0.f : (float) fastsqrt(x);
+}
+
+static inline void map_pixel(const value_map_t &m, float v, const uint8 *tint, uint8 *out)
+{
+	float s = brightness(v, m.inv_max);
+	if (m.kind == MAP_GRADIENT)
+		display_gradient_pixel(s, out);
+	else if (m.kind == MAP_TINT && tint)
+		display_tint_pixel(s, tint, out);
+	else
+		display_grey_pixel(s, out);
+}
+
+static value_map_t make_map(float **rows, int w, int h, int kind)
+{
+	float m = 0.f;
+	for (int y = 0; y < h; y++)
+		if (rows[y])
+			for (int x = 0; x < w; x++)
+				m = std::max(m, rows[y][x]);
+	return value_map_t{kind, m > 0.f ? 1.f / m : 0.f};
+}
+
+// The w x h block mapped to 4-byte pixels
+static uint8 *map_block(float **rows, uint8 **pic_rows, int w, int h, int kind)
+{
+	uint8 *out = (uint8 *) malloc((size_t) w * h * 4);
+	if (out == NULL)
+		return NULL;
+	value_map_t m = make_map(rows, w, h, kind);
+	for (int y = 0; y < h; y++)
+	{
+		uint8 *o = &out[(size_t) y * w * 4];
+		for (int x = 0; x < w; x++, o += 4)
+			if (rows[y] == NULL)
+				no_data_pixel(o);
+			else
+				map_pixel(m, rows[y][x], pic_rows && pic_rows[y] ? &pic_rows[y][(size_t) x * 4] : NULL, o);
+	}
+	return out;
+}
+
+//==== The tent filter ====
+
+// The source span and weights of each output position along one axis
+struct tent_axis_t {
+	std::vector<int> first, count;	// per output position
+	std::vector<float> weight;	// count weights each, in order
+	std::vector<float> sum;		// per output position
+	std::vector<size_t> offset;	// index of the first weight
+};
+
+static tent_axis_t tent_axis(int n, int dn, double step)
+{
+	tent_axis_t a;
+	const double b = std::max(step, 1.);
+	a.first.resize(dn);
+	a.count.resize(dn);
+	a.sum.resize(dn);
+	a.offset.resize(dn);
+	for (int i = 0; i < dn; i++)
+	{
+		const double c = i * step;
+		int k0 = std::max(0, (int) ceil(c - b)), k1 = std::min(n, (int) ceil(c + b));
+		a.first[i] = k0;
+		a.count[i] = std::max(0, k1 - k0);
+		a.offset[i] = a.weight.size();
+		float sum = 0.f;
+		for (int k = k0; k < k1; k++)
+		{
+			float wgt = (float) (1. - fabs(k - c) / b);
+			a.weight.push_back(wgt);
+			sum += wgt;
+		}
+		a.sum[i] = sum;
+	}
+	return a;
+}
+
+// Output (x, y) channel c = the weighted sum of src(k, l, c) over the tents,
+// divided by the weights' sum unless both steps are at most 1 (enlargement)
+template <class Get, class Put>
+static void tent_filter(int w, int h, int dw, int dh, double ay, double ax, int channels, Get src, Put put)
+{
+	if (w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
+		return;
+	const tent_axis_t X = tent_axis(w, dw, ax), Y = tent_axis(h, dh, ay);
+	const bool divide = !(std::max(ay, 1.) == 1. && std::max(ax, 1.) == 1.);
+	std::vector<float> acc((size_t) dw * channels);
+	for (int y = 0; y < dh; y++)
+	{
+		std::fill(acc.begin(), acc.end(), 0.f);
+		for (int i = 0; i < Y.count[y]; i++)
+		{
+			const int k = Y.first[y] + i;
+			const float wy = Y.weight[Y.offset[y] + i];
+			for (int x = 0; x < dw; x++)
+				for (int j = 0; j < X.count[x]; j++)
+				{
+					const float wgt = wy * X.weight[X.offset[x] + j];
+					for (int c = 0; c < channels; c++)
+						acc[(size_t) x * channels + c] += wgt * src(k, X.first[x] + j, c);
+				}
+		}
+		for (int x = 0; x < dw; x++)
+		{
+			const float sum = Y.sum[y] * X.sum[x];
+			for (int c = 0; c < channels; c++)
+			{
+				float v = acc[(size_t) x * channels + c];
+				put(x, y, c, divide ? (sum > 0.f ? v / sum : 0.f) : v);
+			}
+		}
+	}
+}
+
+// The tent filter on 4-byte pixels, with the given row step; byte 3 is 0
+static void tent_bytes(const uint8 *src, uint8 *dst, int w, int h, int dw, int dh, double ay)
+{
+	const double ax = (double) (w - 1) / dw;
+	tent_filter(w, h, dw, dh, ay, ax, 3,
+		[&](int k, int l, int c) { return (float) src[((size_t) k * w + l) * 4 + c]; },
+		[&](int x, int y, int c, float v)
+		{
+			uint8 *o = &dst[((size_t) y * dw + x) * 4];
+			// truncated, less the rounding of the weights' sums (100 must not come out as 99)
+			o[c] = byte_of(v + 1e-3f);
+			o[3] = 0;
+		});
+}
+
+void resize_raster(const uint8 *src, uint8 *dst, int w, int h, int dw, int dh)
+{
+	if (src == NULL || dst == NULL)
+		return;
+	tent_bytes(src, dst, w, h, dw, dh, (double) (h - 1) / view_steps(dh));
+}
+
+float **resize_rows_float(float **rows, int w, int h, int dw, int dh)
+{
+	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
+		return NULL;
+	float **out = (float **) calloc(dh, sizeof(float *));
+	if (out == NULL)
+		return NULL;
+	for (int y = 0; y < dh; y++)
+		if ((out[y] = (float *) calloc(dw, sizeof(float))) == NULL)
+		{
+			for (int i = 0; i < y; i++)
+				free(out[i]);
+			free(out);
+			return NULL;
+		}
+	tent_filter(w, h, dw, dh, (double) (h - 1) / dh, (double) (w - 1) / dw, 1,
+		[&](int k, int l, int) { return rows[k] ? rows[k][l] : 0.f; },
+		[&](int x, int y, int, float v) { out[y][x] = v; });
+	return out;
+}
+
+// Mapped, then scaled by the tent filter
+static uint8 *resize_smooth(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind)
+{
+	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
+		return NULL;
+	uint8 *block = map_block(rows, pic_rows, w, h, kind);
+	uint8 *out = (uint8 *) calloc((size_t) dw * dh, 4);
+	if (block && out)
+		tent_bytes(block, out, w, h, dw, dh, (double) (h - 1) / dh);
+	free(block);
+	if (block == NULL)
+	{
+		free(out);
+		return NULL;
+	}
+	return out;
+}
+
+// Each output pixel maps its nearest source pixel
+static uint8 *resize_nearest(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind)
+{
+	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
+		return NULL;
+	uint8 *out = (uint8 *) malloc((size_t) dw * dh * 4);
+	if (out == NULL)
+		return NULL;
+	value_map_t m = make_map(rows, w, h, kind);
+	std::vector<int> col(dw);
+	for (int x = 0; x < dw; x++)
+		col[x] = std::min(w - 1, (int) ((double) x * (w - 1) / dw + 0.5));
+	for (int y = 0; y < dh; y++)
+	{
+		const int r = std::min(h - 1, (int) ((double) y * (h - 1) / dh + 0.5));
+		uint8 *o = &out[(size_t) y * dw * 4];
+		for (int x = 0; x < dw; x++, o += 4)
+			if (rows[r] == NULL)
+				no_data_pixel(o);
+			else
+				map_pixel(m, rows[r][col[x]], pic_rows && pic_rows[r] ? &pic_rows[r][(size_t) col[x] * 4] : NULL, o);
+	}
+	return out;
+}
+
+uint8 *resize_image(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh)
+{
+	return resize_smooth(rows, pic_rows, w, h, dw, dh, MAP_TINT);
+}
+
+uint8 *resize_image_nearest(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh)
+{
+	return resize_nearest(rows, pic_rows, w, h, dw, dh, MAP_TINT);
+}
+
+uint8 *resize_image_gradient(float **rows, int w, int h, int dw, int dh)
+{
+	return resize_smooth(rows, NULL, w, h, dw, dh, MAP_GRADIENT);
+}
+
+uint8 *resize_image_gradient_nearest(float **rows, int w, int h, int dw, int dh)
+{
+	return resize_nearest(rows, NULL, w, h, dw, dh, MAP_GRADIENT);
+}
+
+//==== The crop ====
+
+struct view_crop_t {
+	int x, y, w, h;
+};
+
+static view_crop_t current_crop()
+{
+	return view_crop_t{crop_x, crop_y, crop_w, crop_h};
+}
+
+static bool use_smooth(int fast, int cw)
+{
+	return (!fast && cw <= 1999 && !key.force_fast_on) || key.force_smooth_on;
+}
+
+// The crop's row pointers into rows (and pic): NULL rows stay NULL
+static uint8 *crop_and_resize(float **rows, uint8 *pic, int pic_w, view_crop_t c, int dw, int dh, int fast, int kind)
+{
+	if (rows == NULL || c.w <= 0 || c.h <= 0 || c.x < 0 || c.y < 0)
+		return NULL;
+	std::vector<float *> r(c.h);
+	std::vector<uint8 *> p;
+	const bool tinted = pic && kind != MAP_GRADIENT && pic_w >= c.x + c.w;
+	if (tinted)
+		p.resize(c.h);
+	for (int i = 0; i < c.h; i++)
+	{
+		r[i] = rows[c.y + i] ? rows[c.y + i] + c.x : NULL;
+		if (tinted)
+			p[i] = &pic[((size_t) (c.y + i) * pic_w + c.x) * 4];
+	}
+	uint8 **pr = tinted ? p.data() : NULL;
+	if (use_smooth(fast, c.w))
+		return resize_smooth(r.data(), pr, c.w, c.h, dw, dh, kind);
+	return resize_nearest(r.data(), pr, c.w, c.h, dw, dh, kind);
+}
+
+uint8 *resize_image_generic_zoom(float **rows, uint8 *pic, int pic_w, int dw, int dh, int fast)
+{
+	return crop_and_resize(rows, pic, pic_w, current_crop(), dw, dh, fast, MAP_TINT);
+}
+
+uint8 *resize_image_gradient_generic_zoom(float **rows, int dw, int dh, int fast)
+{
+	return crop_and_resize(rows, NULL, 0, current_crop(), dw, dh, fast, MAP_GRADIENT);
+}
+
+uint8 *resize_image_zoom(float **rows, uint8 *pic, int pic_w, int dw, int dh) { return resize_image_generic_zoom(rows, pic, pic_w, dw, dh, 0); }
+uint8 *resize_image_nearest_zoom(float **rows, uint8 *pic, int pic_w, int dw, int dh) { return resize_image_generic_zoom(rows, pic, pic_w, dw, dh, 1); }
+uint8 *resize_image_gradient_zoom(float **rows, int dw, int dh) { return resize_image_gradient_generic_zoom(rows, dw, dh, 0); }
+uint8 *resize_image_gradient_nearest_zoom(float **rows, int dw, int dh) { return resize_image_gradient_generic_zoom(rows, dw, dh, 1); }
+
+//==== The redraw ====
+
+// A crop that fits the image: the globals may still hold the view of an
+// image that was since made smaller, until the next change_zoom_mv
+static view_crop_t fitted_crop(view_crop_t c, int w, int h)
+{
+	c.x = std::max(0, std::min(c.x, w - 1));
+	c.y = std::max(0, std::min(c.y, h - 1));
+	c.w = std::max(1, std::min(c.w, w - c.x));
+	c.h = std::max(1, std::min(c.h, h - c.y));
+	return c;
+}
+
+// The new view of img (under image_mutex): the current layer alone or the composite
+static uint8 *build_view(image_state_t *img, view_crop_t c, int dw, int dh, int fast)
+{
+	float **src = img->composite;
+	layer_t *l = current_layer(img);
+	if (key.view_layer_only && l && l->data)
+		src = l->data;
+	if (src == NULL)
+		return NULL;
+	if (img->gradient == 1)
+		return crop_and_resize(src, NULL, 0, c, dw, dh, fast, MAP_GRADIENT);
+	return crop_and_resize(src, img->pic, img->pic_w, c, dw, dh, fast, MAP_TINT);
+}
+
+static std::atomic<int> redraw_running{0};
+
+void image_redraw(sound_state_t *s, int fast)
+{
+	image_state_t *img = s ? s->img : NULL;
+	if (img == NULL || img->composite == NULL || img->w <= 0 || img->h <= 0)
+		return;
+	if (redraw_running.exchange(1))
+		return;
+
+	if (img->needs_processing)
+		process_layers(s);
+
+	ks_mutex_lock(&img->display_mutex);
+	const int dw = img->display_w, dh = img->display_h;
+	ks_mutex_unlock(&img->display_mutex);
+
+	uint8 *view = NULL;
+	ks_mutex_lock(&img->image_mutex);
+	// "Clear image" frees the composite under this lock
+	if (img->composite && img->w > 0 && img->h > 0)
+		view = build_view(img, fitted_crop(current_crop(), img->w, img->h), dw, dh, fast);
+	ks_mutex_unlock(&img->image_mutex);
+
+	// Both locks: the frame drawing and the overlays read display under one or the other
+	ks_mutex_lock(&img->flip_mutex);
+	ks_mutex_lock(&img->display_mutex);
+	uint8 *old = view;
+	if (view && dw == img->display_w && dh == img->display_h)
+	{
+		old = img->display;
+		img->display = view;
+	}
+	free(old);
+	ks_mutex_unlock(&img->display_mutex);
+
+	if (!img->display_stopped && img->screen && img->display)
+		blit_sprite_mv(img->screen, img->display, img->display_w, img->display_h, img->screen_x, img->screen_y, BLIT_CORNER, 0);
+	ks_mutex_unlock(&img->flip_mutex);
+
+	if (!img->display_stopped && key.loading_strip)
+	{
+		waveform_gen(s, dw, WAVEFORM_H);
+		ks_mutex_lock(&img->flip_mutex);
+		ks_mutex_lock(&img->strip_mutex);
+		if (img->screen && strip && img->strip_w == dw)
+			blit_sprite_mv(img->screen, strip, dw, WAVEFORM_H, 120, 45, BLIT_CORNER, 0);
+		ks_mutex_unlock(&img->strip_mutex);
+		ks_mutex_unlock(&img->flip_mutex);
+	}
+	if (!img->display_stopped && img->redraw_flag)
+	{
+		// the frame loop clears it under the same lock when it presents
+		ks_mutex_lock(&img->flip_mutex);
+		*img->redraw_flag = 1;
+		ks_mutex_unlock(&img->flip_mutex);
+	}
+	redraw_running = 0;
+}
+
+int constant_image_redraw(sound_state_t *s)
+{
+	static std::atomic<int> running{0};
+	if (s == NULL || s->img == NULL || running.exchange(1))
+		return 0;
+	while (!s->img->display_stopped)
+	{
+		s->img->needs_processing = 1;
+		image_redraw(s, 1);
+	}
+	running = 0;
+	return 0;
+}
+
+void *constant_image_redraw_thread(void *s)
+{
+	constant_image_redraw((sound_state_t *) s);
+	return NULL;
+}
+
+//==== Start-up ====
+
+// The live noise bank's builder asks for the strip on a thread nobody joins
+static void seam_start_waveform(sound_state_t *s)
+{
+	waveform_thread_start(NULL, s);
+}
+
+void display_seam_install()
+{
+	shell_seam.image_redraw = image_redraw;
+	shell_seam.fit_view = display_fit_view;
+	shell_seam.reset_view = display_reset_view;
+	shell_seam.start_waveform = seam_start_waveform;
+}
