@@ -17,6 +17,7 @@
 #include "app/gui/frame_loop.h"
 #include "app/gui/image_display.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/synthesis_restart.h"
 #include "app/gui/menu_refresh.h"
 #include "app/gui/menu_table.h"
 #include "app/io/app_data.h"
@@ -90,6 +91,7 @@ int main(int argc, char **argv)
 	menu = menu_init(&menu_count, futura16);
 	refresh_history_menu_checks(menu, menu_count);
 	shell_seam.menu_check = menu_check_shell;
+	shell_seam.refresh_ui = knobs_from_document;
 
 	// The image's layer table and mutexes come first: the audio callback,
 	// which runs from sound_init on, reads them in live synthesis

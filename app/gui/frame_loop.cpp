@@ -5,6 +5,9 @@
 #include "app/gui/control_panel.h"
 #include "app/gui/frame_drawing.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/file_flow.h"
+#include "app/gui/keyboard_map.h"
+#include "app/gui/synthesis_restart.h"
 #include "app/startup.h"
 #include "app/shell_globals.h"
 #include "app/graphics/image_state.h"
@@ -51,7 +54,7 @@ int frame_input(frame_state_t *f)
 		dropfile_event_proc(event);
 		sdl_mouse_event_proc(&mouse, &zc, event);
 		sdl_keyboard_event_proc(&mouse, event);
-		// Later: the keyboard map turns key presses and releases into slots of key
+		keyboard_map_event(&event, cur_textedit != NULL);
 		// A window shown or uncovered has lost what was presented: sfb0 still
 		// holds it, so presenting again is enough
 		if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -142,18 +145,24 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 	}
 	// Later: the status line (tool help, pointer readout), the mouse work on the
 	// panel and the image (knobs, the other buttons, tools, view drag, menu),
-	// the History units, the native menu's refresh, the Volume knob's gain, the
-	// lossless size check, and the requests of key in their fixed order
+	// the History units, the native menu's refresh, the Volume knob's gain
 	frame_panel_buttons(f);
+	if (s)
+		lossless_size_check(s);
+	// Later: the requests of key in their fixed order (frame_actions)
 
 	// Later: the Open and console windows, the dialogs registered by their
 	// on-flags, and the window manager; dialogs_drew is theirs
 	f->dialogs_drew = 0;
 	if (s)
 		loaded_file_reception(s);
-	// Later: the file flow (history reload, save before closing, opening the
-	// command line's file on the second frame), Copy, Undo and the option
-	// toggles, the save of "archive.mva", and the synthesis restart
+	if (s)
+		file_flow_step(&f->argv_state, s, &f->screen_dirty);
+	// Later: Copy, Undo and the other option toggles, the save of "archive.mva"
+	if (key.live_toggle_req && s)
+		live_synthesis_toggle(s);
+	if (s)
+		synthesis_restart(s, &f->screen_dirty);
 
 	// An X server can still be applying the window's new size when a frame is
 	// presented, which then shows shifted by the difference and stays so, as

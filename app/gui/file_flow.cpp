@@ -1,0 +1,186 @@
+// file_flow.cpp: see file_flow.h
+#include "app/gui/file_flow.h"
+#include "app/gui/control_panel.h"
+#include "app/gui/key_flags.h"
+#include "app/graphics/image_state.h"
+#include "app/io/archive.h"
+#include "app/io/command_path.h"
+#include "app/io/command_reader.h"
+#include "app/io/document_io.h"
+#include "app/io/file_loading.h"
+#include "app/io/history.h"
+#include "app/sound/sound_state.h"
+#include "app/startup.h"
+#include "support/fileio/file_management.h"
+#include "support/fileio/path.h"
+#include "support/general/time.h"
+#include "support/general/wrappers.h"
+#include "support/libraries/platform_linux.h"
+#include "support/memory/alloc.h"
+#include <cstdlib>
+#include <cstring>
+
+file_flow_t file_flow = {};
+
+static int has_document(const sound_state_t *s)
+{
+	return s && s->img && s->img->composite && s->img->w > 0 && s->img->h > 0;
+}
+
+int file_flow_argv_next(int argv_state, int argc, char **argv)
+{
+	if (argv_state < 2 || argc < 2 || argv == NULL || argv[1] == NULL)
+		return argv_state;
+	char c = argv[1][0];
+	if (argv_state == 2 && c == '-')
+		return 2;
+	if (c == '-')
+		return argc >= 3 && argv[2] ? -2 : 2;
+	return -1;
+}
+
+// The native open dialog: 1 with the chosen file in path, 0 when cancelled
+static int ask_for_file(char *path, size_t size)
+{
+	char *chosen = open_file_dialog("Sound, picture or project\1*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.mp3;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.mva\1All files\1*\1");
+	if (chosen == NULL)
+		return 0;
+	int ok = copy_path_bounded(path, size, chosen, "The chosen file's path");
+	free(chosen);
+	return ok;
+}
+
+// Waits until the paint queue has stopped: it clears the stop request, or it
+// finished on its own (a request arriving after its last look is never seen)
+static void stop_paint_queue()
+{
+	if (key.paint_queue_busy)
+	{
+		key.paint_queue_stop = 1;
+		while (key.paint_queue_stop && key.paint_queue_busy)
+			sleep_ms(1);
+	}
+	key.paint_queue_stop = 0;
+}
+
+int file_flow_open(sound_state_t *s, const char *path)
+{
+	if (s == NULL || s->img == NULL || path == NULL || path[0] == 0)
+		return 0;
+	if (!command_path_ok("Open", path, 0))
+		return 0;
+	wrfprintf(stdout, "Opening file : %s\n", path);
+	stop_paint_queue();
+	s->img->display_stopped = 1;
+	if (file_flow.threads)
+		ks_thread_join_and_null(&file_flow.threads->redraw);
+	s->img->display_stopped = 0;
+	if (strlen(path) >= sizeof current_doc_directory || remove_name_from_path(current_doc_directory, path) == NULL)
+		current_doc_directory[0] = 0;
+	if (key.constant_tr_on)
+		s->anal.min_bpo = 0.f;
+	// a new document starts a new history
+	if (cmd_out_file)
+	{
+		history_restart = 1;
+		fclose(cmd_out_file);
+		cmd_out_file = NULL;
+	}
+	if (file_type(path) == 2)
+		print_analysis_commands(s);
+	int redraw = 0;
+	print_cmd_and_run(0, 1, s, NULL, &redraw, "Open \"%s\"", path);
+	print_cmd_and_run(2, 1, s, NULL, &redraw, "%s", "");
+	return 1;
+}
+
+// Steps 3 and 4: the question before closing, then the open itself
+static void open_step(int *argv_state, sound_state_t *s)
+{
+	file_flow_t *ff = &file_flow;
+	// "r" with nothing to reopen: nothing to close either
+	if (key.reopen_req && !key.native_open_req && *argv_state >= 0 && ff->path[0] == 0)
+	{
+		key.reopen_req = 0;
+		key.open_file_req = 0;
+		return;
+	}
+	// the save asked for is over once its window has closed: the open goes on
+	if (key.save_before_close_pending == 1 && !key.save_format_open)
+		key.save_before_close_pending = 2;
+	if ((key.native_open_req || key.reopen_req) && has_document(s) && key.save_before_close_pending == 0)
+	{
+		if (message_box_yesno("Save the current project to file before closing it?", "Save before closing"))
+		{
+			key.save_format_open = 1;
+			key.save_before_close_pending = 1;
+		}
+	}
+	if (!(key.native_open_req || key.reopen_req || *argv_state < 0) || key.save_before_close_pending == 1)
+		return;
+
+	if (*argv_state == -1 || *argv_state == -2)
+	{
+		int i = -*argv_state;
+		const char *arg = i < ff->argc && ff->argv ? ff->argv[i] : NULL;
+		copy_path_bounded(ff->path, sizeof ff->path, arg, "The path given on the command line");
+		key.reopen_req = 1;
+		key.open_file_req = 1;
+		*argv_state = i;
+	}
+	if (!key.reopen_req)
+		memcpy(ff->prev_path, ff->path, sizeof ff->path);
+	if (s->paused == 0)
+		s->paused = 2;	// held while the file is chosen and read
+	if (!key.reopen_req)
+		key.open_file_req = ask_for_file(ff->path, sizeof ff->path);
+	key.native_open_req = 0;
+	if (ff->path[0] && !check_file_is_readable(ff->path))
+		wrfprintf(stderr, "File %s couldn't be opened\n", ff->path);
+
+	int opened = 0;
+	if (key.open_file_req)
+	{
+		key.open_file_req = 0;
+		opened = file_flow_open(s, ff->path);
+	}
+	if (!opened)
+	{
+		if (key.reopen_req)
+			ff->prev_path[0] = 0;
+		else
+			memcpy(ff->path, ff->prev_path, sizeof ff->path);
+		if (s->paused == 2)
+			s->paused = 0;
+	}
+	if (ctrl)
+		ctrl[CTRL_OPEN].frame = 0;
+	key.reopen_req = 0;
+	key.save_before_close_pending = 0;
+}
+
+void file_flow_step(int *argv_state, sound_state_t *s, int *screen_dirty)
+{
+	if (argv_state == NULL || s == NULL || s->img == NULL)
+		return;
+	int dirty = 0;
+	if (key.resume_history_req)
+	{
+		key.resume_history_req = 0;
+		load_archive(history_path, s, text ? text[TEXT_TITLE].text : NULL, &dirty);
+	}
+	if (key.reopen_req == 3)
+		key.open_file_req = 1;
+
+	open_step(argv_state, s);
+
+	// the command line's file is opened on the frame after this one
+	if (*argv_state >= 2)
+	{
+		*argv_state = file_flow_argv_next(*argv_state, file_flow.argc, file_flow.argv);
+		if (*argv_state < 0 && ctrl)
+			ctrl[CTRL_OPEN].frame = 1;
+	}
+	if (dirty && screen_dirty)
+		*screen_dirty = 1;
+}
