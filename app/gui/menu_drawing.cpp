@@ -175,8 +175,9 @@ static void shadow_pixel(uint8 *fb, int x, int y, int row, int col)
 
 void draw_menu_shadow(uint8 *fb, int x, int y, int w, int h)
 {
+	// start-up loads it with fb NULL; a drawing call tries once by itself
 	static int tried;
-	if (!tried)
+	if (shadow_pic == NULL && (fb == NULL || !tried))
 	{
 		tried = 1;
 		shadow_pic = load_image_mv("gfx/menu_shadow.png", &shadow_w, &shadow_h, 0);
