@@ -188,8 +188,10 @@ void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 	const float *bank = s->live_noise;
 	float *cols = s->live_columns;
 	int brows = s->live_noise_rows, blen = s->live_noise_len, w = img->w;
-	int rows = img->h < brows ? img->h : brows;
-	if (bank && cols && img->transposed && w > 0 && rows > 0 && blen > 0)
+	// a bank made for another height sounds each row in another row's band:
+	// silence until the bank of this image's rows is published
+	int rows = img->h;
+	if (bank && cols && img->transposed && w > 0 && rows > 0 && rows == brows && blen > 0)
 	{
 		if (L->generation != s->live_noise_generation)
 		{

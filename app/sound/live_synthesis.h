@@ -11,9 +11,9 @@
 // has until the next sample). It allocates nothing: the column cache comes with
 // the published bank.
 //
-// Rows summed: min(image height, bank rows), with the bank's own stride, so a
-// height change before its new bank arrives reads inside the old bank; a
-// shorter new bank wraps the read position.
+// Rows summed: the image's, which must be the bank's: after a height change
+// the buffers stay silent (and the play position waits) until the bank of the
+// new height is published. A shorter new bank wraps the read position.
 #pragma once
 #include "app/sound/sound_state.h"
 #include "app/sound/playback.h"

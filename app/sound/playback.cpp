@@ -1,4 +1,4 @@
-// playback.cpp: playing the stored sound blocks.
+// playback.cpp: playing the stored sound blocks, and the audio callback's buffer.
 #include "app/sound/playback.h"
 #include "app/io/live_recording.h"
 #include "app/sound/sound_blocks.h"
@@ -70,6 +70,40 @@ void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 	s->play_pos.store(pos, std::memory_order_relaxed);
 }
 
+int stream_sound(sound_state_t *s, float *out, int frames)
+{
+	if (s == NULL || out == NULL || frames <= 0)
+		return 0;
+	// never wait on the audio thread: a held lock means silence for one buffer
+	if (!ks_mutex_trylock(&s->stream_mutex))
+		return 0;
+	const auto rx = std::memory_order_relaxed;
+	playback_keys_t k = {};
+	k.loop_on = key.loop_on.load(rx);
+	k.loop_held = play_keys.loop_held.load(rx);
+	k.pause_after_loop_on = play_keys.pause_after_loop_on.load(rx);
+	k.play_backwards = play_keys.play_backwards.load(rx);
+	k.cursor_seek_held = play_keys.cursor_seek_held.load(rx);
+	k.cursor_jump = play_keys.cursor_jump.load(rx);
+	k.current_x = play_keys.current_x.load(rx);
+	const playback_keys_t was = k;
+
+	if (key.live_on.load(rx) && !lossless_mode)
+		play_live(s, out, frames, &k);
+	else
+		play_blocks(s, out, frames, &k);
+
+	// hand back what this buffer changed, unless the main loop changed it meanwhile
+	int expected = was.play_backwards;
+	if (k.play_backwards != was.play_backwards)
+		play_keys.play_backwards.compare_exchange_strong(expected, k.play_backwards, rx);
+	expected = 1;
+	if (was.cursor_jump && !k.cursor_jump)
+		play_keys.cursor_jump.compare_exchange_strong(expected, 0, rx);
+	ks_mutex_unlock(&s->stream_mutex);
+	return 1;
+}
+
 void audio_callback(sound_state_t *s, float *stream, int bytes)
 {
 	if (stream == NULL || bytes <= 0)
@@ -78,34 +112,7 @@ void audio_callback(sound_state_t *s, float *stream, int bytes)
 	int frames = bytes / (int) (2 * sizeof(float));
 	if (s == NULL || frames <= 0)
 		return;
-	// never wait on the audio thread: a held lock means silence for one buffer
-	if (ks_mutex_trylock(&s->stream_mutex))
-	{
-		const auto rx = std::memory_order_relaxed;
-		playback_keys_t k = {};
-		k.loop_on = key.loop_on.load(rx);
-		k.loop_held = play_keys.loop_held.load(rx);
-		k.pause_after_loop_on = play_keys.pause_after_loop_on.load(rx);
-		k.play_backwards = play_keys.play_backwards.load(rx);
-		k.cursor_seek_held = play_keys.cursor_seek_held.load(rx);
-		k.cursor_jump = play_keys.cursor_jump.load(rx);
-		k.current_x = play_keys.current_x.load(rx);
-		const playback_keys_t was = k;
-
-		if (key.live_on.load(rx) && !lossless_mode)
-			play_live(s, stream, frames, &k);
-		else
-			play_blocks(s, stream, frames, &k);
-
-		// hand back what this buffer changed, unless the main loop changed it meanwhile
-		int expected = was.play_backwards;
-		if (k.play_backwards != was.play_backwards)
-			play_keys.play_backwards.compare_exchange_strong(expected, k.play_backwards, rx);
-		expected = 1;
-		if (was.cursor_jump && !k.cursor_jump)
-			play_keys.cursor_jump.compare_exchange_strong(expected, 0, rx);
-		ks_mutex_unlock(&s->stream_mutex);
-	}
+	stream_sound(s, stream, frames);
 	smooth_limiter(stream, 2, frames, &out_limiter, SOUND_SAMPLERATE);
 	live_recording_push(stream, frames);	// what the listener hears, when it is being recorded
 }

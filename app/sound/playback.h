@@ -40,8 +40,14 @@ void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k);
 extern play_key_slots_t play_keys;	// the held keys and loop modes the main loop sets
 extern limiter_state_t out_limiter;	// the output limiter; limiter_load_prefs() it on the main thread at start
 
-// The audio device's callback: fills bytes of float32 stereo with the stored
-// sound, or with live synthesis when key.live_on is set and lossless_mode is
-// not, and limits it. When the main thread holds stream_mutex (the block table
-// is changing) the buffer stays silent rather than waiting.
+// Adds one buffer of frames stereo frames into out: the stored sound, or live
+// synthesis when key.live_on is set and lossless_mode is not, from one snapshot
+// of the keys, handing back what the buffer changed (the ping-pong direction,
+// a cursor jump taken). Holds stream_mutex for its whole run; when the main
+// thread holds it (the block table is changing) nothing is added rather than
+// waiting. Returns 1 when it played, 0 when the lock was held.
+int stream_sound(sound_state_t *s, float *out, int frames);
+
+// The audio device's callback: zeroes bytes of float32 stereo, stream_sound,
+// then the output limiter and the live recording
 void audio_callback(sound_state_t *s, float *stream, int bytes);

@@ -314,12 +314,13 @@ TEST_F(LiveFixture, CursorJumpAndFollow)
 
 TEST_F(LiveFixture, BankOfOtherRowsAndShorterLength)
 {
-	// a bank of 3 rows: an image of 6 or 2 rows sums only the rows both have
+	// a bank of 3 rows: an image of 6 or 2 rows waits, silent and in place,
+	// for the bank of its own rows
 	struct Case {
 		const char *name;
 		int h;
 		float want;	// 1.5 x rows summed / norm
-	} cases[] = {{"taller image", 6, 1.5f * 3 / 1000.f}, {"shorter image", 2, 1.5f * 2 / 1000.f}, {"same", 3, 1.5f * 3 / 1000.f}};
+	} cases[] = {{"taller image", 6, 0.f}, {"shorter image", 2, 0.f}, {"same", 3, 1.5f * 3 / 1000.f}};
 	flat_bank(3, 64, 1.f);
 	for (const Case &c : cases)
 	{
@@ -329,6 +330,10 @@ TEST_F(LiveFixture, BankOfOtherRowsAndShorterLength)
 		std::vector<float> out = run(100, &k);
 		for (int n = 0; n < 100; n++)
 			ASSERT_NEAR(out[n], c.want, 1e-6f) << c.name << ", frame " << n;
+		if (c.want == 0.f)
+		{
+			EXPECT_EQ(s.play_x.load(), 2.) << c.name << ": the play position waits";
+		}
 	}
 
 	// a shorter bank arrives: the read position wraps into it
@@ -338,6 +343,28 @@ TEST_F(LiveFixture, BankOfOtherRowsAndShorterLength)
 	run(10, &k);
 	EXPECT_GE(s.live_noise_pos, 0);
 	EXPECT_LT(s.live_noise_pos, 16);
+}
+
+TEST_F(LiveFixture, NoColumnsWithLoopIsSilentAndEnds)
+{
+	// an image of no columns (a table being replaced) with Loop and with the
+	// mouse leading: the buffer ends, silent, instead of wrapping for ever
+	flat_bank(1, 16, 1.f);
+	image(4, 1, 1.f);
+	img.w = 0;
+	struct { const char *name; int loop_on, seek; } cases[] = {{"Loop", 1, 0}, {"Loop, mouse leading", 1, 1}, {"mouse leading", 0, 1}};
+	for (auto &c : cases)
+	{
+		playback_keys_t k = {};
+		k.loop_on = c.loop_on;
+		k.cursor_seek_held = c.seek;
+		k.current_x = 3.f;
+		s.play_x = 1.;
+		std::vector<float> out = run(256, &k);
+		for (float v : out)
+			ASSERT_EQ(v, 0.f) << c.name;
+	}
+	img.w = 4;
 }
 
 TEST_F(LiveFixture, CallbackChoosesLiveSynthesis)

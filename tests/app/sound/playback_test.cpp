@@ -3,6 +3,7 @@
 #include "app/sound/playback.h"
 #include "app/sound/sound_blocks.h"
 #include "app/io/live_recording.h"
+#include "app/gui/key_flags.h"
 #include <cstdio>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -150,3 +151,33 @@ TEST_F(PlayFixture, CallbackFeedsTheOutputRecorder)
 }
 
 } // namespace
+
+TEST_F(PlayFixture, StreamSoundAddsTheChosenWay)
+{
+	// the stored sound unless live synthesis is on without lossless mode; live
+	// synthesis of a sound state with no image adds nothing
+	struct Case { const char *name; int live, lossless; float first; } cases[] = {
+		{"noise synthesis", 0, 0, 1.f + 0.5f}, {"lossless", 0, 1, 1.f + 0.5f},
+		{"lossless wins over live", 1, 1, 1.f + 0.5f}, {"live", 1, 0, 0.5f},
+	};
+	play_keys.loop_held = play_keys.pause_after_loop_on = play_keys.play_backwards = 0;
+	for (auto &c : cases)
+	{
+		key.live_on = c.live;
+		lossless_mode = c.lossless;
+		s.play_pos = 0;
+		s.paused = 0;
+		std::vector<float> out(8, 0.5f);	// added to, not overwritten
+		EXPECT_EQ(stream_sound(&s, out.data(), 4), 1) << c.name;
+		EXPECT_EQ(out[0], c.first) << c.name;
+		EXPECT_EQ(out[1], c.first) << c.name;
+	}
+	key.live_on = 0;
+	lossless_mode = 0;
+
+	ks_mutex_lock(&s.stream_mutex);
+	std::vector<float> out(8, 0.f);
+	EXPECT_EQ(stream_sound(&s, out.data(), 4), 0) << "the block table is being changed";
+	ks_mutex_unlock(&s.stream_mutex);
+	EXPECT_EQ(out[0], 0.f);
+}
