@@ -99,10 +99,13 @@ static int make_line_band(xy_t p1, xy_t p2, double g, line_band_t *band)
 	if (abs(*tmin - *smin) > major)
 		*tmin = *smin + (*tmin > *smin ? major : -major);
 
-	// From s's minor coordinate to its mirror image across q
+	// From s's minor coordinate to its mirror image across q. The mirror is
+	// rounded away from the rows' start, beyond the band's far edge: rounded
+	// inwards, the far side lost pixels of 0.5% of the line's colour, 6/255
+	// beside black
 	double s_minor = horizontal ? s.y : s.x, q_minor = horizontal ? q.y : q.x;
-	double mirror = rnd(2. * q_minor - s_minor);
-	band->rows = (int) fabs(mirror - *smin) + 1;
+	double mirror = positive ? ceil(2. * q_minor - s_minor) : floor(2. * q_minor - s_minor);
+	band->rows = g > 0. ? (int) fabs(mirror - *smin) + 1 : 1;	// a margin of 0 is the one row along the segment
 	return 1;
 }
 

@@ -37,6 +37,8 @@ TEST_F(DrawLine, MatchesTheModelInEveryDirection)
 		{"off the frame on both sides", {-30, -10}, {130, 90}, 2.5, 1.},
 		{"into a corner", {90, 70}, {110, 95}, 1., 0.75},
 		{"short", {40.2, 40.7}, {41.1, 41.5}, 0.8, 1.},
+		{"steep down-left", {67.26, 30.1}, {61.21, 40.45}, 0.8, 1.},
+		{"shallow left-up", {80.3, 50.7}, {12.6, 31.2}, 0.9, 0.6},
 	};
 	for (auto &c : cases)
 	{
