@@ -58,20 +58,41 @@ void double_to_BE80_float(uint8 *out, double x)
 		out[2 + i] = m >> (56 - 8 * i);
 }
 
-// The first chunk named tag: by walking the chunks from the FORM header, so
-// that the name inside a comment or inside the samples is never taken for the
-// chunk; when the walk breaks down (a wrong chunk size), by searching the bytes
+// 1 when the four bytes can be a chunk name: printable ASCII, as AIFF asks
+static int is_chunk_name(const uint8 *p)
+{
+	for (int i = 0; i < 4; i++)
+		if (p[i] < 0x20 || p[i] > 0x7E)
+			return 0;
+	return 1;
+}
+
+// The first chunk named tag, found by walking the chunks from the FORM header,
+// so that the name inside a comment or inside the samples is never taken for
+// the chunk. A chunk that runs past the end of the file (a cut file) ends the
+// search: nothing after it is in the file. When the walk lands on bytes that
+// can't be a chunk name (a writer that left out a pad byte or wrote a wrong
+// size), the bytes are searched, but only from the end of the last chunk
+// walked, never inside it.
 static const uint8 *find_tag(const uint8 *data, size_t size, const char *tag)
 {
-	if (size >= 12 && memcmp(data, "FORM", 4) == 0)
-		for (uint64 pos = 12; pos + 8 <= size; )
+	if (size < 12 || memcmp(data, "FORM", 4) != 0)
+		return NULL;
+	uint64 pos = 12, search_from = 12;
+	while (pos + 8 <= size)
+	{
+		if (!is_chunk_name(&data[pos]))
 		{
-			if (memcmp(&data[pos], tag, 4) == 0)
-				return &data[pos];
-			uint64 csize = rd_be32(&data[pos + 4]);
-			pos += 8 + csize + (csize & 1);
+			const uint8 *p = (const uint8 *) memmem(&data[search_from], size - search_from, tag, 4);
+			return p && (uint64) (p - data) + 8 <= size ? p : NULL;
 		}
-	return (const uint8 *) memmem(data, size, tag, 4);
+		if (memcmp(&data[pos], tag, 4) == 0)
+			return &data[pos];
+		uint64 csize = rd_be32(&data[pos + 4]);
+		search_from = pos + 8 + csize;
+		pos = search_from + (csize & 1);
+	}
+	return NULL;
 }
 
 float *load_sound_aiff_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate)

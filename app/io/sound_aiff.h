@@ -9,8 +9,9 @@
 //
 // The COMM and SSND chunks are found by walking the chunks from the FORM
 // header, so a chunk name inside a comment or inside the samples is not taken
-// for the chunk; when the walk breaks down on a wrong chunk size, the first
-// occurrence of the name in the bytes is taken. A file shorter than its COMM
+// for the chunk. A chunk that runs past the end of a cut file ends the search;
+// when the walk lands on bytes that aren't a chunk name (a wrong chunk size),
+// the name is searched in the bytes after the last chunk walked. A file shorter than its COMM
 // chunk says gives the whole frames present; a file that can't be read gives
 // NULL, 0 frames and one message line.
 // The float writer, save_sound_aiff_fl32_file (AIFC "fl32"), is declared with

@@ -29,15 +29,34 @@ static float *fail_sound(size_t *frames)
 	return NULL;
 }
 
+float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_converter_t conv, sound_frame_bytes_t conv_bytes)
+{
+	float *out = (float *) calloc(*frames ? *frames : 1, conv_bytes(*channels));
+	if (out == NULL)
+	{
+		wrfprintf(stderr, "load_sound_fl32_select_chan(): out of memory for %zu frames\n", *frames);
+		free(all);
+		return fail_sound(frames);
+	}
+	*channels = conv(all, out, *frames, *channels, 0);
+	free(all);
+	return out;
+}
+
 float *load_sound_fl32_select_chan(const char *path, size_t *frames, int *channels, int *rate, int mode)
 {
 	*frames = 0;
 	float *d;
+	sound_converter_t conv = sound_converter_of_mode(mode);
+	sound_frame_bytes_t conv_bytes = sound_bytes_per_frame_of_mode(mode);
 	switch (sound_format_of_path(path))
 	{
-		// MP3 pieces are converted as they are decoded
+		// MP3 pieces and WAV slices are converted as they are decoded
 		case SOUND_FORMAT_MP3: return load_full_mp3_float_select_chan(path, frames, channels, rate, mode);
-		case SOUND_FORMAT_WAV: d = load_sound_wav_file(path, frames, channels, rate); break;
+		case SOUND_FORMAT_WAV:
+			if (conv == convert_samples_f32_to_f32)	// every channel: decoded straight into the result
+				return load_sound_wav_file(path, frames, channels, rate);
+			return load_sound_wav_file_converted(path, frames, channels, rate, conv, conv_bytes);
 		case SOUND_FORMAT_AIFF: d = load_sound_aiff_file(path, frames, channels, rate); break;
 		case SOUND_FORMAT_FLAC: d = load_sound_flac_file(path, frames, channels, rate); break;
 		case SOUND_FORMAT_VORBIS: d = load_sound_vorbis_file(path, frames, channels, rate); break;
@@ -45,18 +64,7 @@ float *load_sound_fl32_select_chan(const char *path, size_t *frames, int *channe
 	}
 	if (d == NULL)
 		return fail_sound(frames);
-
-	int bpf = sound_bytes_per_frame_of_mode(mode)(*channels);
-	float *out = (float *) calloc(*frames ? *frames : 1, bpf);
-	if (out == NULL)
-	{
-		wrfprintf(stderr, "load_sound_fl32_select_chan(): out of memory for %zu frames\n", *frames);
-		free(d);
-		return fail_sound(frames);
-	}
-	*channels = sound_converter_of_mode(mode)(d, out, *frames, *channels, 0);
-	free(d);
-	return out;
+	return convert_sound_to_mode(d, frames, channels, conv, conv_bytes);
 }
 
 void load_sound_sample(sound_sample_t *rec, const char *path, int mode)

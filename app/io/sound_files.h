@@ -61,6 +61,9 @@ sound_format_t sound_format_of_path(const char *path);
 
 // The whole file in the channels of mode (above); *channels is the result's count
 float *load_sound_fl32_select_chan(const char *path, size_t *frames, int *channels, int *rate, int mode);
+// all (frames * *channels samples, freed here) in conv's channels, a new
+// block; NULL with *frames = 0 when out of memory
+float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_converter_t conv, sound_frame_bytes_t conv_bytes);
 void load_sound_sample(sound_sample_t *rec, const char *path, int mode);
 
 // Writers. Nothing is written for NULL samples, 0 frames, no channels, a rate

@@ -137,7 +137,11 @@ float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *c
 // Reads the samples of a WAV file a slice at a time, converting each straight
 // into the result, so the file's bytes are never held whole. A header longer
 // than the first slice is read the plain way, from the whole file in memory.
-float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int *rate)
+// With conv, each slice is decoded into a small block that stays in the cache
+// and conv takes the channels it wants from there into the result, which then
+// has conv's channels (*channels says how many): a mix-down never makes the
+// all-channel copy of the sound.
+static float *wav_file_read(const char *path, size_t *frames, int *channels, int *rate, sound_converter_t conv, sound_frame_bytes_t conv_bytes)
 {
 	*frames = 0;
 	FILE *f = fopen_regular(path, NULL);	// a named pipe would hold fopen until a writer came
@@ -146,7 +150,8 @@ float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int 
 	{
 		if (f)
 			fclose(f);
-		return load_sound_file_with(path, frames, channels, rate, load_sound_wav_mem);	// reports the failure
+		float *all = load_sound_file_with(path, frames, channels, rate, load_sound_wav_mem);	// reports the failure
+		return all && conv ? convert_sound_to_mode(all, frames, channels, conv, conv_bytes) : all;
 	}
 	enum { SLICE = 1 << 18 };	// bytes per read: stays in the cache while converted
 	uint8 *buf = (uint8 *) malloc(SLICE);
@@ -158,20 +163,39 @@ float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int 
 	{
 		free(buf);
 		fclose(f);
-		return parsed == 0 ? NULL : load_sound_file_with(path, frames, channels, rate, load_sound_wav_mem);
+		float *all = parsed == 0 ? NULL : load_sound_file_with(path, frames, channels, rate, load_sound_wav_mem);
+		return all && conv ? convert_sound_to_mode(all, frames, channels, conv, conv_bytes) : all;
 	}
-	float *out = alloc_sound_samples(w.count, 0);
+	// Slices of whole frames; a frame too wide for a converted slice is read whole
+	size_t per_slice = SLICE / w.e;
+	if (conv)
+		per_slice = SLICE / sizeof(float) / w.ch * w.ch;
+	if (conv && per_slice == 0)
+	{
+		free(buf);
+		fclose(f);
+		float *all = load_sound_file_with(path, frames, channels, rate, load_sound_wav_mem);
+		return all ? convert_sound_to_mode(all, frames, channels, conv, conv_bytes) : NULL;
+	}
+	int out_ch = conv ? conv_bytes(w.ch) / (int) sizeof(float) : w.ch;
+	float *out = alloc_sound_samples(w.count / w.ch * out_ch, conv != NULL);
+	float *slice = conv ? (float *) malloc(per_slice * sizeof(float)) : NULL;
 	uint64 done = 0;
-	int ok = out != NULL && fseek(f, (long) w.start, SEEK_SET) == 0;
-	const size_t per_slice = SLICE / w.e;
+	int ok = out != NULL && (conv == NULL || slice != NULL) && fseek(f, (long) w.start, SEEK_SET) == 0;
 	while (ok && done < w.count)
 	{
 		size_t n = w.count - done < per_slice ? (size_t) (w.count - done) : per_slice;
 		ok = fread(buf, w.e, n, f) == n;
-		if (ok)
+		if (ok && conv)
+		{
+			decode_pcm_into(slice, buf, n, w.e, w.kind, 0);
+			conv(slice, &out[done / w.ch * out_ch], n / w.ch, w.ch, 0);
+		}
+		else if (ok)
 			decode_pcm_into(&out[done], buf, n, w.e, w.kind, 0);
 		done += n;
 	}
+	free(slice);
 	free(buf);
 	fclose(f);
 	if (!ok)
@@ -182,9 +206,19 @@ float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int 
 		return NULL;
 	}
 	*frames = w.count / w.ch;
-	*channels = w.ch;
+	*channels = out_ch;
 	*rate = w.rate;
 	return out;
+}
+
+float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int *rate)
+{
+	return wav_file_read(path, frames, channels, rate, NULL, NULL);
+}
+
+float *load_sound_wav_file_converted(const char *path, size_t *frames, int *channels, int *rate, sound_converter_t conv, sound_frame_bytes_t conv_bytes)
+{
+	return wav_file_read(path, frames, channels, rate, conv, conv_bytes);
 }
 
 int save_sound_wav_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate)

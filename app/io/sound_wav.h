@@ -16,6 +16,10 @@
 #pragma once
 #include <cstddef>
 #include "support/general/int_types.h"
+#include "app/io/sound_convert.h"
 
 float *load_sound_wav_file(const char *path, size_t *frames, int *channels, int *rate);
 float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate);
+// The file reader with the channels of a converter (sound_convert.h): conv
+// takes them from each slice as it is decoded; *channels is the result's count
+float *load_sound_wav_file_converted(const char *path, size_t *frames, int *channels, int *rate, sound_converter_t conv, sound_frame_bytes_t conv_bytes);

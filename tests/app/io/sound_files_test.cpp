@@ -438,6 +438,71 @@ TEST(SoundFiles, Extended80AndJoin)
 	EXPECT_EQ(d[0], 1); EXPECT_EQ(d[1], 3); EXPECT_EQ(d[2], 2); EXPECT_EQ(d[3], 4);
 }
 
+// sox puts its comment in a COMT chunk before COMM; this one names "SSND":
+//	sox -n -r 8000 -c 1 -b 16 --comment "Recorded at the SSND stage" comment_ssnd.aiff synth 0.01 sine 1000
+// Cut anywhere, the file gives a prefix of its own samples or is refused;
+// the name in the comment is never taken for the sound chunk, which starts at 82
+TEST(SoundFiles, CutAiffNeverReadsItsCommentAsSound)
+{
+	std::vector<uint8> aiff = read_bytes(fixture("comment_ssnd.aiff"));
+	ASSERT_EQ(aiff.size(), 258u);
+	ASSERT_EQ(memcmp(&aiff[82], "SSND", 4), 0);
+	size_t frames = 0;
+	int ch = 0, rate = 0;
+	float *whole = load_sound_aiff_mem(aiff.data(), aiff.size(), &frames, &ch, &rate);
+	ASSERT_NE(whole, nullptr);
+	ASSERT_EQ(frames, 80u);
+	for (size_t cut = 12; cut < aiff.size(); cut++)
+	{
+		size_t n = 99;
+		float *s = load_sound_aiff_mem(aiff.data(), cut, &n, &ch, &rate);
+		size_t want = cut >= 98 ? (cut - 98) / 2 : 0;
+		if (s)
+		{
+			EXPECT_GE(cut, 90u) << "cut at " << cut;
+			EXPECT_EQ(n, want) << "cut at " << cut;
+			if (n == want)
+			{
+				EXPECT_EQ(memcmp(s, whole, n * sizeof(float)), 0) << "cut at " << cut;
+			}
+		}
+		else
+		{
+			EXPECT_EQ(n, 0u) << "cut at " << cut;
+		}
+		free(s);
+	}
+	free(whole);
+}
+
+// The channel modes of a WAV file are taken slice by slice as it is decoded:
+// they must give what the converter gives on the whole decoded sound, across
+// slice edges that fall inside no frame (three channels, a long file)
+TEST(SoundFiles, WavChannelModesMatchTheWholeSoundConverted)
+{
+	const size_t frames = 200003;
+	const int ch = 3;
+	std::vector<float> s(frames * ch);
+	for (size_t i = 0; i < s.size(); i++)
+		s[i] = sinf(i * 0.013f) * (1 + (int) (i % ch)) * 0.25f;
+	std::string path = tmp_path("modes.wav");
+	ASSERT_EQ(save_sound_wav_fl32_file(path.c_str(), s.data(), frames, ch, 44100), 0);
+	for (int mode : {0, 1, 2, 3, -1})
+	{
+		size_t n = 0;
+		int got_ch = 0, rate = 0;
+		float *m = load_sound_fl32_select_chan(path.c_str(), &n, &got_ch, &rate, mode);
+		ASSERT_NE(m, nullptr) << "mode " << mode;
+		ASSERT_EQ(n, frames) << "mode " << mode;
+		std::vector<float> want(frames * 4, 0.f);
+		int want_ch = sound_converter_of_mode(mode)(s.data(), want.data(), frames, ch, 0);
+		ASSERT_EQ(got_ch, want_ch) << "mode " << mode;
+		EXPECT_EQ(memcmp(m, want.data(), frames * want_ch * sizeof(float)), 0) << "mode " << mode;
+		free(m);
+	}
+	remove(path.c_str());
+}
+
 // Sample rates that would become 0 Hz once rounded are refused like rate 0
 TEST(SoundFiles, AiffRatesRoundingToZeroAreRefused)
 {
