@@ -1,0 +1,197 @@
+// file_flow_test.cpp: the frame loop's opening of files on a real document:
+// the command line's file on the second frame, paths a command line can't
+// carry, "r" with nothing to reopen, the question before closing a document
+// and the cancelled file dialog.
+#include "../app_fixture.h"
+#include "app/gui/file_flow.h"
+#include "app/io/command_path.h"
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+struct FlowDoc : AppDoc {
+	TempFolder folder{"flow_test"};
+	HistoryIn history{folder};
+	std::string tone = folder.path("tone.wav");
+
+	FlowDoc()
+	{
+		write_tone_wav(tone, 0.25, 8000, {440.}, {0.5});
+		answer("no");
+		for (auto *a : {&key.reopen_req, &key.open_file_req, &key.native_open_req, &key.resume_history_req,
+			&key.save_before_close_pending, &key.save_format_open})
+			*a = 0;
+		file_flow = file_flow_t{};
+	}
+	~FlowDoc()
+	{
+		file_flow = file_flow_t{};
+		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
+		key.save_format_open = 0;
+	}
+	void answer(const char *a) { setenv("MIRAVOLANTEX_DIALOG_ANSWER", a, 1); }
+	// one frame's file flow and the reception of what it loaded
+	void frame(int *argv_state)
+	{
+		file_flow_step(argv_state, &s, NULL);
+		loaded_file_reception(&s);
+	}
+	int opens_of(const std::string &path)
+	{
+		auto l = history.lines();
+		return (int) std::count(l.begin(), l.end(), "Open \"" + path + "\"");
+	}
+	void ask_reopen(const std::string &path)
+	{
+		snprintf(file_flow.path, sizeof file_flow.path, "%s", path.c_str());
+		key.reopen_req = 1;
+		key.open_file_req = 1;
+	}
+};
+
+}	// namespace
+
+TEST(FileFlow, CommandLineFileOnTheSecondFrame)
+{
+	struct Case {
+		const char *name;
+		std::vector<std::string> args;	// after the program's name; "TONE" is the tone's path
+		int frame;			// the frame that opens the tone, -1 for none
+	} cases[] = {
+		{"no argument", {}, -1},
+		{"a file", {"TONE"}, 1},
+		{"a lone system switch", {"-psn_0_1234"}, -1},
+		{"a switch, then the file", {"-psn_0_1234", "TONE"}, 1},
+		{"the file, then more", {"TONE", "other.wav"}, 1},
+	};
+	for (const Case &c : cases)
+	{
+		FlowDoc d;
+		std::vector<std::string> words = {"miravolantex"};
+		for (const std::string &a : c.args)
+			words.push_back(a == "TONE" ? d.tone : a);
+		std::vector<char *> argv;
+		for (std::string &w : words)
+			argv.push_back(w.data());
+		argv.push_back(NULL);
+		file_flow.argc = (int) words.size();
+		file_flow.argv = argv.data();
+		int state = file_flow.argc, opened_at = -1;
+		for (int f = 0; f < 4; f++)
+		{
+			d.frame(&state);
+			if (opened_at < 0 && d.opens_of(d.tone) > 0)
+				opened_at = f;
+		}
+		EXPECT_EQ(opened_at, c.frame) << c.name;
+		EXPECT_LE(d.opens_of(d.tone), 1) << c.name << ": opened once";
+		if (c.frame >= 0)
+		{
+			EXPECT_NE(d.img.composite, nullptr) << c.name << ": the analysis was taken in";
+			EXPECT_EQ(std::string(file_flow.path), d.tone) << c.name;
+		}
+	}
+}
+
+TEST(FileFlow, PathsACommandLineCannotCarry)
+{
+	// files that exist, whose names would end the quoted path early or split
+	// the line: each is refused and the history keeps what it had
+	FlowDoc d;
+	d.rec("Dimensions 8 px x 4 px");
+	std::vector<std::string> before = d.history.lines();
+	std::string quote = d.folder.path("a\"b.wav"), newline = d.folder.path("a\nClear image\nb.wav");
+	std::string cr = d.folder.path("a\rb.wav"), longname = "/tmp/" + std::string(2100, 'x') + ".wav";
+	for (const std::string &p : {quote, newline, cr})
+		write_tone_wav(p, 0.1, 8000, {440.}, {0.5});
+	for (const std::string &p : {quote, newline, cr, longname})
+	{
+		int state = 1;
+		d.ask_reopen(p);
+		d.frame(&state);
+		EXPECT_EQ(d.history.lines(), before) << "path " << p.substr(0, 60);
+		EXPECT_EQ(key.reopen_req, 0);
+		EXPECT_EQ(key.open_file_req, 0);
+		EXPECT_EQ(d.img.w, 8) << "the document stays";
+	}
+}
+
+TEST(FileFlow, CommandPathProblems)
+{
+	struct Case { const char *name; std::string path; size_t tail; bool ok; } cases[] = {
+		{"plain", "/music/song.wav", 0, true},
+		{"spaces and accents", "/music/my s\xc3\xb3ng (2).wav", 0, true},
+		{"double quote", "/music/\"song\".wav", 0, false},
+		{"line feed", "/music/a\nb.wav", 0, false},
+		{"carriage return", "/music/a\rb.wav", 0, false},
+		{"empty", "", 0, false},
+		{"longest that fits", std::string(2049 - 7, 'a'), 0, true},
+		{"one more", std::string(2049 - 6, 'a'), 0, false},
+		{"fits, but not with its tail", std::string(2049 - 7, 'a'), 1, false},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(command_path_problem("Open", c.path.c_str(), c.tail) == NULL, c.ok) << c.name;
+}
+
+TEST(FileFlow, ReopenWithNothingToReopen)
+{
+	// "r" before any file: nothing is closed, the history stays whole
+	FlowDoc d;
+	d.rec("Dimensions 8 px x 4 px");
+	std::vector<std::string> before = d.history.lines();
+	int state = 1;
+	d.ask_reopen("");
+	d.frame(&state);
+	EXPECT_EQ(d.history.lines(), before);
+	EXPECT_NE(cmd_out_file, nullptr) << "the history is still open";
+	EXPECT_EQ(key.reopen_req, 0);
+	EXPECT_EQ(key.open_file_req, 0);
+}
+
+TEST(FileFlow, SaveBeforeClosing)
+{
+	// No: the file opens on the same frame
+	{
+		FlowDoc d;
+		d.rec("Dimensions 8 px x 4 px");
+		int state = 1;
+		d.ask_reopen(d.tone);
+		d.frame(&state);
+		EXPECT_EQ(d.opens_of(d.tone), 1);
+		EXPECT_EQ(key.save_format_open, 0);
+	}
+	// Yes: the save-format window opens and the open waits until it closes
+	FlowDoc d;
+	d.rec("Dimensions 8 px x 4 px");
+	d.answer("yes");
+	int state = 1;
+	d.ask_reopen(d.tone);
+	d.frame(&state);
+	EXPECT_EQ(key.save_format_open, 1);
+	EXPECT_EQ(key.save_before_close_pending, 1);
+	EXPECT_EQ(d.opens_of(d.tone), 0);
+	d.frame(&state);
+	EXPECT_EQ(d.opens_of(d.tone), 0) << "still waiting for the save";
+	key.save_format_open = 0;	// the window closed
+	d.frame(&state);
+	EXPECT_EQ(d.opens_of(d.tone), 1);
+	EXPECT_EQ(key.save_before_close_pending, 0);
+	EXPECT_EQ(key.reopen_req, 0);
+}
+
+TEST(FileFlow, CancelledDialogKeepsThePathAndResumesPlayback)
+{
+	FlowDoc d;
+	snprintf(file_flow.path, sizeof file_flow.path, "%s", d.tone.c_str());
+	d.answer("");	// the dialog is cancelled (and No to saving: there is no document)
+	d.s.paused = 0;
+	key.native_open_req = 1;
+	int state = 1;
+	d.frame(&state);
+	EXPECT_EQ(std::string(file_flow.path), d.tone);
+	EXPECT_EQ(d.s.paused.load(), 0);
+	EXPECT_EQ(key.native_open_req, 0);
+	EXPECT_EQ(d.opens_of(d.tone), 0);
+	d.s.paused = 1;
+}
