@@ -9,6 +9,7 @@
 #include "app/shell_seam.h"
 #include "app/shell_globals.h"
 #include "app/font/bitmap_font.h"
+#include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
 #include "app/graphics/tools.h"
@@ -18,6 +19,7 @@
 #include "app/gui/image_display.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/synthesis_restart.h"
+#include "app/gui/menu_drawing.h"
 #include "app/gui/menu_refresh.h"
 #include "app/gui/menu_table.h"
 #include "app/io/app_data.h"
@@ -26,6 +28,7 @@
 #include "app/io/history.h"
 #include "app/sound/audio_device.h"
 #include "app/sound/sound_state.h"
+#include "support/general/hashing.h"
 #include "support/general/wrappers.h"
 #include "support/graphics/colour.h"
 #include "support/graphics/colour_spaces.h"
@@ -45,6 +48,24 @@ static void load_picture(image_state_t *pic, const char *path)
 	pic->pic = load_image_mv(path, &pic->pic_w, &pic->pic_h, 0);
 	if (pic->pic == NULL)
 		pic->pic_w = pic->pic_h = 0;
+}
+
+// With MIRAVOLANTEX_PRINT_COMPOSITE_HASH set, "Composite hash: " and the hash
+// of the document's composite (recomputed first) on standard output at quit,
+// so that a session and the replay of its history can be compared from outside
+static void print_composite_hash(sound_state_t *s)
+{
+	const char *on = getenv("MIRAVOLANTEX_PRINT_COMPOSITE_HASH");
+	if (on == NULL || on[0] == 0 || s->img == NULL)
+		return;
+	image_state_t *img = s->img;
+	key.paint_queue_stop = 1;	// no dab lands between the composite and its hash
+	process_layers(s);
+	join_live_volume_thread(s);
+	ks_mutex_lock(&img->image_mutex);
+	uint64 h = img->composite ? get_buffer_hash(img->composite[0], sizeof(float) * (size_t) img->w * img->h) : 0;
+	ks_mutex_unlock(&img->image_mutex);
+	wrfprintf(stdout, "Composite hash: %016llx (%d x %d)\n", (unsigned long long) h, img->w, img->h);
 }
 
 int main(int argc, char **argv)
@@ -81,7 +102,7 @@ int main(int argc, char **argv)
 	load_picture(&palette, "gfx/palette.png");
 	load_picture(&gradient, "gfx/gradient.png");
 	load_picture(&rainbow, "gfx/rainbow.png");
-	// Later: the in-window menu's shadow picture
+	draw_menu_shadow(NULL, 0, 0, 0, 0);	// the in-window menu's shadow picture, loaded once
 	font_load(&futura12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
 	font_load(&futura16, "gfx/font/font16.png", "gfx/font/font16_limits.png", -7);
 	font_load(&futura24, "gfx/font/font24.png", "gfx/font/font24_limits.png", -11);
@@ -115,6 +136,7 @@ int main(int argc, char **argv)
 
 	if (!key.quit)
 		frame_loop_run(&frame, &snd);
+	print_composite_hash(&snd);
 	shell_quit(&snd, &threads);
 	return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/gui/control_panel.h"
 #include "app/gui/frame_drawing.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/menu_table.h"
 #include "app/gui/file_flow.h"
 #include "app/gui/keyboard_map.h"
 #include "app/gui/synthesis_restart.h"
@@ -73,14 +74,15 @@ int frame_input(frame_state_t *f)
 	// zoom steps from the toolkit's view; until then the pointer is the
 	// mouse's window position as it is
 	mouse_ax = (int) mouse.a.x;
-	mouse_ay = (int) mouse.a.y;
+	mouse_ay = (int) mouse.a.y - MENU_BAR_H;
 	return resized;
 }
 
 void frame_resize(frame_state_t *f, sound_state_t *s)
 {
 	SCRN_W = fb->w;
-	SCRN_H = fb->h;
+	// the pixel GUI lies below the in-window menu bar
+	SCRN_H = fb->h > MENU_BAR_H ? fb->h - MENU_BAR_H : 0;
 	// a failure is told and limits SCRN_W x SCRN_H to the buffers
 	screen_buffers_follow_fb(&sfb0, &sfb1, s ? s->img : NULL);
 	after_res_change(ctrl, text, s);
@@ -111,12 +113,12 @@ void frame_panel_buttons(frame_state_t *f)
 	if (ctrl == NULL)
 		return;
 	const int quit = CTRL_QUIT;
-	if (mouse.lmb == 2 && panel_control_hit(quit, mouse.a.x, mouse.a.y))
+	if (mouse.lmb == 2 && panel_control_hit(quit, mouse.a.x, mouse.a.y - MENU_BAR_H))
 		f->pressed_button = quit;
 	if (f->pressed_button != quit)
 		return;
 	// pressed while the pointer stays on it, as a button looks under a finger
-	int over = panel_control_hit(quit, mouse.a.x, mouse.a.y);
+	int over = panel_control_hit(quit, mouse.a.x, mouse.a.y - MENU_BAR_H);
 	ctrl[quit].frame = mouse.lmb > 0 && over;
 	if (mouse.lmb == -2 || mouse.lmb == -1)
 	{

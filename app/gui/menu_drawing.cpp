@@ -175,11 +175,13 @@ static void shadow_pixel(uint8 *fb, int x, int y, int row, int col)
 
 void draw_menu_shadow(uint8 *fb, int x, int y, int w, int h)
 {
-	// start-up loads it with fb NULL; a drawing call tries once by itself
+	// start-up loads it with fb NULL (a new load replaces the picture); a
+	// drawing call without one tries once by itself
 	static int tried;
-	if (shadow_pic == NULL && (fb == NULL || !tried))
+	if (fb == NULL || (shadow_pic == NULL && !tried))
 	{
 		tried = 1;
+		free(shadow_pic);
 		shadow_pic = load_image_mv("gfx/menu_shadow.png", &shadow_w, &shadow_h, 0);
 		if (shadow_pic == NULL)
 			shadow_w = shadow_h = 0;
@@ -217,8 +219,10 @@ void menu_compose_window(const uint8 *gui, uint8 *window, int dialogs_drew)
 {
 	if (gui == NULL || window == NULL || SCRN_W < 1)
 		return;
-	// the window's rows must fit the buffer, which is sized for the frame buffer
-	if ((size_t) SCRN_W * win_h() > screen_buffers_pixels())
+	// the window's rows must fit the buffers start-up made for the frame
+	// buffer (a buffer of a test is the caller's to size)
+	size_t room = screen_buffers_pixels();
+	if (room && (size_t) SCRN_W * win_h() > room)
 		return;
 	const size_t row_bytes = (size_t) SCRN_W * 4;
 	memcpy(&window[MENU_BAR_H * row_bytes], gui, row_bytes * SCRN_H);

@@ -57,12 +57,14 @@ static int bar_menu_by_title(const char *title)
 void mac_menu_init(menu_t *menus)
 {
 	bar_menus = menus;
+	bar_layer_row_count = 0;
 	for (int i = 0; i < MENU_COUNT; i++)
-		bar_shown[i] = menus[i].title && menus[i].title[0];
+		bar_shown[i] = menus && menus[i].title && menus[i].title[0];
+	if (menus == NULL)
+		return;
 	for (int i = 0; i < MENU_COUNT; i++)
 		for (int j = 0; j < menus[i].entry_count; j++)
 			mac_menu_check(menus[i].title, menus[i].entries[j].label, menus[i].entries[j].checked, menus[i].entries[j].action);
-	bar_layer_row_count = 0;
 	menu_bar_changed = 1;
 }
 

@@ -22,7 +22,7 @@ struct image_state_t;
 // mark, the layer rows); the presentation draws the bar again and clears it
 extern int menu_bar_changed;
 
-void mac_menu_init(menu_t *menus);	// the bar's menus and their initial checks
+void mac_menu_init(menu_t *menus);	// the bar's menus and their initial checks; NULL: no bar
 // Mirrors a check mark to the bar; nothing when the menu is not shown (the
 // hidden History menu) or has no such label
 void mac_menu_check(const char *menu_title, const char *label, int state, int action);

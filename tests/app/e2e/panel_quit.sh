@@ -98,6 +98,10 @@ bg=$(palette_grey 1)
 frame_grey=$(palette_grey 2)
 [ -n "$bg" ] || fail "gfx/palette.png can't be read"
 
+# The in-window menu bar above the pixel GUI: one line of the 16-pixel font
+# (its sheet holds 224 cells) with 4 pixels of air; the GUI's rows start below it
+bar=$(( $(convert "$gfx/font/font16.png" -format '%h' info:) / 224 + 4 ))
+
 # Background points: beside the Open label, inside the empty image area, in
 # the right margin and in the bottom-left corner above the status line. The
 # window is made off-screen and then placed and sized: its geometry is read
@@ -106,7 +110,7 @@ drawn=0
 for _ in $(seq 1 120); do
 	eval "$(xdotool getwindowgeometry --shell "$wid")"	# X, Y, WIDTH, HEIGHT
 	W=$WIDTH H=$HEIGHT
-	bg_points="90,70 $((W / 2)),$((H / 3)) $((W - 30)),$((H / 2)) 60,$((H - 60))"
+	bg_points="90,$((70 + bar)) $((W / 2)),$((H / 3)) $((W - 30)),$((H / 2)) 60,$((H - 60))"
 	import -window root "$tmp/shot.png" 2> /dev/null || true
 	ok=1
 	[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + W)) -le 1280 ] && [ $((Y + H)) -le 800 ] || ok=0
@@ -114,8 +118,10 @@ for _ in $(seq 1 120); do
 		[ $ok = 1 ] || break
 		[ "$(screen_pixel "${p%,*}" "${p#*,}")" = "$bg" ] || ok=0
 	done
-	# and the image area's frame, whose top line is at y = WAVEFORM_H + 46 (55 by default)
-	[ $ok = 1 ] && [ "$(screen_pixel $((W / 2)) 101)" = "$frame_grey" ] || ok=0
+	# and the image area's frame, whose top line is at y = WAVEFORM_H + 46 (55 by default) below the bar
+	[ $ok = 1 ] && [ "$(screen_pixel $((W / 2)) $((101 + bar)))" = "$frame_grey" ] || ok=0
+	# and the bar's own grey at its right end, where no title reaches
+	[ $ok = 1 ] && [ "$(screen_pixel $((W - 5)) 2)" = "232,232,232" ] || ok=0
 	if [ $ok = 1 ]; then
 		drawn=1
 		break
@@ -123,7 +129,7 @@ for _ in $(seq 1 120); do
 	kill -0 "$pid" 2> /dev/null || fail "the program ended before drawing its panel"
 	sleep 0.5
 done
-[ $drawn = 1 ] || fail "never the background in palette colour 1 ($bg) at $bg_points with the image frame in colour 2 ($frame_grey) at ($((W / 2)), 101)"
+[ $drawn = 1 ] || fail "never the background in palette colour 1 ($bg) at $bg_points with the image frame in colour 2 ($frame_grey) at ($((W / 2)), $((101 + bar))) and the menu bar at ($((W - 5)), 2)"
 cp "$tmp/shot.png" e2e_panel.png
 
 # The Volume knob (normal layout below 1400 pixels): its base picture, then
@@ -148,9 +154,9 @@ for p in "50,30" "35,65" "65,65"; do
 	[ "$got" = "$want" ] || fail "Volume knob pixel ($dx, $dy) at ($((kx + dx)), $((ky + dy))): $got, expected $want"
 done
 
-# Quit: the medium button at (W - w - 2, 2), hit centre (27, 28) inside it
+# Quit: the medium button at (W - w - 2, 2) of the GUI, hit centre (27, 28) inside it
 bw=$(convert "$gfx/button_med.png" -format '%w' info:)
-qx=$((X + W - bw - 2 + 27)) qy=$((Y + 2 + 28))
+qx=$((X + W - bw - 2 + 27)) qy=$((Y + bar + 2 + 28))
 xdotool mousemove "$qx" "$qy"
 sleep 0.3
 xdotool mousedown 1

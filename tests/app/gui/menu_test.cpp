@@ -65,6 +65,8 @@ struct Menus {
 		}
 		free(m);
 		menu = NULL;
+		mac_menu_init(NULL);
+		menu_bar_changed = 0;
 		futura16 = saved16;
 		MENU_BAR_H = 0;
 		reset_key();
