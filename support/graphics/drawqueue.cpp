@@ -621,6 +621,7 @@ static void black_rect_entry(int type, rect_t box, double radius, double intensi
 
 void draw_black_rect_dq(rect_t box, double radius, double intensity)
 {
+	dqnq_before_queue_write();	// the sector counts it reads are the replay thread's while the ring runs
 	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !rect_is_finite(box) || !std::isfinite(intensity))
 		return;
 	radius = fmin(radius, 4096.);
@@ -633,6 +634,7 @@ void draw_black_rect_dq(rect_t box, double radius, double intensity)
 
 void draw_black_rect_inverted_dq(rect_t box, double radius, double intensity)
 {
+	dqnq_before_queue_write();
 	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !rect_is_finite(box) || !std::isfinite(intensity) || fb->h <= 0 || fb->w <= 0)
 		return;
 	radius = fmin(radius, 4096.);

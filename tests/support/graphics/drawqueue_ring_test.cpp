@@ -17,6 +17,7 @@
 #include "support/graphics/blending.h"
 #include "support/libraries/data_cl.h"
 #include "support/vector/vobj.h"
+#include "support/graphics/blit_rotated.h"
 
 static framebuffer_t *make_queue_fb(int w, int h, int ring)
 {
@@ -333,4 +334,116 @@ TEST_F(QueueRing, MillionRecordsWithDrainsLoseNone)
 		}
 	});
 	EXPECT_EQ(checked, total);
+}
+
+// The dispatchers in ring mode against the same calls without the ring:
+// intensities that are not exact in float, lines whose reach follows them,
+// discs weighed by their peak, and the queue writers without a ring record
+// (polygons, blits), which must come after the records drawn before them
+struct DispatchRing : QueueRing
+{
+	raster_t pics[2] = {};
+	void SetUp() override
+	{
+		QueueRing::SetUp();
+		for (auto &p : pics)
+		{
+			p = make_raster(NULL, xyi(4, 3), xyi(0, 0), IMAGE_USE_FRGB);
+			for (int i = 0; i < 12; i++)
+				p.f[i] = frgb_t{i / 12.f, 0.5f, 1.f - i / 12.f, 1.f};
+			p.table_index = -1;
+		}
+	}
+	void TearDown() override
+	{
+		for (auto &p : pics)
+			free_raster(&p);
+		QueueRing::TearDown();
+	}
+	// Call i of the scene on the frame buffer f; its first call is a line,
+	// whose record takes 56 bytes
+	void call(int i, framebuffer_t *f)
+	{
+		fb = f;
+		float x = (float) (i * 7 % 150) + 0.25f, y = (float) (i * 13 % 110) + 0.5f;
+		const double k[4] = {0.3, 0.7, 1.7, 0.05};
+		double kk = k[i / 16 % 4];
+		lrgb_t lc = {9001, 17003, 4099, 32768}, lt = {20000, 3000, 11000, 21000};
+		rect_t box = {xy(x, y), xy(x + 9.5, y + 20.25)};
+		xy_t p1 = xy(x, y), p2 = xy(x + 30.1, y + 7.3 * (i % 3 - 1));
+		xy_t tri[3] = {p1, xy(x + 20, y + 3), xy(x + 4, y + 17)};
+		switch (i % 16)
+		{
+			case 0: draw_line_thin(p1, p2, 1.5, lc, blend_add, kk); break;
+			case 1: draw_line_thin(p2, p1, 0.75, lt, blend_add, kk); break;	// translucent: reach from the strongest channel
+			case 2: draw_point(lc, blend_add, p1, 2., kk); break;
+			case 3: draw_rect_full(box, 1., lc, blend_add, kk); break;
+			case 4: draw_black_rect(box, 1., kk * 0.5); break;
+			case 5: draw_black_rect_inverted(box, 2., 0.5); break;
+			case 6: draw_circle(0, lc, blend_add, p1, 6., 1., kk); break;
+			case 7: draw_circle(1, lt, blend_add, p1, 6., 1.5, kk); break;
+			case 8: drawq_bracket_open(); break;
+			case 9: draw_polygon(tri, 3, lc, 1., kk); break;
+			case 10: draw_line_thin(p1, xy(x, y + 40), 1., lc, blend_add, kk); break;
+			case 11: blit_scale(&pics[f == ringed], 4, xy(2, 2), p1); break;
+			case 12: drawq_bracket_close(DQB_BLEND); break;
+			case 13: draw_rect_full(box, 1., lc, blend_add, 0.); break;	// nothing
+			case 14: draw_circle(0, lc, blend_add, p1, 6., 1., 0.); break;	// nothing
+			case 15: blit_scale_rotated(&pics[f == ringed], 3, xy(3, 3), p1, 0.4, p2); break;
+		}
+	}
+	void call_both(int from, int count)
+	{
+		for (int i = from; i < from + count; i++)
+		{
+			call(i, direct);
+			call(i, ringed);
+		}
+		fb = ringed;
+		dqnq_drain();
+	}
+};
+
+TEST_F(DispatchRing, RingModeBuildsTheQueueOfTheQueueMode)
+{
+	const int size = 0x100000;
+	// Ring positions before the scene: the start; the first line with 36
+	// bytes left; the first line ending exactly at the ring's end; 2 and 4
+	// bytes left; and enough calls to wrap the ring several times
+	struct { int pos, count; } cases[] = {
+		{0, 64}, {size - 36, 32}, {size - 56, 32}, {size - 2, 32}, {size - 4, 32}, {0, 40000},
+	};
+	for (auto &c : cases)
+	{
+		place_ring_at(c.pos);
+		int entries = ringed->entry_count;
+		call_both(0, c.count);
+		EXPECT_GT(ringed->entry_count, entries + c.count / 2) << "from " << c.pos;
+		expect_same_queues();
+		if (HasFailure())
+			return;
+		fb = direct;
+		drawq_reinit();
+		fb = ringed;
+		drawq_reinit();
+	}
+}
+
+TEST_F(DispatchRing, RingModeDrawsTheScreenOfTheQueueMode)
+{
+	call_both(0, 48);
+	std::vector<uint32> screens[2];
+	framebuffer_t *fbs2[2] = {direct, ringed};
+	for (int k = 0; k < 2; k++)
+	{
+		fb = fbs2[k];
+		drawq_run();
+		drawq_soft_finish();
+		screens[k].assign((uint32 *) fb->r.srgb, (uint32 *) fb->r.srgb + fb->w * fb->h);
+	}
+	EXPECT_EQ(screens[0], screens[1]);
+	int lit = 0;
+	for (uint32 v : screens[0])
+		lit += (v & 0xFFFFFF) != 0;
+	EXPECT_GT(lit, 2000);
 }
