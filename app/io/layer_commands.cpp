@@ -189,6 +189,7 @@ int cmd_duplicate(cmd_line_t *c)
 	else
 		l->name = make_string_copy(copy.name ? copy.name : "");
 	ks_mutex_unlock(&img->image_mutex);
+	layer_to_undo(img);	// an Undo that follows acts on the copy, from its own pixels
 	set_gamma_knob(img);
 	return 0;
 }
@@ -225,7 +226,10 @@ int cmd_merge(cmd_line_t *c)
 		}
 		ks_mutex_unlock(&img->image_mutex);
 		if (why == NULL)
+		{
+			layer_to_undo(img);	// the undo copy follows the current layer
 			set_gamma_knob(img);
+		}
 		else
 			wrfprintf(stderr, "\"Merge down layer\" not done: %s\n", why);
 	}
@@ -264,6 +268,7 @@ int cmd_merge(cmd_line_t *c)
 		snprintf(name, sizeof(name), "Layer %d", img->name_counter);
 		l->name = make_string_copy(name);
 		ks_mutex_unlock(&img->image_mutex);
+		layer_to_undo(img);
 		set_gamma_knob(img);
 	}
 	return 0;
@@ -284,7 +289,10 @@ int cmd_delete(cmd_line_t *c)
 	}
 	ks_mutex_unlock(&img->image_mutex);
 	if (ok)
+	{
+		layer_to_undo(img);	// the undo copy follows the current layer
 		set_gamma_knob(img);
+	}
 	else
 		wrfprintf(stderr, "\"%s\" not done: %s\n", c->line, have ? "the last layer of a document stays" : "the document has no layer");
 	return 0;

@@ -252,14 +252,14 @@ TEST(CommandReader, UndoAfterResizeAndAfterChangingLayer)
 	EXPECT_EQ(d.px(1, 0, 0), 3.f);
 	EXPECT_EQ(d.px(1, 1, 0), 4.f);
 
-	// the copy carries no layer: after changing layer it lands on the new current one
+	// changing layer takes the new current layer's copy: b's never lands on a
 	d.run("Undo");	// layer b is zeros, the copy holds b
 	d.run("Selected layer -1");
 	EXPECT_EQ(d.img.current, 0);
-	d.run("Undo");
-	EXPECT_EQ(d.px(0, 0, 0), 3.f);
-	EXPECT_EQ(d.px(0, 1, 0), 4.f);
 	EXPECT_EQ(d.img.undo[0][0], 1.f);
+	d.run("Undo");
+	EXPECT_EQ(d.px(0, 0, 0), 1.f);
+	EXPECT_EQ(d.px(0, 1, 0), 2.f);
 	EXPECT_EQ(d.px(1, 0, 0), 0.f);
 }
 
