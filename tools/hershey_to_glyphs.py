@@ -144,8 +144,10 @@ def kana(glyphs, at, voiced_at, offset):
 
 def marks():
 	out = {}
-	out[0x3099] = '\n'.join([header(0x3099)] + ['\t' + b for b in DAKUTEN] + ['\tbounds 0 0'])
-	out[0x309A] = '\n'.join([header(0x309A)] + ['\t' + b for b in HANDAKUTEN] + ['\tbounds 0 0'])
+	# The combining marks take the width of a kana, so that they are placed
+	# over it unshifted: their strokes are drawn where a kana's would be
+	out[0x3099] = '\n'.join([header(0x3099)] + ['\t' + b for b in DAKUTEN] + ['\tbounds -3 3'])
+	out[0x309A] = '\n'.join([header(0x309A)] + ['\t' + b for b in HANDAKUTEN] + ['\tbounds -3 3'])
 	out[0x309B] = copy_glyph(0x309B, 0x3099, ['move -3 0', 'bounds -1;6 0'])
 	out[0x309C] = copy_glyph(0x309C, 0x309A, ['move -3 0', 'bounds -1;6 0'])
 	return out

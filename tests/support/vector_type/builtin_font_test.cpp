@@ -1,8 +1,10 @@
 // The built-in vector font and the fallback font: the compiled bundle holds
-// the index and every file it names, every glyph builds without a message and
-// without a dangling line end, the basic Latin glyphs stay inside the text
-// line, the spacers have their widths, and the fallback font holds exactly its
-// glyphs.
+// the index and every file it names, each block file holds its glyphs and
+// only codepoints of its range, every glyph builds without a message and
+// without a dangling line end and stays inside its line box, the basic Latin
+// glyphs stay inside the text line, the spacers have their widths, the
+// decomposition data composes ideographs from the files on disk, and the
+// fallback font holds exactly its glyphs.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,10 @@
 #include <unistd.h>
 #include "support/fileio/fileball.h"
 #include "support/vector_type/builtin_font.h"
+#include "support/vector_type/cjk_composition.h"
+#include "support/vector_type/draw_string.h"
+#include "support/graphics/colour.h"
+#include "tests/support/vector_type/text_fixture.h"
 #include "support/vector_type/fallback_font.h"
 #include "support/vector_type/font_files.h"
 #include "support/vector_type/vector_font.h"
@@ -96,6 +102,82 @@ TEST(BuiltinBundle, HoldsTheIndexAndEveryFileItNames)
 	free_fileball_struct(&fb);
 }
 
+// Opens the bundle; the caller frees it with free_fileball_struct
+static fileball_t open_builtin_bundle()
+{
+	buffer_t z = {};
+	z.buf = (char *) builtin_font_zball;
+	z.len = builtin_font_zball_size;
+	z.as = z.len + 1;
+	return fileball_extract_z_mem_to_struct(&z);
+}
+
+TEST(BuiltinBundle, EachBlockHoldsItsGlyphsInItsRange)
+{
+	// The index's ranges in order, with the glyphs each block file defines
+	struct { unsigned first, last; const char *file; int glyphs; } blocks[] = {
+		{0x0020, 0x007F, "basic_latin.txt", 95},
+		{0x0080, 0x00FF, "latin_sup.txt", 43},
+		{0x0100, 0x017F, "latin_extA.txt", 19},
+		{0x0180, 0x024F, "latin_extB.txt", 70},
+		{0x0250, 0x02AF, "ipa.txt", 82},
+		{0x0300, 0x036F, "combining_diacritical_marks.txt", 15},
+		{0x0370, 0x03FF, "greek.txt", 75},
+		{0x0400, 0x052F, "cyrillic.txt", 94},
+		{0x0530, 0x058F, "armenian.txt", 21},
+		{0x0590, 0x05FF, "hebrew.txt", 41},
+		{0x0600, 0x06FF, "arabic.txt", 69},
+		{0xFB50, 0xFDFF, "arabic_forms_a.txt", 32},
+		{0xFE70, 0xFEFF, "arabic_forms_b.txt", 117},
+		{0x2070, 0x209F, "superscripts_subscripts.txt", 29},
+		{0x2190, 0x21FF, "arrows.txt", 14},
+		{0x2200, 0x22FF, "math_operators.txt", 9},
+		{0x2400, 0x243F, "control_pictures.txt", 37},
+		{0x2460, 0x24FF, "enclosed_alphanumerics.txt", 149},
+		{0x2E80, 0x2EFF, "cjk_radicals.txt", 16},
+		{0x2000, 0x2FFF, "2xxx.txt", 45},
+		{0x3040, 0x309F, "hiragana.txt", 92},
+		{0x30A0, 0x30FF, "katakana.txt", 95},
+		{0x31C0, 0x31EF, "cjk_strokes.txt", 36},
+		{0x4E00, 0x9FFF, "cjk_ideographs.txt", 35},
+		{0xE000, 0xF8FF, "private_use.txt", 32},
+		{0x10900, 0x1091F, "phoenician.txt", 27},
+		{0x1F300, 0x1F5FF, "misc_symbols.txt", 1},
+		{0xF0061, 0xF007A, "small_latin.txt", 26},
+		{0x10A000, 0x10FFFF, "private_cjk.txt", 8},
+		{0xF0000, 0x10FFFF, "suppl_private_use.txt", 5},
+		{0x0000, 0x10FFFF, "unclassified.txt", 0},
+	};
+	fileball_t fb = open_builtin_bundle();
+	fileball_entry_t *index = fileball_find_subfile(&fb, "type_index.txt");
+	ASSERT_NE(index, nullptr);
+	std::string text((const char *) index->data, index->size);
+	size_t n = 0;
+	for (size_t pos = 0; pos < text.size();) {
+		size_t end = text.find('\n', pos);
+		std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+		pos = end == std::string::npos ? text.size() : end + 1;
+		unsigned first, last;
+		char name[256];
+		if (sscanf(line.c_str(), "range %X %X \"%255[^\"]\"", &first, &last, name) != 3)
+			continue;
+		ASSERT_LT(n, sizeof blocks / sizeof blocks[0]) << line;
+		auto &b = blocks[n++];
+		EXPECT_TRUE(first == b.first && last == b.last && strcmp(name, b.file) == 0) << line << " where " << b.file << " belongs";
+		vector_font_t *f = alloc_vector_font();
+		make_font_block_from_struct(&fb, name, f);
+		font_block_finish_letter(f);
+		EXPECT_EQ(f->letter_count, b.glyphs) << name;
+		for (int i = 0; i < f->letter_count; i++)
+			EXPECT_TRUE(f->letter[i].codepoint >= first && f->letter[i].codepoint <= last)
+				<< name << " holds U+" << std::hex << f->letter[i].codepoint;
+		free_font(f);
+	}
+	EXPECT_EQ(n, sizeof blocks / sizeof blocks[0]);
+	EXPECT_NE(text.find("cjkdecomp \"cjk/cjk_decomp.txt\""), std::string::npos);
+	free_fileball_struct(&fb);
+}
+
 TEST_F(BuiltinFont, EveryGlyphBuildsWithoutMessageOrLooseEnd)
 {
 	ASSERT_NE(f, nullptr);
@@ -118,6 +200,93 @@ TEST_F(BuiltinFont, EveryGlyphBuildsWithoutMessageOrLooseEnd)
 			EXPECT_EQ(l->obj->seg[k].intensity, 1.) << "glyph " << std::hex << l->codepoint << " line " << std::dec << k;
 		EXPECT_TRUE(std::isfinite(l->width) && l->width >= 0.) << std::hex << l->codepoint;
 	}
+}
+
+TEST_F(BuiltinFont, EveryGlyphStaysInsideItsLineBox)
+{
+	// Ink stays within the 10-unit line (marks above the cap height, tails
+	// below the baseline) and within the letter's bounds, give or take the
+	// 1.5-unit letter spacing, which joining Arabic strokes bridge
+	ASSERT_NE(f, nullptr);
+	for (int i = 0; i < f->letter_count; i++) {
+		letter_t *l = &f->letter[i];
+		if (l->glyphdata.string == NULL)
+			continue;
+		process_one_glyph(f, i);
+		ASSERT_NE(l->obj, nullptr) << std::hex << l->codepoint;
+		for (int k = 0; k < l->obj->count; k++)
+			for (xyz_t p : {l->obj->seg[k].p1, l->obj->seg[k].p2}) {
+				EXPECT_TRUE(p.y >= -3. && p.y <= 8.) << "U+" << std::hex << l->codepoint << " y " << p.y;
+				EXPECT_TRUE(p.x >= l->bl - 1.5 - 1e-9 && p.x <= l->br + 1.5 + 1e-9) << "U+" << std::hex << l->codepoint << " x " << p.x;
+			}
+	}
+}
+
+TEST_F(BuiltinFont, LettersOfEachScriptHaveInk)
+{
+	// A letter of each block, looked up as text drawing does: it must draw
+	// strokes of its own rather than a small capital or nothing
+	ASSERT_NE(f, nullptr);
+	uint32_t letters[] = {0xF0, 0xFE, 0x14A, 0x18F, 0x259, 0x283, 0x3BE, 0x3C2, 0x432, 0x44F, 0x561, 0x5D0, 0x5E9,
+		0x628, 0x644, 0xFE91, 0xFEDF, 0xFB58, 0x2401, 0x2460, 0x24B6, 0x2E85, 0x3042, 0x30A2, 0x31D2, 0x4E00,
+		0x6728, 0x10900, 0xF0061, 0x10A000};
+	for (uint32_t cp : letters) {
+		int small_caps = 0;
+		letter_t *l = get_dominant_letter(f, cp, &small_caps);
+		ASSERT_NE(l, nullptr) << "U+" << std::hex << cp;
+		EXPECT_EQ(small_caps, 0) << "U+" << std::hex << cp;
+		EXPECT_GT(l->obj->count, 0) << "U+" << std::hex << cp;
+	}
+}
+
+TEST(BuiltinFontFiles, ComposedIdeographsTakeTheirDecompositionsLayout)
+{
+	// Built from the files on disk, the index's cjkdecomp line loads the
+	// decompositions: a tree beside a tree, a tree over that pair
+	std::string index = std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tools/vector_font/type_index.txt";
+	vector_font_t *f = make_font(index.c_str());
+	ASSERT_NE(f, nullptr);
+	ASSERT_NE(f->cjkdec_lut, nullptr);
+	letter_t *tree = get_letter(f, 0x6728);
+	ASSERT_NE(tree, nullptr);
+	process_one_glyph(f, get_letter_index(f, 0x6728));
+	ASSERT_NE(tree->obj, nullptr);
+	int n = tree->obj->count;
+	ASSERT_GT(n, 0);
+	// Bounds: the components' ink where the layout put it (the tree's ink spans
+	// x -2.5..2.5 and y 0..6 of its 6-unit square)
+	struct { uint32_t cp; int across; double bl, br, bb, bt; } cases[] = {
+		{0x6797, 1, -2.75, 2.75, 0, 6}, {0x68EE, 0, -2.75, 2.75, 0, 6},
+	};
+	for (auto &c : cases) {
+		ASSERT_EQ(is_cjkdec_glyph(f, c.cp), 1) << std::hex << c.cp;
+		letter_t *l = get_letter(f, c.cp);
+		ASSERT_NE(l, nullptr);
+		EXPECT_EQ(l->glyphdata.string, nullptr) << std::hex << c.cp;
+		process_one_glyph(f, get_letter_index(f, c.cp));
+		ASSERT_NE(l->obj, nullptr) << std::hex << c.cp;
+		ASSERT_EQ(l->obj->count, c.across ? 2 * n : 3 * n) << std::hex << c.cp;
+		// The first component's segments lie in the left half (across) or the top half (down), the rest in the other
+		for (int k = 0; k < l->obj->count; k++) {
+			bool first = k < n;
+			for (xyz_t p : {l->obj->seg[k].p1, l->obj->seg[k].p2}) {
+				double v = c.across ? p.x : 3. - p.y;
+				EXPECT_TRUE(first ? v <= 1e-9 : v >= -1e-9) << std::hex << c.cp << " segment " << std::dec << k;
+			}
+		}
+		EXPECT_NEAR(l->bl, c.bl, 1e-9) << std::hex << c.cp;
+		EXPECT_NEAR(l->br, c.br, 1e-9) << std::hex << c.cp;
+		EXPECT_NEAR(l->bb, c.bb, 1e-9) << std::hex << c.cp;
+		EXPECT_NEAR(l->bt, c.bt, 1e-9) << std::hex << c.cp;
+	}
+	// Every ideograph of the file composes from components that have glyphs
+	for (int i = 0; i < f->letter_count; i++)
+		if (f->letter[i].glyphdata.string == NULL && is_cjkdec_glyph(f, f->letter[i].codepoint)) {
+			process_one_glyph(f, i);
+			ASSERT_NE(f->letter[i].obj, nullptr) << std::hex << f->letter[i].codepoint;
+			EXPECT_GT(f->letter[i].obj->count, 0) << std::hex << f->letter[i].codepoint;
+		}
+	free_font(f);
 }
 
 TEST_F(BuiltinFont, BasicLatinStaysInsideTheTextLine)
@@ -285,4 +454,86 @@ TEST(FallbackFont, MatchesTheBuiltinGlyphs)
 	}
 	free_font(f);
 	free_font(b);
+}
+
+// Text set with the built-in font into the text fixture's frame buffer
+struct BuiltinText : TextFixture
+{
+	vector_font_t *b = NULL;
+	void SetUp() override
+	{
+		TextFixture::SetUp();
+		b = make_font_from_zball(builtin_font_zball, builtin_font_zball_size);
+		ASSERT_NE(b, nullptr);
+	}
+	void TearDown() override
+	{
+		free_font(b);
+		TextFixture::TearDown();
+	}
+	void draw(const char *s, double x, double y, double scale) { draw_string(b, s, make_grey_l(1.), 0, NULL, xy(x, y), scale, 1., 0.5); }
+	// Channel values of two drawings differ by at most a rounding step
+	static bool same(const std::vector<uint16_t> &a, const std::vector<uint16_t> &c)
+	{
+		if (a.size() != c.size())
+			return false;
+		for (size_t i = 0; i < a.size(); i++)
+			if (abs((int) a[i] - (int) c[i]) > 2)
+				return false;
+		return true;
+	}
+};
+
+TEST_F(BuiltinText, HebrewWordInEnglishIsOneRightToLeftRun)
+{
+	// "A shalom": the Hebrew run begins after "A ", its first letter (shin)
+	// at its right end and each next letter to the left of the one before
+	const double x = 20., y = 80., s = 4.;
+	const char *letters[] = {"\xd7\xa9", "\xd7\x9c", "\xd7\x95", "\xd7\x9d"};
+	draw("A \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", x, y, s);
+	std::vector<uint16_t> whole = snapshot();
+	int lit = count_lit();
+
+	clear();
+	draw("A ", x, y, s);
+	int latin = count_lit();
+	double right = x + calc_strwidth(b, "A ", 0, s) + 1.5 * s + calc_strwidth(b, "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", 0, s);
+	for (const char *l : letters) {
+		double w = calc_strwidth(b, l, 0, s);
+		EXPECT_GT(w, 0.) << l;
+		draw(l, right - w, y, s);	// a lone letter fills [x, x + w]
+		right -= w + 1.5 * s;
+	}
+	EXPECT_TRUE(same(whole, snapshot())) << "the run is not laid out right to left from its right end";
+	EXPECT_GT(lit, latin + 40) << "the Hebrew letters draw no ink";
+}
+
+TEST_F(BuiltinText, ArabicLettersTakeTheirJoiningFormsWithInk)
+{
+	// beh yeh teh: initial, medial and final forms, drawn as if the
+	// presentation forms had been written, joined along the baseline
+	const double x = 40., y = 80., s = 6.;
+	draw("\xd8\xa8\xd9\x8a\xd8\xaa", x, y, s);
+	std::vector<uint16_t> word = snapshot();
+	clear();
+	draw("\xef\xba\x91\xef\xbb\xb4\xef\xba\x96", x, y, s);	// U+FE91 U+FEF4 U+FE96
+	EXPECT_TRUE(same(word, snapshot()));
+	for (uint32_t cp : {0xFE91u, 0xFEF4u, 0xFE96u}) {
+		letter_t *l = get_dominant_letter(b, cp, NULL);
+		ASSERT_NE(l, nullptr) << std::hex << cp;
+		EXPECT_EQ(l->codepoint, cp);
+		EXPECT_GT(l->obj->count, 0) << std::hex << cp;
+	}
+	// The baseline is one unbroken stroke from the final teh to the initial beh
+	int best = 0;
+	size_t runs = 0;
+	for (int row = (int) y - 2; row <= (int) y + 1; row++) {
+		int n = 0;
+		for (int px_x = 0; px_x < fb->w; px_x++)
+			n += px(px_x, row).r > 1000;
+		if (n > best)
+			best = n, runs = strokes(row).size();
+	}
+	EXPECT_GT(best, (int) (8 * s));
+	EXPECT_EQ(runs, 1u);
 }
