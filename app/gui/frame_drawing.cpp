@@ -1,10 +1,8 @@
 // frame_drawing.cpp: drawing what changed into the screen buffer and presenting
 // it. See frame_drawing.h.
 //
-// Not drawn yet, as the parts that draw them are not in the program yet (each
-// place below says where it goes): the frequency and time scales, the progress
-// strip of the synthesis blocks, the image overlays and tool cursor, and the
-// in-window menu with the invisible button that holds the mouse while it is open.
+// Not drawn yet: the invisible button that holds the mouse for the pixel GUI
+// while an in-window menu is open (its place below says where it goes).
 #include "app/gui/frame_drawing.h"
 #include "app/gui/menu_drawing.h"
 #include "app/gui/menu_native.h"
@@ -12,6 +10,9 @@
 #include "app/gui/control_panel.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/pixel_blit.h"
+#include "app/gui/scales.h"
+#include "app/gui/waveform_strip.h"
+#include "app/gui/image_display.h"
 #include "app/graphics/image_state.h"
 #include "app/io/file_loading.h"
 #include "app/shell_globals.h"
@@ -31,9 +32,13 @@ void draw_screen_base(uint8 *fb, sound_state_t *s, int screen_dirty)
 	{
 		screen_background(fb);
 		image_rect(fb);
-		// The frequency scales left and right of the image and the time scale
-		// below it go here, drawn in futura12 from the frequency and time
-		// resolution knobs, once the scales are part of the program.
+		if (ctrl)
+		{
+			draw_left_scale(fb, img, futura12, ctrl[CTRL_MIN_FREQ], ctrl[CTRL_MAX_FREQ], ctrl[CTRL_FREQ_SCALE]);
+			draw_right_scale(fb, img, futura12, ctrl[CTRL_MIN_FREQ], ctrl[CTRL_MAX_FREQ], ctrl[CTRL_FREQ_SCALE]);
+			if (img && img->display)
+				draw_bottom_scale(fb, crop_w, crop_x, futura12, ctrl[CTRL_TIME_RES]);
+		}
 	}
 
 	// the view as the last image redraw left it; the redraw threads swap it under the same lock
@@ -44,9 +49,6 @@ void draw_screen_base(uint8 *fb, sound_state_t *s, int screen_dirty)
 			blit_sprite_mv(fb, img->display, img->display_w, img->display_h, img->screen_x, img->screen_y, BLIT_CORNER, 0);
 		ks_mutex_unlock(&img->display_mutex);
 	}
-
-	// The progress strip of the sound blocks (when s->block_status exists) is
-	// drawn here over the waveform strip, once the overlays are part of the program.
 }
 
 // Whether a slot's text or place differs from what was drawn last
@@ -173,13 +175,17 @@ void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed)
 		}
 }
 
-void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_needed)
+void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_needed, int progress_crop_x)
 {
 	// With the in-window menu: when s->blocks_changed is set while a menu is
 	// open, the whole screen is redrawn (the progress strip runs under it).
 	if (key.redraw_req.exchange(0))
 		*screen_dirty = 1;
 	draw_screen_base(fb, s, *screen_dirty);
+	// the waveform strip with the blocks still being synthesised, as they were
+	// laid out when the view last moved
+	if (s && s->block_status)
+		draw_progress(fb, s, strip, flip_needed, *screen_dirty, progress_crop_x >= 0 ? progress_crop_x : crop_x);
 	// the state's texts first, so that a changed "Play" / "Pause" has its
 	// button redrawn under it (and the old ink erased) in the same frame
 	update_state_texts(s);
@@ -188,8 +194,12 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 	// the overlays over the view as it now is: the play bar, the tool cursor
 	// with the Spray width knob's size, the rhythm and semitone guides
 	if (s && s->img && s->img->composite)
-		draw_overlays((uint32 *) fb, s, s->img, mouse_ax, mouse_ay,
-			ctrl ? (int) ctrl[CTRL_SPRAY_WIDTH].value : 0, mouse_function, flip_needed);
+	{
+		const int tool_width = ctrl ? (int) ctrl[CTRL_SPRAY_WIDTH].value : 0;
+		// the redraw threads draw the overlays over each new view with these
+		display_overlay_inputs(mouse_ax, mouse_ay, tool_width, mouse_function);
+		draw_overlays((uint32 *) fb, s, s->img, mouse_ax, mouse_ay, tool_width, mouse_function, flip_needed);
+	}
 }
 
 void present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew)
@@ -216,7 +226,7 @@ void present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int di
 		ks_mutex_unlock(&img->flip_mutex);
 }
 
-void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down)
+void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down, int progress_crop_x)
 {
 	*buttons_were_down = mouse.lmb > 0 || mouse.mmb > 0 || mouse.rmb > 0;
 	// the system cursor unless the tool cursor drawn over the image hides it
@@ -227,7 +237,7 @@ void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialo
 		// the redraw threads blit the view into sfb0 under flip_mutex
 		if (img)
 			ks_mutex_lock(&img->flip_mutex);
-		draw_screen(sfb0, s, screen_dirty, flip_needed);
+		draw_screen(sfb0, s, screen_dirty, flip_needed, progress_crop_x);
 		if (img)
 			ks_mutex_unlock(&img->flip_mutex);
 	}

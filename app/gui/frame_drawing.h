@@ -17,16 +17,20 @@ struct sound_state_t;
 
 // Steps of the drawing, for the frame loop's own use and for tests. fb is a
 // SCRN_W x SCRN_H screen buffer; *flip_needed is set when anything was drawn.
-void draw_screen_base(uint8 *fb, sound_state_t *s, int screen_dirty);	// background, image frame, image view
+void draw_screen_base(uint8 *fb, sound_state_t *s, int screen_dirty);	// background, image frame, scales, image view
 void draw_panel_sprites(uint8 *fb, int screen_dirty, int *flip_needed);	// controls 0..33
 void update_state_texts(sound_state_t *s);	// the play button's and the lossless button's texts
 void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed);	// free slots, then the controls' slots
-// The whole drawing into fb, steps in order (without presenting)
-void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_needed);
+// The whole drawing into fb, steps in order (without presenting): the
+// background, the scales and the image view; the waveform strip with the
+// synthesis progress, its blocks placed for the view at progress_crop_x (-1:
+// the view's crop_x); the panel; the overlays. The caller holds the image's
+// flip_mutex, against the redraw threads that draw into the same buffer.
+void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_needed, int progress_crop_x = -1);
 
 // sfb0 into sfb1 (through the toolkit's frame when dialogs_drew), then shown;
 // clears *screen_dirty and *flip_needed. Nothing when neither is set.
 void present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew);
 
 // One frame's drawing and presentation into sfb0 / sfb1. s may be NULL.
-void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down);
+void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down, int progress_crop_x = -1);

@@ -3,6 +3,7 @@
 #include "app/gui/image_display.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/overlays.h"
 #include "app/gui/pixel_blit.h"
 #include "app/gui/waveform_strip.h"
 #include "app/graphics/compositing.h"
@@ -468,6 +469,16 @@ static uint8 *build_view(image_state_t *img, view_crop_t c, int dw, int dh, int 
 
 static std::atomic<int> redraw_running{0};
 
+// What the overlays were last drawn with on the main thread; guarded by flip_mutex
+static struct {
+	int set, mouse_x, mouse_y, tool_width, tool;
+} overlay_inputs;
+
+void display_overlay_inputs(int mouse_x, int mouse_y, int tool_width, int tool)
+{
+	overlay_inputs = {1, mouse_x, mouse_y, tool_width, tool};
+}
+
 void image_redraw(sound_state_t *s, int fast)
 {
 	image_state_t *img = s ? s->img : NULL;
@@ -502,8 +513,16 @@ void image_redraw(sound_state_t *s, int fast)
 	free(old);
 	ks_mutex_unlock(&img->display_mutex);
 
+	// the overlays are drawn again over the new view: their erasing copies
+	// from it, and their kept positions are shared with the frame drawing
 	if (!img->display_stopped && img->screen && img->display)
+	{
 		blit_sprite_mv(img->screen, img->display, img->display_w, img->display_h, img->screen_x, img->screen_y, BLIT_CORNER, 0);
+		int moved = 0;	// the redraw flag is set below in any case
+		if (overlay_inputs.set)
+			draw_overlays((uint32 *) img->screen, s, img, overlay_inputs.mouse_x, overlay_inputs.mouse_y,
+				overlay_inputs.tool_width, overlay_inputs.tool, &moved);
+	}
 	ks_mutex_unlock(&img->flip_mutex);
 
 	if (!img->display_stopped && key.loading_strip)

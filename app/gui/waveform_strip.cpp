@@ -16,7 +16,8 @@
 #include <pthread.h>
 #include <vector>
 
-uint8 *strip = NULL;
+std::atomic<uint8 *> strip{NULL};
+static uint8 *retired_strip;	// the strip replaced last, freed at the next replacement
 
 constexpr int STRIP_SAMPLES = 4096;
 
@@ -127,7 +128,7 @@ static void draw_picture(const sound_state_t *s, int n, int strip_h)
 	const int mid = strip_h / 2, half_rows = strip_h - mid;
 	const int pitch = STRIP_SAMPLES * 4;
 	float peak = 0.f;
-	for (int k = 0; k < STRIP_SAMPLES; k++)
+	for (int k = 0; k < STRIP_SAMPLES && n > 0; k++)
 		peak = std::max(peak, bands[k]);
 	const double scale = peak > 0.f ? 256. / peak : 0.;
 	const double half = strip_h / 2 + 0.5;
@@ -183,14 +184,14 @@ uint8 *waveform_gen(sound_state_t *s, int strip_w, int strip_h)
 		uint8 *made = (uint8 *) calloc((size_t) strip_w * strip_h, 4);
 		if (made)
 		{
-			free(strip);
-			strip = made;
+			free(retired_strip);
+			retired_strip = strip.exchange(made);
 			img->strip_w = strip_w;
 			strip_h_made = strip_h;
 		}
 	}
 	if (strip && img->strip_w == strip_w && strip_h_made == strip_h)
-		resize_raster(picture.data(), strip, STRIP_SAMPLES, strip_h, strip_w, strip_h);
+		resize_raster(picture.data(), strip.load(), STRIP_SAMPLES, strip_h, strip_w, strip_h);
 	uint8 *out = strip;
 	ks_mutex_unlock(&img->strip_mutex);
 	ks_mutex_unlock(&img->image_mutex);

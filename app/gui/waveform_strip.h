@@ -16,12 +16,17 @@
 #pragma once
 #include "support/general/int_types.h"
 #include "support/general/threading.h"
+#include <atomic>
 
 struct sound_state_t;
 
 // The strip: WAVEFORM_H rows of the image's strip_w pixels, 4 bytes each; NULL
-// until the first generation. Replaced under the image's strip_mutex.
-extern uint8 *strip;
+// until the first generation. Filled and replaced under the image's
+// strip_mutex. A replaced strip is freed only at the replacement after the
+// next, so a reader that took the pointer just before a replacement (the
+// frame drawing hands it to the progress strip, which then locks) still
+// reads live memory.
+extern std::atomic<uint8 *> strip;
 
 // Generates the strip at strip_w x strip_h into `strip` (reallocated when its
 // size changes, the image's strip_w following) and returns it; the strip is

@@ -2,6 +2,8 @@
 // the resamplers, and image_redraw of a known composite into a memory screen.
 #include "panel_fixture.h"
 #include "app/gui/image_display.h"
+#include "app/gui/frame_drawing.h"
+#include "app/gui/waveform_strip.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/pixel_blit.h"
 #include "app/shell_globals.h"
@@ -237,34 +239,48 @@ TEST(ImageDisplay, FloatRowsResize)
 	free(out);
 }
 
-// A stroke's redraw thread beside the frame drawing: the view is replaced and
-// freed while the main thread blits it (run under ThreadSanitizer too)
-TEST(ImageDisplay, RedrawThreadBesideTheFrameDrawing)
+// A stroke: the redraw thread recomposites and redraws the view (with the
+// overlays over it) while the main thread paints dabs and draws its frames
+// over the same view, and a waveform thread regenerates the strip. The view
+// is replaced and freed many times while the frame drawing and the overlays
+// read it. Run under ThreadSanitizer as well.
+TEST(ImageDisplay, StrokeWhileRedrawing)
 {
 	ShownDoc doc(64, 32, left_half_bright, 40, 20);
-	doc.d.img.display_stopped = 0;
-	ks_thread_t th = 0;
+	image_redraw(&doc.d.s, 0);
+	const int saved_tool = mouse_function, saved_ax = mouse_ax, saved_ay = mouse_ay;
+	mouse_function = 1;	// a spray: the crosshair is drawn over the view
+	mouse_ax = 130;
+	mouse_ay = 110;
+	key.rhythm_overlay_on = 1;
+	ks_thread_t th = 0, wave = 0;
 	ASSERT_EQ(ks_thread_create(&th, constant_image_redraw_thread, &doc.d.s), 1);
-	// until the thread has redrawn a number of times (each sets the flag the frame clears)
-	int redraws = 0;
+	int redraws = 0, dirty = 1, flip = 0;
 	for (int i = 0; redraws < 30 && i < 1000000; i++)
 	{
 		ks_mutex_lock(&doc.d.img.flip_mutex);
-		ks_mutex_lock(&doc.d.img.display_mutex);
-		if (doc.d.img.display)
-			blit_sprite_mv(doc.screen.pixels.data(), doc.d.img.display, doc.d.img.display_w, doc.d.img.display_h, 120, 100, BLIT_CORNER, 0);
-		ks_mutex_unlock(&doc.d.img.display_mutex);
+		draw_screen(doc.screen.pixels.data(), &doc.d.s, &dirty, &flip);
 		redraws += doc.flip;
 		doc.flip = 0;
+		dirty = i % 7 == 0;
 		ks_mutex_unlock(&doc.d.img.flip_mutex);
-		// a stroke's dab
+		// a dab, as the paint queue puts it on the layer
 		ks_mutex_lock(&doc.d.img.image_mutex);
 		doc.d.px(doc.d.img.current, i % 64, i % 32) += 1.f;
 		ks_mutex_unlock(&doc.d.img.image_mutex);
+		mouse_ax = 121 + i % 30;
+		if (i % 10 == 0)
+			waveform_thread_start(&wave, &doc.d.s);
 	}
 	doc.d.img.display_stopped = 1;
 	ks_thread_join_and_null(&th);
+	ks_thread_join_and_null(&wave);
 	doc.d.img.display_stopped = 0;
+	key.rhythm_overlay_on = 0;
+	mouse_function = saved_tool;
+	mouse_ax = saved_ax;
+	mouse_ay = saved_ay;
+	EXPECT_GE(redraws, 30);
 	ASSERT_NE(doc.d.img.display, nullptr);
-	EXPECT_GT(doc.view(0, 0)[0], 0);
+	EXPECT_GT(doc.view(1, 19)[0], 0);	// clear of the rhythm guide and the crosshair
 }
