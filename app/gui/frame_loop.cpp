@@ -2,6 +2,7 @@
 // The order of a frame is fixed. Steps that later parts of the shell add are
 // named where they go, so the order stays readable as they arrive.
 #include "app/gui/frame_loop.h"
+#include "app/gui/action_handlers.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/frame_drawing.h"
 #include "app/gui/key_flags.h"
@@ -151,7 +152,7 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 	frame_panel_buttons(f);
 	if (s)
 		lossless_size_check(s);
-	// Later: the requests of key in their fixed order (frame_actions)
+	frame_actions(f, s);	// the requests of key in their fixed order
 
 	// Later: the Open and console windows, the dialogs registered by their
 	// on-flags, and the window manager; dialogs_drew is theirs
@@ -160,7 +161,7 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 		loaded_file_reception(s);
 	if (s)
 		file_flow_step(&f->argv_state, s, &f->screen_dirty);
-	// Later: Copy, Undo and the other option toggles, the save of "archive.mva"
+	frame_late_actions(f, s);	// Copy, Undo, the option toggles, the save of "archive.mva"
 	if (key.live_toggle_req && s)
 		live_synthesis_toggle(s);
 	if (s)
