@@ -29,6 +29,7 @@
 #include "app/sound/audio_device.h"
 #include "app/sound/sound_state.h"
 #include "support/general/hashing.h"
+#include "support/general/time.h"
 #include "support/general/wrappers.h"
 #include "support/graphics/colour.h"
 #include "support/graphics/colour_spaces.h"
@@ -59,7 +60,9 @@ static void print_composite_hash(sound_state_t *s)
 	if (on == NULL || on[0] == 0 || s->img == NULL)
 		return;
 	image_state_t *img = s->img;
-	key.paint_queue_stop = 1;	// no dab lands between the composite and its hash
+	// the dabs of a stroke still queued are part of the document
+	for (int waited = 0; key.paint_queue_busy && waited < 10000; waited++)
+		sleep_ms(1);
 	process_layers(s);
 	join_live_volume_thread(s);
 	ks_mutex_lock(&img->image_mutex);

@@ -86,9 +86,16 @@ int file_flow_open(sound_state_t *s, const char *path)
 		fclose(cmd_out_file);
 		cmd_out_file = NULL;
 	}
+	int redraw = 0;
+	// a project is its own list of lines: replayed, and copied into the new
+	// history by the loader (an "Open" line of it would read nothing)
+	if (file_type(path) == 3)
+	{
+		load_archive(path, s, text ? text[TEXT_TITLE].text : NULL, &redraw);
+		return 1;
+	}
 	if (file_type(path) == 2)
 		print_analysis_commands(s);
-	int redraw = 0;
 	print_cmd_and_run(0, 1, s, NULL, &redraw, "Open \"%s\"", path);
 	print_cmd_and_run(2, 1, s, NULL, &redraw, "%s", "");
 	return 1;

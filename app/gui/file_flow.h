@@ -45,6 +45,7 @@ int file_flow_argv_next(int argv_state, int argc, char **argv);
 // The file of an "Open" in path: "Opening file : PATH" on standard output, the
 // paint queue stopped, the redraw thread joined, the document folder set, a
 // new history segment started with the analysis settings of a sound, then
-// "Open \"PATH\"" recorded and run. 0 (nothing done) for an empty path or one a
+// "Open \"PATH\"" recorded and run; a project (".mva") is replayed by the
+// archive loader instead. 0 (nothing done) for an empty path or one a
 // command line can't carry (with a message box).
 int file_flow_open(sound_state_t *s, const char *path);
