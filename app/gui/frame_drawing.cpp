@@ -6,6 +6,7 @@
 #include "app/gui/frame_drawing.h"
 #include "app/gui/menu_drawing.h"
 #include "app/gui/menu_native.h"
+#include "app/gui/menu_refresh.h"
 #include "app/gui/overlays.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/key_flags.h"
@@ -138,7 +139,12 @@ void update_state_texts(sound_state_t *s)
 	{
 		snprintf(lossless->texts[2].text, TEXT_SLOT_BYTES, "%s", lossless_mode ? "ON" : "OFF");
 		if (lossless_mode)
-			snprintf(lossless->texts[3].text, TEXT_SLOT_BYTES, "(Reference audio : %.2020s)", input_audio_name);
+		{
+			// the name cut whole so the slot holds it with its frame and stays UTF-8
+			char name[TEXT_SLOT_BYTES - 22];
+			utf8_copy_bounded(name, sizeof name, input_audio_name);
+			snprintf(lossless->texts[3].text, TEXT_SLOT_BYTES, "(Reference audio : %s)", name);
+		}
 		else
 			lossless->texts[3].text[0] = 0;
 	}
