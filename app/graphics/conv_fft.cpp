@@ -4,6 +4,7 @@
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include <fftw3.h>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -282,4 +283,285 @@ void cfft_complex_mul_2D_d(const double *a, const double *b, double *out, xyi_t 
 	size_t n = (size_t) dim.x * (size_t) dim.y;
 	for (size_t i = 0; i < n; i++)
 		cfft_complex_mul_d(&a[i * 2], &b[i * 2], &out[i * 2]);
+}
+
+//==== Device side (clFFT) ====
+
+// clFFT's own state is process-wide and not made for concurrent callers: one
+// lock serialises every call below, and the plan count keeps the teardown
+// from destroying plans that records still hold
+static std::recursive_mutex clfft_lock;
+static int clfft_state = 0;	// 1 once set up
+static int clfft_plan_count = 0;	// plans made and not yet destroyed
+
+static int clfft_fail(const char *where, int err)
+{
+	print_cl_error(where, err);
+	return err;
+}
+
+int clfft_setup(int state)
+{
+	std::lock_guard<std::recursive_mutex> g(clfft_lock);
+	if (state == clfft_state)
+		return 0;
+	if (state == 1)
+	{
+		clfftSetupData d;
+		clfftInitSetupData(&d);
+		d.debugFlags = 0;
+		int err = clfftSetup(&d);
+		if (err)
+			return clfft_fail("clfftSetup (in clfft_setup)", err);
+		clfft_state = 1;
+		return 0;
+	}
+	if (clfft_plan_count > 0)
+		return 0;	// a teardown now would destroy the plans still in use
+	clfftTeardown();
+	clfft_state = 0;
+	return 0;
+}
+
+void print_clfft_version()
+{
+	cl_uint major = 0, minor = 0, patch = 0;
+	if (clfftGetVersion(&major, &minor, &patch) == CLFFT_SUCCESS)
+		wrfprintf(stdout, "clFFT v%d.%d.%d\n", (int) major, (int) minor, (int) patch);
+}
+
+static void destroy_plan(clfftPlanHandle *h)
+{
+	if (clfftDestroyPlan(h) == CLFFT_SUCCESS)
+		clfft_plan_count--;
+	*h = 0;
+}
+
+int clfft_create_tmpbuf(clctx_t *ctx, clfftPlanHandle h, cl_mem *tmp)
+{
+	size_t size = 0;
+	int err = clfftGetTmpBufSize(h, &size);
+	if (err)
+		return clfft_fail("clfftGetTmpBufSize (in clfft_create_tmpbuf)", err);
+	if (*tmp)
+	{
+		size_t have = 0;
+		clGetMemObjectInfo(*tmp, CL_MEM_SIZE, sizeof(have), &have, NULL);
+		if (have == size && size)
+			return 0;
+		clReleaseMemObject(*tmp);
+		*tmp = NULL;
+	}
+	if (size == 0)
+		return 0;
+	*tmp = clCreateBuffer(ctx->context, CL_MEM_READ_WRITE, size, NULL, &err);
+	if (err)
+	{
+		*tmp = NULL;
+		return clfft_fail("clCreateBuffer (in clfft_create_tmpbuf)", err);
+	}
+	return 0;
+}
+
+// A plan of dim dimensions and lengths, baked on ctx's queue; where names the caller
+static int make_plan(clctx_t *ctx, clfftPlanHandle *h, clfftDim dim, const size_t *lengths, float fwd_scale,
+	int precision, int in_layout, int out_layout, int location, const char *where)
+{
+	char name[96];
+	int err = clfft_setup(1);
+	if (err)
+		return err;
+	err = clfftCreateDefaultPlan(h, ctx->context, dim, lengths);
+	if (err)
+	{
+		snprintf(name, sizeof(name), "clfftCreateDefaultPlan (in %s)", where);
+		return clfft_fail(name, err);
+	}
+	clfft_plan_count++;
+	const char *step = NULL;
+	if ((err = clfftSetPlanPrecision(*h, (clfftPrecision) precision)))
+		step = "clfftSetPlanPrecision";
+	else if ((err = clfftSetLayout(*h, (clfftLayout) in_layout, (clfftLayout) out_layout)))
+		step = "clfftSetLayout";
+	else if ((err = clfftSetResultLocation(*h, (clfftResultLocation) location)))
+		step = "clfftSetResultLocation";
+	else if ((err = clfftSetPlanScale(*h, CLFFT_FORWARD, fwd_scale)) || (err = clfftSetPlanScale(*h, CLFFT_BACKWARD, 1.f)))
+		step = "clfftSetPlanScale";
+	else if ((err = clfftBakePlan(*h, 1, &ctx->command_queue, NULL, NULL)))
+		step = "clfftBakePlan";
+	if (step)
+	{
+		snprintf(name, sizeof(name), "%s (in %s)", step, where);
+		destroy_plan(h);
+		return clfft_fail(name, err);
+	}
+	return 0;
+}
+
+int clfft_make_plan_2d(clctx_t *ctx, clfft_plan_2d_t *p, xyi_t n, int precision, int in_layout, int out_layout, int location)
+{
+	std::lock_guard<std::recursive_mutex> g(clfft_lock);
+	memset(p, 0, sizeof(*p));
+	if (ctx == NULL || ctx->context == NULL || n.x <= 0 || n.y <= 0)
+		return CL_INVALID_VALUE;
+	const size_t lengths[2] = {(size_t) n.x, (size_t) n.y};
+	int err = make_plan(ctx, &p->plan, CLFFT_2D, lengths, (float) (1. / ((double) n.x * n.y)), precision, in_layout, out_layout, location, "clfft_make_plan_2d");
+	if (err)
+		return err;
+	err = clfft_create_tmpbuf(ctx, p->plan, &p->tmp_buf);
+	if (err == 0)
+	{
+		p->data_buf = clCreateBuffer(ctx->context, CL_MEM_READ_WRITE, (size_t) n.x * n.y * 2 * sizeof(float), NULL, &err);
+		if (err)
+		{
+			p->data_buf = NULL;
+			print_cl_error("clCreateBuffer (in clfft_make_plan_2d)", err);
+		}
+	}
+	if (err)
+	{
+		clfft_free_plan(p);
+		return err;
+	}
+	p->n_x = n.x;
+	p->n_y = n.y;
+	return 0;
+}
+
+int clfft_make_plan_1d(clctx_t *ctx, clfftPlanHandle *h, int n, int precision, int in_layout, int out_layout, int location, cl_mem *tmp)
+{
+	std::lock_guard<std::recursive_mutex> g(clfft_lock);
+	*h = 0;
+	if (ctx == NULL || ctx->context == NULL || n <= 0)
+		return CL_INVALID_VALUE;
+	const size_t len = (size_t) n;
+	int err = make_plan(ctx, h, CLFFT_1D, &len, 1.f / n, precision, in_layout, out_layout, location, "clfft_make_plan_1d");
+	if (err)
+		return err;
+	err = clfft_create_tmpbuf(ctx, *h, tmp);
+	if (err)
+		destroy_plan(h);
+	return err;
+}
+
+void clfft_free_plan(clfft_plan_2d_t *p)
+{
+	std::lock_guard<std::recursive_mutex> g(clfft_lock);
+	if (p == NULL)
+		return;
+	if (p->data_buf)
+		clReleaseMemObject(p->data_buf);
+	if (p->tmp_buf)
+		clReleaseMemObject(p->tmp_buf);
+	if (p->plan)
+		destroy_plan(&p->plan);
+	memset(p, 0, sizeof(*p));
+}
+
+int clfft_update_plan_2d(clctx_t *ctx, clfft_plan_2d_t *p, xyi_t n)
+{
+	std::lock_guard<std::recursive_mutex> g(clfft_lock);
+	if (p->plan && p->n_x == n.x && p->n_y == n.y)
+		return 0;
+	clfft_free_plan(p);
+	return clfft_make_plan_2d(ctx, p, n, CLFFT_SINGLE, CLFFT_COMPLEX_INTERLEAVED, CLFFT_COMPLEX_INTERLEAVED, CLFFT_INPLACE);
+}
+
+int clfft_2d(clctx_t *ctx, clfft_plan_2d_t *p, float *data, xyi_t n, int backward)
+{
+	std::lock_guard<std::recursive_mutex> g(clfft_lock);
+	if (ctx == NULL || ctx->command_queue == NULL || p == NULL || data == NULL)
+		return CL_INVALID_VALUE;
+	int err = clfft_update_plan_2d(ctx, p, n);
+	if (err)
+		return err;
+	cl_command_queue q = ctx->command_queue;
+	const size_t bytes = (size_t) n.x * n.y * 2 * sizeof(float);
+	err = clEnqueueWriteBuffer(q, p->data_buf, CL_FALSE, 0, bytes, data, 0, NULL, NULL);
+	if (err)
+	{
+		// The queue must be empty before returning: nothing may still read
+		// from or write into the caller's array
+		clFinish(q);
+		return clfft_fail("clEnqueueWriteBuffer (in clfft_2d)", err);
+	}
+	err = clfftEnqueueTransform(p->plan, backward ? CLFFT_BACKWARD : CLFFT_FORWARD, 1, &q, 0, NULL, NULL, &p->data_buf, NULL, p->tmp_buf);
+	if (err)
+	{
+		clFinish(q);
+		return clfft_fail("clfftEnqueueTransform (in clfft_2d)", err);
+	}
+	// The read is queued last, so every failure above leaves data as it was
+	err = clEnqueueReadBuffer(q, p->data_buf, CL_FALSE, 0, bytes, data, 0, NULL, NULL);
+	int fin = clFinish(q);
+	if (err)
+		return clfft_fail("clEnqueueReadBuffer (in clfft_2d)", err);
+	if (fin)
+		return clfft_fail("clFinish (in clfft_2d)", fin);
+	return 0;
+}
+
+int clfft_1d_selfcontained(clctx_t *ctx, cl_mem in, cl_mem out, int direction, int n)
+{
+	std::lock_guard<std::recursive_mutex> g(clfft_lock);
+	clfftPlanHandle h = 0;
+	cl_mem tmp = NULL;
+	const int fwd = direction == CLFFT_FORWARD;
+	int err = clfft_make_plan_1d(ctx, &h, n, CLFFT_SINGLE, fwd ? CLFFT_REAL : CLFFT_HERMITIAN_INTERLEAVED,
+		fwd ? CLFFT_HERMITIAN_INTERLEAVED : CLFFT_REAL, CLFFT_OUTOFPLACE, &tmp);
+	if (err)
+		return err;
+	err = clfftEnqueueTransform(h, fwd ? CLFFT_FORWARD : CLFFT_BACKWARD, 1, &ctx->command_queue, 0, NULL, NULL, &in, &out, tmp);
+	int fin = clFinish(ctx->command_queue);
+	if (err)
+		print_cl_error("clfftEnqueueTransform (in clfft_1d_selfcontained)", err);
+	else if (fin)
+		err = clfft_fail("clFinish (in clfft_1d_selfcontained)", fin);
+	if (tmp)
+		clReleaseMemObject(tmp);
+	destroy_plan(&h);
+	clfft_setup(0);	// torn down only when no other plan lives
+	return err;
+}
+
+int clfft_1d_selfcontained_local(clctx_t *ctx, float *in, float *out, int direction, int n)
+{
+	if (ctx == NULL || ctx->context == NULL || in == NULL || out == NULL || n <= 0)
+		return CL_INVALID_VALUE;
+	const int fwd = direction == CLFFT_FORWARD;
+	const size_t in_bytes = (size_t) (fwd ? n : n + 2) * sizeof(float), out_bytes = (size_t) (fwd ? n + 2 : n) * sizeof(float);
+	int err = 0, err2 = 0;
+	cl_mem din = clCreateBuffer(ctx->context, CL_MEM_READ_WRITE, in_bytes, NULL, &err);
+	cl_mem dout = err ? NULL : clCreateBuffer(ctx->context, CL_MEM_READ_WRITE, out_bytes, NULL, &err2);
+	if (err || err2)
+	{
+		if (din && err == 0)
+			clReleaseMemObject(din);
+		return clfft_fail("clCreateBuffer (in clfft_1d_selfcontained_local)", err ? err : err2);
+	}
+	err = clEnqueueWriteBuffer(ctx->command_queue, din, CL_TRUE, 0, in_bytes, in, 0, NULL, NULL);
+	if (err)
+		print_cl_error("clEnqueueWriteBuffer (in clfft_1d_selfcontained_local)", err);
+	else
+		err = clfft_1d_selfcontained(ctx, din, dout, direction, n);
+	if (err == 0)
+	{
+		err = clEnqueueReadBuffer(ctx->command_queue, dout, CL_TRUE, 0, out_bytes, out, 0, NULL, NULL);
+		if (err)
+			print_cl_error("clEnqueueReadBuffer (in clfft_1d_selfcontained_local)", err);
+	}
+	clReleaseMemObject(din);
+	clReleaseMemObject(dout);
+	clFinish(ctx->command_queue);
+	return err;
+}
+
+int fft2d_device_or_cpu(clctx_t *ctx, clfft_plan_2d_t *dev_plan, cfft_plan_t *cpu_plan, float *data, xyi_t n, int backward)
+{
+	if (ctx && ctx->context && dev_plan && clfft_2d(ctx, dev_plan, data, n, backward) == 0)
+		return 0;
+	// No device, or it failed with data untouched: the same transform on the CPU
+	if (cpu_plan->n_x != n.x || cpu_plan->n_y != n.y || cpu_plan->elem_size != 4)
+		cfft_2D_create_plan(cpu_plan, n, 4);
+	return cfft_2D(cpu_plan, data, backward);
 }

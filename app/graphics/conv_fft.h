@@ -19,12 +19,21 @@
 // in this program passes single precision) and return -1 for a double plan.
 // One plan record is used by one thread at a time.
 //
-// The GPU side has no OpenCL in this build: init_cl_context always reports that
-// no platform exists, which sends the convolution down the CPU path.
+// The device side runs the same 2D transforms through clFFT on an OpenCL
+// context (libraries/opencl_context.h), scaled the same way. Its functions
+// return 0 or the OpenCL or clFFT status; on a failure the host data is as it
+// was, so the caller can transform it on the CPU instead (fft2d_device_or_cpu
+// does both). clFFT is set up on the first device plan and kept set up while
+// any plan lives; device calls are serialised by one lock.
+//
+//	clfft_plan_2d_t cl = {};
+//	fft2d_device_or_cpu(&clctx, &cl, &plan, data, n, 0);	// device, else FFTW
+//	clfft_free_plan(&cl);
 #pragma once
 #include <cstddef>
 #include "support/general/xyz.h"
 #include "support/libraries/opencl_context.h"
+#include <clFFT.h>
 
 // Switches on FFTW's planner lock. Call once at start-up, before other threads
 // plan; the first plan made here also calls it.
@@ -72,3 +81,34 @@ void cfft_complex_mul_d(const double *a, const double *b, double *out);
 void cfft_complex_mul_2D_f(const float *a, const float *b, float *out, xyi_t dim);
 void cfft_complex_mul_2D_d(const double *a, const double *b, double *out, xyi_t dim);
 
+
+// Device side (clFFT)
+struct clfft_plan_2d_t {
+	int n_x, n_y;			// the transform size, 0 = no plan
+	clfftPlanHandle plan;
+	cl_mem data_buf;		// n_x * n_y complex floats on the device
+	cl_mem tmp_buf;			// the plan's temporary buffer, or NULL
+};
+
+// state 1 sets clFFT up, 0 tears it down (refused while plans exist); 0 or the status
+int clfft_setup(int state);
+void print_clfft_version();	// "clFFT v%d.%d.%d" on standard output
+int clfft_make_plan_2d(clctx_t *ctx, clfft_plan_2d_t *p, xyi_t n, int precision, int in_layout, int out_layout, int location);
+int clfft_make_plan_1d(clctx_t *ctx, clfftPlanHandle *h, int n, int precision, int in_layout, int out_layout, int location, cl_mem *tmp);
+int clfft_create_tmpbuf(clctx_t *ctx, clfftPlanHandle h, cl_mem *tmp);
+void clfft_free_plan(clfft_plan_2d_t *p);	// buffers and plan; the record zeroed
+// Remakes p as a single-precision, interleaved, in-place plan when its size is not n
+int clfft_update_plan_2d(clctx_t *ctx, clfft_plan_2d_t *p, xyi_t n);
+// In-place 2D transform of the n.x * n.y complex floats of data on the device,
+// forward (scaled 1/N) or backward. On a failure data is unchanged.
+int clfft_2d(clctx_t *ctx, clfft_plan_2d_t *p, float *data, xyi_t n, int backward);
+// A 1D real transform between device buffers, forward (n reals to n/2 + 1
+// complex) or backward (direction 1); the plan is made and destroyed here
+int clfft_1d_selfcontained(clctx_t *ctx, cl_mem in, cl_mem out, int direction, int n);
+// The same from and to host arrays (n floats in and n + 2 out forward, the reverse backward)
+int clfft_1d_selfcontained_local(clctx_t *ctx, float *in, float *out, int direction, int n);
+
+// The 2D transform on the device when ctx has a context, else (or when the
+// device fails) on the CPU with cpu_plan (remade for n when needed). 0, or
+// the CPU transform's -1.
+int fft2d_device_or_cpu(clctx_t *ctx, clfft_plan_2d_t *dev_plan, cfft_plan_t *cpu_plan, float *data, xyi_t n, int backward);

@@ -16,6 +16,7 @@ conv_cache_entry_t *conv_cache = NULL;
 size_t conv_cache_as = 0;
 cfft_plan_t plan_2D_conv = {};
 clctx_t clctx = {};
+clfft_plan_2d_t plan_2D_conv_cl = {};
 
 static std::atomic<int> opencl_ready{0}, opencl_failed{0};
 
@@ -38,6 +39,19 @@ int init_opencl()
 	if (code != INT_MIN)
 		return code;
 	return opencl_ready ? 0 : -1;
+}
+
+int conv_device_allow_cpu = 0;
+
+// The device of the transforms: a GPU, or any device once allowed; NULL for the CPU path
+static clctx_t *conv_device()
+{
+	if (init_opencl() != 0)
+		return NULL;
+	cl_device_type type = 0;
+	if (clGetDeviceInfo(clctx.device, CL_DEVICE_TYPE, sizeof(type), &type, NULL) != CL_SUCCESS)
+		return NULL;
+	return (type & CL_DEVICE_TYPE_GPU) || conv_device_allow_cpu ? &clctx : NULL;
 }
 
 //==== Cache ====
@@ -168,11 +182,12 @@ float *make_or_find_fft2d_result(float **rows, uint64 hash, xyi_t dim, xyi_t pad
 		}
 	}
 
-	// No OpenCL context in this build, so the transform always runs on the CPU
-	init_opencl();
-	if (plan_2D_conv.n_x != padded.x || plan_2D_conv.n_y != padded.y || plan_2D_conv.elem_size != 4)
-		cfft_2D_create_plan(&plan_2D_conv, padded, 4);
-	if (cfft_2D(&plan_2D_conv, spectrum, 0) != 0 || add_conv_result_to_cache(1, hash, 0, spectrum, padded.x, padded.y) != 0)
+	// On the device when there is one; a device failure leaves the array as
+	// it was and the CPU transforms it, so no untransformed array is ever
+	// cached as a spectrum
+	clctx_t *dev = conv_device();
+	if (fft2d_device_or_cpu(dev, &plan_2D_conv_cl, &plan_2D_conv, spectrum, padded, 0) != 0
+		|| add_conv_result_to_cache(1, hash, 0, spectrum, padded.x, padded.y) != 0)
 	{
 		free(spectrum);
 		return NULL;
@@ -223,7 +238,10 @@ void blend_layers_conv(float **src, float **dst, xyi_t dim, xyi_t centre, int lo
 		if (err == 0)
 		{
 			cfft_complex_mul_2D_f(Fs, Fd, P, padded);
-			err = cfft_2D_c2r_full_ifft(&plan_2D_conv, P, 4, R, 4, padded);
+			clctx_t *dev = conv_device();
+			err = fft2d_device_or_cpu(dev, &plan_2D_conv_cl, &plan_2D_conv, P, padded, 1);
+			if (err == 0)
+				cfft_copy_c2r(P, 4, R, 4, padded);
 		}
 		if (err)
 		{

@@ -5,8 +5,9 @@
 //
 // Every image and every convolution result is cached under a hash of its pixels
 // (and of its size): an entry used in a compositing pass lives on, and the first
-// pass that does not use it frees it. The transforms run on the CPU; the GPU path
-// needs an OpenCL context, which init_opencl reports as missing in this build.
+// pass that does not use it frees it. The transforms run on an OpenCL GPU when
+// init_opencl finds one (clFFT, conv_fft.h), else on the CPU (FFTW); a device
+// failure redoes that transform on the CPU.
 // Everything here runs under image_mutex inside a compositing pass, one thread at
 // a time; only init_opencl may be called from anywhere.
 #pragma once
@@ -27,7 +28,11 @@ struct conv_cache_entry_t {
 extern conv_cache_entry_t *conv_cache;	// grows by 2, new entries zeroed; entries never move within it
 extern size_t conv_cache_as;		// entries allocated
 extern cfft_plan_t plan_2D_conv;	// the CPU plan, remade when the padded size changes
-extern clctx_t clctx;			// the OpenCL context (never opened in this build)
+extern clctx_t clctx;			// the OpenCL context of the device transforms, opened by init_opencl
+extern clfft_plan_2d_t plan_2D_conv_cl;	// the device plan, remade when the padded size changes
+// 0 (default): the transforms use the OpenCL device only when it is a GPU,
+// since FFTW beats a CPU driver such as PoCL on the same cores; 1: any device
+extern int conv_device_allow_cpu;
 
 // 0 when clctx is usable. The first call tries to open it and returns the error
 // code on failure (printed); later calls return 0 or -1. A failure is final.
