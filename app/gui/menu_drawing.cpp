@@ -256,3 +256,28 @@ int menu_entry_at(const menu_t *m, int x, int y)
 	}
 	return -1;
 }
+
+void menu_print_geometry(FILE *out, menu_t *menus, int menu_count, bitmap_font_t font)
+{
+	if (out == NULL || menus == NULL)
+		return;
+	fprintf(out, "Menu bar height %d\n", MENU_BAR_H);
+	for (int i = 0; i < menu_count; i++)
+	{
+		if (!menu_native_shown(i))
+			continue;
+		const menu_t *m = &menus[i];
+		fprintf(out, "Menu \"%s\" title %d %d\n", m->title, m->x + 6, m->x + text_width(m->title, font) + 18);
+		// the drop-down's layout of draw_drop_down
+		int y = MENU_BAR_H + 1;
+		for (int j = 0; j < m->entry_count; j++)
+		{
+			const menu_entry_t *e = &m->entries[j];
+			int eh = entry_height(e, &font);
+			if (e->action)
+				fprintf(out, "Menu entry \"%s\" %d box %d %d %d %d\n", e->label, e->action, m->x + 6, y, m->width, eh);
+			y += eh;
+		}
+	}
+	fflush(out);
+}

@@ -13,6 +13,7 @@
 #pragma once
 #include "support/general/int_types.h"
 #include "app/font/bitmap_font.h"
+#include <cstdio>
 
 struct menu_t;
 
@@ -40,3 +41,12 @@ void menu_compose_window(const uint8 *gui, uint8 *window, int dialogs_drew);
 // included: choosing them does nothing)
 int menu_bar_title_at(menu_t *menus, int menu_count, int x, int y);
 int menu_entry_at(const menu_t *m, int x, int y);
+
+// Where the bar puts every title and entry, in window coordinates, one line
+// each, for scripts that drive the window from outside:
+//	Menu bar height 20
+//	Menu "Operations" title 290 378
+//	Menu entry "Horizontal Flip" 7030 box 296 64 250 20
+// (an entry's box is where its menu's drop-down shows it when opened).
+// menu_init prints it on stdout when MIRAVOLANTEX_PRINT_MENU_GEOMETRY is set.
+void menu_print_geometry(FILE *out, menu_t *menus, int menu_count, bitmap_font_t font);

@@ -1,6 +1,7 @@
 // menu_table.cpp: see menu_table.h
 #include "app/gui/menu_table.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/menu_drawing.h"
 #include "app/gui/menu_native.h"
 #include "support/general/wrappers.h"
 #include "support/text/string.h"
@@ -273,6 +274,9 @@ menu_t *menu_init(int *menu_count_out, bitmap_font_t font)
 	// the bar holds one line of the menu font with a little air
 	MENU_BAR_H = font.h + 4;
 	mac_menu_init(m);
+	const char *print = getenv("MIRAVOLANTEX_PRINT_MENU_GEOMETRY");
+	if (print && print[0])
+		menu_print_geometry(stdout, m, MENU_COUNT, font);
 	return m;
 }
 
