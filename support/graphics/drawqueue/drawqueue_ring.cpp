@@ -61,6 +61,7 @@ void dqnq_init()
 	ring->buf = (uint8 *) calloc(ring->size, 1);
 	ring->read_pos = ring->write_pos = ring->tail_skip = 0;
 	ring->free_bytes = (int) ring->size;
+	ring->room = ring->unpublished = 0;
 	ring->avail = 0;
 	ring->next_pos = 0;
 	ring->sleeping = 0;
@@ -89,6 +90,7 @@ void dqnq_reset()
 	ring->next_pos = 0;
 	ring->avail = 0;
 	ring->free_bytes = (int) ring->size;
+	ring->room = ring->unpublished = 0;
 }
 
 void dqnq_quit()
@@ -120,6 +122,7 @@ void dqnq_drain()
 	dqnq_ring_t *ring = fb->dqnq;
 	if (ring == NULL || ring->running.load() == 0 || dqnq_in_replay)
 		return;
+	dqnq_publish();	// the drain waits for every committed record
 	ring->finish = 1;
 	wake_consumer(ring);
 	ring->done_sem.acquire();
@@ -135,11 +138,16 @@ void dqnq_before_queue_write()
 
 // Records
 
-// Waits until n bytes may be reserved, waking the consumer so that it frees room
+// Waits until n bytes may be reserved, taking what the consumer freed and
+// publishing what it has not seen yet so that it can free more
 static void wait_for_room(dqnq_ring_t *ring, int n)
 {
-	while (ring->free_bytes.load() - ring->tail_skip < n)
+	while (ring->room - ring->tail_skip < n)
 	{
+		ring->room += ring->free_bytes.exchange(0);
+		if (ring->room - ring->tail_skip >= n)
+			break;
+		dqnq_publish();
 		wake_consumer(ring);
 		cpu_pause();
 	}
@@ -157,7 +165,7 @@ static void reserve_at(dqnq_ring_t *ring, int off, int n, int type)
 	wait_for_room(ring, n);
 	dqnq_write_type_id(&ring->buf[off], type);
 	ring->next_pos.store(next, std::memory_order_release);
-	ring->free_bytes -= n;
+	ring->room -= n;
 }
 
 static void execute_record(const uint8 *buf, int type, size_t *pos);
@@ -203,7 +211,18 @@ void dqnq_finish_entry(int type)
 	dqnq_ring_t *ring = fb->dqnq;
 	ring->write_pos = ring->next_pos.load(std::memory_order_relaxed);
 	ring->unreplayed = 1;
-	ring->avail += record_bytes(type);	// publishes the record
+	ring->unpublished += record_bytes(type);
+	if (ring->unpublished >= DQNQ_BATCH)
+		dqnq_publish();
+}
+
+void dqnq_publish()
+{
+	dqnq_ring_t *ring = fb->dqnq;
+	if (ring == NULL || ring->unpublished == 0 || dqnq_in_replay)
+		return;
+	ring->avail += ring->unpublished;	// publishes the records
+	ring->unpublished = 0;
 	// A consumer that went to sleep after its last look at avail is woken here
 	wake_consumer(ring);
 }
@@ -342,24 +361,40 @@ void dqnq_read_execute(int type, size_t *pos)
 	execute_record(fb->dqnq->buf, type, pos);
 }
 
-// Replays what is available from *pos; 0 when the ring must be re-read from its start
+// Replays what is available. The shared counters move once per batch: the
+// bytes replayed are given back (avail down, free_bytes up) every
+// DQNQ_BATCH bytes and when the published ones run out
 static void replay_available(dqnq_ring_t *ring)
 {
 	int size = (int) ring->size;
 	size_t pos = ring->read_pos;
 	if (size - (int) pos < 4)
 		pos = 0;
-	while (ring->avail.load() > 0 && ring->running.load())
+	int have = ring->avail.load(), done = 0;
+	auto give_back = [&]()
 	{
+		ring->avail -= done;
+		ring->free_bytes += done;
+		done = 0;
+	};
+	while (ring->running.load(std::memory_order_relaxed))
+	{
+		if (have <= 0 || done >= DQNQ_BATCH)
+		{
+			give_back();
+			have = ring->avail.load();
+			if (have <= 0)
+				break;
+		}
 		int type = dqnq_read_type_id(ring->buf, &pos);
 		// The type is checked before it indexes the size table
 		int payload = valid_type(type) ? dqnqt_arg_size[type] : 0;
-		ring->avail -= payload + 4;
+		have -= payload + 4;
+		done += payload + 4;
 		if (type == DQNQT_WRAP)
 		{
 			pos = 0;
 			ring->read_pos = 0;
-			ring->free_bytes += 4;
 			continue;
 		}
 		size_t next = pos + payload;
@@ -371,8 +406,8 @@ static void replay_available(dqnq_ring_t *ring)
 			wrfprintf(stderr, "Discrepancy in dqnq_thread for type %d: %d bytes\n", type, (int) (pos - start) - payload);
 		pos = next;
 		ring->read_pos = (int) next;
-		ring->free_bytes += payload + 4;
 	}
+	give_back();
 }
 
 void dqnq_thread(dqnq_ring_t *ring)

@@ -44,16 +44,22 @@ enum
 extern const int32 dqnqt_arg_size[DQNQT_COUNT];	// payload bytes per record type
 
 // The ring of a frame buffer (fb->dqnq). Producer-owned: write_pos, next_pos,
-// tail_skip; consumer-owned: read_pos; shared only through the atomics.
+// tail_skip, room, unpublished; consumer-owned: read_pos; shared only through
+// the atomics. Each side moves the shared counters in batches of about
+// DQNQ_BATCH bytes, not per record: an atomic add on a line the other core
+// has just written costs about as much as the record itself.
+#define DQNQ_BATCH 2048
 struct dqnq_ring_t
 {
 	uint8 *buf;
 	size_t size;			// 0x100000
 	int read_pos;			// next record to replay
 	int write_pos;			// where the next record is reserved
-	alignas(64) std::atomic<int> free_bytes;	// bytes that may still be reserved
-	alignas(64) std::atomic<int> avail;		// committed bytes not yet replayed
+	alignas(64) std::atomic<int> free_bytes;	// bytes freed by the replay and not yet taken into room
+	alignas(64) std::atomic<int> avail;		// published bytes not yet replayed
 	int tail_skip;			// bytes left at the ring's end by the last wrap
+	int room;			// bytes the producer took from free_bytes and has not reserved
+	int unpublished;		// bytes committed and not yet added to avail
 	std::atomic<int> next_pos;	// just after the record being written
 	alignas(64) std::atomic<int> sleeping;	// 1 while the replay thread waits; changed by exchange only
 	std::atomic<int> finish;	// drain: 0 none, 1 requested, 2 one more empty pass
@@ -82,7 +88,10 @@ void dqnq_before_queue_write();
 
 // Records
 void *dqnq_new_entry(int type);		// reserves a record: the address of its payload
-void dqnq_finish_entry(int type);	// commits (publishes) it
+// Commits it; the committed records are published to the replay thread once
+// they make DQNQ_BATCH bytes, and before every drain and every wait for room
+void dqnq_finish_entry(int type);
+void dqnq_publish();			// publishes the committed records now
 void dqnq_thread(dqnq_ring_t *ring);
 // The replay thread's sleep: returns at once when work, a drain or the stop
 // came before it, else when a publisher wakes it
