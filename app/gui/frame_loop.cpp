@@ -3,6 +3,8 @@
 // named where they go, so the order stays readable as they arrive.
 #include "app/gui/frame_loop.h"
 #include "app/gui/action_handlers.h"
+#include "app/gui/input_bridge.h"
+#include "app/gui/panel_mouse.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/frame_drawing.h"
 #include "app/gui/key_flags.h"
@@ -34,6 +36,8 @@ void frame_state_init(frame_state_t *f, int argc)
 	f->first_frame = 1;
 	f->argv_state = argc;
 	f->pressed_button = -1;
+	f->menu_hover = f->prev_menu_hover = -1;
+	f->prev_menu_opened = -2;
 	f->settle_until = get_time_hr() + WINDOW_SETTLE_SECONDS;
 }
 
@@ -71,11 +75,8 @@ int frame_input(frame_state_t *f)
 	}
 	mouse_post_event_proc(&mouse, &zc);
 
-	// Later: the pixel-GUI input bridge derives the pointer and the wheel's
-	// zoom steps from the toolkit's view; until then the pointer is the
-	// mouse's window position as it is
-	mouse_ax = (int) mouse.a.x;
-	mouse_ay = (int) mouse.a.y - MENU_BAR_H;
+	// the pointer, the buttons, the wheel's zoom steps and the middle button's view drag
+	input_bridge_frame(&f->mouse_b, menu_opened);
 	return resized;
 }
 
@@ -132,12 +133,12 @@ void frame_panel_buttons(frame_state_t *f)
 
 int frame_step(frame_state_t *f, sound_state_t *s)
 {
-	// Later: the previous frame's fine mode is kept for the mouse work
+	f->prev_fine_mode = f->fine_mode;
 	int resized = frame_input(f);
 	if (resized)
 		frame_resize(f, s);
 	textedit_add(cur_textedit, NULL);
-	// Later: the interaction mode of this frame (panel, tool, view drag, menu)
+	panel_interaction_mode(f);	// panel, tool, view drag or menu, and the status line's help
 
 	if (key.panel_refresh_req)
 	{
@@ -146,10 +147,19 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 		after_res_change(ctrl, text, s);
 		f->screen_dirty = 1;
 	}
-	// Later: the status line (tool help, pointer readout), the mouse work on the
-	// panel and the image (knobs, the other buttons, tools, view drag, menu),
-	// the History units, the native menu's refresh, the Volume knob's gain
-	frame_panel_buttons(f);
+	// Later: the pointer readout in the status line
+	panel_mouse_work(f, s);	// knobs, buttons, tools, view drag, menu
+	// Later: the History units, the native menu's refresh
+	if (mac_redraw)
+	{
+		// after a native menu action or Esc: everything redrawn, the tool buttons synchronised
+		mac_redraw = 0;
+		f->screen_dirty = 1;
+		f->interaction_mode = 0;
+		f->prev_interaction_mode = -1;
+	}
+	panel_release_work(f, s);	// the Volume gain, Gamma/intensity drags, releases, tool buttons
+	f->prev_interaction_mode = f->interaction_mode;
 	if (s)
 		lossless_size_check(s);
 	frame_actions(f, s);	// the requests of key in their fixed order
