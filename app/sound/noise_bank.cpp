@@ -79,11 +79,19 @@ static void band_of_row(const noise_bank_job_t *j, const freq_axis_t *ax, int i,
 	}
 }
 
+// The first row of the worker's next group, or -1 when none is left
+static int next_group_start(noise_bank_job_t *j, int previous)
+{
+	int g0 = j->next_group ? j->row_begin + j->next_group->fetch_add(1) * NOISE_BANK_GROUP
+		: previous < 0 ? j->row_begin : previous + NOISE_BANK_GROUP;
+	return g0 < j->row_end ? g0 : -1;
+}
+
 int noise_array_loop_thread(noise_bank_job_t *j)
 {
 	freq_axis_t ax = make_freq_axis(j->base, j->fmin, j->fmax);
 	int len = j->len, h = j->h;
-	for (int g0 = j->row_begin; g0 < j->row_end; g0 += NOISE_BANK_GROUP)
+	for (int g0 = next_group_start(j, -1); g0 >= 0; g0 = next_group_start(j, g0))
 	{
 		int g1 = g0 + NOISE_BANK_GROUP < j->row_end ? g0 + NOISE_BANK_GROUP : j->row_end;
 		for (int r = g0; r < g1; r++)
@@ -205,8 +213,11 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 		return 0;
 	}
 
-	// share the rows by groups that fill whole cache lines of the bank
+	// Share the rows by groups that fill whole cache lines of the bank, taken
+	// one at a time: the helpers run at low priority, and on a busy machine
+	// the calling thread then does the groups they don't get to
 	int groups = (h + NOISE_BANK_GROUP - 1) / NOISE_BANK_GROUP;
+	std::atomic<int> next_group(0);
 	int wk = p->workers < 1 ? 1 : p->workers > groups ? groups : p->workers;
 	noise_bank_job_t *jobs = (noise_bank_job_t *) calloc((size_t) wk, sizeof(noise_bank_job_t));
 	ks_thread_t *th = (ks_thread_t *) calloc((size_t) wk, sizeof(ks_thread_t));
@@ -223,10 +234,9 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 		j->bank = b;
 		j->row_rms = rms;
 		j->cancel = cancel;
-		j->row_begin = (int) ((int64_t) k * groups / wk) * NOISE_BANK_GROUP;
-		j->row_end = (int) ((int64_t) (k + 1) * groups / wk) * NOISE_BANK_GROUP;
-		if (j->row_end > h)
-			j->row_end = h;
+		j->row_begin = 0;
+		j->row_end = h;
+		j->next_group = &next_group;
 		j->work = (float *) malloc((size_t) NOISE_BANK_GROUP * n * sizeof(float));
 		if (j->work == NULL)
 			ok = 0;

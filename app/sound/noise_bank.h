@@ -42,7 +42,9 @@ struct noise_bank_params_t {
 	int workers;		// threads sharing the rows, at least 1
 };
 
-// One worker's share: storage rows row_begin .. row_end - 1 of the bank
+// One worker's share: storage rows row_begin .. row_end - 1 of the bank, or,
+// with next_group set, the groups of NOISE_BANK_GROUP rows of that range that
+// the worker takes one at a time from the counter shared by all workers
 struct noise_bank_job_t {
 	int len, h;			// bank length and row count
 	const float *spectrum;		// the tilted spectrum, half-complex, len floats (shared, read only)
@@ -53,6 +55,7 @@ struct noise_bank_job_t {
 	int row_begin, row_end;		// storage rows (0 at the top)
 	float *row_rms;			// by storage row
 	const std::atomic<int> *cancel;	// polled between rows; NULL for none
+	std::atomic<int> *next_group;	// the next group to take, shared by the workers; NULL: the whole range
 };
 
 enum { NOISE_BANK_GROUP = 16 };	// rows a worker finishes before writing them out together (one cache line)

@@ -19,6 +19,7 @@
 #include "support/math/dsp.h"
 #include "support/math/functions.h"
 #include "support/memory/alloc.h"
+#include <sys/mman.h>
 #include <unistd.h>
 #include <cfloat>
 #include <climits>
@@ -54,6 +55,17 @@ struct anal_job_t {
 	std::atomic<int> next_row, rows_done;
 };
 
+// Asks for huge pages over the untouched block: the spectrum and the image are
+// tens of megabytes first touched by the analysis, and a fault per 4 KB page
+// cost it a seventh of its time. A hint: when refused, nothing changes.
+void hint_huge_pages(void *p, size_t bytes)
+{
+	const uintptr_t huge = (uintptr_t) 2 << 20;
+	uintptr_t from = ((uintptr_t) p + huge - 1) & ~(huge - 1), to = ((uintptr_t) p + bytes) & ~(huge - 1);
+	if (to > from)
+		madvise((void *) from, to - from, MADV_HUGEPAGE);
+}
+
 int get_core_count()
 {
 	long n = sysconf(_SC_NPROCESSORS_ONLN);
@@ -70,6 +82,43 @@ void publish_progress(anal_job_t *job)
 		;
 }
 
+// The weights of a row's nb bins into w: the Hann window (or, for a spectrum,
+// the windowed sinc) of each bin's place x between the band's edges. A wide
+// band would spend more on a logarithm and a cosine per bin than on its
+// transforms, so x is worked out exactly at the ends of segments short enough
+// (a relative frequency span below 1e-4) that it is linear inside them to
+// float precision, and the cosine is carried along a segment by rotation.
+void band_weights(const anal_job_t *job, const anal_row_t *r, float *w)
+{
+	const int N = job->N, nb = r->nb, L = r->L;
+	const double inv_width = 1. / (r->pR - r->pL);
+	auto place = [&](int k) { return (freq_axis_pos_inv(&job->axis, (double) (L + k) / N) - r->pL) * inv_width; };
+	if (job->sinc) {
+		for (int k = 0; k < nb; k++)
+			w[k] = windowed_sinc_weight(place(k));
+		return;
+	}
+	double x0 = place(0);
+	for (int k0 = 0; k0 < nb; ) {
+		int step = (int) (1e-4 * (L + k0));
+		if (step < 1)
+			step = 1;
+		int k1 = k0 + step < nb ? k0 + step : nb;
+		double x1 = place(k1);
+		double dx = (x1 - x0) / (k1 - k0);
+		double c = cos(2. * M_PI * x0), sn = sin(2. * M_PI * x0);
+		const double cd = cos(2. * M_PI * dx), sd = sin(2. * M_PI * dx);
+		for (int k = k0; k < k1; k++) {
+			w[k] = (float) (0.5 - 0.5 * c);
+			double c2 = c * cd - sn * sd;
+			sn = sn * cd + c * sd;
+			c = c2;
+		}
+		k0 = k1;
+		x0 = x1;
+	}
+}
+
 // One row of the image: row index i counts from the bottom (fmin)
 void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 {
@@ -81,14 +130,19 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 	if (nb <= 0)
 		return;		// above Nyquist: the row stays 0
 
-	memset(s, 0, m * sizeof(float));
-	memset(q, 0, m * sizeof(float));
+	// Only the bins between the band and its mirror image are zeroed: the
+	// loop below writes all the others
+	s[0] = 0.f;
+	memset(&s[nb + 1], 0, (m - 2 * nb - 1) * sizeof(float));
+	memset(&q[nb + 1], 0, (m - 2 * nb - 1) * sizeof(float));
 
-	// The band, shifted down by L bins, weighted by its place between the edges
-	const double inv_width = 1. / (r->pR - r->pL);
-	for (int k = 0; k < nb; k++) {
-		double x = (freq_axis_pos_inv(&job->axis, (double) (L + k) / N) - r->pL) * inv_width;
-		float v = job->sinc ? windowed_sinc_weight(x) : (float) (0.5 - 0.5 * cos(2. * M_PI * x));
+	// The band, shifted down by L bins, weighted by its place between the edges.
+	// The weights wait in q[0 .. nb-1]; the loop runs down so that it writes
+	// q[k + 1] only once weight k + 1 is used (and q[m-1-k] lies above them all,
+	// as m >= 2 nb + 1).
+	band_weights(job, r, q);
+	for (int k = nb - 1; k >= 0; k--) {
+		float v = q[k];
 		int bin = L + k + 1;
 		float re = spec[bin];
 		float im = N - bin > bin ? spec[N - bin] : 0.f;	// the Nyquist bin has no imaginary part
@@ -98,6 +152,7 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 		q[k + 1] = -s[m - 1 - k];
 		q[m - 1 - k] = s[k + 1];
 	}
+	q[0] = 0.f;
 
 	fftf(s, s, m, 1);
 	fftf(q, q, m, 1);
@@ -283,6 +338,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 		if (N == 0)
 			return anal_refuse(w_out, "the transform would be too large");
 		spec = (float *) wrcalloc(N, sizeof(float));
+		hint_huge_pages(spec, (size_t) N * sizeof(float));
 	}
 	double Kd = round_even((double) px_per_sample * N);
 	if (!(Kd >= 1. && Kd <= ANAL_MAX_FFT_SIZE)) {
@@ -296,6 +352,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 		free(spec);
 		return anal_refuse(w_out, "not enough memory for the image");
 	}
+	hint_huge_pages(result[0], (size_t) h * w * sizeof(float));
 	*w_out = w;
 	anal_progress = 0.;
 
@@ -410,7 +467,7 @@ namespace {
 void blackman_downsample_into(const float *in, int in_count, float *out, int out_count)
 {
 	const double a = (double) in_count / out_count, step = M_PI / a;
-	const double cs = cos(step), sn = sin(step);
+	const double cs = cos(step), sn = sin(step), cs4 = cos(4. * step), sn4 = sin(4. * step);
 
 	for (int i = 0; i < out_count; i++) {
 		double b = i * a;
@@ -421,18 +478,33 @@ void blackman_downsample_into(const float *in, int in_count, float *out, int out
 			j1 = in_count - 1;
 
 		// The window 0.42 - 0.5 cos(pi t) + 0.08 cos(2 pi t), t = (j - b + a)/a,
-		// with cos and sin of pi t carried from tap to tap by a rotation
-		double t0 = (j0 - b + a) / a, c = cos(M_PI * t0), s = sin(M_PI * t0);
-		double sum = 0., wsum = 0.;
-		for (int j = j0; j <= j1; j++) {
-			double g = 0.42 - 0.5 * c + 0.08 * (2. * c * c - 1.);
-			sum += g * in[j];
-			wsum += g;
-			double c2 = c * cs - s * sn;
-			s = s * cs + c * sn;
-			c = c2;
+		// with cos and sin of pi t carried from tap to tap by a rotation. One
+		// rotation chain would wait on itself at every tap, so four lanes take
+		// every fourth tap each, rotating by four steps.
+		double t0 = (j0 - b + a) / a, c[4], s[4], sum[4] = {}, wsum[4] = {};
+		c[0] = cos(M_PI * t0);
+		s[0] = sin(M_PI * t0);
+		for (int l = 1; l < 4; l++) {
+			c[l] = c[l - 1] * cs - s[l - 1] * sn;
+			s[l] = s[l - 1] * cs + c[l - 1] * sn;
 		}
-		out[i] = wsum > 0. ? sum / wsum : 0.;
+		int j = j0;
+		for (; j + 3 <= j1; j += 4)
+			for (int l = 0; l < 4; l++) {
+				double g = 0.42 - 0.5 * c[l] + 0.08 * (2. * c[l] * c[l] - 1.);
+				sum[l] += g * in[j + l];
+				wsum[l] += g;
+				double c2 = c[l] * cs4 - s[l] * sn4;
+				s[l] = s[l] * cs4 + c[l] * sn4;
+				c[l] = c2;
+			}
+		for (int l = 0; j + l <= j1; l++) {	// the last taps: lane l stands at j + l
+			double g = 0.42 - 0.5 * c[l] + 0.08 * (2. * c[l] * c[l] - 1.);
+			sum[l] += g * in[j + l];
+			wsum[l] += g;
+		}
+		double total = (sum[0] + sum[1]) + (sum[2] + sum[3]), weight = (wsum[0] + wsum[1]) + (wsum[2] + wsum[3]);
+		out[i] = weight > 0. ? total / weight : 0.;
 	}
 }
 
