@@ -2,7 +2,8 @@
 // over the same inputs, each reporting its time per item, the library's, and
 // the speedup (library time / approximation time):
 // - fixed-point gaussian, erfr, isqrt and atan2 against exp(-x*x), erf, sqrt and
-//   atan2 on 16M in-range inputs;
+//   atan2 on 16M in-range inputs (isqrt's "speedup" is below 1: it is kept for
+//   integer-only results, not speed, as its header says);
 // - _mm_frgb_to_srgb over a 1920x1080 float RGBA frame against powf;
 // - the turn cosines d2 to d5 against std::cos, with their measured maximum error.
 #include <benchmark/benchmark.h>

@@ -2,8 +2,12 @@
 // and 44.1 and 96 kHz, with a noise bank of its real length (two seconds), beside
 // a memcpy of as many bytes as one buffer reads from the bank. "period_frac" is
 // the callback's share of the buffer period; the bytes rate is the bank read.
-// Building the bank for 571 rows at 44.1 kHz on every core, in wall time.
+// Building the bank for 571 rows at 44.1 kHz on every core, in wall time,
+// beside its ideal: the one inverse transform of the bank's length that each
+// row costs, timed on fresh data in the same run, times the rows divided over
+// the workers ("ratio_to_ideal" = build time / ideal).
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -99,18 +103,48 @@ void BM_memcpy_bank_read(benchmark::State &st)
 }
 BENCHMARK(BM_memcpy_bank_read)->ArgsProduct({{571, 2000, 4000}, {44100, 96000}})->Unit(benchmark::kMicrosecond);
 
+// Seconds of one inverse transform of len, each run on fresh data (in place
+// transforms in a row drift into denormals), the mean of reps
+double inverse_transform_s(int len, int reps)
+{
+	std::vector<float> fresh((size_t) len), buf((size_t) len);
+	unsigned r = 777;
+	for (float &v : fresh)
+	{
+		r = r * 1664525u + 1013904223u;
+		v = (r >> 8) * (1.f / 8388608.f) - 1.f;
+	}
+	fftf(buf.data(), buf.data(), len, 1);	// the plan, outside the timing
+	double t = 0.;
+	for (int i = 0; i < reps; i++)
+	{
+		memcpy(buf.data(), fresh.data(), (size_t) len * sizeof(float));
+		auto t0 = std::chrono::steady_clock::now();
+		fftf(buf.data(), buf.data(), len, 1);
+		t += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+		benchmark::DoNotOptimize(buf.data());
+	}
+	return t / reps;
+}
+
 void BM_build_bank_571_44k(benchmark::State &st)
 {
 	noise_bank_params_t p = {LIVE_BLOCK_W, 571, 44100, 27.5f, 14080.f, LIVE_PPS, 2.f, core_count()};
+	double t_build = 0.;
 	for (auto _ : st)
 	{
 		float *bank, *rms;
 		int len;
+		auto t0 = std::chrono::steady_clock::now();
 		noise_bank_build(&p, &bank, &rms, &len, NULL);
+		t_build += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 		free(bank);
 		free(rms);
 	}
+	double ideal = inverse_transform_s(noise_bank_length(LIVE_BLOCK_W, 44100, LIVE_PPS), 20) * p.h / p.workers;
 	st.counters["workers"] = p.workers;
+	st.counters["ideal_ms"] = ideal * 1e3;
+	st.counters["ratio_to_ideal"] = t_build / st.iterations() / ideal;
 }
 BENCHMARK(BM_build_bank_571_44k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -1,13 +1,21 @@
 // Reading a 10-minute 16-bit stereo WAV from memory beside memcpy of the same
-// bytes, and from a file (in the page cache) beside reading the file into a
-// fresh block of the result's size, and resampling 60 s from 48 kHz to 44.1 kHz beside the two bare FFTs
-// of those sizes.
+// bytes into a fresh block of the result's size, with 4 KB pages and with the
+// huge-page hint the reader's own block takes ("ratio_to_hugepage_memcpy" is
+// the reader's time over the second, measured in the same benchmark); from a
+// file (in the page cache) beside reading the file into a fresh block of the
+// result's size; the cold first read of a fresh process, the median and spread
+// of several forked children each reading the file once (the figure a user
+// opening one file sees), beside the same children's fread floor; and
+// resampling 60 s from 48 kHz to 44.1 kHz beside the two bare FFTs of those sizes.
 #include "app/io/sound_files.h"
 #include "app/io/document_io.h"
 #include "app/fftf.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <sys/wait.h>
 #include <sys/mman.h>
 #include <cstdlib>
 #include <string>
@@ -29,18 +37,46 @@ static std::vector<uint8> make_wav_10min()
 	return v;
 }
 
+static double now_s()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The floor of the memory reader: both halves of a result-sized fresh block
+// filled by memcpy, the block given the same huge-page hint as the reader's
+static double hugepage_memcpy_s(const std::vector<uint8> &f)
+{
+	const size_t huge = (size_t) 2 << 20;
+	double t0 = now_s();
+	uint8 *d = (uint8 *) malloc(f.size() * 2);
+	uintptr_t from = ((uintptr_t) d + huge - 1) & ~(uintptr_t) (huge - 1);
+	uintptr_t to = ((uintptr_t) d + f.size() * 2) & ~(uintptr_t) (huge - 1);
+	madvise((void *) from, to - from, MADV_HUGEPAGE);
+	memcpy(d, f.data(), f.size());
+	memcpy(d + f.size(), f.data(), f.size());
+	benchmark::DoNotOptimize(d);
+	free(d);
+	return now_s() - t0;
+}
+
 static void BM_read_wav(benchmark::State &st)
 {
 	static std::vector<uint8> f = make_wav_10min();
+	double t_op = 0., t_floor = 0.;
 	for (auto _ : st)
 	{
 		size_t n;
 		int ch, rate;
+		double t0 = now_s();
 		float *s = load_sound_wav_mem(f.data(), f.size(), &n, &ch, &rate);
 		benchmark::DoNotOptimize(s);
 		free(s);
+		t_op += now_s() - t0;
+		t_floor += hugepage_memcpy_s(f);
 	}
 	st.SetBytesProcessed(st.iterations() * (int64_t) f.size());
+	st.counters["hugepage_memcpy_ms"] = t_floor / st.iterations() * 1e3;
+	st.counters["ratio_to_hugepage_memcpy"] = t_op / t_floor;
 }
 BENCHMARK(BM_read_wav)->Unit(benchmark::kMillisecond);
 
@@ -138,6 +174,75 @@ static void BM_read_wav_floor_memcpy_hugepages(benchmark::State &st)
 	st.SetBytesProcessed(st.iterations() * (int64_t) f.size());
 }
 BENCHMARK(BM_read_wav_floor_memcpy_hugepages)->Unit(benchmark::kMillisecond);
+
+// Seconds of one call of what in a forked child: a fresh process, whose first
+// touches of every page are its own. -1 when the child couldn't be run.
+template <typename F>
+static double in_fresh_process(F what)
+{
+	int fd[2];
+	if (pipe(fd) != 0)
+		return -1.;
+	pid_t pid = fork();
+	if (pid == 0)
+	{
+		close(fd[0]);
+		double t0 = now_s();
+		what();
+		double t = now_s() - t0;
+		ssize_t w = write(fd[1], &t, sizeof t);
+		_exit(w == (ssize_t) sizeof t ? 0 : 1);
+	}
+	close(fd[1]);
+	double t = -1.;
+	if (pid < 0 || read(fd[0], &t, sizeof t) != (ssize_t) sizeof t)
+		t = -1.;
+	close(fd[0]);
+	if (pid > 0)
+		waitpid(pid, NULL, 0);
+	return t;
+}
+
+// The cold first read: each iteration forks children that read the whole file
+// once; reported are the median, the fastest and the slowest, and the same for
+// the fread floor run in children alike
+static void BM_read_wav_file_cold(benchmark::State &st)
+{
+	const char *path = wav_10min_path();
+	const int children = 9;
+	std::vector<double> op, fl;
+	for (auto _ : st)
+		for (int i = 0; i < children; i++)
+		{
+			op.push_back(in_fresh_process([&] {
+				size_t n;
+				int ch, rate;
+				free(load_sound_wav_file(path, &n, &ch, &rate));
+			}));
+			fl.push_back(in_fresh_process([&] {
+				FILE *f = fopen(path, "rb");
+				if (f == NULL)
+					return;
+				fseek(f, 0, SEEK_END);
+				size_t bytes = ftell(f);
+				rewind(f);
+				uint8 *d = (uint8 *) malloc(bytes * 2);
+				size_t got = fread(d, 1, bytes, f);
+				memset(d + got, 0, bytes);
+				fclose(f);
+				benchmark::DoNotOptimize(d);
+				free(d);
+			}));
+		}
+	std::sort(op.begin(), op.end());
+	std::sort(fl.begin(), fl.end());
+	st.counters["median_ms"] = op[op.size() / 2] * 1e3;
+	st.counters["fastest_ms"] = op.front() * 1e3;
+	st.counters["slowest_ms"] = op.back() * 1e3;
+	st.counters["floor_median_ms"] = fl[fl.size() / 2] * 1e3;
+	st.counters["ratio_median"] = op[op.size() / 2] / fl[fl.size() / 2];
+}
+BENCHMARK(BM_read_wav_file_cold)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_resample_60s(benchmark::State &st)
 {

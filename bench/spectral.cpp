@@ -2,7 +2,10 @@
 // - fftf against fftwf_execute of the same FFTW plan (what fftf adds is the
 //   plan look-up, the move between layouts and the 1/sqrt(n) scaling);
 // - the analysis of 180 s of mono noise at the default analysis settings against
-//   the sum of the transforms it performs, on one thread and on all.
+//   the sum of the transforms it performs, on one thread and on all. The floor
+//   is serial, so the all-threads run reports its speed-up over the one-thread
+//   run of the same process ("speedup") and its time against the floor shared
+//   by its threads ("ratio_per_thread" = time / (floor / threads)).
 // On a shared machine only the ratios mean anything.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <unistd.h>
 #include "app/fftf.h"
 #include "app/spectral/analysis.h"
 #include "support/memory/alloc.h"
@@ -89,6 +93,9 @@ BENCHMARK(BM_fftf_vs_fftw)->ArgsProduct({{90000, 177147, 874800}, {0, 1}})->UseM
 static const int SR = 44100;
 static const float FMIN = 27.5f, FMAX = 20000.f, PPS = 100.f, BPO = 60.f, MIN_BPO = 24.f, TRANSITION_PPS = 100.f;
 
+// The one-thread run's time per analysis, for the all-threads run after it
+static double single_thread_s = 0.;
+
 static void BM_anal_180s_noise(benchmark::State &state)
 {
 	int threads = state.range(0);
@@ -113,9 +120,13 @@ static void BM_anal_180s_noise(benchmark::State &state)
 		benchmark::DoNotOptimize(im[h / 2][w / 2]);
 		free_2d((void **) im, 1);
 
+		// Each transform on fresh data: transforms in place one after another
+		// drift into denormals, which would make the floor slow
 		double floor_time = 0.;
 		for (int i = 0; i < count; i++) {
 			memcpy(buf.data(), snd.data(), std::min(sizes[i], n) * sizeof(float));
+			if (sizes[i] > n)	// zero-padded, as the analysis pads the sound
+				memset(&buf[n], 0, (sizes[i] - n) * sizeof(float));
 			double a = now_s();
 			fftf(buf.data(), buf.data(), sizes[i], i == 0 ? 0 : 1);
 			floor_time += now_s() - a;
@@ -130,6 +141,15 @@ static void BM_anal_180s_noise(benchmark::State &state)
 	state.counters["op_ms"] = t_op / it * 1e3;
 	state.counters["floor_ms"] = t_floor / it * 1e3;
 	state.counters["ratio"] = t_op / t_floor;
+	int used = threads > 0 ? threads : (int) sysconf(_SC_NPROCESSORS_ONLN);
+	state.counters["threads"] = used;
+	if (threads == 1)
+		single_thread_s = t_op / it;
+	else {
+		state.counters["ratio_per_thread"] = t_op / (t_floor / used);
+		if (single_thread_s > 0.)
+			state.counters["speedup"] = single_thread_s / (t_op / it);
+	}
 	free(sizes);
 }
 // range: threads for the rows (1 = the calling thread only, 0 = one per processor)

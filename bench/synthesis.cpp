@@ -48,15 +48,21 @@ std::vector<float> noise(size_t n, float lo = 0.f)
 }
 
 // time of the transforms of the given sizes, each once on a scratch buffer
-double transforms_time(const std::vector<int> &sizes, std::vector<float> &scratch, int mode)
+// refilled with fresh noise (untimed) before it: transforms run one after
+// another in place on the same buffer grow and shrink it into denormals,
+// whose arithmetic made the floor several times slower than a real transform
+double transforms_time(const std::vector<int> &sizes, std::vector<float> &scratch, const std::vector<float> &fresh, int mode)
 {
-	double t0 = now_s();
+	double t = 0.;
 	for (int n : sizes)
 	{
+		memcpy(scratch.data(), fresh.data(), (size_t) n * sizeof(float));
+		double t0 = now_s();
 		fftf(scratch.data(), scratch.data(), n, mode);
+		t += now_s() - t0;
 		benchmark::DoNotOptimize(scratch[0]);
 	}
-	return now_s() - t0;
+	return t;
 }
 
 void BM_noise_block(benchmark::State &state)
@@ -72,7 +78,7 @@ void BM_noise_block(benchmark::State &state)
 			rows.push_back(bn->len[r]);
 			max_m = std::max(max_m, bn->len[r]);
 		}
-	std::vector<float> scratch = noise(max_m);
+	std::vector<float> scratch(max_m), fresh = noise(max_m);
 	free(synt_noise(image.data(), BLOCK_W, H, bl, SR, bn, PPS, NULL, 100));	// plans made outside the timing
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
@@ -82,7 +88,7 @@ void BM_noise_block(benchmark::State &state)
 		t_op += now_s() - t0;
 		benchmark::DoNotOptimize(out[0]);
 		free(out);
-		t_floor += transforms_time(rows, scratch, 0) + transforms_time({bl}, scratch, 1);
+		t_floor += transforms_time(rows, scratch, fresh, 0) + transforms_time({bl}, scratch, fresh, 1);
 	}
 	state.counters["ms_per_block"] = 1e3 * t_op / state.iterations();
 	state.counters["floor_ms"] = 1e3 * t_floor / state.iterations();
@@ -122,7 +128,7 @@ void BM_lossless_block(benchmark::State &state)
 	int max_m = N;
 	for (int m : sizes)
 		max_m = std::max(max_m, m);
-	std::vector<float> scratch = noise(max_m);
+	std::vector<float> scratch(max_m), fresh = noise(max_m);
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
@@ -131,8 +137,8 @@ void BM_lossless_block(benchmark::State &state)
 		t_op += now_s() - t0;
 		benchmark::DoNotOptimize(out[0]);
 		free(out);
-		t_floor += transforms_time({N}, scratch, 0) + transforms_time({N}, scratch, 1)
-			+ transforms_time(sizes, scratch, 1) + transforms_time(sizes, scratch, 0);
+		t_floor += transforms_time({N}, scratch, fresh, 0) + transforms_time({N}, scratch, fresh, 1)
+			+ transforms_time(sizes, scratch, fresh, 1) + transforms_time(sizes, scratch, fresh, 0);
 	}
 	state.counters["ms_per_block"] = 1e3 * t_op / state.iterations();
 	state.counters["floor_ms"] = 1e3 * t_floor / state.iterations();

@@ -25,7 +25,11 @@ void mul64wide(int64 a, int64 b, int64 *hi, uint64 *lo);	// signed 128-bit produ
 int64 mulshift(int64 a, int64 b, int shift);	// (a * b) >> shift on 128 bits, shift 0 to 63
 
 // Roots, division, logarithms and powers
-uint32 isqrt_d1i(uint64 x);	// floor of the square root, relative error below 5e-7 beyond that
+// Integer square root from a table, relative error below 5e-7. Not a speed-up:
+// on x86-64 it is no faster than the hardware square root (0.6-1.0x the speed
+// of libm's sqrt of the same value as a double). It is here so that the
+// drawing code computes in integers alone, with the same results on every machine.
+uint32 isqrt_d1i(uint64 x);
 int64 fpdiv_d2(int32 a, int32 b, int frac_bits);	// a / b with frac_bits fractional bits; b = 0 saturates
 int32 fplog2_d1i(uint32 x);	// log2(x) in 6.26, 1 <= x < 2^31 (6.26 holds no more)
 uint32 fpexp2_d1i(int32 x);	// 2^(x / 2^26) as an integer, 0 for x < 0
