@@ -51,6 +51,11 @@ add_test(NAME Generated.BuiltinFont COMMAND ${CMAKE_COMMAND}
 	"-DCOMMITTED=${CMAKE_SOURCE_DIR}/support/vector_type/builtin_font.cpp|${CMAKE_SOURCE_DIR}/support/vector_type/fallback_font.cpp"
 	-P ${CMAKE_SOURCE_DIR}/cmake/check_generated.cmake)
 
+# The glyph sheet of every block the font index names: font_preview fails
+# when a block holds no glyph or a glyph builds nothing
+add_test(NAME Tools.FontPreviewRendersEveryBlock COMMAND font_preview -s 2
+	-i ${CMAKE_SOURCE_DIR}/tools/vector_font/type_index.txt ${CMAKE_BINARY_DIR}/font_sheet.png)
+
 # Only the hand-made file: the others are libjpeg's output, which may change
 # with its version
 add_test(NAME Generated.JpegFixtures COMMAND ${CMAKE_COMMAND}

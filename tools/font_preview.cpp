@@ -9,6 +9,11 @@
 // Built against the support library as the target font_preview; run from the
 // repository root:
 //   build/font_preview [-s pixels_per_unit] [-t "sample text"] out.png tools/vector_font/basic_latin.txt [more block files]
+//   build/font_preview [-s pixels_per_unit] -i tools/vector_font/type_index.txt out.png
+// With -i the sheet shows every block file the index names, in its order,
+// each block starting a row labelled with its file name; the substitutions
+// are loaded too. The program then fails when a block holds no glyph or a
+// glyph builds no object, so a run checks that every block renders.
 // With -t the sheet ends with the sample text set as the program sets it: each
 // letter's left bound at the pen, the pen advancing by the width plus 1.5
 // (lowercase letters without a glyph as three-quarter capitals). A file named
@@ -86,6 +91,42 @@ static bool read_text(const char *path, std::string *out)
 	return true;
 }
 
+struct block_start_t {
+	size_t first;	// index in the glyph order of the block's first glyph
+	std::string name;	// the block file's name, without its folder
+};
+
+// The block files and the substitutions file an index names, with the index's folder
+static bool index_files(const char *index, std::vector<std::string> *out)
+{
+	std::string data;
+	if (!read_text(index, &data)) {
+		fprintf(stderr, "Can't read %s\n", index);
+		return false;
+	}
+	const char *slash = strrchr(index, '/');
+	std::string dir = slash ? std::string(index, slash - index + 1) : "";
+	std::string subs;
+	for (size_t pos = 0; pos < data.size();) {
+		size_t end = data.find('\n', pos);
+		if (end == std::string::npos)
+			end = data.size();
+		std::string line = data.substr(pos, end - pos);
+		pos = end + 1;
+		unsigned first, last;
+		char name[256];
+		if (sscanf(line.c_str(), "range %X %X \"%255[^\"]\"", &first, &last, name) == 3)
+			out->push_back(dir + name);
+		else if (sscanf(line.c_str(), "substitutions \"%255[^\"]\"", name) == 1)
+			subs = dir + name;
+	}
+	if (!subs.empty())
+		out->push_back(subs);
+	if (out->empty())
+		fprintf(stderr, "%s names no block file\n", index);
+	return !out->empty();
+}
+
 int main(int argc, char **argv)
 {
 	if (argc > 2 && strcmp(argv[1], "-s") == 0) {
@@ -102,21 +143,37 @@ int main(int argc, char **argv)
 		argv += 2;
 		argc -= 2;
 	}
-	if (argc < 3) {
-		fprintf(stderr, "Usage: %s out.png block.txt [block.txt ...]\n", argv[0]);
+	std::vector<std::string> from_index;	// with -i: the files the index names, substitutions last
+	if (argc > 2 && strcmp(argv[1], "-i") == 0) {
+		if (!index_files(argv[2], &from_index))
+			return 1;
+		argv += 2;
+		argc -= 2;
+	}
+	if (argc < 2 || (argc < 3 && from_index.empty())) {
+		fprintf(stderr, "Usage: %s [-s pixels_per_unit] [-t text] out.png block.txt [block.txt ...]\n"
+			"       %s [-s pixels_per_unit] -i type_index.txt out.png\n", argv[0], argv[0]);
 		return 1;
 	}
+	std::vector<std::string> files;
+	for (int i = 2; i < argc; i++)
+		files.push_back(argv[i]);
+	files.insert(files.end(), from_index.begin(), from_index.end());
 	vector_font_t *font = alloc_vector_font();
 	std::vector<uint32_t> order;	// the glyphs of the named files, in file order
-	for (int i = 2; i < argc; i++) {
+	std::vector<block_start_t> blocks;	// where each shown file's glyphs begin in order
+	int failed = 0;
+	for (const std::string &file : files) {
+		const char *name = file.c_str();
 		std::string data;
-		bool shown = argv[i][0] != '@';
-		size_t len = strlen(argv[i]);
-		bool aliases = len >= 17 && strcmp(argv[i] + len - 17, "substitutions.txt") == 0;
-		if (!read_text(argv[i] + (shown ? 0 : 1), &data)) {
-			fprintf(stderr, "Can't read %s\n", argv[i]);
+		bool shown = name[0] != '@';
+		size_t len = strlen(name);
+		bool aliases = len >= 17 && strcmp(name + len - 17, "substitutions.txt") == 0;
+		if (!read_text(name + (shown ? 0 : 1), &data)) {
+			fprintf(stderr, "Can't read %s\n", name);
 			return 1;
 		}
+		size_t first = order.size();
 		size_t pos = 0;
 		while (pos < data.size()) {
 			size_t end = data.find('\n', pos);
@@ -134,16 +191,34 @@ int main(int argc, char **argv)
 				order.push_back(font->letter[font->letter_count - 1].codepoint);
 		}
 		font_block_finish_letter(font);
+		if (shown && !aliases) {
+			const char *base = strrchr(name, '/');
+			blocks.push_back({first, base ? base + 1 : name});
+			if (order.size() == first && !from_index.empty()) {
+				fprintf(stderr, "Block %s holds no glyph\n", name);
+				failed = 1;
+			}
+		}
+	}
+	// Each block starts a row: the cell of every glyph
+	std::vector<int> cell(order.size());
+	int next = 0;
+	for (size_t b = 0; b < blocks.size(); b++) {
+		size_t end = b + 1 < blocks.size() ? blocks[b + 1].first : order.size();
+		if (next % columns)
+			next += columns - next % columns;
+		for (size_t i = blocks[b].first; i < end; i++)
+			cell[i] = next++;
 	}
 
 	sheet_t s;
-	int rows = ((int) order.size() + columns - 1) / columns;
+	int rows = (next + columns - 1) / columns;
 	s.w = cell_w * columns;
 	s.h = cell_h * std::max(rows, 1) + (sample ? cell_h : 0);
 	s.rgb.assign((size_t) s.w * s.h * 3, 1.f);
 	const float guide[3] = {0.75f, 0.85f, 1.f}, black[3] = {0.f, 0.f, 0.f}, red[3] = {0.9f, 0.1f, 0.1f};
 	for (size_t i = 0; i < order.size(); i++) {
-		int cx = (int) (i % columns) * cell_w, cy = (int) (i / columns) * cell_h;
+		int cx = cell[i] % columns * cell_w, cy = cell[i] / columns * cell_h;
 		double ox = cx + cell_w / 2., base = cy + 16 + 8.5 * unit;
 		for (double gy : {0., 4., 6.})
 			draw_segment(&s, cx + 4, base - gy * unit, cx + cell_w - 4, base - gy * unit, 0.3, guide);
@@ -153,8 +228,14 @@ int main(int argc, char **argv)
 		char label[64];
 		snprintf(label, sizeof label, "%04X w %.2f", order[i], l ? l->width : 0.);
 		draw_label(&s, cx + 4, cy + 3, label);
-		if (l == NULL || l->obj == NULL)
+		for (const block_start_t &b : blocks)
+			if (b.first == i && !from_index.empty())
+				draw_label(&s, cx + 4, cy + 13, b.name.c_str());
+		if (l == NULL || l->obj == NULL) {
+			fprintf(stderr, "Glyph %04X builds no object\n", order[i]);
+			failed = 1;
 			continue;
+		}
 		for (double bx : {l->bl, l->br})
 			draw_segment(&s, ox + bx * unit, base + 4, ox + bx * unit, base + 10, 0.4, red);
 		for (int k = 0; k < l->obj->count; k++) {
@@ -193,5 +274,7 @@ int main(int argc, char **argv)
 		px[k] = (unsigned char) lrint(255. * pow(std::min(std::max(s.rgb[k], 0.f), 1.f), 1. / 2.2));
 	int ok = stbi_write_png(argv[1], s.w, s.h, 3, px.data(), s.w * 3);
 	free_font(font);
-	return ok ? 0 : 1;
+	if (!ok)
+		fprintf(stderr, "Can't write %s\n", argv[1]);
+	return ok && !failed ? 0 : 1;
 }

@@ -146,12 +146,14 @@ TEST(BuiltinBundle, EachBlockHoldsItsGlyphsInItsRange)
 		{0xF0061, 0xF007A, "small_latin.txt", 26},
 		{0x10A000, 0x10FFFF, "private_cjk.txt", 8},
 		{0xF0000, 0x10FFFF, "suppl_private_use.txt", 5},
-		{0x0000, 0x10FFFF, "unclassified.txt", 0},
+		{0x0000, 0x10FFFF, "unclassified.txt", 9},
 	};
 	fileball_t fb = open_builtin_bundle();
 	fileball_entry_t *index = fileball_find_subfile(&fb, "type_index.txt");
 	ASSERT_NE(index, nullptr);
 	std::string text((const char *) index->data, index->size);
+	vector_font_t *f = alloc_vector_font();
+	ASSERT_NE(f, nullptr);
 	size_t n = 0;
 	for (size_t pos = 0; pos < text.size();) {
 		size_t end = text.find('\n', pos);
@@ -164,15 +166,16 @@ TEST(BuiltinBundle, EachBlockHoldsItsGlyphsInItsRange)
 		ASSERT_LT(n, sizeof blocks / sizeof blocks[0]) << line;
 		auto &b = blocks[n++];
 		EXPECT_TRUE(first == b.first && last == b.last && strcmp(name, b.file) == 0) << line << " where " << b.file << " belongs";
-		vector_font_t *f = alloc_vector_font();
+		// The blocks go into one font, each adding its letters at the end
+		int before = f->letter_count;
 		make_font_block_from_struct(&fb, name, f);
 		font_block_finish_letter(f);
-		EXPECT_EQ(f->letter_count, b.glyphs) << name;
-		for (int i = 0; i < f->letter_count; i++)
+		EXPECT_EQ(f->letter_count - before, b.glyphs) << name;
+		for (int i = before; i < f->letter_count; i++)
 			EXPECT_TRUE(f->letter[i].codepoint >= first && f->letter[i].codepoint <= last)
 				<< name << " holds U+" << std::hex << f->letter[i].codepoint;
-		free_font(f);
 	}
+	free_font(f);
 	EXPECT_EQ(n, sizeof blocks / sizeof blocks[0]);
 	EXPECT_NE(text.find("cjkdecomp \"cjk/cjk_decomp.txt\""), std::string::npos);
 	free_fileball_struct(&fb);
