@@ -198,3 +198,57 @@ double drawq_frame_rate()
 	double span = last->flip - first->flip;
 	return span > 0. ? (n - 1) / span : 0.;
 }
+
+int drawq_cl_present_gl(xyi_t dim)
+{
+	fb_cl_t *s = fb->cl;
+	if (s == NULL || s->gl_sharing == 0 || s->gl_tex == 0 || dim.x <= 0 || dim.y <= 0)
+		return CL_INVALID_GL_OBJECT;
+	cl_command_queue q = s->clctx.command_queue;
+	if (s->cl_acquire_each_frame)
+		clEnqueueReleaseGLObjects_wrap(q, 1, &s->cl_srgb, 0, NULL, NULL);
+	if (s->cl_finish_before_gl)
+		clFinish(q);
+
+	// The fixed-function calls of the window's GL context (SDL's OpenGL
+	// renderer, a compatibility context), found at run time like the others
+	struct {
+		void (*Viewport)(int, int, int, int);
+		void (*MatrixMode)(unsigned);
+		void (*LoadIdentity)();
+		void (*Enable)(unsigned);
+		void (*BindTexture)(unsigned, unsigned);
+		void (*Begin)(unsigned);
+		void (*End)();
+		void (*TexCoord2f)(float, float);
+		void (*Vertex2f)(float, float);
+	} g;
+	g.Viewport = (decltype(g.Viewport)) SDL_GL_GetProcAddress("glViewport");
+	g.MatrixMode = (decltype(g.MatrixMode)) SDL_GL_GetProcAddress("glMatrixMode");
+	g.LoadIdentity = (decltype(g.LoadIdentity)) SDL_GL_GetProcAddress("glLoadIdentity");
+	g.Enable = (decltype(g.Enable)) SDL_GL_GetProcAddress("glEnable");
+	g.BindTexture = (decltype(g.BindTexture)) SDL_GL_GetProcAddress("glBindTexture");
+	g.Begin = (decltype(g.Begin)) SDL_GL_GetProcAddress("glBegin");
+	g.End = (decltype(g.End)) SDL_GL_GetProcAddress("glEnd");
+	g.TexCoord2f = (decltype(g.TexCoord2f)) SDL_GL_GetProcAddress("glTexCoord2f");
+	g.Vertex2f = (decltype(g.Vertex2f)) SDL_GL_GetProcAddress("glVertex2f");
+	if (!g.Viewport || !g.MatrixMode || !g.LoadIdentity || !g.Enable || !g.BindTexture || !g.Begin || !g.End || !g.TexCoord2f || !g.Vertex2f)
+		return CL_INVALID_GL_OBJECT;
+	const unsigned GL_TEXTURE_2D_ = 0x0DE1, GL_PROJECTION_ = 0x1701, GL_MODELVIEW_ = 0x1700, GL_QUADS_ = 0x0007;
+	const float u = (float) dim.x / s->image_dim.x, v = (float) dim.y / s->image_dim.y;
+	g.Viewport(0, 0, dim.x, dim.y);
+	g.MatrixMode(GL_PROJECTION_);
+	g.LoadIdentity();
+	g.MatrixMode(GL_MODELVIEW_);
+	g.LoadIdentity();
+	g.Enable(GL_TEXTURE_2D_);
+	g.BindTexture(GL_TEXTURE_2D_, s->gl_tex);
+	// Image row 0 is the top of the window
+	g.Begin(GL_QUADS_);
+	g.TexCoord2f(0.f, 0.f);	g.Vertex2f(-1.f, 1.f);
+	g.TexCoord2f(u, 0.f);	g.Vertex2f(1.f, 1.f);
+	g.TexCoord2f(u, v);	g.Vertex2f(1.f, -1.f);
+	g.TexCoord2f(0.f, v);	g.Vertex2f(-1.f, -1.f);
+	g.End();
+	return 0;
+}

@@ -7,6 +7,7 @@
 #include "support/general/time.h"
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
+#include "support/graphics/drawqueue_cl.h"
 #include "support/general/wrappers.h"
 #include <cstdlib>
 #include <ctime>
@@ -226,6 +227,13 @@ void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t
 	SDL_GetWindowSize(fb->window, &w, &h);
 	enlarge_framebuffer(xyi(w, h));
 	make_texture();
+	// The OpenCL queue needs its context and output image; a failure sends
+	// the frame to the CPU queue (or direct drawing) like a missing driver
+	if (fb->use_drawq == 1 && init_fb_cl() != 0)
+	{
+		wrfprintf(stderr, "In sdl_graphics_init_full(): Cannot render using the OpenCL draw queue\n");
+		fb->use_drawq = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") ? 2 : 0;
+	}
 	if (fb->use_drawq)
 		drawq_alloc();
 }
@@ -261,7 +269,11 @@ int sdl_handle_window_resize(zoom_t *zc)
 	if (fb->h > fb->maxdim.y) fb->maxdim.y = fb->h;
 	// The sector grid was made for the old maximum: a larger window needs a new one
 	if (fb->use_drawq && !equal_xyi(grid_dim, fb->maxdim))
+	{
 		drawq_alloc();
+		if (fb->use_drawq == 1)
+			cl_make_srgb_tex();	// the kernel's image is made for maxdim too
+	}
 
 	make_texture();
 	if (fb->texture)
@@ -333,6 +345,21 @@ static void flip_queue()
 		if (fb->texture_locked)
 			unlock_and_present();
 	}
+	// OpenCL: the previous frame's image read into the streaming texture
+	// (after its kernel, in queue order) while this frame's queue waits
+	if (fb->use_drawq == 1 && fb->first_flip_done && fb->cl && fb->cl->gl_sharing == 0 && lock_texture_into_raster())
+	{
+		drawq_cl_read_frame(fb->r.srgb, fb->srgb_pitch, xyi(fb->w, fb->h));
+		unlock_and_present();
+	}
+	// With GL sharing the kernel wrote a GL texture, which GL draws itself
+	if (fb->use_drawq == 1 && fb->first_flip_done && fb->cl && fb->cl->gl_sharing && fb->renderer)
+	{
+		SDL_RenderClear(fb->renderer);
+		SDL_RenderFlush(fb->renderer);
+		drawq_cl_present_gl(xyi(fb->w, fb->h));
+		SDL_RenderPresent(fb->renderer);
+	}
 	if (fb->window && (SDL_GetWindowFlags(fb->window) & SDL_WINDOW_MINIMIZED))
 	{
 		drawq_reinit();
@@ -394,6 +421,8 @@ int sdl_toggle_borderless_fullscreen()
 
 void sdl_quit_actions()
 {
+	if (fb->use_drawq == 1)
+		deinit_fb_cl();
 	if (fb->use_drawq == 2)
 	{
 		drawq_soft_finish();

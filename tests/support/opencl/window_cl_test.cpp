@@ -1,0 +1,73 @@
+// The window in OpenCL queue mode presents the frame that direct drawing
+// presents; without a driver it falls back to the CPU queue.
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <cstdlib>
+#include <vector>
+#include "support/gui/window.h"
+#include "support/gui/zoom.h"
+#include "support/graphics/drawing_dispatch.h"
+#include "support/graphics/framebuffer.h"
+#include "support/graphics/drawqueue.h"
+#include "support/libraries/data_cl.h"
+#include "opencl_test_env.h"
+
+// Opens the window in mode, draws the same frame several times and returns
+// what the renderer presented (ARGB), empty when it cannot be read back
+static std::vector<uint32> present(int mode, int *mode_used)
+{
+	setenv("SDL_VIDEODRIVER", "dummy", 0);
+	opencl_test_data_home();
+	fbs = framebuffer_t{};
+	fb = &fbs;
+	fbs.use_drawq = mode;
+	const int w = 160, h = 100;
+	sdl_graphics_init_full("test", xyi(w, h), 0, 0);
+	*mode_used = fb->use_drawq;
+	zc = init_zoom(NULL, 0.8);
+	calc_screen_limits(&zc);
+	const lrgb_t warm = {30000, 12000, 3000, 32768}, cool = {2000, 9000, 26000, 32768};
+	for (int i = 0; i < 4; i++)
+	{
+		draw_rect_full(rect(xy(10.5, 8.2), xy(90.3, 60.7)), 1., warm, blend_add, 1.);
+		draw_line_thin(xy(5, 90), xy(150, 12), 1.2, cool, blend_add, 1.);
+		sdl_flip_fb();
+	}
+	std::vector<uint32> px((size_t) w * h);
+	SDL_Rect r = {0, 0, w, h};
+	if (fb->renderer == NULL || SDL_RenderReadPixels(fb->renderer, &r, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4))
+		px.clear();
+	sdl_quit_actions();
+	drawq_free();
+	data_cl_free();
+	free_raster(&fbs.r);
+	fbs = framebuffer_t{};
+	return px;
+}
+
+TEST(OpenclWindow, PresentsTheDirectFrame)
+{
+	int used_direct = -1, used_cl = -1;
+	std::vector<uint32> direct = present(0, &used_direct), cl = present(1, &used_cl);
+	ASSERT_EQ(used_direct, 0);
+	if (opencl_expected_missing())
+		EXPECT_NE(used_cl, 1) << "no driver: the window leaves the OpenCL queue";
+	else
+		EXPECT_EQ(used_cl, 1);
+	if (direct.empty() || cl.empty())
+		GTEST_SKIP() << "the renderer cannot be read back";
+	ASSERT_EQ(direct.size(), cl.size());
+	int worst = 0;
+	long lit = 0;
+	for (size_t i = 0; i < direct.size(); i++)
+	{
+		for (int c = 0; c < 3; c++)
+		{
+			int a = (direct[i] >> (8 * c)) & 255, b = (cl[i] >> (8 * c)) & 255;
+			worst = std::max(worst, abs(a - b));
+		}
+		lit += (direct[i] & 0xFFFFFF) != 0;
+	}
+	EXPECT_LE(worst, 3);
+	EXPECT_GT(lit, 1000) << "the frame shows the scene";
+}
