@@ -71,8 +71,9 @@ static void fill_span(uint8 *column, int pitch, int rows, int lo, int hi, const 
 			add_part(px(r0), colour, (hi & 255) - (lo & 255));
 		return;
 	}
+	// the part of the row above the lower edge: a whole row when the edge is on its boundary
 	if (r0 < rows)
-		add_part(px(r0), colour, 255 - (lo & 255));
+		add_part(px(r0), colour, 256 - (lo & 255));
 	for (int r = r0 + 1; r < r1 && r < rows; r++)
 		memcpy(px(r), colour, 4);
 	if (r1 < rows)
@@ -228,22 +229,40 @@ int waveform_gen_thread(sound_state_t *s)
 	return 0;
 }
 
+// Threads started and not yet ended, counted from before their start
+static std::atomic<int> threads_alive{0};
+
 void *waveform_gen_thread_body(void *s)
 {
 	waveform_gen_thread((sound_state_t *) s);
+	threads_alive--;
 	return NULL;
 }
 
 int waveform_thread_start(ks_thread_t *handle, sound_state_t *s)
 {
+	threads_alive++;
+	int ok;
 	if (handle == NULL)
-		return ks_thread_create_detached(waveform_gen_thread_body, s);
-	if (*handle)
+		ok = ks_thread_create_detached(waveform_gen_thread_body, s);
+	else
 	{
-		// an ended thread is joined at once; a running one goes on by itself
-		if (pthread_tryjoin_np(*handle, NULL) != 0)
-			ks_thread_detach(*handle);
-		*handle = 0;
+		if (*handle)
+		{
+			// an ended thread is joined at once; a running one goes on by itself
+			if (pthread_tryjoin_np(*handle, NULL) != 0)
+				ks_thread_detach(*handle);
+			*handle = 0;
+		}
+		ok = ks_thread_create(handle, waveform_gen_thread_body, s);
 	}
-	return ks_thread_create(handle, waveform_gen_thread_body, s);
+	if (!ok)
+		threads_alive--;
+	return ok;
+}
+
+void waveform_threads_wait()
+{
+	while (threads_alive > 0)
+		sleep_ms(1);
 }

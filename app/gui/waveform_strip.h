@@ -40,3 +40,6 @@ void *waveform_gen_thread_body(void *s);
 // it has ended, else detached, so that no handle is lost; handle NULL starts
 // a detached thread. 0 when the thread could not start.
 int waveform_thread_start(ks_thread_t *handle, sound_state_t *s);
+// Waits until no thread started by waveform_thread_start runs, the detached
+// ones included (shutdown, and before a document is freed)
+void waveform_threads_wait();
