@@ -391,11 +391,11 @@ static void stroke_release(frame_state_t *f, sound_state_t *s)
 		pm.end_fine = f->prev_fine_mode;
 		pm.end_x = mouse_ax_to_x(s->img->display_w);
 		pm.end_y = mouse_ay_to_y(s->img->display_h);
-		// the queue's last dabs are painted first; it then asks for the end work
-		if (!key.paint_queue_busy)
-			key.stroke_finish_req = 1;
 	}
-	if (pm.end_pending && key.stroke_finish_req && doc_has_image(s))
+	// the queue's last dabs are painted first: it asks for the end work once
+	// drained, and an idle queue (which may have drained while the image had
+	// another refresh pending, and then asks for nothing) lets it run at once
+	if (pm.end_pending && (key.stroke_finish_req || !key.paint_queue_busy) && doc_has_image(s))
 		stroke_end(f, s, pm.end_tool, pm.end_fine, pm.end_x, pm.end_y);
 }
 

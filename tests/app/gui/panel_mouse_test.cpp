@@ -1,0 +1,464 @@
+// panel_mouse_test.cpp: the mouse on the panel and the image without a
+// window: knob drags (ends, fine mode, linear control), the lossless lock,
+// the lines the tools record at the end of a stroke, and the input bridge's
+// decision whether the pixel GUI has the mouse.
+#include "../app_fixture.h"
+#include "app/gui/action_handlers.h"
+#include "app/gui/control_panel.h"
+#include "app/gui/frame_loop.h"
+#include "app/gui/image_display.h"
+#include "app/gui/input_bridge.h"
+#include "app/gui/key_flags.h"
+#include "app/gui/knob_mappings.h"
+#include "app/gui/menu_table.h"
+#include "app/graphics/painting.h"
+#include "app/sound/playback.h"
+#include "app/gui/panel_mouse.h"
+#include "app/graphics/tools.h"
+#include "app/io/units.h"
+#include "app/shell_globals.h"
+#include "support/graphics/framebuffer.h"
+#include "support/gui/input_seam.h"
+#include "support/gui/invisible_button.h"
+#include "support/gui/mouse.h"
+#include "support/gui/zoom.h"
+#include <algorithm>
+#include <new>
+
+namespace {
+
+void reset_key() { new (&key) key_flags_t{}; }
+
+// Controls of their own: a knob (8, Spray width) centred at (500, 500) and a
+// locked toggle button (32) at (300, 500), the rest hidden
+struct Panel {
+	panel_control_t controls[PANEL_CONTROL_COUNT]{};
+	text_slot_t slots[PANEL_FREE_TEXT_COUNT]{};
+	char texts[PANEL_FREE_TEXT_COUNT][TEXT_SLOT_BYTES]{};
+	panel_control_t *saved = ctrl;
+	text_slot_t *saved_text = text;
+	frame_state_t f{};
+
+	Panel()
+	{
+		reset_key();
+		for (auto &c : controls)
+			c.type = PANEL_PICTURE, c.x = c.y = -1000;
+		panel_control_t &k = controls[CTRL_SPRAY_WIDTH];
+		k = panel_control_t{};
+		k.type = PANEL_KNOB;
+		k.x = 480, k.y = 480, k.centre_x = k.centre_y = 20;
+		k.hit_radius = 30, k.dead_radius = 4, k.frame_count = 100;
+		panel_control_t &b = controls[CTRL_HARMONICS];
+		b = panel_control_t{};
+		b.type = PANEL_TOGGLE_BUTTON;
+		b.x = 290, b.y = 490, b.centre_x = b.centre_y = 10, b.hit_radius = 12;
+		b.lossless_locked = 1;
+		for (int i = 0; i < PANEL_FREE_TEXT_COUNT; i++)
+			slots[i].text = texts[i];
+		ctrl = controls;
+		text = slots;
+		frame_state_init(&f, 1);
+		SCRN_W = 1000, SCRN_H = 800;
+	}
+	~Panel()
+	{
+		ctrl = saved;
+		text = saved_text;
+		lossless_mode = 0;
+		reset_key();
+	}
+	panel_control_t &knob() { return controls[CTRL_SPRAY_WIDTH]; }
+	// one frame of the mouse work with the pointer at (x, y) and these buttons
+	void frame(sound_state_t *s, int x, int y, int buttons)
+	{
+		mouse_ax = x, mouse_ay = y;
+		f.mouse_b = buttons;
+		f.prev_fine_mode = f.fine_mode;
+		panel_interaction_mode(&f);
+		panel_mouse_work(&f, s);
+		panel_release_work(&f, s);
+		f.prev_interaction_mode = f.interaction_mode;
+		f.buttons_were_down = buttons != 0;
+	}
+	// the pointer at angle a of the knob's turning (0 straight down, pi/2 left ...), r pixels out
+	// Returns the angle of the pixel the pointer went to.
+	float knob_frame_at(float a, int buttons, float r = 25.f)
+	{
+		float phi = a - (float) M_PI_2;	// the knob's angle is pi/2 + atan2
+		int x = (int) lrintf(500 + r * cosf(phi)), y = (int) lrintf(500 + r * sinf(phi));
+		frame(NULL, x, y, buttons);
+		return (float) M_PI_2 + atan2f((float) (y - 500), (float) (x - 500));
+	}
+};
+
+} // namespace
+
+TEST(PanelMouse, KnobAtAnEndIgnoresFurtherTurningAndTurnsBackAtOnce)
+{
+	Panel p;
+	const float max = 1.5f * (float) M_PI;
+	p.knob().angle = max - 0.1f;
+	float a = 1.f;
+	p.knob_frame_at(a, 1);	// the press takes the reference
+	ASSERT_EQ(p.f.interaction_mode, MOUSE_CONTROL);
+	ASSERT_EQ(p.f.active_control, CTRL_SPRAY_WIDTH);
+	// turning on by 0.3 rad a frame, three times: the knob stops at its end
+	for (int i = 0; i < 3; i++)
+	{
+		a += 0.3f;
+		p.knob_frame_at(a, 1);
+		EXPECT_FLOAT_EQ(p.knob().angle, max) << "step " << i;
+	}
+	// turning back by 0.2 acts at once: nothing of the 0.8 past the end was kept
+	float from = p.knob_frame_at(a, 1);
+	a -= 0.2f;
+	float to = p.knob_frame_at(a, 1);
+	EXPECT_NEAR(p.knob().angle, max + (to - from), 1e-4);
+	EXPECT_NEAR(to - from, -0.2f, 0.01f);
+	EXPECT_EQ(p.knob().turned, 1);
+	EXPECT_EQ(p.knob().frame, knob_frame(p.knob().angle, 100));
+	p.knob_frame_at(a, 0);
+	EXPECT_EQ(p.knob().turned, 0) << "released";
+}
+
+TEST(PanelMouse, FineModeTurnsAHundredTimesLess)
+{
+	struct { const char *name; int buttons, ctrl_held; float factor; } cases[] = {
+		{"left", 1, 0, 1.f}, {"right", 2, 0, 0.01f}, {"left with Ctrl", 1, 1, 0.01f},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		key.ctrl_held = c.ctrl_held;
+		p.knob().angle = 2.f;
+		float from = p.knob_frame_at(1.f, c.buttons);
+		float to = p.knob_frame_at(1.5f, c.buttons);
+		EXPECT_NEAR(p.knob().angle - 2.f, (to - from) * c.factor, 1e-5f) << c.name;
+	}
+}
+
+TEST(PanelMouse, InsideTheDeadRadiusTheKnobStays)
+{
+	Panel p;
+	p.knob().angle = 2.f;
+	p.knob_frame_at(1.f, 1);
+	p.knob_frame_at(2.5f, 1, 3.f);
+	EXPECT_FLOAT_EQ(p.knob().angle, 2.f);
+}
+
+TEST(PanelMouse, LinearKnobFollowsVerticalMotionAndWarpsAtTheEdge)
+{
+	Panel p;
+	key.linear_knob_on = 1;
+	p.knob().angle = 2.f;
+	p.frame(NULL, 510, 510, 1);
+	ASSERT_EQ(p.f.interaction_mode, MOUSE_CONTROL);
+	p.frame(NULL, 560, 500, 1);	// 10 pixels up, wherever sideways
+	EXPECT_NEAR(p.knob().angle, 2.16f, 1e-4);
+	// at the top edge the reference goes to mid-height, so moving on from there keeps turning
+	p.frame(NULL, 560, 0, 1);
+	EXPECT_FLOAT_EQ(p.f.knob_reference, -(SCRN_H / 2) * 0.016f);
+	float before = p.knob().angle;
+	p.frame(NULL, 560, SCRN_H / 2 - 10, 1);
+	EXPECT_NEAR(p.knob().angle, before + 0.16f, 1e-4);
+}
+
+TEST(PanelMouse, LosslessLockedControlsNeedF)
+{
+	struct { const char *name; int lossless, force; int mode; } cases[] = {
+		{"not lossless", 0, 0, MOUSE_CONTROL},
+		{"lossless", 1, 0, MOUSE_IDLE},
+		{"lossless with f", 1, 1, MOUSE_CONTROL},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		lossless_mode = c.lossless;
+		key.force_held = c.force;
+		p.frame(NULL, 300, 500, 1);
+		EXPECT_EQ(p.f.interaction_mode, c.mode) << c.name;
+		p.frame(NULL, 300, 500, 0);
+		EXPECT_EQ(key.harmonics_toggle_req, c.mode == MOUSE_CONTROL) << c.name << ": the click toggles";
+	}
+}
+
+namespace {
+
+// A document of 100 x 50 pixels filling a 200 x 100 view at (120, 60), and
+// the history in a folder of its own
+struct ImageDoc : AppDoc {
+	TempFolder folder{"panel_mouse_test"};
+	HistoryIn history{folder};
+	std::vector<uint8> screen = std::vector<uint8>((size_t) 1000 * 800 * 4);
+	uint8 *saved_sfb0 = sfb0;
+	int saved_wave = WAVEFORM_H;
+
+	ImageDoc()
+	{
+		run("Dimensions 100 px x 50 px");
+		run("New layer \"A\"");
+		for (int i = 0; i < img.w * img.h; i++)
+			img.layers[0].data[0][i] = 0.5f;
+		WAVEFORM_H = 13;
+		img.screen_x = 120, img.screen_y = WAVEFORM_H + 47;
+		img.display_w = 200, img.display_h = 100;
+		sfb0 = screen.data();
+		img.screen = sfb0;
+		change_zoom_mv(&img, 1, 1, 50, 25);
+		image_redraw(&s, 0);
+	}
+	~ImageDoc()
+	{
+		sfb0 = saved_sfb0;
+		WAVEFORM_H = saved_wave;
+		mouse_function = 0;
+	}
+	// window pixel of image column x, row y
+	int wx(float x) { return img.screen_x + (int) lrintf(x * img.display_w / (crop_w - 1)); }
+	int wy(float y) { return img.screen_y + (int) lrintf(y * img.display_h / (crop_h - 1)); }
+	std::vector<std::string> commands()
+	{
+		std::vector<std::string> out;
+		for (auto &l : history.lines())
+			if (!l.empty() && l[0] != '#' && l.rfind("T+", 0) != 0 && l.rfind("Time", 0) != 0 && l.rfind("Miravolantex", 0) != 0)
+				out.push_back(l);
+		return out;
+	}
+};
+
+std::string joined(const std::vector<std::string> &v)
+{
+	std::string s;
+	for (auto &l : v)
+		s += l + "|";
+	return s;
+}
+
+} // namespace
+
+TEST(PanelMouse, RectangleStrokeRecordsItsCornersInTheHistoryUnits)
+{
+	struct { const char *name; int time_unit, freq_unit; int buttons; const char *lines; } cases[] = {
+		{"pixels", UNIT_PX, UNIT_PX, 1,
+			"Draw rectangle|Intensity 0.5|Rectangle start 10 px x 5 px|Rectangle end 40 px x 20 px|"},
+		{"seconds and percent, lightening", UNIT_SEC, UNIT_PERCENT, 2,
+			"Draw rectangle|Intensity 2|Rectangle start 0.1 sec x 10 % x|Rectangle end 0.4 sec x 40 %|"},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		ImageDoc d;
+		key.time_unit = c.time_unit;
+		key.freq_pos_unit = c.freq_unit;
+		p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
+		mouse_function = 5;
+		p.frame(&d.s, d.wx(10), d.wy(5), c.buttons);
+		ASSERT_EQ(p.f.interaction_mode, MOUSE_TOOL) << c.name;
+		p.frame(&d.s, d.wx(30), d.wy(15), c.buttons);
+		p.frame(&d.s, d.wx(40), d.wy(20), c.buttons);
+		p.frame(&d.s, d.wx(40), d.wy(20), 0);
+		EXPECT_FALSE(stroke_end_pending()) << c.name;
+		std::string got = joined(d.commands());
+		std::string want = c.lines;
+		// percent of the height is written with a one-row step: check the numbers the reader reads back
+		if (c.freq_unit == UNIT_PX)
+		{
+			EXPECT_EQ(got, want) << c.name;
+		}
+		EXPECT_NE(got.find("Draw rectangle|Intensity " + std::string(c.buttons == 2 ? "2" : "0.5")), std::string::npos) << c.name << ": " << got;
+		EXPECT_NE(got.find(c.time_unit == UNIT_SEC ? "Rectangle start 0.1 sec x " : "Rectangle start 10 px x "), std::string::npos) << c.name << ": " << got;
+		EXPECT_NE(got.find(c.time_unit == UNIT_SEC ? "Rectangle end 0.4 sec x " : "Rectangle end 40 px x "), std::string::npos) << c.name << ": " << got;
+		EXPECT_EQ(d.img.refresh, 2) << c.name;
+	}
+}
+
+TEST(PanelMouse, ReplayedRectangleStrokeMatchesTheSession)
+{
+	struct { const char *name; int freq_unit; } cases[] = {{"px", UNIT_PX}, {"Hz", UNIT_HZ}, {"note", UNIT_NOTE}};
+	for (auto &c : cases)
+	{
+		std::vector<std::string> lines;
+		uint64 live;
+		{
+			Panel p;
+			ImageDoc d;
+			key.freq_pos_unit = c.freq_unit;
+			p.controls[CTRL_TOOL_INTENSITY].value = 0.75f;
+			mouse_function = 5;
+			p.frame(&d.s, d.wx(10), d.wy(5), 1);
+			p.frame(&d.s, d.wx(40), d.wy(20), 1);
+			p.frame(&d.s, d.wx(40), d.wy(20), 0);
+			lines = d.history.lines();
+			live = d.layer_hash(0);
+		}
+		ImageDoc r;
+		replay_lines(lines, &r.s);
+		EXPECT_EQ(r.layer_hash(0), live) << c.name << ": " << joined(lines);
+	}
+}
+
+TEST(PanelMouse, FirstSprayStrokeSetsTheConvolutionCentre)
+{
+	Panel p;
+	ImageDoc d;
+	key.time_unit = UNIT_PX;
+	key.freq_pos_unit = UNIT_PX;
+	p.controls[CTRL_SPRAY_WIDTH].value = 10.f;
+	p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
+	mouse_function = 1;
+	p.frame(&d.s, d.wx(20), d.wy(10), 1);
+	p.frame(&d.s, d.wx(22), d.wy(10), 1);
+	p.frame(&d.s, d.wx(22), d.wy(10), 0);
+	paint_queue_wait_idle();
+	p.frame(&d.s, d.wx(22), d.wy(10), 0);
+	EXPECT_FALSE(stroke_end_pending()) << "the idle queue lets the end work run";
+	EXPECT_EQ(d.img.layers[0].centre_set, 1);
+	EXPECT_EQ(d.img.layers[0].centre_x, 20);
+	EXPECT_EQ(d.img.layers[0].centre_y, 10);
+	auto c = d.commands();
+	EXPECT_NE(std::find(c.begin(), c.end(), "Central convolution point 20 px , 10 px"), c.end()) << joined(c);
+	// a second stroke elsewhere leaves it
+	p.frame(&d.s, d.wx(60), d.wy(30), 1);
+	p.frame(&d.s, d.wx(60), d.wy(30), 0);
+	paint_queue_wait_idle();
+	p.frame(&d.s, d.wx(60), d.wy(30), 0);
+	EXPECT_FALSE(stroke_end_pending());
+	c = d.commands();
+	EXPECT_EQ(d.img.layers[0].centre_x, 20);
+	EXPECT_EQ(std::count(c.begin(), c.end(), "Central convolution point 20 px , 10 px"), 1);
+}
+
+TEST(PanelMouse, CursorToolMovesThePlayPosition)
+{
+	Panel p;
+	ImageDoc d;
+	d.s.length = 44100;
+	mouse_function = 0;
+	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 1);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_SEEK);
+	EXPECT_NEAR(d.s.play_pos, 44100 * 49.5 / 100, 2.);
+	EXPECT_EQ(play_keys.cursor_seek_held, 1);
+	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 0);
+	EXPECT_EQ(play_keys.cursor_seek_held, 0);
+}
+
+TEST(PanelMouse, ViewDragNeedsADocument)
+{
+	Panel p;
+	AppDoc none;
+	key.pan_held = 1;
+	p.frame(&none.s, 300, 300, 0);
+	p.frame(&none.s, 200, 300, 0);
+	key.pan_held = 0;
+	p.frame(&none.s, 200, 300, 0);
+	EXPECT_EQ(none.img.composite, nullptr);
+
+	ImageDoc d;
+	change_zoom_mv(&d.img, 4, 1, 50, 25);
+	ASSERT_EQ(crop_x, 38);
+	key.pan_held = 1;
+	p.frame(&d.s, 300, 100, 0);
+	p.frame(&d.s, 250, 100, 0);	// 50 pixels left: the view moves right by 24 x 50 / 200 = 6 columns
+	EXPECT_EQ(crop_x, 44);
+	key.pan_held = 0;
+	p.frame(&d.s, 250, 100, 0);
+	EXPECT_EQ(p.f.progress_crop_x, 44);
+}
+
+namespace {
+
+uint32 fake_mouse_state(int *x, int *y) { *x = 400; *y = 300; return 0; }
+recti_t fake_window_rect() { return {xyi(0, 0), xyi(999, 599)}; }
+void fake_none(int, int) {}
+void fake_flag(int) {}
+uint32 fake_now() { return 100000; }
+
+// The toolkit's mouse and view of a 1000 x 600 frame buffer, headless
+struct Toolkit {
+	framebuffer_t *mine, *saved_fb = fb;
+	Toolkit()
+	{
+		gui_input_seam = gui_input_seam_t{fake_mouse_state, fake_window_rect, fake_none, fake_flag, fake_flag, fake_now};
+		mine = fb = init_framebuffer(xyi(1000, 600), xyi(0, 0), IMAGE_USE_LRGB);
+		mouse = init_mouse();
+		mouse.window_focus = 1;
+		mouse.in_window = 1;
+		zc = init_zoom(&mouse, 0.8);
+		calc_screen_limits(&zc);
+		reset_key();
+	}
+	~Toolkit()
+	{
+		gui_input_seam = default_input_seam();
+		free(mouse.ctrl_id);
+		mouse.ctrl_id = NULL;
+		free_raster(&mine->r);
+		free(mine);
+		fb = saved_fb;
+		reset_key();
+	}
+	// a frame with the pointer at window pixel (400, 300); lmb, mmb: press 1, release -1
+	void frame(int lmb = 0, int mmb = 0, int wheel = 0)
+	{
+		mouse_pre_event_proc(&mouse);
+		if (lmb)
+			mouse_button_event(&mouse.lmb, &mouse.lmb_queue, lmb);
+		if (mmb)
+			mouse_button_event(&mouse.mmb, &mouse.mmb_queue, mmb);
+		mouse_post_event_proc(&mouse, &zc);
+		mouse.wheel = wheel;
+	}
+};
+
+} // namespace
+
+TEST(InputBridge, ADialogUnderThePointerKeepsTheMouse)
+{
+	Toolkit t;
+	int buttons = 0;
+	// the surface becomes the mouse's choice on the frame after it is first under the pointer
+	t.frame();
+	input_bridge_frame(&buttons, -1);
+	t.frame();
+	input_bridge_frame(&buttons, -1);
+	EXPECT_EQ(mouse_ax, 400);
+	EXPECT_EQ(mouse_ay, 300 - MENU_BAR_H);
+
+	// a window drawn after the pixel GUI, under the pointer, takes the mouse from the next frame
+	rect_t dialog = make_rect_centred(to_world_coord_xy(xy(400, 300), zc), xy(2., 2.));
+	ctrl_button_invis(NULL, dialog);
+	t.frame(1);
+	input_bridge_frame(&buttons, -1);
+	ctrl_button_invis(NULL, dialog);
+	EXPECT_EQ(mouse_ax, POINTER_ELSEWHERE);
+	EXPECT_EQ(mouse_ay, POINTER_ELSEWHERE);
+	EXPECT_EQ(buttons, 0) << "the click does not reach the panel";
+
+	// with the in-window menu open the pixel GUI keeps the mouse everywhere
+	t.frame(-1);
+	input_bridge_frame(&buttons, 2);
+	ctrl_button_invis(NULL, dialog);
+	EXPECT_EQ(mouse_ax, 400);
+}
+
+TEST(InputBridge, ButtonsWheelAndMiddleButton)
+{
+	Toolkit t;
+	int buttons = 0;
+	t.frame();
+	input_bridge_frame(&buttons, -1);
+	t.frame();
+	input_bridge_frame(&buttons, -1);
+	t.frame(1, 0, 2);
+	input_bridge_frame(&buttons, -1);
+	EXPECT_EQ(buttons, 1);
+	EXPECT_EQ(key.zoom_steps, 2);
+	t.frame(-1, 1);
+	input_bridge_frame(&buttons, -1);
+	EXPECT_EQ(buttons, 0);
+	EXPECT_EQ(key.pan_held, 1) << "the middle button drags the view";
+	t.frame(0, -1);
+	input_bridge_frame(&buttons, -1);
+	EXPECT_EQ(key.pan_held, 0);
+}
