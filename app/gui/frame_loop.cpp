@@ -7,6 +7,8 @@
 #include "app/gui/panel_mouse.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/frame_drawing.h"
+#include "app/gui/scales.h"
+#include "app/gui/waveform_strip.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menu_table.h"
 #include "app/gui/file_flow.h"
@@ -88,7 +90,8 @@ void frame_resize(frame_state_t *f, sound_state_t *s)
 	// a failure is told and limits SCRN_W x SCRN_H to the buffers
 	screen_buffers_follow_fb(&sfb0, &sfb1, s ? s->img : NULL);
 	after_res_change(ctrl, text, s);
-	// Later: the waveform strip is made again for the new image width
+	if (s && s->img)
+		waveform_gen(s, s->img->display_w, WAVEFORM_H);	// the strip at the view's new width
 	f->screen_dirty = 1;
 	f->settle_until = get_time_hr() + WINDOW_SETTLE_SECONDS;
 
@@ -147,7 +150,10 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 		after_res_change(ctrl, text, s);
 		f->screen_dirty = 1;
 	}
-	// Later: the pointer readout in the status line
+	// the time, frequency and note under the pointer, unless a menu is open
+	if (s && ctrl && text && menu_opened < 0)
+		mouse_freq_time_pos(text[TEXT_STATUS].text, s->img ? s->img->h : 0, (float) mouse_ax, (float) mouse_ay,
+			ctrl[CTRL_MIN_FREQ].value, ctrl[CTRL_MAX_FREQ].value, ctrl[CTRL_FREQ_SCALE].value, ctrl[CTRL_TIME_RES]);
 	panel_mouse_work(f, s);	// knobs, buttons, tools, view drag, menu
 	// Later: the History units, the native menu's refresh
 	if (mac_redraw)
@@ -183,7 +189,7 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 	// after the window appears and after each resize
 	if (get_time_hr() < f->settle_until)
 		f->flip_needed = 1;
-	draw_frame(s, &f->screen_dirty, &f->flip_needed, f->dialogs_drew, &f->buttons_were_down);
+	draw_frame(s, &f->screen_dirty, &f->flip_needed, f->dialogs_drew, &f->buttons_were_down, f->progress_crop_x);
 
 	sleep_ms(1);
 	if (s && s->img)
