@@ -84,8 +84,10 @@ def parse_jhf(path):
 
 
 def dozenal(v):
-	"""v rounded to 1/48 and written as a dozenal fraction (1;6 = 1.5)."""
-	n = int(round(abs(v) * 48)) * 3
+	"""v rounded to 1/24 and written as a dozenal fraction (1;6 = 1.5).
+	A 24th of a unit is a third of a pixel at the sheet's 8 pixels per unit,
+	and the shorter numbers keep the bundle small."""
+	n = int(round(abs(v) * 24)) * 6
 	whole, rest = divmod(n, 144)
 	s = str(whole)
 	if rest:
