@@ -123,7 +123,7 @@ TEST(BuiltinBundle, EachBlockHoldsItsGlyphsInItsRange)
 		{0x0250, 0x02AF, "ipa.txt", 82},
 		{0x0300, 0x036F, "combining_diacritical_marks.txt", 15},
 		{0x0370, 0x03FF, "greek.txt", 75},
-		{0x0400, 0x052F, "cyrillic.txt", 95},
+		{0x0400, 0x052F, "cyrillic.txt", 143},
 		{0x0530, 0x058F, "armenian.txt", 21},
 		{0x0590, 0x05FF, "hebrew.txt", 55},
 		{0x0600, 0x06FF, "arabic.txt", 77},
