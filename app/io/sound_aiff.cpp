@@ -3,6 +3,7 @@
 #include "app/io/sound_pcm.h"
 #include "app/io/sound_bytes.h"
 #include "support/general/wrappers.h"
+#include "support/fileio/open.h"
 
 #include <cmath>
 #include <cstdio>
@@ -95,7 +96,11 @@ static const uint8 *find_tag(const uint8 *data, size_t size, const char *tag)
 	return NULL;
 }
 
-float *load_sound_aiff_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate)
+// The memory reader; with conv, the samples are decoded a slice at a time into
+// a block that stays in the cache, and conv takes its channels from there into
+// the result, which has conv's channels: no all-channel copy is made
+static float *aiff_mem_read(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate,
+	sound_converter_t conv, sound_frame_bytes_t conv_bytes)
 {
 	*frames = 0;
 	if (data == NULL)
@@ -157,12 +162,53 @@ float *load_sound_aiff_mem(const uint8 *data, size_t size, size_t *frames, int *
 	uint64 have = avail / ((uint64) ch * e);
 	if (nframes > have)
 		nframes = have;
-	float *out = decode_pcm(&data[start < size ? start : size], nframes * ch, e, kind, big);
+	const uint8 *p = &data[start < size ? start : size];
+	int out_ch = ch;
+	float *out;
+	if (conv == NULL)
+		out = decode_pcm(p, nframes * ch, e, kind, big);
+	else
+	{
+		out_ch = conv_bytes(ch) / (int) sizeof(float);
+		size_t per_slice = (1 << 16) / ch > 0 ? (1 << 16) / ch : 1;	// frames
+		out = alloc_sound_samples(nframes * out_ch, 1);
+		float *slice = (float *) malloc(per_slice * ch * sizeof(float));
+		for (uint64 done = 0; out && slice && done < nframes; done += per_slice)
+		{
+			size_t n = nframes - done < per_slice ? (size_t) (nframes - done) : per_slice;
+			decode_pcm_into(slice, &p[done * ch * e], n * ch, e, kind, big);
+			conv(slice, &out[done * out_ch], n, ch, 0);
+		}
+		if (slice == NULL)
+		{
+			wrfprintf(stderr, "In load_sound_aiff_mem(): out of memory\n");
+			free(out);
+			out = NULL;
+		}
+		free(slice);
+	}
 	if (out == NULL)
 		return NULL;
 	*frames = nframes;
-	*channels = ch;
+	*channels = out_ch;
 	*rate = (int) lrint(r);
+	return out;
+}
+
+float *load_sound_aiff_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate)
+{
+	return aiff_mem_read(data, size, frames, channels, rate, NULL, NULL);
+}
+
+float *load_sound_aiff_file_converted(const char *path, size_t *frames, int *channels, int *rate, sound_converter_t conv, sound_frame_bytes_t conv_bytes)
+{
+	*frames = 0;
+	size_t size = 0;
+	uint8 *data = (uint8 *) load_raw_file(path, &size);
+	if (data == NULL)
+		return NULL;
+	float *out = aiff_mem_read(data, size, frames, channels, rate, conv, conv_bytes);
+	free(data);
 	return out;
 }
 

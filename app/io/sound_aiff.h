@@ -19,9 +19,13 @@
 #pragma once
 #include <cstddef>
 #include "support/general/int_types.h"
+#include "app/io/sound_convert.h"
 
 float *load_sound_aiff_file(const char *path, size_t *frames, int *channels, int *rate);
 float *load_sound_aiff_mem(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate);
+// The file reader with the channels of a converter (sound_convert.h), taken
+// from each slice as it is decoded; *channels is the result's count
+float *load_sound_aiff_file_converted(const char *path, size_t *frames, int *channels, int *rate, sound_converter_t conv, sound_frame_bytes_t conv_bytes);
 
 double read_BE80_float_to_double(const uint8 *p, size_t *pos);	// 80-bit big-endian extended; pos += 10 when given
 void double_to_BE80_float(uint8 *out, double x);

@@ -51,13 +51,16 @@ float *load_sound_fl32_select_chan(const char *path, size_t *frames, int *channe
 	sound_frame_bytes_t conv_bytes = sound_bytes_per_frame_of_mode(mode);
 	switch (sound_format_of_path(path))
 	{
-		// MP3 pieces and WAV slices are converted as they are decoded
+		// MP3 pieces and WAV and AIFF slices are converted as they are decoded
 		case SOUND_FORMAT_MP3: return load_full_mp3_float_select_chan(path, frames, channels, rate, mode);
 		case SOUND_FORMAT_WAV:
 			if (conv == convert_samples_f32_to_f32)	// every channel: decoded straight into the result
 				return load_sound_wav_file(path, frames, channels, rate);
 			return load_sound_wav_file_converted(path, frames, channels, rate, conv, conv_bytes);
-		case SOUND_FORMAT_AIFF: d = load_sound_aiff_file(path, frames, channels, rate); break;
+		case SOUND_FORMAT_AIFF:
+			if (conv == convert_samples_f32_to_f32)
+				return load_sound_aiff_file(path, frames, channels, rate);
+			return load_sound_aiff_file_converted(path, frames, channels, rate, conv, conv_bytes);
 		case SOUND_FORMAT_FLAC: d = load_sound_flac_file(path, frames, channels, rate); break;
 		case SOUND_FORMAT_VORBIS: d = load_sound_vorbis_file(path, frames, channels, rate); break;
 		default: return NULL;

@@ -475,32 +475,35 @@ TEST(SoundFiles, CutAiffNeverReadsItsCommentAsSound)
 	free(whole);
 }
 
-// The channel modes of a WAV file are taken slice by slice as it is decoded:
-// they must give what the converter gives on the whole decoded sound, across
-// slice edges that fall inside no frame (three channels, a long file)
-TEST(SoundFiles, WavChannelModesMatchTheWholeSoundConverted)
+// The channel modes of a WAV or AIFC file are taken slice by slice as it is
+// decoded: they must give what the converter gives on the whole decoded sound,
+// across slice edges that fall inside no frame (three channels, a long file)
+TEST(SoundFiles, ChannelModesMatchTheWholeSoundConverted)
 {
 	const size_t frames = 200003;
 	const int ch = 3;
 	std::vector<float> s(frames * ch);
 	for (size_t i = 0; i < s.size(); i++)
 		s[i] = sinf(i * 0.013f) * (1 + (int) (i % ch)) * 0.25f;
-	std::string path = tmp_path("modes.wav");
-	ASSERT_EQ(save_sound_wav_fl32_file(path.c_str(), s.data(), frames, ch, 44100), 0);
-	for (int mode : {0, 1, 2, 3, -1})
+	for (const char *name : {"modes.wav", "modes.aifc"})
 	{
-		size_t n = 0;
-		int got_ch = 0, rate = 0;
-		float *m = load_sound_fl32_select_chan(path.c_str(), &n, &got_ch, &rate, mode);
-		ASSERT_NE(m, nullptr) << "mode " << mode;
-		ASSERT_EQ(n, frames) << "mode " << mode;
-		std::vector<float> want(frames * 4, 0.f);
-		int want_ch = sound_converter_of_mode(mode)(s.data(), want.data(), frames, ch, 0);
-		ASSERT_EQ(got_ch, want_ch) << "mode " << mode;
-		EXPECT_EQ(memcmp(m, want.data(), frames * want_ch * sizeof(float)), 0) << "mode " << mode;
-		free(m);
+		std::string path = tmp_path(name);
+		ASSERT_EQ(save_sound_fl32_file(path.c_str(), s.data(), frames, ch, 44100), 0) << name;
+		for (int mode : {0, 1, 2, 3, -1})
+		{
+			size_t n = 0;
+			int got_ch = 0, rate = 0;
+			float *m = load_sound_fl32_select_chan(path.c_str(), &n, &got_ch, &rate, mode);
+			ASSERT_NE(m, nullptr) << name << " mode " << mode;
+			ASSERT_EQ(n, frames) << name << " mode " << mode;
+			std::vector<float> want(frames * 4, 0.f);
+			int want_ch = sound_converter_of_mode(mode)(s.data(), want.data(), frames, ch, 0);
+			ASSERT_EQ(got_ch, want_ch) << name << " mode " << mode;
+			EXPECT_EQ(memcmp(m, want.data(), frames * want_ch * sizeof(float)), 0) << name << " mode " << mode;
+			free(m);
+		}
+		remove(path.c_str());
 	}
-	remove(path.c_str());
 }
 
 // Sample rates that would become 0 Hz once rounded are refused like rate 0
