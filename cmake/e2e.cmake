@@ -5,3 +5,10 @@ add_test(NAME E2E.PanelQuit
 	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/panel_quit.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR}
 	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(E2E.PanelQuit PROPERTIES TIMEOUT 300)
+
+# Open a sound on the command line, see its spectrogram, hear it through the
+# disk audio driver, paint on it, and replay the history to the same composite
+add_test(NAME E2E.OpenPlayPaint
+	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/open_play_paint.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR}
+	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(E2E.OpenPlayPaint PROPERTIES TIMEOUT 300)
