@@ -10,6 +10,7 @@
 #include "app/gui/input_bridge.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/knob_mappings.h"
+#include "app/gui/menu_drawing.h"
 #include "app/gui/menu_table.h"
 #include "app/graphics/painting.h"
 #include "app/sound/playback.h"
@@ -461,4 +462,107 @@ TEST(InputBridge, ButtonsWheelAndMiddleButton)
 	t.frame(0, -1);
 	input_bridge_frame(&buttons, -1);
 	EXPECT_EQ(key.pan_held, 0);
+}
+
+namespace {
+
+// The menu table on a font whose glyphs are 6 x 8 cells, with boxes set as
+// drawing the open menu sets them
+struct MenuBar {
+	std::vector<uint8> sheet = std::vector<uint8>((size_t) 6 * 8 * FONT_GLYPH_COUNT, 0);
+	std::vector<int16> bearing = std::vector<int16>(FONT_GLYPH_COUNT, 0), width = std::vector<int16>(FONT_GLYPH_COUNT, 6);
+	bitmap_font_t font{6, 8, FONT_GLYPH_COUNT, 0, sheet.data(), sheet.data(), bearing.data(), width.data()};
+	bitmap_font_t saved16 = futura16;
+	MenuBar()
+	{
+		futura16 = font;
+		menu = menu_init(&menu_count, font);
+		menu_opened = menu_hover = -1;
+	}
+	~MenuBar()
+	{
+		for (int i = 0; i < MENU_COUNT; i++)
+		{
+			int n = i == MENU_LAYERS ? MENU_LAYERS_CAPACITY : menu[i].entry_count;
+			for (int j = 0; j < n; j++)
+			{
+				free(menu[i].entries[j].label);
+				free(menu[i].entries[j].shortcut);
+				free(menu[i].entries[j].key_equivalent);
+			}
+			free(menu[i].entries);
+			free(menu[i].title);
+		}
+		free(menu);
+		menu = NULL;
+		menu_opened = menu_hover = -1;
+		futura16 = saved16;
+		MENU_BAR_H = 0;
+	}
+	int title_x(int k) { return menu[k].x + 10; }
+	int entry(int k, const char *label)
+	{
+		for (int j = 0; j < menu[k].entry_count; j++)
+			if (strcmp(menu[k].entries[j].label, label) == 0)
+				return j;
+		return -1;
+	}
+	// the entries' boxes of menu k, one 20-pixel row each under the bar
+	void lay_out(int k)
+	{
+		for (int j = 0; j < menu[k].entry_count; j++)
+		{
+			menu_entry_t &e = menu[k].entries[j];
+			e.box_x = menu[k].x, e.box_y = 20 * j, e.box_w = 150, e.box_h = 20;
+		}
+	}
+};
+
+} // namespace
+
+TEST(PanelMouse, InWindowMenuOpensChoosesAndCloses)
+{
+	Panel p;
+	MenuBar bar;
+	const int ops = 6;	// Operations
+	int flip = bar.entry(ops, "Horizontal Flip");
+	ASSERT_GE(flip, 0);
+	bar.lay_out(ops);
+
+	// a click on the title opens the menu, which stays open after the release
+	p.frame(NULL, bar.title_x(ops), -3, 1);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_MENU_BAR);
+	EXPECT_EQ(menu_opened, ops);
+	p.frame(NULL, bar.title_x(ops), -3, 0);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_MENU_OPEN);
+	EXPECT_EQ(menu_opened, ops);
+
+	// hovering an entry, then a click on it acts and closes the menu
+	p.frame(NULL, bar.title_x(ops), 20 * flip + 5, 0);
+	EXPECT_EQ(menu_hover, flip);
+	p.frame(NULL, bar.title_x(ops), 20 * flip + 5, 1);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_MENU_OPEN) << "a press with the menu open stays in the menu";
+	EXPECT_EQ(key.hflip_req, 0);
+	p.frame(NULL, bar.title_x(ops), 20 * flip + 5, 0);
+	EXPECT_EQ(key.hflip_req, 1);
+	EXPECT_EQ(menu_opened, -1);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_IDLE);
+
+	// a second press on the open menu's title closes it without acting
+	key.hflip_req = 0;
+	p.frame(NULL, bar.title_x(ops), -3, 1);
+	p.frame(NULL, bar.title_x(ops), -3, 0);
+	ASSERT_EQ(menu_opened, ops);
+	p.frame(NULL, bar.title_x(ops), -3, 1);
+	p.frame(NULL, bar.title_x(ops), -3, 0);
+	EXPECT_EQ(menu_opened, -1);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_IDLE);
+
+	// a press outside the open menu closes it too
+	p.frame(NULL, bar.title_x(ops), -3, 1);
+	p.frame(NULL, bar.title_x(ops), -3, 0);
+	p.frame(NULL, 900, 700, 1);
+	p.frame(NULL, 900, 700, 0);
+	EXPECT_EQ(menu_opened, -1);
+	EXPECT_EQ(key.hflip_req, 0);
 }
