@@ -52,6 +52,7 @@ struct key_flags_t {
 	// The menus' requests (app/gui/menu_actions.h), consumed by the frame loop
 	std::atomic<int> new_file_open, open_window_open, save_format_open, crop_duration_open;	// state: window on-flags
 	std::atomic<int> audio_output_open, limiter_open, about_open;	// state: window on-flags
+	std::atomic<int> console_open;		// state: the console window is open (F3, app/gui/dialog_console.h)
 	std::atomic<int> resume_history_req;	// request: reload "history.mva"
 	std::atomic<int> save_archive_req;	// request: save the status archive "archive.mva"
 	std::atomic<int> reopen_req;		// request: open again the file in the path buffer
