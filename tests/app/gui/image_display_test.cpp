@@ -256,7 +256,7 @@ TEST(ImageDisplay, StrokeWhileRedrawing)
 	ks_thread_t th = 0, wave = 0;
 	ASSERT_EQ(ks_thread_create(&th, constant_image_redraw_thread, &doc.d.s), 1);
 	int redraws = 0, dirty = 1, flip = 0;
-	for (int i = 0; redraws < 30 && i < 1000000; i++)
+	for (int i = 0; redraws < 300 && i < 1000000; i++)
 	{
 		ks_mutex_lock(&doc.d.img.flip_mutex);
 		draw_screen(doc.screen.pixels.data(), &doc.d.s, &dirty, &flip);
@@ -269,7 +269,7 @@ TEST(ImageDisplay, StrokeWhileRedrawing)
 		doc.d.px(doc.d.img.current, i % 64, i % 32) += 1.f;
 		ks_mutex_unlock(&doc.d.img.image_mutex);
 		mouse_ax = 121 + i % 30;
-		if (i % 10 == 0)
+		if (i == 0 || i == 3)
 			waveform_thread_start(&wave, &doc.d.s);
 	}
 	doc.d.img.display_stopped = 1;
@@ -280,7 +280,7 @@ TEST(ImageDisplay, StrokeWhileRedrawing)
 	mouse_function = saved_tool;
 	mouse_ax = saved_ax;
 	mouse_ay = saved_ay;
-	EXPECT_GE(redraws, 30);
+	EXPECT_GE(redraws, 300);
 	ASSERT_NE(doc.d.img.display, nullptr);
 	EXPECT_GT(doc.view(1, 19)[0], 0);	// clear of the rhythm guide and the crosshair
 }
