@@ -51,7 +51,7 @@ static clctx_t *conv_device()
 	cl_device_type type = 0;
 	if (clGetDeviceInfo(clctx.device, CL_DEVICE_TYPE, sizeof(type), &type, NULL) != CL_SUCCESS)
 		return NULL;
-	return (type & CL_DEVICE_TYPE_GPU) || conv_device_allow_cpu ? &clctx : NULL;
+	return (type & CL_DEVICE_TYPE_GPU) || conv_device_allow_cpu ? &clctx : NULL;	// see conv_device_allow_cpu
 }
 
 //==== Cache ====

@@ -30,8 +30,10 @@ extern size_t conv_cache_as;		// entries allocated
 extern cfft_plan_t plan_2D_conv;	// the CPU plan, remade when the padded size changes
 extern clctx_t clctx;			// the OpenCL context of the device transforms, opened by init_opencl
 extern clfft_plan_2d_t plan_2D_conv_cl;	// the device plan, remade when the padded size changes
-// 0 (default): the transforms use the OpenCL device only when it is a GPU,
-// since FFTW beats a CPU driver such as PoCL on the same cores; 1: any device
+// 0 (default): the transforms use the OpenCL device only when it is a GPU. A
+// CPU driver such as PoCL compiles clFFT's kernels for each new size on first
+// use (seconds to a minute), which a convolution would wait on, and it takes
+// the cores the compositing uses; 1: any device
 extern int conv_device_allow_cpu;
 
 // 0 when clctx is usable. The first call tries to open it and returns the error
