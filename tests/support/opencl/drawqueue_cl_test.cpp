@@ -179,8 +179,9 @@ TEST_F(ClQueue, DitheringStaysCloseToThePlainRounding)
 	EXPECT_GT(d.mean, 0.) << "the noise is there";
 }
 
-// A frame whose queue cannot be placed is not rendered, and the next frame
-// copies its own queue arrays rather than finding stale ones in the table
+// A frame whose upload fails is not rendered and leaves no queue array in
+// the data table: one left there would be found by its address next frame
+// and not copied again, so that frame would show the failed frame's queue
 TEST_F(ClQueue, AbandonedFrameLeavesNoQueueInTheTable)
 {
 	if (opencl_expected_missing())
@@ -188,15 +189,29 @@ TEST_F(ClQueue, AbandonedFrameLeavesNoQueueInTheTable)
 	ASSERT_TRUE(cl_ready);
 	std::vector<srgb_t> cpu, gpu;
 	render([] { draw_point_dq(xy(20, 20), 3., frgb_t{1, 1, 1, 1}, 1.); }, &cpu, &gpu);
+	EXPECT_NE(fb->cl->clctx.event, nullptr) << "the frame's kernel is pending";
+
+	// Frame 2: the device buffer is too small for the upload, which fails
+	int err = 0;
+	cl_mem real = fb->cl->data_cl, tiny = clCreateBuffer(fb->cl->clctx.context, CL_MEM_READ_WRITE, 16, NULL, &err);
+	ASSERT_EQ(err, 0);
+	fb->cl->data_cl = tiny;
+	draw_point_dq(xy(20, 40), 3., frgb_t{1, 0, 0, 1}, 1.);
+	drawq_compile_lists();
+	EXPECT_NE(drawq_cl_run(), 0);
+	EXPECT_EQ(fb->cl->clctx.event, nullptr) << "the first frame's event was released and forgotten";
 	for (int i = 0; i < fb->data_table->count; i++)
 	{
 		const void *p = fb->data_table->entry[i].host_ptr;
 		EXPECT_TRUE(p != fb->drawq_data && p != fb->sector_pos && p != fb->entry_list) << "entry " << i;
 	}
-	EXPECT_EQ(fb->cl->clctx.event != NULL, 1) << "the frame's kernel is pending";
+	drawq_reinit();
+	fb->cl->data_cl = real;
+	clReleaseMemObject(tiny);
 
-	// The second frame draws something else: it must not show the first
+	// Frame 3 shows its own queue
 	render([] { draw_point_dq(xy(50, 30), 3., frgb_t{0, 1, 0, 1}, 1.); }, &cpu, &gpu);
 	EXPECT_LE(compare_rgb(cpu, gpu).max, 1);
-	EXPECT_EQ(gpu[20 * fb->w + 20].r, 0) << "the first frame's point is gone";
+	EXPECT_EQ(gpu[40 * fb->w + 20].r, 0) << "the failed frame's point is not drawn";
+	EXPECT_GT(gpu[30 * fb->w + 50].g, 200);
 }
