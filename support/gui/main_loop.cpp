@@ -15,6 +15,10 @@
 #include "support/vector_type/font_files.h"
 #include "support/vector_type/vector_font.h"
 #include "support/general/wrappers.h"
+#include "support/general/estimates.h"
+#include "support/gui/layout_geometry.h"
+#include "support/graphics/drawing_dispatch.h"
+#include "support/libraries/opencl_context.h"
 
 static int loop_init, exit_flag;
 
@@ -83,9 +87,16 @@ void dialog_cl_gl_interop_options()
 	static gui_layout_t layout;
 	static const char *lines[] = {
 		"elem 0", "type rect", "label OpenCL/GL Interop Options", "pos\t-0;6\t8;3", "dim\t4\t9;4", "off\t0\t1",
-		"elem 20", "type label", "label OpenCL is not built into this program", "pos\t-0;3\t7;6", "dim\t3;6\t0;6", "off\t0\t1",
+		"elem 10", "type checkbox", "label clFinish()", "pos\t0\t7;6", "dim\t3\t0;10", "off\t0\t1",
+		"elem 11", "type checkbox", "label glFinish()", "link_pos_id 10._b", "pos\t0\t-0;1", "dim\t3\t0;10", "off\t0\t1",
+		"elem 12", "type checkbox", "label Interop sync", "link_pos_id 11._b", "pos\t0\t-0;1", "dim\t3\t0;10", "off\t0\t1",
+		"elem 20", "type label", "link_pos_id 12._b", "pos\t0\t-0;2", "dim\t3\t0;6", "off\t0\t1",
+		"elem 21", "type label", "link_pos_id 20._b", "pos\t0\t-0;1", "dim\t3;6\t0;6", "off\t0\t1",
+		"elem 30", "type checkbox", "label Test pattern", "link_pos_id 21._b", "pos\t0\t-0;2", "dim\t3\t0;10", "off\t0\t1",
 	};
 	static flwindow_t window;
+	static int test_pattern = 1, counter = 0;
+	static int no_cl_flags[3];	// edited, to no effect, outside OpenCL mode
 
 	make_gui_layout(&layout, lines, sizeof(lines) / sizeof(*lines), "CL/GL options");
 	if (layout.scale == 0.)
@@ -94,5 +105,32 @@ void dialog_cl_gl_interop_options()
 		return;
 	flwindow_init_defaults(&window);
 	draw_dialog_window_fromlayout(&window, cur_wind_on, &cur_parent_area, &layout, 0);
+
+	fb_cl_t *cl = fb->use_drawq == 1 ? fb->cl : NULL;
+	ctrl_checkbox_fromlayout(cl ? &cl->cl_finish_before_gl : &no_cl_flags[0], &layout, 10);
+	ctrl_checkbox_fromlayout(cl ? &cl->gl_finish_before_cl : &no_cl_flags[1], &layout, 11);
+	ctrl_checkbox_fromlayout(cl ? &cl->cl_acquire_each_frame : &no_cl_flags[2], &layout, 12);
+
+	// The present-end stamps of the two records before the current one;
+	// before two frames were presented there is no rate to show
+	const frame_timing_t *t1 = &fb->timing[(fb->timing_index + FRAME_TIMING_COUNT - 1) % FRAME_TIMING_COUNT];
+	const frame_timing_t *t2 = &fb->timing[(fb->timing_index + FRAME_TIMING_COUNT - 2) % FRAME_TIMING_COUNT];
+	double dur = t1->flip > 0. && t2->flip > 0. ? t1->flip - t2->flip : 0.;
+	double est = dur > 0. ? fps_estimate_2speeds(0, dur) : 0.;
+	print_to_layout_label(&layout, 20, "%.1f FPS", est > 0. ? 1. / est : 0.);
+	print_to_layout_label(&layout, 21, "CL_DEVICE_PREFERRED_INTEROP_USER_SYNC is %s", cl && cl->cl_interop_user_sync ? "true" : "false");
 	draw_label_fromlayout(&layout, 20, 9);
+	draw_label_fromlayout(&layout, 21, 9);
+
+	ctrl_checkbox_fromlayout(&test_pattern, &layout, 30);
+	if (test_pattern)
+	{
+		// A square walking through a 3 x 3 grid, one cell per frame: a frame
+		// shown late or twice breaks the walk visibly
+		const int col = counter / 3, row = counter % 3;
+		counter = (counter + 1) % 9;
+		rect_t cell = offset_scale2_rect(rect(xy(col, -(row + 1)), xy(col + 1, -row)), layout.offset, xy(layout.scale, layout.scale));
+		const lrgb_t grey = {16384, 16384, 16384, 32768};
+		draw_rect_full(to_screen_coord_rect(zc, cell), drawing_thickness, grey, blend_add, 1.);
+	}
 }

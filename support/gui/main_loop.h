@@ -27,6 +27,8 @@ struct main_loop_params_t
 void ks_sdl_standard_main_loop(main_loop_params_t p);
 
 // A window function without pointers (window_manager.h) for the draw queue's
-// OpenCL/OpenGL interplay. This build has no OpenCL, so the window says so.
-// Nothing registers it.
+// OpenCL/OpenGL interplay: checkboxes for the three synchronisation flags of
+// fb->cl (libraries/opencl_context.h), the frame rate ("%.1f FPS") from the
+// timing ring, the device's interop preference, and a test pattern that walks
+// a grey square through a 3 x 3 grid, one cell per frame. Nothing registers it.
 void dialog_cl_gl_interop_options();

@@ -1,5 +1,6 @@
 #include "controls_fixture.h"
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include "support/gui/main_loop.h"
 #include "support/gui/window.h"
@@ -71,4 +72,24 @@ TEST_F(InteropOptions, WindowDrawsUnderTheManager)
 	window_manager();
 	EXPECT_GT(frame_light(), before);
 	EXPECT_EQ(on, 1);
+}
+
+// The test pattern's square steps through a 3 x 3 grid, one cell per frame:
+// consecutive frames differ, and the picture repeats every 9 frames
+TEST_F(InteropOptions, TestPatternWalksANineFrameCycle)
+{
+	int on = 1;
+	std::vector<std::vector<lrgb_t>> frames;
+	for (int i = 0; i < 10; i++)
+	{
+		screen_blank();
+		step(xy(0., 0.));
+		window_register(1, (window_func_t) dialog_cl_gl_interop_options, NULL, &on, 0, rect(xy(NAN, NAN), xy(NAN, NAN)));
+		window_manager();
+		frames.emplace_back(fb->r.l, fb->r.l + (size_t) fb->w * fb->h);
+	}
+	auto same = [&](int a, int b) { return memcmp(frames[a].data(), frames[b].data(), frames[a].size() * sizeof(lrgb_t)) == 0; };
+	for (int i = 1; i < 9; i++)
+		EXPECT_FALSE(same(i - 1, i)) << "frame " << i << " moved the square";
+	EXPECT_TRUE(same(0, 9)) << "back at the first cell after 9 frames";
 }
