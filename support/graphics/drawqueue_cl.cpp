@@ -188,17 +188,6 @@ int drawq_cl_read_frame(void *dst, int pitch, xyi_t dim)
 	return err;
 }
 
-double drawq_frame_rate()
-{
-	int n = fb->timing_count < 60 ? fb->timing_count : 60;
-	if (n < 2)
-		return 0.;
-	const frame_timing_t *last = &fb->timing[(fb->timing_index + FRAME_TIMING_COUNT - 1) % FRAME_TIMING_COUNT];
-	const frame_timing_t *first = &fb->timing[(fb->timing_index + FRAME_TIMING_COUNT - n) % FRAME_TIMING_COUNT];
-	double span = last->flip - first->flip;
-	return span > 0. ? (n - 1) / span : 0.;
-}
-
 int drawq_cl_present_gl(xyi_t dim)
 {
 	fb_cl_t *s = fb->cl;

@@ -38,6 +38,3 @@ int drawq_cl_read_frame(void *dst, int pitch, xyi_t dim);
 // interop flags say) and draws its top-left dim pixels over the window's GL
 // context; the caller presents. 0 on success.
 int drawq_cl_present_gl(xyi_t dim);
-// The "%.1f FPS" figure of the timing ring: frames over the span of the
-// last (up to 60) flips, 0 before two flips
-double drawq_frame_rate();
