@@ -27,6 +27,7 @@
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
 #include "app/sound/audio_device.h"
+#include "app/sound/playback.h"
 #include "app/sound/sound_state.h"
 #include "support/general/hashing.h"
 #include "support/general/time.h"
@@ -71,6 +72,18 @@ static void print_composite_hash(sound_state_t *s)
 	wrfprintf(stdout, "Composite hash: %016llx (%d x %d)\n", (unsigned long long) h, img->w, img->h);
 }
 
+// With MIRAVOLANTEX_PRINT_CALLBACK_LOAD set, the audio callback's time against
+// its buffers' duration over the run, on standard output at quit
+static void print_callback_load()
+{
+	long n = callback_load.buffers.load();
+	double period = callback_load.period_s.load();
+	if (!callback_load.on.load() || n == 0 || !(period > 0.))
+		return;
+	wrfprintf(stdout, "Audio callback: %ld buffers of %.2f ms, busy %.2f%% of the time on average, %.2f%% at most\n",
+		n, 1000. * period / n, 100. * callback_load.busy_s.load() / period, 100. * callback_load.longest_share.load());
+}
+
 int main(int argc, char **argv)
 {
 	static image_state_t img;
@@ -84,6 +97,7 @@ int main(int argc, char **argv)
 	copy_path_bounded(history_path, sizeof history_path, hist, "The path of the history file");
 	free(hist);
 
+	callback_load.on = getenv("MIRAVOLANTEX_PRINT_CALLBACK_LOAD") != NULL;
 	wrsrand((int) time(NULL));
 	os_init(argv);	// log file, banner, the resource folder as working folder
 	// the file flow opens it on the second frame
@@ -140,6 +154,7 @@ int main(int argc, char **argv)
 	if (!key.quit)
 		frame_loop_run(&frame, &snd);
 	print_composite_hash(&snd);
+	print_callback_load();
 	shell_quit(&snd, &threads);
 	return 0;
 }

@@ -4,10 +4,12 @@
 #include "app/sound/sound_blocks.h"
 #include "app/sound/live_synthesis.h"
 #include "app/gui/key_flags.h"
+#include "support/general/time.h"
 #include <cstring>
 
 play_key_slots_t play_keys;
 limiter_state_t out_limiter = {};
+callback_load_t callback_load;
 
 void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 {
@@ -112,7 +114,20 @@ void audio_callback(sound_state_t *s, float *stream, int bytes)
 	int frames = bytes / (int) (2 * sizeof(float));
 	if (s == NULL || frames <= 0)
 		return;
+	// only buffers that play count: a paused callback costs nothing
+	const int timed = callback_load.on.load(std::memory_order_relaxed) && s->paused.load(std::memory_order_relaxed) == 0;
+	double t0 = timed ? get_time_hr() : 0.;
 	stream_sound(s, stream, frames);
 	smooth_limiter(stream, 2, frames, &out_limiter, SOUND_SAMPLERATE);
 	live_recording_push(stream, frames);	// what the listener hears, when it is being recorded
+	if (timed && SOUND_SAMPLERATE > 0)
+	{
+		const auto rx = std::memory_order_relaxed;
+		double busy = get_time_hr() - t0, period = (double) frames / SOUND_SAMPLERATE;
+		callback_load.buffers.store(callback_load.buffers.load(rx) + 1, rx);
+		callback_load.busy_s.store(callback_load.busy_s.load(rx) + busy, rx);
+		callback_load.period_s.store(callback_load.period_s.load(rx) + period, rx);
+		if (busy / period > callback_load.longest_share.load(rx))
+			callback_load.longest_share.store(busy / period, rx);
+	}
 }

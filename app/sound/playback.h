@@ -51,3 +51,13 @@ int stream_sound(sound_state_t *s, float *out, int frames);
 // The audio device's callback: zeroes bytes of float32 stereo, stream_sound,
 // then the output limiter and the live recording
 void audio_callback(sound_state_t *s, float *stream, int bytes);
+
+// How long the callback takes against the time its buffer lasts, measured
+// over the buffers that play while `on` is set (the program sets it from MIRAVOLANTEX_PRINT_CALLBACK_LOAD
+// and prints the figures at quit). Written by the audio thread only.
+struct callback_load_t {
+	std::atomic<int> on;
+	std::atomic<long> buffers;
+	std::atomic<double> busy_s, period_s, longest_share;	// seconds in the callback, seconds of sound, largest ratio
+};
+extern callback_load_t callback_load;
