@@ -475,8 +475,9 @@ static void new_layer_action(frame_state_t *f, sound_state_t *s)
 	}
 }
 
-// After the current layer was removed: its knob, its view and its undo copy
-static void after_layer_removed(frame_state_t *f, sound_state_t *s)
+// After the current layer was removed or a merged one added: its knob, its view, the
+// Layers menu and its undo copy
+static void after_current_layer_changed(frame_state_t *f, sound_state_t *s)
 {
 	gamma_knob_from_layer(s->img);
 	layer_view_refresh(s);
@@ -502,7 +503,7 @@ static void merge_and_delete_actions(frame_state_t *f, sound_state_t *s)
 		ks_mutex_unlock(&img->image_mutex);
 		if (ok)
 		{
-			after_layer_removed(f, s);
+			after_current_layer_changed(f, s);
 			record_line(s, 0, "Merge down layer\n");
 		}
 	}
@@ -519,7 +520,7 @@ static void merge_and_delete_actions(frame_state_t *f, sound_state_t *s)
 		ks_mutex_unlock(&img->image_mutex);
 		if (ok)
 		{
-			after_layer_removed(f, s);
+			after_current_layer_changed(f, s);
 			record_line(s, 0, "Delete layer\n");
 		}
 	}
@@ -550,7 +551,7 @@ static void merge_and_delete_actions(frame_state_t *f, sound_state_t *s)
 		ks_mutex_unlock(&img->image_mutex);
 		if (ok)
 		{
-			after_layer_removed(f, s);
+			after_current_layer_changed(f, s);
 			record_line(s, 0, "Merge all to new layer\n");
 		}
 		else if (data == NULL && img->count < LAYER_MAX)
