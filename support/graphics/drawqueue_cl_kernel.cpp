@@ -206,7 +206,9 @@ float4 read_pixel(global const uchar *im, int fmt, int w, int h, int x, int y)
 		}
 		case 10: case 11: case 12: case 15:
 		{
-			size_t ci = (size_t) (y / 2) * (w / 2) + x / 2, cn = (size_t) (w / 2) * (h / 2);
+			// Chroma planes of (w/2) x (h/2): the last column and row of an
+			// odd size share the chroma before them, as on the CPU
+			size_t ci = (size_t) min(y / 2, h / 2 - 1) * (w / 2) + min(x / 2, w / 2 - 1), cn = (size_t) (w / 2) * (h / 2);
 			float Y, U, V;
 			if (fmt == 10 || fmt == 15)
 			{
@@ -393,7 +395,9 @@ kernel void draw_queue_srgb_kernel(ulong df_index, ulong poslist_index, ulong en
 					float w = 0.f;
 					for (int i = 0; i < count; i++)
 						w += calc_subtriangle_pixel_weight(c[i], c[(i + 1) % count]);
-					pv += w * (float4) (le[1], le[2], le[3], 1.f);
+					// The writers give the corners clockwise on screen, with y
+					// down: the edge loop sums to minus the covered weight
+					pv -= w * (float4) (le[1], le[2], le[3], 1.f);
 					break;
 				}
 				case DQT_GAIN:	pv *= le[0];	break;

@@ -95,6 +95,27 @@ struct ClQueue : ::testing::Test
 		rasters.push_back(r);
 		return &rasters.back();
 	}
+
+	// A 9 x 7 YUV 4:2:0 picture (odd size: the last chroma column and row are shared)
+	raster_t *yuv_picture()
+	{
+		const int w = 9, h = 7, cw = w / 2, ch = h / 2;
+		raster_t r = make_raster_empty();
+		r.dim = xyi(w, h);
+		r.buf_size = (size_t) w * h + 2 * (size_t) cw * ch;
+		r.buf = (uint8 *) calloc(r.buf_size, 1);
+		r.buf_fmt = BUF_FMT_YUV420_8;
+		r.table_index = -1;
+		for (int i = 0; i < w * h; i++)
+			r.buf[i] = (uint8) (30 + i * 3);
+		for (int i = 0; i < cw * ch; i++)
+		{
+			r.buf[w * h + i] = (uint8) (100 + i * 9);
+			r.buf[w * h + cw * ch + i] = (uint8) (160 - i * 7);
+		}
+		rasters.push_back(r);
+		return &rasters.back();
+	}
 };
 
 struct diff_t { int max; double mean; };
@@ -147,6 +168,14 @@ TEST_F(ClQueue, KernelMatchesTheCpuRenderer)
 		{"flat-top blit, square-root", [&] { blit_scale_dq(picture(IMAGE_USE_SQRGB), 2, xy(0.6, 0.6), xy(30.5, 20.2)); }},
 		{"flat-top blit, sRGB", [&] { blit_scale_dq(picture(IMAGE_USE_SRGB), 2, xy(7.1, 6.3), xy(2, 3)); }},
 		{"antialiased-nearest blit", [&] { blit_scale_dq(picture(IMAGE_USE_SRGB), 3, xy(6.5, 5.5), xy(4.3, 5.6)); }},
+		{"flat-top blit, YUV 4:2:0", [&] { blit_scale_dq(yuv_picture(), 2, xy(6.2, 5.7), xy(3.1, 4.4)); }},
+		{"triangle and tetragon", [&] {
+			xy_t tri[3] = {xy(5.5, 5.2), xy(60.3, 12.7), xy(20.1, 44.6)}, quad[4] = {xy(40, 20), xy(68, 24), xy(64, 46), xy(44, 42)};
+			draw_polygon_dq(tri, 3, 1., warm, 1.);
+			draw_polygon_dq(quad, 4, 1.5, cool, 0.8);
+		}},
+		{"rotated flat-top blit", [&] { blit_scale_rotated_dq(picture(IMAGE_USE_FRGB), 2, xy(4.5, 4.5), xy(20.2, 8.1), 0.4, xy(36, 25)); }},
+		{"rotated antialiased-nearest blit", [&] { blit_scale_rotated_dq(picture(IMAGE_USE_SRGB), 3, xy(5., 5.), xy(18, 6), -0.3, xy(36, 25)); }},
 	};
 	for (auto &sc : scenes)
 	{
