@@ -76,15 +76,15 @@ struct ClQueue : ::testing::Test
 		ASSERT_EQ(drawq_cl_read_frame(gpu->data(), fb->w * 4, xyi(fb->w, fb->h)), 0);
 	}
 
-	raster_t *picture(int mode)
+	raster_t *picture(int mode, int w = 9, int h = 7)
 	{
-		raster_t r = make_raster(NULL, xyi(9, 7), xyi(0, 0), mode);
+		raster_t r = make_raster(NULL, xyi(w, h), xyi(0, 0), mode);
 		r.table_index = -1;
-		for (int y = 0; y < 7; y++)
-			for (int x = 0; x < 9; x++)
+		for (int y = 0; y < h; y++)
+			for (int x = 0; x < w; x++)
 			{
-				int i = y * 9 + x;
-				float a = (x + 1) / 10.f, b = (y + 1) / 8.f, c = ((x * 3 + y * 5) % 7) / 6.f;
+				int i = y * w + x;
+				float a = (x % 9 + 1) / 10.f, b = (y % 7 + 1) / 8.f, c = ((x * 3 + y * 5) % 7) / 6.f;
 				if (r.f)
 					r.f[i] = frgb_t{a * a, b * b, c * c, 1.f};
 				if (r.srgb)
@@ -174,6 +174,8 @@ TEST_F(ClQueue, KernelMatchesTheCpuRenderer)
 			draw_polygon_dq(tri, 3, 1., warm, 1.);
 			draw_polygon_dq(quad, 4, 1.5, cool, 0.8);
 		}},
+		// 1.4 MB of pixels: the 1 MiB mirror and its device buffer grow mid-frame
+		{"flat-top blit larger than the data buffer", [&] { blit_scale_dq(picture(IMAGE_USE_FRGB, 300, 300), 2, xy(0.2, 0.15), xy(1.5, 2.5)); }},
 		{"rotated flat-top blit", [&] { blit_scale_rotated_dq(picture(IMAGE_USE_FRGB), 2, xy(4.5, 4.5), xy(20.2, 8.1), 0.4, xy(36, 25)); }},
 		{"rotated antialiased-nearest blit", [&] { blit_scale_rotated_dq(picture(IMAGE_USE_SRGB), 3, xy(5., 5.), xy(18, 6), -0.3, xy(36, 25)); }},
 	};
@@ -188,6 +190,7 @@ TEST_F(ClQueue, KernelMatchesTheCpuRenderer)
 			lit += p.r + p.g + p.b > 0;
 		EXPECT_GT(lit, 20) << sc.name << ": the scene draws something";
 	}
+	EXPECT_GT(fb->data_cl_size, (size_t) 1 << 20) << "the large blit grew the data buffers";
 }
 
 TEST_F(ClQueue, DitheringStaysCloseToThePlainRounding)
