@@ -4,7 +4,12 @@
 // replayed by its thread. Main-thread figures: queue_ms for the plain queue;
 // record_ms for writing the ring's records, drained_ms for the records and
 // the drain that waits for the replay (as drawq_run does before compiling).
+// replay_cpu_ms is the replay thread's own processor time per frame: on a
+// loaded machine drained_ms also holds the waits for the replay thread to be
+// scheduled, which replay_cpu_ms leaves out.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <time.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +19,16 @@
 #include "support/libraries/data_cl.h"
 
 static const int W = 1920, H = 1080;
+
+// Processor time of the ring's replay thread, in seconds; 0 without one
+static double replay_cpu_s()
+{
+	clockid_t id;
+	struct timespec ts;
+	if (fb->dqnq == NULL || pthread_getcpuclockid(fb->dqnq->thread.native_handle(), &id) != 0 || clock_gettime(id, &ts) != 0)
+		return 0.;
+	return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
 
 static double now_s()
 {
@@ -55,7 +70,7 @@ static void run_scene(benchmark::State &state, int ring)
 	fb->use_drawq = 2;
 	fb->use_dqnq = ring;
 	drawq_alloc();
-	double t_write = 0., t_all = 0.;
+	double t_write = 0., t_all = 0., cpu0 = replay_cpu_s();
 	for (auto _ : state)
 	{
 		double t0 = now_s();
@@ -73,6 +88,7 @@ static void run_scene(benchmark::State &state, int ring)
 	{
 		state.counters["record_ms"] = t_write / it * 1e3;
 		state.counters["drained_ms"] = t_all / it * 1e3;
+		state.counters["replay_cpu_ms"] = (replay_cpu_s() - cpu0) / it * 1e3;
 	}
 	else
 		state.counters["queue_ms"] = t_write / it * 1e3;

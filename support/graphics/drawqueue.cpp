@@ -15,8 +15,10 @@
 #include "support/approximations/fast_cos.h"
 
 // Grows an int32 array to hold needed words; 0 when that failed (reported)
-static int grow_words(int32 **a, size_t *as, size_t needed)
+static inline int grow_words(int32 **a, size_t *as, size_t needed)
 {
+	if (*as >= needed)
+		return 1;	// nearly always: the arrays only grow
 	*as = alloc_enough2((void **) a, needed, *as, sizeof(int32), 2.);
 	return *as >= needed;
 }
@@ -110,11 +112,10 @@ void drawq_reinit()
 
 	if (fb->drawq_data)
 	{
-		memset(fb->drawq_data, 0, (size_t) fb->drawq_data[0] * sizeof(int32));
+		// The entries, groups and lists are written whole before they are
+		// read, so only the per-sector counts start again from zero
 		memset(fb->sector_count, 0, (size_t) fb->sector_total * sizeof(int32));
 		memset(fb->pending_bracket, 0, (size_t) fb->sector_total * sizeof(int32));
-		memset(fb->entry_list, 0, (size_t) fb->entry_list_end * sizeof(int32));
-		memset(fb->sector_list, 0, (size_t) fb->sector_list[0] * sizeof(int32));
 		fb->sector_list[0] = fb->sector_list[1] = DQ_END_HEADER_SL;
 		fb->drawq_data[0] = DQ_ENTRY_START;
 		fb->entry_count = 0;
@@ -205,13 +206,34 @@ void drawq_add_sector_id(int s)
 	fb->pending_bracket[s] = 0;
 }
 
+// Adds the sectors x0 .. x1 of sector row y to the current group: the checks
+// and the growth once per row rather than once per sector
+static void add_sector_row(int y, int x0, int x1)
+{
+	if (fb->discard || fb->drawq_data == NULL || fb->entry_count == 0 || x0 > x1)
+		return;
+	int rows = fb->sector_w > 0 ? fb->sector_total / fb->sector_w : 0;
+	if (y < 0 || y >= rows)
+		return;
+	x0 = x0 < 0 ? 0 : x0;
+	x1 = x1 > fb->sector_w - 1 ? fb->sector_w - 1 : x1;
+	if (x0 > x1 || !grow_words(&fb->sector_list, &fb->sector_list_as, (size_t) fb->sector_list[0] + (x1 - x0 + 1)))
+		return;
+	int32 *sl = fb->sector_list, n = sl[0];
+	for (int s = x0 + y * fb->sector_w, e = x1 + y * fb->sector_w; s <= e; s++)
+	{
+		fb->sector_count[s]++;
+		fb->pending_bracket[s] = 0;
+		sl[n++] = s;
+	}
+	sl[sl[1]] += n - sl[0];
+	sl[0] = n;
+}
+
 void drawq_add_sectors_for_area(recti_t r)
 {
-	if (fb->discard)
-		return;
 	for (int y = r.p0.y; y <= r.p1.y; y++)
-		for (int x = r.p0.x; x <= r.p1.x; x++)
-			drawq_add_sector_id(x + y * fb->sector_w);
+		add_sector_row(y, r.p0.x, r.p1.x);
 }
 
 // The window's sectors: columns 0..*cols-1, rows 0..*rows-1
@@ -240,18 +262,39 @@ void drawq_add_sectors_for_already_set_sectors()
 		}
 }
 
-int drawq_get_bounding_box(recti_t *out, double mx, double my, rect_t box)
+// sort_rect's order, inlined for the queue writers' bounding boxes; a NaN
+// bound stays NaN, so the box is refused
+static inline double box_min(double a, double b) { return a < b ? a : (b <= a ? b : NAN); }
+static inline double box_max(double a, double b) { return a > b ? a : (b >= a ? b : NAN); }
+// floor and ceil without a library call (the build targets plain SSE2);
+// values beyond 2^52 are whole already, and NaN stays NaN
+static inline double box_floor(double v)
 {
-	box = sort_rect(box);
-	double x0 = ceil(box.p0.x - mx), x1 = floor(box.p1.x + mx);
-	double y0 = ceil(box.p0.y - my), y1 = floor(box.p1.y + my);
+	if (!(fabs(v) < 4503599627370496.))
+		return v;
+	double t = (double) (int64) v;
+	return t > v ? t - 1. : t;
+}
+static inline double box_ceil(double v)
+{
+	if (!(fabs(v) < 4503599627370496.))
+		return v;
+	double t = (double) (int64) v;
+	return t < v ? t + 1. : t;
+}
+
+int drawq_get_bounding_box(recti_t *out, double mx, double my, rect_t in)
+{
+	rect_t box = rect(xy(box_min(in.p0.x, in.p1.x), box_min(in.p0.y, in.p1.y)), xy(box_max(in.p0.x, in.p1.x), box_max(in.p0.y, in.p1.y)));
+	double x0 = box_ceil(box.p0.x - mx), x1 = box_floor(box.p1.x + mx);
+	double y0 = box_ceil(box.p0.y - my), y1 = box_floor(box.p1.y + my);
 	// Also false for NaN
 	if (!(x1 >= 0. && y1 >= 0. && x0 <= fb->w - 1. && y0 <= fb->h - 1. && x0 <= x1 && y0 <= y1))
 		return 0;
-	x0 = fmax(x0, 0.);
-	y0 = fmax(y0, 0.);
-	x1 = fmin(x1, fb->w - 1.);
-	y1 = fmin(y1, fb->h - 1.);
+	x0 = x0 < 0. ? 0. : x0;
+	y0 = y0 < 0. ? 0. : y0;
+	x1 = x1 > fb->w - 1. ? fb->w - 1. : x1;
+	y1 = y1 > fb->h - 1. ? fb->h - 1. : y1;
 	out->p0 = xyi((int) x0 >> fb->sector_size, (int) y0 >> fb->sector_size);
 	out->p1 = xyi((int) x1 >> fb->sector_size, (int) y1 >> fb->sector_size);
 	// A window larger than the grid was made for draws only within the grid
@@ -500,8 +543,7 @@ void draw_line_thin_dq(xy_t p1, xy_t p2, double radius, frgb_t colour, double in
 		{
 			int c0, c1;
 			line_row_columns(m, q, g, i, bb, &c0, &c1);
-			for (int x = c0; x <= c1; x++)
-				add_sector_xy(x, i);
+			add_sector_row(i, c0, c1);
 		}
 	}
 	else
