@@ -247,3 +247,21 @@ TEST_F(ClQueue, AbandonedFrameLeavesNoQueueInTheTable)
 	EXPECT_EQ(gpu[40 * fb->w + 20].r, 0) << "the failed frame's point is not drawn";
 	EXPECT_GT(gpu[30 * fb->w + 50].g, 200);
 }
+
+// Making the OpenCL state again (a new context) drops the old kernel and
+// image and builds the kernel anew for the new context
+TEST_F(ClQueue, ReinitialisingBuildsForTheNewContext)
+{
+	if (opencl_expected_missing())
+		GTEST_SKIP() << "needs a device";
+	ASSERT_TRUE(cl_ready);
+	std::vector<srgb_t> cpu, gpu;
+	render([] { draw_point_dq(xy(30, 20), 4., frgb_t{1, 0.5f, 0, 1}, 1.); }, &cpu, &gpu);
+	ASSERT_EQ(init_fb_cl(), 0);
+	EXPECT_EQ(fb->cl->build_tried, 0);
+	EXPECT_EQ(fb->cl->clctx.kernel, nullptr);
+	EXPECT_NE(fb->cl->data_cl, nullptr) << "the data buffer is made from the mirror";
+	render([] { draw_point_dq(xy(40, 25), 4., frgb_t{0, 0.5f, 1, 1}, 1.); }, &cpu, &gpu);
+	EXPECT_LE(compare_rgb(cpu, gpu).max, 1);
+	EXPECT_GT(gpu[25 * fb->w + 40].b, 150);
+}
