@@ -566,3 +566,28 @@ TEST(PanelMouse, InWindowMenuOpensChoosesAndCloses)
 	EXPECT_EQ(menu_opened, -1);
 	EXPECT_EQ(key.hflip_req, 0);
 }
+
+TEST(PanelMouse, GammaDragChangesTheLayerAndRecordsItsValue)
+{
+	Panel p;
+	ImageDoc d;
+	panel_control_t &g = p.controls[CTRL_GAMMA];
+	g = p.knob();
+	g.x = 680, g.y = 480;	// centred at (700, 500)
+	g.angle = value_to_angle(CTRL_GAMMA, 1.f);
+	g.value = 1.f;
+	p.frame(&d.s, 700, 525, 1);	// straight below: the press
+	ASSERT_EQ(p.f.active_control, CTRL_GAMMA);
+	p.frame(&d.s, 675, 500, 1);	// a quarter turn on
+	p.frame(&d.s, 675, 500, 1);
+	float gamma = g.value;
+	EXPECT_NE(gamma, 1.f);
+	p.frame(&d.s, 675, 500, 0);
+	// the value kept is the one the recorded line reads back
+	char line[64];
+	snprintf(line, sizeof line, "Gamma %g", gamma);
+	EXPECT_EQ(d.img.layers[0].gamma, strtof(line + 6, NULL));
+	EXPECT_NEAR(d.img.layers[0].data[3][7], powf(0.5f, gamma), 1e-5f);
+	auto c = d.commands();
+	EXPECT_NE(std::find(c.begin(), c.end(), line), c.end()) << joined(c);
+}
