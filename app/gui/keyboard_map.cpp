@@ -1,6 +1,7 @@
 // keyboard_map.cpp: see keyboard_map.h
 #include "app/gui/keyboard_map.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/menu_native.h"
 #include "app/sound/playback.h"
 
 // A plain letter's request or state; 0 when the letter is not in the map
@@ -61,9 +62,10 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 	case SDLK_LCTRL: case SDLK_RCTRL: key.ctrl_held = 1; return 1;
 	case SDLK_LSHIFT: case SDLK_RSHIFT: key.shift_held = 1; return 1;
 	}
-	// Ctrl with a letter is a menu shortcut, not the letter's request
+	// Ctrl with a letter is a menu shortcut, not the letter's request: the
+	// entry whose key equivalent it is acts, as choosing it does
 	if (ctrl_down)
-		return 0;
+		return menu_native_key((int) k);
 	return letter_press(k);
 }
 

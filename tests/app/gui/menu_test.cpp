@@ -4,6 +4,7 @@
 // equivalents, and the in-window bar's drawing and hit tests.
 #include "../app_fixture.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/keyboard_map.h"
 #include "app/gui/menu_actions.h"
 #include "app/gui/menu_drawing.h"
 #include "app/gui/menu_native.h"
@@ -13,6 +14,7 @@
 #include "app/graphics/compositing.h"
 #include "support/fileio/picture.h"
 #include "support/text/unicode.h"
+#include <SDL2/SDL.h>
 #include <new>
 #include <string>
 #include <vector>
@@ -622,4 +624,37 @@ TEST(MenuDrawing, ShadowStaysInTheWindow)
 		}
 	}
 	MENU_BAR_H = saved_bar;
+}
+
+TEST(MenuActions, CtrlLettersChooseTheirEntries)
+{
+	Menus t;
+	// Ctrl+letter through the keyboard map: the entry's slot, never the plain
+	// letter's (n alone is New Layer, Ctrl+N the New-file window)
+	struct { SDL_Keycode k; std::atomic<int> *slot; } cases[] = {
+		{SDLK_n, &key.new_file_open}, {SDLK_o, &key.open_window_open}, {SDLK_s, &key.save_format_open},
+		{SDLK_r, &key.reopen_req}, {SDLK_z, &key.undo_req}, {SDLK_c, &key.copy_req},
+		{SDLK_e, &key.erase_mask_req}, {SDLK_d, &key.defaults_req}, {SDLK_k, &key.suspend_toggle_req},
+	};
+	for (auto &c : cases)
+	{
+		reset_key();
+		SDL_Event e{};
+		e.type = SDL_KEYDOWN;
+		e.key.keysym.sym = c.k;
+		e.key.keysym.mod = KMOD_LCTRL;
+		keyboard_map_event(&e, 0);
+		EXPECT_EQ(c.slot->load(), 1) << "Ctrl+" << (char) c.k;
+		EXPECT_EQ(key.new_layer_req.load(), 0) << "Ctrl+" << (char) c.k;
+	}
+	// Ctrl+V: Paste is disabled, nothing changes
+	reset_key();
+	key_flags_t before;
+	memcpy((void *) &before, (const void *) &key, sizeof key);
+	SDL_Event e{};
+	e.type = SDL_KEYDOWN;
+	e.key.keysym.sym = SDLK_v;
+	e.key.keysym.mod = KMOD_LCTRL;
+	keyboard_map_event(&e, 0);
+	EXPECT_EQ(memcmp((const void *) &before, (const void *) &key, sizeof key), 0);
 }
