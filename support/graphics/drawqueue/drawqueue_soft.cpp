@@ -466,8 +466,8 @@ static void dqs_render_blit_aanearest(const int32 *lei, float *block, int side, 
 }
 
 // Triangle (3 corners) or tetragon (4): words 0 inverse radius, 1-3 the
-// colour, then the corners. The weight is the direct polygon's, -S of the
-// edge sum, so that both draw corners that go clockwise on screen.
+// colour, then the corners. The weight is the direct polygon's, max(-S, 0)
+// of the edge sum, so that both draw corners that go clockwise on screen.
 static void dqs_render_polygon(const float *le, float *block, int side, double x0, double y0, int count)
 {
 	const float ir = le[0];
@@ -481,7 +481,8 @@ static void dqs_render_polygon(const float *le, float *block, int side, double x
 			const float px = (float) (x0 + x);
 			for (int i = 0; i < count; i++)
 				q[i] = xy((le[4 + 2 * i] - px) * ir, (le[5 + 2 * i] - py) * ir);
-			const float v = -calc_polygon_pixel_weight(q, count);
+			// The other turning sense draws nothing, rather than taking light away
+			const float v = fmaxf(-calc_polygon_pixel_weight(q, count), 0.f);
 			const int k = y * side + x;
 			block[k] += v * le[1];
 			block[plane + k] += v * le[2];

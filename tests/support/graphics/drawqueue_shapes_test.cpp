@@ -90,6 +90,7 @@ static void scene_polygons()
 	xy_t off[4] = {xy(170, 95), xy(260, 100), xy(250, 160), xy(160, 150)};	// beyond the frame's corner
 	draw_polygon(off, 4, orange, 1.2, 0.9);
 	draw_triangle(triangle(xy(40, 30), xy(60, 35), xy(45, 50)), teal, 1., 1.);	// over the first one
+	draw_triangle(triangle(xy(15, 15), xy(30, 50), xy(60, 20)), white, 1., 1.);	// counter-clockwise: nothing, not darker
 }
 
 TEST(QueueShapes, PolygonsAsDirectPolygons)
