@@ -6,6 +6,7 @@
 #include "app/gui/input_bridge.h"
 #include "app/gui/panel_mouse.h"
 #include "app/gui/control_panel.h"
+#include "app/gui/dialog_look.h"
 #include "app/gui/frame_drawing.h"
 #include "app/gui/scales.h"
 #include "app/gui/waveform_strip.h"
@@ -170,9 +171,12 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 		lossless_size_check(s);
 	frame_actions(f, s);	// the requests of key in their fixed order
 
-	// Later: the Open and console windows, the dialogs registered by their
-	// on-flags, and the window manager; dialogs_drew is theirs
+	// Later: the Open window, before the others
+	// the console, the dialogs registered by their on-flags, the window manager
 	f->dialogs_drew = 0;
+	dialogs_frame(s, ctrl, &f->screen_dirty, &f->dialogs_drew);
+	if (f->dialogs_drew)
+		f->flip_needed = 1;
 	if (s)
 		loaded_file_reception(s);
 	if (s)

@@ -137,7 +137,8 @@ void open_manual()
 
 void check_updates()
 {
-	system_open_url(MIRAVOLANTEX_UPDATES_URL);
+	// this build never reaches the network: it says so, and no request is made
+	message_box(UPDATE_CHECK_UNAVAILABLE, "Check for Updates", 1);
 }
 
 void open_appdata()

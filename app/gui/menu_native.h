@@ -10,9 +10,9 @@
 //	const char *s = menu_native_label(MENU_LAYERS, j);	// what the bar draws
 //
 // The platform actions of the Help and Edit menus are here too: the manual
-// and the download page open in the browser through system_open_url, whose
-// addresses are build settings (MIRAVOLANTEX_MANUAL_URL,
-// MIRAVOLANTEX_UPDATES_URL); Copy puts text on SDL's clipboard. Main thread.
+// opens in the browser through system_open_url, its address a build setting
+// (MIRAVOLANTEX_MANUAL_URL); the update check makes no request and says it
+// cannot check; Copy puts text on SDL's clipboard. Main thread.
 #pragma once
 
 struct menu_t;
@@ -44,7 +44,9 @@ int menu_native_key(int c);
 void utf8_to_latin1_bounded(char *dst, int size, const char *src);
 
 void open_manual();	// the online manual in the browser
-void check_updates();	// the download page in the browser
+// The update check cannot be made from this build: a message box says so
+#define UPDATE_CHECK_UNAVAILABLE "Miravolantex can't check for updates: this build makes no network requests. Look for a newer version where you got this one."
+void check_updates();
 void open_appdata();	// the application-data folder in the file browser
 // Copy: the clipboard takes text only here, so the document's description
 // goes there and the second status line says so

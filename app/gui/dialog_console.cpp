@@ -1,0 +1,116 @@
+// dialog_console.cpp: see dialog_console.h
+#include "app/gui/dialog_console.h"
+#include "app/io/history.h"
+#include "support/gui/keyboard.h"
+#include "support/general/wrappers.h"
+#include "support/text/string.h"
+#include "support/gui/layout_controls.h"
+#include "support/gui/layout_geometry.h"
+#include "support/gui/mouse.h"
+#include "support/gui/textedit.h"
+#include "support/gui/window_manager.h"
+#include <SDL2/SDL_scancode.h>
+#include <cmath>
+#include <cstdlib>
+
+console_dialog_t console_dialog = {{}, {}, {}, -1};
+
+const char *console_layout_lines[] = {
+	"elem 0", "type none", "label Console", "pos\t0\t0;1;6", "dim\t7;7\t2;0;6", "off\t0\t1", "",
+	"elem 10", "type textedit", "pos\t0;5\t-1", "dim\t5;7\t0;6", "off\t0\t1", "",
+	"elem 11", "type button", "label Run", "link_pos_id 10", "pos\t5;9\t0", "dim\t1\t0;6", "off\t0\t1", "",
+	"elem 12", "type label", "label Enter command:", "link_pos_id 10", "pos\t0\t0;1", "dim\t2;7\t0;5", "off\t0", "",
+};
+const int console_layout_count = sizeof(console_layout_lines) / sizeof(*console_layout_lines);
+
+const dialog_elem_t console_layout_elems[] = {
+	{0, layout_type_none}, {CONSOLE_EDIT, layout_type_textedit}, {CONSOLE_RUN, layout_type_button}, {CONSOLE_LABEL, layout_type_label},
+};
+const int console_layout_elem_count = sizeof(console_layout_elems) / sizeof(*console_layout_elems);
+
+void dialog_console_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *on, int *dialogs_drew)
+{
+	// F3, Up and Down sit in the same place on every keyboard layout: their
+	// scancodes need no key map, which comes only with the video subsystem
+	if (mouse.key_state[SDL_SCANCODE_F3] == 2)
+	{
+		*on = !*on;
+		*dialogs_drew = 1;
+	}
+	if (*on)
+		window_register(1, (window_func_t) dialog_console, NULL, on, 4, rect(xy(NAN, NAN), xy(NAN, NAN)),
+			s, ctrl, screen_dirty, dialogs_drew);
+}
+
+void console_run_line(console_dialog_t *c, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, const char *line)
+{
+	if (line == NULL || line[0] == 0)
+		return;
+	if (s == NULL)
+	{
+		wrfprintf(stderr, "The console can't run \"%s\": there is no sound state\n", line);
+		return;
+	}
+	// the text is the user's: an argument, never the format
+	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "%s", line);
+	text_history_add(&c->history, line);
+	c->history_index = c->history.count;
+}
+
+const char *console_recall(console_dialog_t *c, int step)
+{
+	int i = c->history_index + step;
+	if (i < 0)
+		i = 0;
+	if (i > c->history.count)
+		i = c->history.count;
+	c->history_index = i;
+	if (i == c->history.count)
+		return "";
+	const char *e = text_history_get_entry(&c->history, i);
+	return e ? e : "";
+}
+
+// Up and Down while the line has the focus: newly down or repeating
+static void console_history_keys(console_dialog_t *c)
+{
+	if (cur_textedit == NULL || cur_textedit != get_textedit_fromlayout(&c->layout, CONSOLE_EDIT))
+		return;
+	int step = 0;
+	if (mouse.key_state[SDL_SCANCODE_UP] > 1)
+		step = -1;
+	else if (mouse.key_state[SDL_SCANCODE_DOWN] > 1)
+		step = 1;
+	if (step)
+		print_to_layout_textedit(&c->layout, CONSOLE_EDIT, 0, "%s", console_recall(c, step));
+}
+
+void dialog_console(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
+{
+	console_dialog_t *c = &console_dialog;
+	gui_layout_init_pos_scale(&c->layout, 0, xy(0., 0.), 2., xy(-3.75, 2.));
+	make_gui_layout(&c->layout, console_layout_lines, console_layout_count, "Miravolantex Console");
+	if (dialog_first_run())
+		set_cur_textedit_fromlayout(&c->layout, CONSOLE_EDIT);
+	*dialogs_drew = 1;
+	draw_dialog_window_fromlayout_miravolantex(&c->window, cur_wind_on, &c->layout, 0, 0.5);
+
+	console_history_keys(c);
+	draw_label_fromlayout(&c->layout, CONSOLE_LABEL, 8);
+
+	int ret = ctrl_textedit_fromlayout(&c->layout, CONSOLE_EDIT);
+	if (ctrl_button_fromlayout(&c->layout, CONSOLE_RUN) || ret == 1)
+	{
+		char *text = get_textedit_string_fromlayout(&c->layout, CONSOLE_EDIT);
+		if (text && text[0])
+		{
+			// the line is copied: running it may replace the edit's text
+			char *line = make_string_copy(text);
+			console_run_line(c, s, ctrl, screen_dirty, line);
+			free(line);
+		}
+		print_to_layout_textedit(&c->layout, CONSOLE_EDIT, 1, "%s", "");
+		set_cur_textedit_fromlayout(&c->layout, CONSOLE_EDIT);
+	}
+	dialog_edit_grid(&c->layout);
+}

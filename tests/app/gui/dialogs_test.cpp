@@ -1,0 +1,353 @@
+// Tests of the dialog windows: their built-in layouts, the console's run and
+// recall of lines, the duration dialog's conversions and command, the About
+// labels, and the on-flags through the window manager.
+#include "../app_fixture.h"
+#include "app/gui/dialog_look.h"
+#include "app/gui/dialog_console.h"
+#include "app/gui/dialog_about.h"
+#include "app/gui/dialog_crop_duration.h"
+#include "app/gui/key_flags.h"
+#include "app/gui/menu_native.h"
+#include "support/graphics/colour_spaces.h"
+#include "support/graphics/framebuffer.h"
+#include "support/gui/input_seam.h"
+#include "support/gui/knob.h"
+#include "support/gui/layout_geometry.h"
+#include "support/gui/mouse.h"
+#include "support/gui/textedit.h"
+#include "support/gui/window_manager.h"
+#include "support/gui/zoom.h"
+#include <SDL2/SDL_scancode.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+void reset_key() { new (&key) key_flags_t{}; }
+
+TEST(DialogLayouts, EachBuiltInLayoutParsesWithEveryElementItsCodeAddresses)
+{
+	struct { const char *name; const char **lines; int count; const dialog_elem_t *elems; int elem_count; } cases[] = {
+		{"Miravolantex Console", console_layout_lines, console_layout_count, console_layout_elems, console_layout_elem_count},
+		{"About", about_layout_lines, about_layout_count, about_layout_elems, about_layout_elem_count},
+		{"HSL picker", hsl_layout_lines, hsl_layout_count, hsl_layout_elems, hsl_layout_elem_count},
+		{"Extend/cut duration", crop_layout_lines, crop_layout_count, crop_layout_elems, crop_layout_elem_count},
+	};
+	for (auto &c : cases)
+	{
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(dialog_layout_check(c.lines, c.count, c.elems, c.elem_count, c.name), 1) << c.name;
+		// a layout line the parser had to skip is a fault of the built-in text too
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+	}
+}
+
+TEST(DialogLayouts, TheCheckRefusesAMissingOrMistypedElement)
+{
+	// the console's lines without element 12, and with 11 asked as a knob
+	const dialog_elem_t as_knob[] = {{CONSOLE_RUN, layout_type_knob}};
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(dialog_layout_check(console_layout_lines, console_layout_count - 8, console_layout_elems, console_layout_elem_count, "cut"), 0);
+	EXPECT_EQ(dialog_layout_check(console_layout_lines, console_layout_count, as_knob, 1, "mistyped"), 0);
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("no element 12 of type label"), std::string::npos) << err;
+	EXPECT_NE(err.find("no element 11 of type knob"), std::string::npos) << err;
+}
+
+TEST(DialogLayouts, TheDurationKnobsHoldTheirRangesAndUnits)
+{
+	gui_layout_t l{};
+	make_gui_layout(&l, crop_layout_lines, crop_layout_count, NULL);
+	struct { int id; double min, def, max; const char *unit; } cases[] = {
+		{CROP_SEC_KNOB, 0., 0., 4e4, "sec"}, {CROP_PCT_KNOB, 0., 100., 10000., "%"}, {CROP_PX_KNOB, 1., 1., 4e6, "px"},
+	};
+	for (auto &c : cases)
+	{
+		knob_t *k = get_knob_data_fromlayout(&l, c.id);
+		ASSERT_NE(k, nullptr) << c.id;
+		EXPECT_EQ(k->min, c.min) << c.id;
+		EXPECT_EQ(k->default_value, c.def) << c.id;
+		EXPECT_EQ(k->max, c.max) << c.id;
+		ASSERT_NE(k->unit_label, nullptr) << c.id;
+		EXPECT_STREQ(k->unit_label, c.unit) << c.id;
+	}
+	free_gui_layout(&l);
+}
+
+//==== The console ====
+
+struct ConsoleRun : ::testing::Test {
+	TempFolder folder{"console_test"};
+	HistoryIn hist{folder};
+	AppDoc d;
+	console_dialog_t c{{}, {}, {}, -1};
+	int dirty = 0;
+	void TearDown() override { text_history_free(&c.history); }
+};
+
+TEST_F(ConsoleRun, ALineIsRecordedWithoutStampRunAtOnceAndKeptForRecall)
+{
+	console_run_line(&c, &d.s, NULL, &dirty, "Dimensions 1001 px x 100 px");
+	EXPECT_EQ(d.img.w, 1001) << "run at once";
+	EXPECT_EQ(d.img.h, 100);
+	console_run_line(&c, &d.s, NULL, &dirty, "Dimensions 10 sec x 100 %");
+	std::vector<std::string> lines = hist.lines();
+	ASSERT_GE(lines.size(), 2u);
+	// time mode 2: the command lines follow one another with no time line between
+	EXPECT_EQ(lines[lines.size() - 2], "Dimensions 1001 px x 100 px");
+	EXPECT_EQ(lines.back(), "Dimensions 10 sec x 100 %");
+	EXPECT_EQ(c.history.count, 2);
+	EXPECT_EQ(c.history_index, 2) << "after a run, Up recalls the latest line first";
+}
+
+TEST_F(ConsoleRun, UpAndDownWalkTheLinesRunAndStopAtBothEnds)
+{
+	// on an empty history Up stays at 0, which is the count: an empty line
+	EXPECT_STREQ(console_recall(&c, -1), "");
+	EXPECT_EQ(c.history_index, 0);
+	for (const char *line : {"Dimensions 11 px x 10 px", "Crop 21 px x 100 %", "Crop 21 px x 100 %"})
+		console_run_line(&c, &d.s, NULL, &dirty, line);
+	EXPECT_EQ(c.history.count, 2) << "a line run twice in a row is kept once";
+	struct { int step; const char *text; int index; } walk[] = {
+		{-1, "Crop 21 px x 100 %", 1}, {-1, "Dimensions 11 px x 10 px", 0}, {-1, "Dimensions 11 px x 10 px", 0},
+		{+1, "Crop 21 px x 100 %", 1}, {+1, "", 2}, {+1, "", 2}, {-1, "Crop 21 px x 100 %", 1},
+	};
+	int n = 0;
+	for (auto &w : walk)
+	{
+		EXPECT_STREQ(console_recall(&c, w.step), w.text) << "step " << n;
+		EXPECT_EQ(c.history_index, w.index) << "step " << n;
+		n++;
+	}
+}
+
+TEST_F(ConsoleRun, AnEmptyLineIsNeitherRunNorKept)
+{
+	console_run_line(&c, &d.s, NULL, &dirty, "");
+	EXPECT_EQ(c.history.count, 0);
+	EXPECT_EQ(c.history_index, -1);
+	EXPECT_TRUE(hist.lines().empty());
+}
+
+//==== The duration dialog ====
+
+struct CropDuration : ::testing::Test {
+	TempFolder folder{"crop_test"};
+	HistoryIn hist{folder};
+	AppDoc d;
+	crop_dialog_t c{{}, {}, NAN, NAN, NAN, CROP_SEC_RADIO};
+	int dirty = 0;
+	void SetUp() override { d.run("Dimensions 1001 px x 100 px"); }	// 1000 columns, 10 s at 100 px/s
+};
+
+TEST_F(CropDuration, TheOtherValuesFollowTheLeadingOneAndMakeItsCommand)
+{
+	struct { int sel; double value; double sec, pct, px; const char *cmd; } cases[] = {
+		// a width of 1000 pixels spans 999 columns
+		{CROP_PX_RADIO, 1000., 9.99, 99.9, 1000., "Crop 1000 px x 100 %"},
+		{CROP_PX_RADIO, 1000.4, 9.99, 99.9, 1000.4, "Crop 1000 px x 100 %"},
+		{CROP_SEC_RADIO, 5., 5., 50., 501., "Crop 5 sec x 100 %"},
+		{CROP_SEC_RADIO, 20., 20., 200., 2001., "Crop 20 sec x 100 %"},
+		{CROP_PCT_RADIO, 150., 15., 150., 1501., "Crop 150 % x 100 %"},
+	};
+	for (auto &k : cases)
+	{
+		c.unit_sel = k.sel;
+		c.sec = c.pct = c.px = NAN;
+		(k.sel == CROP_PX_RADIO ? c.px : k.sel == CROP_PCT_RADIO ? c.pct : c.sec) = k.value;
+		crop_duration_follow(&c, &d.s);
+		EXPECT_NEAR(c.sec, k.sec, 1e-3) << k.cmd;
+		EXPECT_NEAR(c.pct, k.pct, 1e-3) << k.cmd;
+		EXPECT_NEAR(c.px, k.px, 1e-2) << k.cmd;
+		char line[128];
+		EXPECT_EQ(crop_duration_command(&c, line, sizeof line), 1) << k.cmd;
+		EXPECT_STREQ(line, k.cmd);
+	}
+}
+
+TEST_F(CropDuration, ApplyRecordsTheCommandAndSetsTheWidth)
+{
+	c.unit_sel = CROP_PX_RADIO;
+	c.px = 1501.;
+	crop_duration_follow(&c, &d.s);
+	EXPECT_EQ(crop_duration_apply(&c, &d.s, NULL, &dirty), 1);
+	EXPECT_EQ(d.img.w, 1501) << "a longer duration extends the image";
+	EXPECT_EQ(d.img.h, 100) << "the height is kept";
+	std::vector<std::string> lines = hist.lines();
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(lines.back(), "Crop 1501 px x 100 %");
+	c.px = 401.;
+	crop_duration_apply(&c, &d.s, NULL, &dirty);
+	EXPECT_EQ(d.img.w, 401) << "a shorter one cuts it";
+}
+
+TEST_F(CropDuration, WithNoDocumentNothingIsConvertedRecordedOrRun)
+{
+	AppDoc empty;
+	sound_state_t no_image{};
+	struct { const char *name; sound_state_t *s; } cases[] = {{"no sound state", NULL}, {"empty document", &empty.s}, {"no image", &no_image}};
+	for (auto &k : cases)
+	{
+		EXPECT_EQ(crop_has_document(k.s), 0) << k.name;
+		c.unit_sel = CROP_SEC_RADIO;
+		c.sec = 5.;
+		EXPECT_EQ(crop_duration_apply(&c, k.s, NULL, &dirty), 0) << k.name;
+	}
+	EXPECT_TRUE(hist.lines().empty()) << "nothing was recorded";
+	EXPECT_EQ(crop_has_document(&d.s), 1);
+	// a value that is not a number gives no command either
+	c.sec = NAN;
+	char line[128] = "x";
+	EXPECT_EQ(crop_duration_command(&c, line, sizeof line), 0);
+	EXPECT_STREQ(line, "");
+	EXPECT_EQ(crop_duration_apply(&c, &d.s, NULL, &dirty), 0);
+	EXPECT_TRUE(hist.lines().empty());
+}
+
+//==== About ====
+
+int opencl_calls;
+int fake_opencl_ready() { opencl_calls++; return 0; }
+int fake_opencl_missing() { opencl_calls++; return -1; }
+
+TEST(About, TheLabelsTellNameBuildYearsAndWhetherOpenClRuns)
+{
+	struct { int (*start)(); const char *opencl; } cases[] = {{fake_opencl_ready, ABOUT_OPENCL_GPU}, {fake_opencl_missing, ABOUT_OPENCL_CPU}, {NULL, ABOUT_OPENCL_CPU}};
+	for (auto &k : cases)
+	{
+		gui_layout_t l{};
+		make_gui_layout(&l, about_layout_lines, about_layout_count, NULL);
+		opencl_calls = 0;
+		about_fill_labels(&l, "Dec  5 2026", "21:07:09", k.start);
+		EXPECT_EQ(opencl_calls, k.start ? 1 : 0);
+		EXPECT_STREQ(l.elem[ABOUT_NAME].label, "Miravolantex 1.11.2");
+		EXPECT_STREQ(l.elem[ABOUT_BUILD].label, "Compiled on December 5th, 2026 at 21:07:09");
+		EXPECT_NE(std::string(l.elem[ABOUT_YEARS].label).find("2008 to 2026"), std::string::npos) << l.elem[ABOUT_YEARS].label;
+		EXPECT_STREQ(l.elem[ABOUT_OPENCL].label, k.opencl);
+		free_gui_layout(&l);
+	}
+}
+
+TEST(UpdateCheck, SaysItCannotCheckInsteadOfOpeningThePage)
+{
+	// the answer variable keeps the message box from showing; its line is logged
+	const char *had = getenv("MIRAVOLANTEX_DIALOG_ANSWER");
+	std::string saved = had ? had : "";
+	setenv("MIRAVOLANTEX_DIALOG_ANSWER", "ok", 1);
+	testing::internal::CaptureStderr();
+	check_updates();
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find(std::string("Check for Updates: ") + UPDATE_CHECK_UNAVAILABLE), std::string::npos) << err;
+	if (had)
+		setenv("MIRAVOLANTEX_DIALOG_ANSWER", saved.c_str(), 1);
+	else
+		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
+}
+
+//==== The windows, headless ====
+
+uint32 fake_mouse_state(int *x, int *y) { *x = 5; *y = 5; return 0; }
+recti_t fake_window_rect() { return {xyi(0, 0), xyi(999, 599)}; }
+void fake_none(int, int) {}
+void fake_flag(int) {}
+uint32 fake_now() { return 100000; }
+
+// The toolkit's mouse and view of a 1000 x 600 frame buffer
+struct DialogWindows : ::testing::Test {
+	framebuffer_t *mine = NULL, *saved_fb = fb;
+	TempFolder folder{"dialog_windows"};
+	HistoryIn hist{folder};
+	void SetUp() override
+	{
+		gui_input_seam = gui_input_seam_t{fake_mouse_state, fake_window_rect, fake_none, fake_flag, fake_flag, fake_now};
+		mine = fb = init_framebuffer(xyi(1000, 600), xyi(0, 0), IMAGE_USE_LRGB);
+		mouse = init_mouse();
+		mouse.window_focus = 1;
+		mouse.in_window = 1;
+		zc = init_zoom(&mouse, 0.8);
+		calc_screen_limits(&zc);
+		reset_key();
+	}
+	void TearDown() override
+	{
+		// every window closed and forgotten, the focus dropped
+		reset_key();
+		int drew = 0, dirty = 0;
+		dialogs_frame(NULL, NULL, &dirty, &drew);
+		dialogs_frame(NULL, NULL, &dirty, &drew);
+		cur_textedit = NULL;
+		gui_input_seam = default_input_seam();
+		free(mouse.ctrl_id);
+		mouse.ctrl_id = NULL;
+		free_raster(&mine->r);
+		free(mine);
+		fb = saved_fb;
+	}
+	int frame(sound_state_t *s, int f3 = 0)
+	{
+		int drew = 0, dirty = 0;
+		mouse.key_state[SDL_SCANCODE_F3] = f3 ? 2 : 0;
+		dialogs_frame(s, NULL, &dirty, &drew);
+		mouse.key_state[SDL_SCANCODE_F3] = 0;
+		return drew;
+	}
+};
+
+TEST_F(DialogWindows, F3OpensTheConsoleFocusedAndF3AgainClosesItKeepingTheText)
+{
+	AppDoc d;
+	EXPECT_EQ(frame(&d.s, 1), 1) << "the console drew";
+	EXPECT_EQ(key.console_open.load(), 1);
+	textedit_t *te = get_textedit_fromlayout(&console_dialog.layout, CONSOLE_EDIT);
+	ASSERT_NE(te, nullptr) << "the layout was parsed";
+	EXPECT_EQ(cur_textedit, te) << "the first run gives the line the focus";
+	EXPECT_EQ(frame(&d.s), 1);
+	EXPECT_EQ(key.console_open.load(), 1) << "it stays open without F3";
+	print_to_layout_textedit(&console_dialog.layout, CONSOLE_EDIT, 1, "%s", "Crop 5 sec");
+	frame(&d.s, 1);
+	EXPECT_EQ(key.console_open.load(), 0);
+	EXPECT_EQ(frame(&d.s), 0) << "nothing drew while closed";
+	frame(&d.s, 1);
+	EXPECT_EQ(key.console_open.load(), 1);
+	EXPECT_STREQ(get_textedit_string_fromlayout(&console_dialog.layout, CONSOLE_EDIT), "Crop 5 sec");
+	EXPECT_TRUE(hist.lines().empty()) << "nothing was run";
+}
+
+TEST_F(DialogWindows, TheDurationWindowWithNoDocumentSaysSoAndRecordsNothing)
+{
+	AppDoc empty;
+	key.crop_duration_open = 1;
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(frame(&empty.s), 1) << i;
+	EXPECT_STREQ(get_textedit_string_fromlayout(&crop_dialog.layout, CROP_CMD_EDIT), "No document is open");
+	EXPECT_EQ(crop_dialog.layout.elem[CROP_APPLY].used, 0) << "no Apply button was drawn";
+	EXPECT_TRUE(hist.lines().empty());
+	key.crop_duration_open = 0;
+	EXPECT_EQ(frame(&empty.s), 0) << "closing the slot closes the window";
+}
+
+TEST_F(DialogWindows, TheDurationWindowOpensOnTheCurrentDuration)
+{
+	AppDoc d;
+	d.run("Dimensions 1001 px x 100 px");
+	key.crop_duration_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	EXPECT_NEAR(crop_dialog.sec, 10., 1e-4) << "the seconds knob takes the current duration";
+	EXPECT_NEAR(crop_dialog.px, 1001., 1e-2);
+	EXPECT_NEAR(crop_dialog.pct, 100., 1e-3);
+	EXPECT_STREQ(get_textedit_string_fromlayout(&crop_dialog.layout, CROP_CMD_EDIT), "Crop 10 sec x 100 %");
+	EXPECT_EQ(d.img.w, 1001) << "opening runs nothing";
+}
+
+TEST_F(DialogWindows, TheColourPickerStartsOnItsKnobsDefaults)
+{
+	lrgb_t c = dialog_hsl_picker();
+	lrgb_t want = make_colour_hsl_l(1, 0, 220., 0.19, 0.4);
+	EXPECT_EQ(c.r, want.r);
+	EXPECT_EQ(c.g, want.g);
+	EXPECT_EQ(c.b, want.b);
+	gui_layout_registry_reset();
+}
+
+}	// namespace
