@@ -35,8 +35,15 @@ void free_image(image_state_t *img, int with_layers)
 {
 	free(img->pic);
 	img->pic = NULL;
+	// the view is read by the frame drawing under display_mutex and by the
+	// overlays under flip_mutex (the redraws replace it holding both), while
+	// the document may be cleared on the import thread
+	ks_mutex_lock(&img->flip_mutex);
+	ks_mutex_lock(&img->display_mutex);
 	free(img->display);
 	img->display = NULL;
+	ks_mutex_unlock(&img->display_mutex);
+	ks_mutex_unlock(&img->flip_mutex);
 	free_image_array(&img->composite);
 	free_image_array(&img->group_acc);
 	free_image_array(&img->transposed);

@@ -63,7 +63,9 @@ struct image_state_t {
 	std::atomic<int> display_stopped;	// set by the main thread, polled by the redraw thread
 
 	// Lock order where more than one is held: image before transposed before
-	// live_image before live_noise; image before strip; live_norm before live_noise.
+	// live_image before live_noise; image before strip; live_norm before live_noise;
+	// image before flip before display; flip before strip. display is replaced
+	// and freed holding both flip and display, so either one keeps it alive.
 	ks_mutex_t image_mutex;		// contents of the layers and of composite
 	ks_mutex_t transposed_mutex;	// transposed
 	ks_mutex_t live_image_mutex;	// lifetime of the image buffers against the audio callback

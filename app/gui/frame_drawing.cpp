@@ -1,8 +1,5 @@
 // frame_drawing.cpp: drawing what changed into the screen buffer and presenting
 // it. See frame_drawing.h.
-//
-// Not drawn yet: the invisible button that holds the mouse for the pixel GUI
-// while an in-window menu is open (its place below says where it goes).
 #include "app/gui/frame_drawing.h"
 #include "app/gui/menu_drawing.h"
 #include "app/gui/menu_native.h"
@@ -14,6 +11,8 @@
 #include "app/gui/scales.h"
 #include "app/gui/waveform_strip.h"
 #include "app/gui/image_display.h"
+#include "app/gui/menu_table.h"
+#include "support/gui/invisible_button.h"
 #include "app/graphics/image_state.h"
 #include "app/io/file_loading.h"
 #include "app/shell_globals.h"
@@ -183,8 +182,10 @@ void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed)
 
 void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_needed, int progress_crop_x)
 {
-	// With the in-window menu: when s->blocks_changed is set while a menu is
-	// open, the whole screen is redrawn (the progress strip runs under it).
+	// the progress strip changes under an open menu: everything is redrawn,
+	// so that the menu is drawn again over it
+	if (s && s->blocks_changed && menu_opened >= 0)
+		*screen_dirty = 1;
 	if (key.redraw_req.exchange(0))
 		*screen_dirty = 1;
 	draw_screen_base(fb, s, *screen_dirty);
@@ -248,7 +249,9 @@ void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialo
 			ks_mutex_unlock(&img->flip_mutex);
 	}
 	mousecursor_logic_and_draw();
-	// While the in-window menu is open, an invisible button over the whole
-	// window keeps the mouse for the pixel GUI: it goes here with the menu.
+	// while an in-window menu is open, a button over everything keeps the
+	// mouse for the pixel GUI, so that no toolkit control under it reacts
+	if (menu_opened >= 0)
+		ctrl_button_invis(NULL, make_rect_centred(xy(0., 0.), xy(1e30, 1e30)));
 	present_frame(s, screen_dirty, flip_needed, dialogs_drew);
 }
