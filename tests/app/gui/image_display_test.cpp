@@ -284,3 +284,33 @@ TEST(ImageDisplay, StrokeWhileRedrawing)
 	ASSERT_NE(doc.d.img.display, nullptr);
 	EXPECT_GT(doc.view(1, 19)[0], 0);	// clear of the rhythm guide and the crosshair
 }
+
+// With the display installed in the seam, a new size from the command reader
+// shows the whole image in the window's image area, and a redraw reaches the screen
+TEST(ImageDisplay, DocumentSizesReachTheViewThroughTheSeam)
+{
+	PanelScreen screen(500, 500);
+	const int saved_margin = MARGIN_Y;
+	MARGIN_Y = 169;
+	AppDoc d;
+	display_seam_install();
+	crop_x = crop_y = 5;
+	crop_w = crop_h = 3;
+	d.run("Dimensions 300 px x 200 px");
+	EXPECT_EQ(crop_x, 0);
+	EXPECT_EQ(crop_y, 0);
+	EXPECT_EQ(crop_w, 300);
+	EXPECT_EQ(crop_h, 200);
+	int x, y, w, h;
+	panel_image_area(MARGIN_Y, &x, &y, &w, &h);
+	EXPECT_EQ(d.img.display_w, w);
+	EXPECT_EQ(d.img.display_h, h);
+	EXPECT_EQ(d.img.screen_y, y);
+	int flip = 0;
+	d.img.redraw_flag = &flip;
+	d.img.screen = screen.pixels.data();
+	shell_seam.image_redraw(&d.s, 0);
+	EXPECT_NE(d.img.display, nullptr);
+	EXPECT_EQ(flip, 1);
+	MARGIN_Y = saved_margin;
+}
