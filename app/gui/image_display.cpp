@@ -398,6 +398,8 @@ static view_crop_t current_crop()
 	return view_crop_t{crop_x, crop_y, crop_w, crop_h};
 }
 
+enum : size_t { SMOOTH_CROP_PIXELS_MAX = (size_t) 1 << 25 };	// 128 MB of mapped bytes
+
 static bool use_smooth(int fast, int cw)
 {
 	return (!fast && cw <= 1999 && !key.force_fast_on) || key.force_smooth_on;
@@ -420,7 +422,11 @@ static uint8 *crop_and_resize(float **rows, uint8 *pic, int pic_w, view_crop_t c
 			p[i] = &pic[((size_t) (c.y + i) * pic_w + c.x) * 4];
 	}
 	uint8 **pr = tinted ? p.data() : NULL;
-	if (use_smooth(fast, c.w))
+	// the tent filter maps the whole crop to bytes first: a crop of a very tall
+	// image (a few thousand columns by hundreds of thousands of rows) would
+	// take gigabytes, so such a crop is sampled instead
+	const bool small_enough = (size_t) c.w * c.h <= SMOOTH_CROP_PIXELS_MAX;
+	if (use_smooth(fast, c.w) && small_enough)
 		return resize_smooth(r.data(), pr, c.w, c.h, dw, dh, kind);
 	return resize_nearest(r.data(), pr, c.w, c.h, dw, dh, kind);
 }
