@@ -3,6 +3,7 @@
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_about.h"
 #include "app/gui/dialog_crop_duration.h"
+#include "app/gui/dialog_new_file.h"
 #include "app/gui/key_flags.h"
 #include "support/graphics/colour.h"
 #include "support/graphics/colour_spaces.h"
@@ -92,6 +93,7 @@ void dialog_on_give(dialog_on_t *d)
 
 // In the order the windows are registered; later ones open in front
 static dialog_on_t dialog_on_console = {&key.console_open, 0};
+static dialog_on_t dialog_on_new_file = {&key.new_file_open, 0};
 static dialog_on_t dialog_on_about = {&key.about_open, 0};
 static dialog_on_t dialog_on_crop = {&key.crop_duration_open, 0};
 
@@ -104,6 +106,7 @@ void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, i
 	dialog_on_console.slot->store(dialog_on_console.on ? 1 : 0);
 
 	struct { dialog_on_t *d; window_func_t func; } wins[] = {
+		{&dialog_on_new_file, (window_func_t) dialog_new_file},
 		{&dialog_on_about, (window_func_t) dialog_about},
 		{&dialog_on_crop, (window_func_t) dialog_crop_duration},
 	};

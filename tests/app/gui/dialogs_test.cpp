@@ -6,6 +6,7 @@
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_about.h"
 #include "app/gui/dialog_crop_duration.h"
+#include "app/gui/dialog_new_file.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menu_native.h"
 #include "support/graphics/colour_spaces.h"
@@ -32,6 +33,7 @@ TEST(DialogLayouts, EachBuiltInLayoutParsesWithEveryElementItsCodeAddresses)
 		{"About", about_layout_lines, about_layout_count, about_layout_elems, about_layout_elem_count},
 		{"HSL picker", hsl_layout_lines, hsl_layout_count, hsl_layout_elems, hsl_layout_elem_count},
 		{"Extend/cut duration", crop_layout_lines, crop_layout_count, crop_layout_elems, crop_layout_elem_count},
+		{"Miravolantex New...", new_file_layout_lines, new_file_layout_count, new_file_layout_elems, new_file_layout_elem_count},
 	};
 	for (auto &c : cases)
 	{
@@ -202,6 +204,107 @@ TEST_F(CropDuration, WithNoDocumentNothingIsConvertedRecordedOrRun)
 	EXPECT_STREQ(line, "");
 	EXPECT_EQ(crop_duration_apply(&c, &d.s, NULL, &dirty), 0);
 	EXPECT_TRUE(hist.lines().empty());
+}
+
+//==== New project ====
+
+struct NewFile : ::testing::Test {
+	TempFolder folder{"new_file_test"};
+	HistoryIn hist{folder};
+	AppDoc d;
+	gui_layout_t l{};
+	int dirty = 0;
+	void SetUp() override { make_gui_layout(&l, new_file_layout_lines, new_file_layout_count, NULL); }
+	void TearDown() override { free_gui_layout(&l); }
+	// px, sec, height, bpo, pps, fmin, fmax
+	void fill(std::vector<const char *> v)
+	{
+		int ids[] = {NEW_PX_EDIT, NEW_SEC_EDIT, NEW_H_EDIT, NEW_BPO_EDIT, NEW_PPS_EDIT, NEW_FMIN_EDIT, NEW_FMAX_EDIT};
+		for (size_t i = 0; i < v.size(); i++)
+			print_to_layout_textedit(&l, ids[i], 1, "%s", v[i]);
+	}
+	std::string text(int id) { return get_textedit_string_fromlayout(&l, id); }
+};
+
+TEST_F(NewFile, TheFieldNotChosenFollowsTheOneTyped)
+{
+	struct { const char *name; std::vector<const char *> fields; int hor, vert; const char *px, *sec, *h, *bpo; } cases[] = {
+		{"pixels give seconds", {"1001", "x", "x", "60", "100", "27.5", "20000"}, NEW_PX_RADIO, NEW_BPO_RADIO, "1001", "10", "571", "60"},
+		{"a time stamp gives pixels", {"x", "1:30", "x", "60", "100", "27.5", "20000"}, NEW_SEC_RADIO, NEW_BPO_RADIO, "9001", "1:30", "571", "60"},
+		{"an expression is evaluated", {"501", "x", "x", "6*2", "50", "100", "1600"}, NEW_PX_RADIO, NEW_BPO_RADIO, "501", "10", "49", "6*2"},
+		// the command reads a width as a time text only
+		{"an expression for seconds", {"7", "2*5", "x", "12", "50", "100", "1600"}, NEW_SEC_RADIO, NEW_BPO_RADIO, "7", "2*5", "49", "12"},
+		{"a height gives pixels per octave", {"1001", "x", "49", "x", "100", "100", "1600"}, NEW_PX_RADIO, NEW_H_RADIO, "1001", "10", "49", "12"},
+		// a resolution of 0 or none and a range upside down leave the other fields be
+		{"zero resolution", {"1001", "7", "x", "60", "0", "100", "50"}, NEW_PX_RADIO, NEW_BPO_RADIO, "1001", "7", "x", "60"},
+		{"unreadable resolution", {"500", "7", "33", "60", "abc", "-5", "1600"}, NEW_SEC_RADIO, NEW_H_RADIO, "500", "7", "33", "60"},
+		{"unreadable seconds", {"500", "abc", "33", "60", "100", "0", "1600"}, NEW_SEC_RADIO, NEW_BPO_RADIO, "500", "abc", "33", "60"},
+	};
+	for (auto &c : cases)
+	{
+		fill(c.fields);
+		update_dialog_new_file_textedits(&l, &d.s, c.hor, c.vert);
+		EXPECT_EQ(text(NEW_PX_EDIT), c.px) << c.name;
+		EXPECT_EQ(text(NEW_SEC_EDIT), c.sec) << c.name;
+		EXPECT_EQ(text(NEW_H_EDIT), c.h) << c.name;
+		EXPECT_EQ(text(NEW_BPO_EDIT), c.bpo) << c.name;
+	}
+}
+
+TEST_F(NewFile, EveryFieldIsCheckedBeforeAnythingChanges)
+{
+	d.run("Dimensions 301 px x 40 px");
+	d.rec("Crop 201 px x 100 %");
+	size_t recorded = hist.lines().size();
+	struct { const char *name; std::vector<const char *> fields; int hor; const char *says; } bad[] = {
+		{"zero resolution", {"1001", "10", "571", "60", "0", "27.5", "20000"}, NEW_SEC_RADIO, "time resolution"},
+		{"resolution above the maximum", {"1001", "10", "571", "60", "1e9", "27.5", "20000"}, NEW_PX_RADIO, "time resolution"},
+		{"unreadable resolution", {"1001", "10", "571", "60", "fast", "27.5", "20000"}, NEW_PX_RADIO, "time resolution"},
+		{"no lowest frequency", {"1001", "10", "571", "60", "100", "0", "20000"}, NEW_PX_RADIO, "lowest frequency"},
+		{"range upside down", {"1001", "10", "571", "60", "100", "20000", "27.5"}, NEW_PX_RADIO, "highest frequency"},
+		{"no width", {"0", "10", "571", "60", "100", "27.5", "20000"}, NEW_PX_RADIO, "isn't allowed"},
+		{"unreadable seconds", {"1001", "soon", "571", "60", "100", "27.5", "20000"}, NEW_SEC_RADIO, "isn't allowed"},
+		{"no height", {"1001", "10", "", "60", "100", "27.5", "20000"}, NEW_PX_RADIO, "isn't allowed"},
+		{"too large", {"1e12", "10", "571", "60", "100", "27.5", "20000"}, NEW_PX_RADIO, "isn't allowed"},
+		{"an expression for seconds", {"1001", "2*5", "571", "60", "100", "27.5", "20000"}, NEW_SEC_RADIO, "isn't allowed"},
+		{"a blank in the height", {"1001", "10", "5 71", "60", "100", "27.5", "20000"}, NEW_PX_RADIO, "blank"},
+		{"a blank in the range", {"1001", "10", "571", "60", "100", "27.5", "20 000"}, NEW_PX_RADIO, "blank"},
+	};
+	setenv("MIRAVOLANTEX_DIALOG_ANSWER", "ok", 1);
+	for (auto &c : bad)
+	{
+		fill(c.fields);
+		char msg[512] = "";
+		EXPECT_EQ(new_file_check_fields(&l, c.hor, msg, sizeof msg), 0) << c.name;
+		EXPECT_NE(std::string(msg).find(c.says), std::string::npos) << c.name << ": " << msg;
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(new_file_create(&l, c.hor, &d.s, NULL, &dirty), 0) << c.name;
+		EXPECT_NE(testing::internal::GetCapturedStderr().find(msg), std::string::npos) << c.name << ": the fault is shown";
+		EXPECT_EQ(d.img.w, 201) << c.name << ": the document is kept";
+		EXPECT_EQ(d.img.h, 40) << c.name;
+		EXPECT_EQ(hist.lines().size(), recorded) << c.name << ": the history is kept";
+	}
+	unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
+}
+
+TEST_F(NewFile, CreateStartsAHistoryOfTheLinesThatMakeTheDocument)
+{
+	d.run("Dimensions 301 px x 40 px");
+	d.rec("Crop 201 px x 100 %");
+	fill({"x", "4", "x", "12", "50", "100", "1600"});
+	update_dialog_new_file_textedits(&l, &d.s, NEW_SEC_RADIO, NEW_BPO_RADIO);
+	ASSERT_EQ(new_file_create(&l, NEW_SEC_RADIO, &d.s, NULL, &dirty), 1);
+	EXPECT_EQ(d.img.w, 201) << "4 s at 50 px/s";
+	EXPECT_EQ(d.img.h, 49) << "4 octaves at 12 px/octave";
+	EXPECT_EQ(d.img.count, 1);
+	std::vector<std::string> lines = hist.lines();
+	std::string all;
+	for (auto &s : lines)
+		all += s + "\n";
+	EXPECT_EQ(all.find("Crop 201"), std::string::npos) << "the history starts afresh: " << all;
+	for (const char *want : {"Clear image\nFrequency range 100 Hz - 1600 Hz\nTime resolution 50 px/s\nDimensions 4 sec x 49 px\n",
+		"New layer \"Layer 0\"\n"})
+		EXPECT_NE(all.find(want), std::string::npos) << want << " in " << all;
 }
 
 //==== About ====
