@@ -396,8 +396,9 @@ kernel void draw_queue_srgb_kernel(ulong df_index, ulong poslist_index, ulong en
 					for (int i = 0; i < count; i++)
 						w += calc_subtriangle_pixel_weight(c[i], c[(i + 1) % count]);
 					// The writers give the corners clockwise on screen, with y
-					// down: the edge loop sums to minus the covered weight
-					pv -= w * (float4) (le[1], le[2], le[3], 1.f);
+					// down: the edge loop sums to minus the covered weight. A
+					// polygon of the other turning sense draws nothing, as on the CPU.
+					pv += fmax(-w, 0.f) * (float4) (le[1], le[2], le[3], 1.f);
 					break;
 				}
 				case DQT_GAIN:	pv *= le[0];	break;

@@ -173,6 +173,8 @@ TEST_F(ClQueue, KernelMatchesTheCpuRenderer)
 			xy_t tri[3] = {xy(5.5, 5.2), xy(60.3, 12.7), xy(20.1, 44.6)}, quad[4] = {xy(40, 20), xy(68, 24), xy(64, 46), xy(44, 42)};
 			draw_polygon_dq(tri, 3, 1., warm, 1.);
 			draw_polygon_dq(quad, 4, 1.5, cool, 0.8);
+			xy_t back[3] = {xy(50, 5), xy(70, 45), xy(66, 4)};	// the other turning sense: nothing
+			draw_polygon_dq(back, 3, 1., warm, 1.);
 		}},
 		// 1.4 MB of pixels: the 1 MiB mirror and its device buffer grow mid-frame
 		{"flat-top blit larger than the data buffer", [&] { blit_scale_dq(picture(IMAGE_USE_FRGB, 300, 300), 2, xy(0.2, 0.15), xy(1.5, 2.5)); }},
