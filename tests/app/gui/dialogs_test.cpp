@@ -443,6 +443,26 @@ TEST_F(DialogWindows, TheDurationWindowOpensOnTheCurrentDuration)
 	EXPECT_EQ(d.img.w, 1001) << "opening runs nothing";
 }
 
+TEST_F(DialogWindows, EachOpeningOfTheDurationWindowStartsFromTheDocumentsDuration)
+{
+	AppDoc d;
+	d.run("Dimensions 1001 px x 100 px");
+	key.crop_duration_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	EXPECT_NEAR(crop_dialog.sec, 10., 1e-4);
+	key.crop_duration_open = 0;
+	frame(&d.s);
+	frame(&d.s);	// forgotten by the window manager
+	d.run("Crop 501 px x 100 %");
+	key.crop_duration_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	// values kept from the last opening would crop back to the old duration
+	EXPECT_NEAR(crop_dialog.sec, 5., 1e-4);
+	EXPECT_STREQ(get_textedit_string_fromlayout(&crop_dialog.layout, CROP_CMD_EDIT), "Crop 5 sec x 100 %");
+}
+
 TEST_F(DialogWindows, TheColourPickerStartsOnItsKnobsDefaults)
 {
 	lrgb_t c = dialog_hsl_picker();
