@@ -416,6 +416,33 @@ TEST_F(DialogWindows, F3OpensTheConsoleFocusedAndF3AgainClosesItKeepingTheText)
 	EXPECT_TRUE(hist.lines().empty()) << "nothing was run";
 }
 
+TEST_F(DialogWindows, ReturnInTheConsoleRunsTheLineAndUpBringsItBack)
+{
+	AppDoc d;
+	text_history_free(&console_dialog.history);
+	console_dialog.history_index = -1;
+	frame(&d.s, 1);
+	print_to_layout_textedit(&console_dialog.layout, CONSOLE_EDIT, 1, "%s", "Dimensions 1001 px x 100 px");
+	// Return as the frame loop hands it to the focused edit
+	ASSERT_NE(cur_textedit, nullptr);
+	mouse.key_state[SDL_SCANCODE_RETURN] = 2;
+	textedit_add(cur_textedit, NULL);
+	mouse.key_state[SDL_SCANCODE_RETURN] = 0;
+	frame(&d.s);
+	EXPECT_EQ(d.img.w, 1001) << "the line ran on this frame";
+	std::vector<std::string> lines = hist.lines();
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(lines.back(), "Dimensions 1001 px x 100 px");
+	EXPECT_STREQ(get_textedit_string_fromlayout(&console_dialog.layout, CONSOLE_EDIT), "") << "emptied for the next line";
+	EXPECT_EQ(cur_textedit, get_textedit_fromlayout(&console_dialog.layout, CONSOLE_EDIT)) << "and focused again";
+	mouse.key_state[SDL_SCANCODE_UP] = 2;
+	frame(&d.s);
+	mouse.key_state[SDL_SCANCODE_UP] = 0;
+	EXPECT_STREQ(get_textedit_string_fromlayout(&console_dialog.layout, CONSOLE_EDIT), "Dimensions 1001 px x 100 px");
+	text_history_free(&console_dialog.history);
+	console_dialog.history_index = -1;
+}
+
 TEST_F(DialogWindows, TheDurationWindowWithNoDocumentSaysSoAndRecordsNothing)
 {
 	AppDoc empty;
