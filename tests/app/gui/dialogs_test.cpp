@@ -447,7 +447,10 @@ TEST_F(DialogWindows, TheDurationWindowWithNoDocumentSaysSoAndRecordsNothing)
 {
 	AppDoc empty;
 	key.crop_duration_open = 1;
-	for (int i = 0; i < 3; i++)
+	EXPECT_EQ(frame(&empty.s), 1);
+	// the layout lives for the run: an earlier opening may have drawn the button
+	crop_dialog.layout.elem[CROP_APPLY].used = 0;
+	for (int i = 0; i < 2; i++)
 		EXPECT_EQ(frame(&empty.s), 1) << i;
 	EXPECT_STREQ(get_textedit_string_fromlayout(&crop_dialog.layout, CROP_CMD_EDIT), "No document is open");
 	EXPECT_EQ(crop_dialog.layout.elem[CROP_APPLY].used, 0) << "no Apply button was drawn";
