@@ -68,7 +68,10 @@ restart_plan_t restart_plan(const sound_state_t *s, const synth_knobs_t *k, int 
 	p.redraw = refresh != 0;
 	p.geometry = refresh != 0 || pps;
 	p.noise_banks = refresh == 3 || fmin || fmax || scale || pps;
-	p.live_bank = p.noise_banks && live && (fmin || fmax || scale || s->img->h != s->noise_rows || s->live_noise == NULL);
+	// a bank being built is not missing: rebuilding it would cancel it again on
+	// every restart until none finishes
+	int bank_missing = s->live_noise == NULL && !s->noise_bank_rebuilding;
+	p.live_bank = p.noise_banks && live && (fmin || fmax || scale || s->img->h != s->noise_rows || bank_missing);
 	p.restart = refresh != 0 || fmin || fmax || scale || pps;
 	p.keep_blocks = refresh == 2;
 	// noise synthesis reads band noise of the image's rows: a first restart,
