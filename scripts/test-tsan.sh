@@ -29,6 +29,6 @@ run_tsan()
 
 run_tsan build-tsan/test_app_graphics "--gtest_filter=CompositingThreads.*:Compositing.LiveCompositesKeepOneVolumeThread:Compositing.LiveCopyAndLevel:GammaJobs.*:PaintQueue.*"
 run_tsan build-tsan/test_app_sound "--gtest_filter=BlocksFixture.ConcurrentClaimingRendersEveryBlockOnce:SynthFixture.EveryBlockOnceAndAMarkedBlockAgain:SynthFixture.EndDuringSuspend:SynthFixture.LosslessSaveRendererEqualsTheWorkers:BuilderFixture.BuildsBackToBackLastParametersWin:LiveFixture.AudioThreadDuringRebuilds:AudioFixture.*"
-run_tsan build-tsan/test_app_gui "--gtest_filter=ImageDisplay.StrokeWhileRedrawing:WaveformStrip.EachStartTakesOverTheHandle"
+run_tsan build-tsan/test_app_gui "--gtest_filter=PanelMouse.FirstSprayStrokeSetsTheConvolutionCentre:PanelMouse.GammaDragChangesTheLayerAndRecordsItsValue:ImageDisplay.StrokeWhileRedrawing:WaveformStrip.EachStartTakesOverTheHandle"
 run_tsan build-tsan/test_app_io "--gtest_filter=LiveRecording.AudioThreadPushesWhileTheMainLoopWrites:FileReception.LoaderThreadIsJoinedByTheReception:OpenReplay.*:ReaderThreads.*:CommandReader.SaveWritesByFileType:CommandLineSession.*"
 run_tsan build-tsan/test_support_graphics "--gtest_filter=QueueRenderer.*:QueueRing.MillionRecordsWithDrainsLoseNone:QueueRing.DrainsNeverMissTheSleepingReplayThread:QueueRing.QueueWritesOnTheDrawingThreadWaitForTheReplay:DispatchRing.*"
