@@ -78,6 +78,9 @@ restart_plan_t restart_plan(const sound_state_t *s, const synth_knobs_t *k, int 
 	// or one after the height changed, makes it whatever else changed
 	if (p.restart && !live && (s->band_noise == NULL || s->noise_rows != s->img->h))
 		p.noise_banks = 1;
+	// and live synthesis its bank
+	if (p.restart && live && bank_missing)
+		p.noise_banks = p.live_bank = 1;
 	p.rec_gamma = gamma;
 	p.rec_range = fmin || fmax;
 	p.rec_pps = pps;

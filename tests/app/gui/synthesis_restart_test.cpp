@@ -132,8 +132,14 @@ TEST(SynthesisRestart, WhatEachRefreshAndKnobRestarts)
 	synth_knobs_t k = synth_knobs_read(NULL, &d.s);
 	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 3, 1)), "redraw geometry noise live-bank restart");
 	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 1, 0)), "redraw geometry noise restart");
-	free_noise_array(&d.s.band_noise);
+	// no bank: a new one, unless one is being built (which a rebuild would cancel)
 	d.s.noise_rows = 8;
+	noise_bank_discard(&d.s);
+	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 1, 1)), "redraw geometry noise live-bank restart");
+	d.s.noise_bank_rebuilding = 1;
+	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 1, 1)), "redraw geometry restart") << "the bank being built";
+	d.s.noise_bank_rebuilding = 0;
+	free_noise_array(&d.s.band_noise);
 	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 2, 0)), "redraw geometry noise restart keep") << "no band noise yet";
 }
 
