@@ -1,4 +1,4 @@
-// The image view and the waveform strip of a 1920 x 1080 window: a 2000 x 1000
+// The image view and the waveform strip of a 1920 x 1080 window: a 1990 x 1000
 // composite shown in the 1740 x 753 view by the tent filter (the display of a
 // crop of up to 1999 columns when nothing moves) and by nearest neighbour (the
 // display during strokes and drags), and the waveform strip of the same image
@@ -16,7 +16,7 @@
 
 namespace {
 
-const int W = 2000, H = 1000, VIEW_W = 1740, VIEW_H = 753;
+const int W = 1990, H = 1000, VIEW_W = 1740, VIEW_H = 753;	// under 2000 columns: smooth when asked
 
 double now_s()
 {
