@@ -12,3 +12,9 @@ add_test(NAME E2E.OpenPlayPaint
 	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/open_play_paint.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR}
 	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(E2E.OpenPlayPaint PROPERTIES TIMEOUT 300)
+# The in-window menu bar: choose Horizontal Flip, New Layer and the 4/4
+# overlay in the drawn bar, undo with Ctrl+Z, and check the picture and history
+add_test(NAME E2E.MenuBar
+	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/menu_bar.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR}
+	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(E2E.MenuBar PROPERTIES TIMEOUT 300)
