@@ -7,7 +7,10 @@
 #include "app/gui/overlays.h"
 #include "app/gui/control_panel.h"
 #include "app/shell_globals.h"
+#include "app/io/units.h"
 #include "support/gui/mouse.h"
+#include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -161,4 +164,53 @@ TEST(Overlays, SprayCrosshairFollowsThePointerAndLeavesTheView)
 	EXPECT_EQ(v.at(30, 42), 0xFFFFFFFFu);
 	EXPECT_EQ(v.at(31, 40), 0xFFFFFFFFu);
 	EXPECT_NE(v.at(30, 43), 0xFFFFFFFFu);
+}
+
+// The marked rows of a view of VW x h: one entry per row with any mark
+static std::vector<int> marked_rows(OverlayView &v, int h)
+{
+	std::vector<int> rows;
+	for (int vy = 0; vy < h; vy++)
+		for (int vx = 0; vx < OverlayView::VW; vx++)
+			if (v.at(vx, vy) != OverlayView::UNTOUCHED)
+			{
+				rows.push_back(vy);
+				break;
+			}
+	return rows;
+}
+
+TEST(Overlays, SemitoneGuideThinsOutWhenZoomedOut)
+{
+	// 20 Hz to 20480 Hz over view heights that put the lowest semitones (at
+	// 16 Hz) 0.8, 11.7 and 20 pixels apart: nothing, then C D E G A, then all
+	struct { int h; std::vector<int> classes; } cases[] = {
+		{100, {}}, {1400, {0, 2, 4, 7, 9}}, {2400, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+	};
+	for (auto &c : cases)
+	{
+		OverlayView v(20);
+		v.display.assign((size_t) OverlayView::VW * c.h * 4, 20);
+		v.d.img.display = v.display.data();
+		v.d.img.display_h = c.h;
+		SCRN_H = v.d.img.screen_y + c.h + 10;
+		v.screen.assign((size_t) OverlayView::SW * SCRN_H * 4, 7);
+		key.semitone_overlay_on = 1;
+		draw_semitone_overlay(v.fb(), &v.d.s);
+
+		// the rows of the notes of those classes in the range, by the guide's formulas
+		std::vector<int> want;
+		float lo = v.d.s.fmin, hi = v.d.s.fmax;
+		for (int n = (int) (logf(lo / 440.f) * 17.31234049066756f + 57.f); n < logf(hi / 440.f) * 17.31234049066756f + 57.f; n++)
+		{
+			float q = log_pos_inv_b(440.f * exp2f((float) n / 12.f - 4.75f), lo, hi, v.d.s.logbase);
+			int p = ((n % 12) + 12) % 12;
+			if (q > 0.f && q < 1.f && std::find(c.classes.begin(), c.classes.end(), p) != c.classes.end())
+				want.push_back(c.h - 1 - (int) (q * c.h));
+		}
+		std::sort(want.begin(), want.end());
+		want.erase(std::unique(want.begin(), want.end()), want.end());
+		EXPECT_EQ(marked_rows(v, c.h), want) << "view height " << c.h;
+		EXPECT_EQ(want.empty(), c.h == 100) << "view height " << c.h;
+	}
 }
