@@ -3,9 +3,24 @@
 #include "support/general/time.h"
 #include <SDL2/SDL.h>
 
+// The pointer in desktop coordinates and the buttons held. Over our window the
+// position comes from the window's own motion events: on X11, SDL refreshes
+// its global position only on raw input events, which synthetic pointers
+// (xdotool, remote desktops) never send, so a pointer moved with no button
+// held would stay where the last click left it. Outside the window (a drag
+// that left it) the global position is the only one there is.
 static uint32 sdl_global_mouse_state(int *x, int *y)
 {
-	return SDL_GetGlobalMouseState(x, y);
+	uint32 mask = SDL_GetGlobalMouseState(x, y);
+	if (fb && fb->window && SDL_GetMouseFocus() == fb->window)
+	{
+		int wx = 0, wy = 0, lx = 0, ly = 0;
+		SDL_GetWindowPosition(fb->window, &wx, &wy);
+		SDL_GetMouseState(&lx, &ly);
+		*x = wx + lx;
+		*y = wy + ly;
+	}
+	return mask;
 }
 
 static recti_t sdl_window_rect()
