@@ -77,7 +77,7 @@ void draw_bar(uint32 *fb, image_state_t *img, int *redraw, int force, sound_stat
 	int x = -1;
 	if (len >= 1 && pos > 0 && pos != len && crop_w > 1)
 	{
-		double col = img->display_w * ((double) img->w * pos / len - crop_x) / (crop_w - 1) + 0.5;
+		double col = img->display_w * ((double) img->w * pos / len - crop_x) / view_steps(crop_w) + 0.5;
 		x = col > -1. && col < img->display_w ? (int) col : -1;
 		if (x >= 0 && x < img->display_w && (x != bar_prev_x || force || !bar_on))
 		{
@@ -204,8 +204,8 @@ void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, 
 	int mx = 0, my = 0;
 	if (crop_w > 1 && crop_h > 1)
 	{
-		mx = (int) (img->display_w * (double) (magnet_x - crop_x) / (crop_w - 1) + img->screen_x + 0.5);
-		my = (int) (img->screen_y + 0.5 + img->display_h * (double) (magnet_y - crop_y) / (crop_h - 1));
+		mx = (int) (img->display_w * (double) (magnet_x - crop_x) / view_steps(crop_w) + img->screen_x + 0.5);
+		my = (int) (img->screen_y + 0.5 + img->display_h * (double) (magnet_y - crop_y) / view_steps(crop_h));
 	}
 	cursor_extent_t prev = cursor_extent(img, cur_prev_x, cur_prev_y, R);
 	// the erasing below may cover the bar
@@ -282,7 +282,7 @@ void draw_beat_bars(uint32 *fb, sound_state_t *s)
 	ks_mutex_lock(&img->display_mutex);
 	for (int i = 0; i < 16; i++)
 	{
-		double col = img->display_w * (i * 0.0625 * img->w - crop_x) / (crop_w - 1) + 0.5;
+		double col = img->display_w * (i * 0.0625 * img->w - crop_x) / view_steps(crop_w) + 0.5;
 		if (col < 0. || col >= img->display_w)
 			continue;
 		int x = (int) col;
@@ -340,7 +340,7 @@ void draw_overlays(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x
 // Screen column of sample t in the strip, limited to 0..limit
 static int strip_column(const sound_state_t *s, const image_state_t *img, double t, int strip_crop_x, int limit)
 {
-	double c = (double) img->display_w / (crop_w - 1) * ((double) img->w * t / s->length - strip_crop_x) + 0.5;
+	double c = (double) img->display_w / view_steps(crop_w) * ((double) img->w * t / s->length - strip_crop_x) + 0.5;
 	if (!(c > 0.))
 		return 0;
 	return c > limit ? limit : (int) c;
