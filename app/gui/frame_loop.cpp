@@ -44,6 +44,16 @@ void frame_state_init(frame_state_t *f, int argc)
 	f->settle_until = get_time_hr() + WINDOW_SETTLE_SECONDS;
 }
 
+int eventFilter(SDL_Event *event)
+{
+	if (event && event->type == SDL_QUIT)
+	{
+		save_sound_live(NULL, 0, -1);
+		exit(0);
+	}
+	return 1;
+}
+
 int frame_input(frame_state_t *f)
 {
 	// Alt+Enter, from the key state the previous frame left

@@ -17,6 +17,7 @@
 #pragma once
 
 struct sound_state_t;
+union SDL_Event;
 
 struct frame_state_t {
 	int screen_dirty;	// the whole window is redrawn this frame; cleared when presented
@@ -59,6 +60,10 @@ int frame_step(frame_state_t *f, sound_state_t *s);
 // request finishes a live recording and sets key.quit. Returns 1 when the
 // window's size changed (or on the first frame).
 int frame_input(frame_state_t *f);
+// An SDL event filter that is not installed (the loop reads the quit event
+// itself): a quit event completes a live recording and ends the process with
+// status 0; every other event gives 1 (keep it)
+int eventFilter(SDL_Event *event);
 // After a resize: SCRN_W, SCRN_H from the frame buffer (the screen buffers
 // grown with it), the panel laid out again, the whole window redrawn, and the
 // window's size and maximised state stored in the preferences.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <emmintrin.h>
 #include <cstring>
+#include <SDL2/SDL.h>
 
 int palette_byte(int i)
 {
@@ -106,6 +107,28 @@ void blit_grey_rect(uint8 *screen, int grey, int w, int h, int x, int y)
 		return;
 	for (int j = 0; j < ch; j++)
 		memset(&screen[(((size_t) (y + sy + j)) * SCRN_W + x + sx) * 4], grey, (size_t) cw * 4);
+}
+
+void blit_rect(uint32 *screen, uint32 value, int w, int h, int x, int y)
+{
+	int sx, sy, cw, ch;
+	if (screen == NULL || !clip_to_window(x, y, w, h, &sx, &sy, &cw, &ch))
+		return;
+	for (int j = 0; j < ch; j++)
+	{
+		uint32 *row = &screen[((size_t) (y + sy + j)) * SCRN_W + x + sx];
+		for (int i = 0; i < cw; i++)
+			row[i] = value;
+	}
+}
+
+void surf_array_o(SDL_Surface *surface, const uint32 *src, int w, int h)
+{
+	if (surface == NULL || src == NULL || w <= 0 || h <= 0)
+		return;
+	int cw = w < surface->w ? w : surface->w, ch = h < surface->h ? h : surface->h;
+	for (int j = 0; j < ch; j++)
+		memcpy((uint8 *) surface->pixels + (size_t) j * surface->pitch, &src[(size_t) j * w], (size_t) cw * 4);
 }
 
 void screen_background(uint8 *screen)

@@ -12,6 +12,8 @@
 #pragma once
 #include "support/general/int_types.h"
 
+struct SDL_Surface;
+
 // blit_sprite_mv flags
 #define BLIT_NOTHING	1	// without BLIT_MULTIPLY: draw nothing
 #define BLIT_CORNER	2	// (x, y) is the top-left corner, else the centre
@@ -22,6 +24,10 @@
 // multiplies by (src + 255) / 2 instead: the greyed, half-strength look.
 void blit_sprite_mv(uint8 *screen, const uint8 *src, int w, int h, int x, int y, int flags, int mode);
 void blit_grey_rect(uint8 *screen, int grey, int w, int h, int x, int y);	// all 4 bytes = grey, top-left at (x, y)
+void blit_rect(uint32 *screen, uint32 value, int w, int h, int x, int y);	// each pixel = value, top-left at (x, y)
+// Copies h rows of w packed pixels from src into the surface at its pitch,
+// clipped to the surface
+void surf_array_o(SDL_Surface *surface, const uint32 *src, int w, int h);
 void screen_background(uint8 *screen);	// whole window = palette_byte(4): the first byte of palette colour 1
 // Byte i of the palette picture; 0 when the picture has no such byte
 int palette_byte(int i);

@@ -62,3 +62,13 @@ TEST(FrameLoop, QuitButtonActsOnAReleaseOverIt)
 	mouse.lmb = -1;
 	ctrl = saved;
 }
+
+TEST(FrameLoop, EventFilterKeepsEventsAndEndsTheProcessOnQuit)
+{
+	SDL_Event motion = {};
+	motion.type = SDL_MOUSEMOTION;
+	EXPECT_EQ(eventFilter(&motion), 1);
+	SDL_Event quit = {};
+	quit.type = SDL_QUIT;
+	EXPECT_EXIT(eventFilter(&quit), testing::ExitedWithCode(0), "");
+}

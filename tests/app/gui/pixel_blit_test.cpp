@@ -3,6 +3,9 @@
 #include "panel_fixture.h"
 #include "app/gui/pixel_blit.h"
 #include "support/math/rand.h"
+#include <SDL2/SDL.h>
+#include <algorithm>
+#include <cstring>
 
 // What one screen byte c (0..3) becomes under one sprite byte
 static uint8 reference(int flags, int mode, int c, uint8 d, uint8 s)
@@ -79,4 +82,40 @@ TEST(PixelBlit, GreyRectsAndTheBackgroundStayInTheWindow)
 	palette.pic_w = 0;
 	EXPECT_EQ(palette_byte(4), 0);
 	EXPECT_EQ(palette_byte(-1), 0);
+}
+
+TEST(PixelBlit, RectOfAPixelValueIsClippedOnEverySide)
+{
+	const int W = 9, H = 7;
+	struct { int w, h, x, y; } cases[] = { {3, 2, 4, 3}, {5, 5, -2, -3}, {6, 4, W - 2, H - 1}, {20, 20, -5, -5}, {3, 3, W, 0} };
+	for (auto &c : cases)
+	{
+		PanelScreen screen(W, H);
+		std::fill(screen.pixels.begin(), screen.pixels.end(), (uint8) 7);
+		blit_rect((uint32 *) screen.pixels.data(), 0x11223344u, c.w, c.h, c.x, c.y);
+		for (int y = 0; y < H; y++)
+			for (int x = 0; x < W; x++)
+			{
+				uint32 v;
+				memcpy(&v, &screen.pixels[((size_t) y * W + x) * 4], 4);
+				bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+				ASSERT_EQ(v, inside ? 0x11223344u : 0x07070707u) << c.w << "x" << c.h << " at " << c.x << "," << c.y << ": " << x << "," << y;
+			}
+	}
+}
+
+TEST(PixelBlit, ArrayIntoASurfaceFollowsItsPitchAndSize)
+{
+	SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormat(0, 5, 3, 32, SDL_PIXELFORMAT_ARGB8888);
+	ASSERT_NE(surface, nullptr);
+	ASSERT_GE(surface->pitch, 5 * 4);
+	memset(surface->pixels, 0, (size_t) surface->pitch * surface->h);
+	std::vector<uint32> src(7 * 4);	// wider and taller than the surface
+	for (size_t i = 0; i < src.size(); i++)
+		src[i] = (uint32) (i + 1);
+	surf_array_o(surface, src.data(), 7, 4);
+	for (int y = 0; y < 3; y++)
+		for (int x = 0; x < 5; x++)
+			EXPECT_EQ(((uint32 *) ((uint8 *) surface->pixels + (size_t) y * surface->pitch))[x], src[(size_t) y * 7 + x]) << x << "," << y;
+	SDL_FreeSurface(surface);
 }
