@@ -20,6 +20,7 @@
 #include "app/io/document_io.h"
 #include "app/io/history.h"
 #include "app/io/layer_commands.h"
+#include "app/io/units.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/playback.h"
 #include "app/sound/synth_threads.h"
@@ -61,6 +62,23 @@ static void record_line(sound_state_t *s, int time_mode, const char *format, ...
 static int take(std::atomic<int> &req)
 {
 	return req.exchange(0) != 0;
+}
+
+static const char *unit_label(int code)
+{
+	return code >= 0 && code < UNIT_COUNT ? unit_name[code] : "";
+}
+
+void history_units_action()
+{
+	if (!take(key.units_changed))
+		return;
+	if (menu)
+		refresh_history_menu_checks(menu, menu_count);
+	pref_set_string(&pref_def, "History recording:Time unit", unit_label(key.time_unit));
+	pref_set_string(&pref_def, "History recording:Frequency position unit", unit_label(key.freq_pos_unit));
+	pref_set_string(&pref_def, "History recording:Frequency dimensions unit", unit_label(key.freq_dim_unit));
+	pref_set_onoff(&pref_def, "History recording:Relative selection index", key.relative_selection);
 }
 
 static void start_waveform(sound_state_t *s)

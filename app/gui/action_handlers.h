@@ -34,6 +34,9 @@ void play_toggle_action(sound_state_t *s);			// key.play_toggle_req
 void layer_operation_actions(sound_state_t *s);			// flips, rotations and the Operations menu
 void layer_table_actions(frame_state_t *f, sound_state_t *s);	// select, new, duplicate, separator, merge, delete, move, blend
 void option_toggle_actions(frame_state_t *f, sound_state_t *s);	// the toggles of Options, View and Layers
+// key.units_changed: the History menu's unit checks refreshed and the four
+// History recording preferences stored (the unit names, the relative selection)
+void history_units_action();
 
 // 1 when s has a document image; 1 for doc_has_sound when its sound has a length too
 int doc_has_image(const sound_state_t *s);

@@ -166,7 +166,7 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 		mouse_freq_time_pos(text[TEXT_STATUS].text, s->img ? s->img->h : 0, (float) mouse_ax, (float) mouse_ay,
 			ctrl[CTRL_MIN_FREQ].value, ctrl[CTRL_MAX_FREQ].value, ctrl[CTRL_FREQ_SCALE].value, ctrl[CTRL_TIME_RES]);
 	panel_mouse_work(f, s);	// knobs, buttons, tools, view drag, menu
-	// Later: the History units, the native menu's refresh
+	history_units_action();	// the History menu's unit checks and their preferences
 	if (mac_redraw)
 	{
 		// after a native menu action or Esc: everything redrawn, the tool buttons synchronised

@@ -7,6 +7,9 @@
 #include "app/gui/image_display.h"
 #include "app/gui/key_flags.h"
 #include "app/shell_globals.h"
+#include "app/io/units.h"
+#include "support/fileio/prefs.h"
+#include <string>
 #include <algorithm>
 #include <map>
 #include <new>
@@ -431,4 +434,36 @@ TEST(ActionHandlers, ReplayOfUndoAfterASelectionMatches)
 	replay_lines(lines, &replay.s);
 	EXPECT_EQ(replay.names(), d.names());
 	EXPECT_EQ(replay.composite_hash(), d.composite_hash());
+}
+
+// The History menu's units are stored under the names config_load reads back
+TEST(ActionHandlers, HistoryUnitsAreStoredAsTheirNames)
+{
+	TempFolder tmp("units");
+	pref_file_t saved = pref_def;
+	pref_def = pref_file_t{};
+	pref_set_file_by_path(&pref_def, tmp.path("config.txt").c_str());
+	key.time_unit = UNIT_PX;
+	key.freq_pos_unit = UNIT_NOTE;
+	key.freq_dim_unit = UNIT_PERCENT;
+	key.relative_selection = 1;
+
+	history_units_action();	// no request: nothing stored
+	EXPECT_EQ(pref_get_string(&pref_def, "History recording:Time unit", "none"), std::string("none"));
+
+	key.units_changed = 1;
+	history_units_action();
+	EXPECT_EQ(key.units_changed.load(), 0);
+	EXPECT_EQ(pref_get_string(&pref_def, "History recording:Time unit", ""), std::string("px"));
+	EXPECT_EQ(pref_get_string(&pref_def, "History recording:Frequency position unit", ""), std::string("note"));
+	EXPECT_EQ(pref_get_string(&pref_def, "History recording:Frequency dimensions unit", ""), std::string("%"));
+	EXPECT_EQ(pref_get_onoff(&pref_def, "History recording:Relative selection index", 0), 1);
+
+	pref_wait_for_save();
+	free_pref_file(&pref_def);
+	pref_def = saved;
+	key.time_unit = UNIT_SEC;
+	key.freq_pos_unit = UNIT_HZ;
+	key.freq_dim_unit = UNIT_ST;
+	key.relative_selection = 0;
 }
