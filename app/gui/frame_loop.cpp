@@ -85,6 +85,10 @@ int frame_input(frame_state_t *f)
 			save_sound_live(NULL, 0, -1);
 			key.quit = 1;
 		}
+		// one button edge a frame, seen where it happened: the events after
+		// it (the release, the pointer moving on) wait for the next frame
+		if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+			break;
 	}
 	mouse_post_event_proc(&mouse, &zc);
 

@@ -21,6 +21,15 @@ static void mouse_button_by_sdl(mouse_t *m, int button, int dir)
 	}
 }
 
+// The first button event of a frame gives the frame its pointer position
+static void note_button_position(mouse_t *m, int x, int y)
+{
+	if (m->a_button_set)
+		return;
+	m->a_button = xy(x, y);
+	m->a_button_set = 1;
+}
+
 void sdl_mouse_event_proc(mouse_t *m, zoom_t *zc, SDL_Event e)
 {
 	switch (e.type)
@@ -43,12 +52,14 @@ void sdl_mouse_event_proc(mouse_t *m, zoom_t *zc, SDL_Event e)
 			break;
 
 		case SDL_MOUSEBUTTONDOWN:
+			note_button_position(m, e.button.x, e.button.y);
 			mouse_button_by_sdl(m, e.button.button, 1);
 			if (e.button.clicks)
 				m->clicks = e.button.clicks;
 			break;
 
 		case SDL_MOUSEBUTTONUP:
+			note_button_position(m, e.button.x, e.button.y);
 			mouse_button_by_sdl(m, e.button.button, -1);
 			break;
 

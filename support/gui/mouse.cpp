@@ -113,8 +113,11 @@ void sdl_update_mouse(mouse_t *m)
 		m->warp = 1;
 	}
 
+	// A press or release counts where it happened: by the time the frame
+	// reads the pointer it may have moved on (a quick click, a slow frame)
 	if (m->warp == 0)
-		m->a = xy(x - wr.p0.x, y - wr.p0.y);
+		m->a = m->a_button_set ? m->a_button : xy(x - wr.p0.x, y - wr.p0.y);
+	m->a_button_set = 0;
 
 	// Inside the window the left and right buttons come from events only
 	if (m->in_window <= 0)

@@ -33,6 +33,8 @@ struct mouse_button_queue_t
 struct mouse_t
 {
 	xy_t a;			// pointer in window pixels, y down, from polling
+	xy_t a_button;		// window position of this frame's first button event
+	int a_button_set;	// a button event came this frame: a is taken from a_button
 	xy_t u;			// pointer in world units
 	xy_t d;			// movement of this frame in pixels, y down
 	xy_t u_frame;		// u at the end of the post-event processing

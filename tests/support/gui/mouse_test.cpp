@@ -1,5 +1,7 @@
 #include "input_fixture.h"
 #include "support/gui/ctrl_id.h"
+#include "support/gui/events.h"
+#include <SDL2/SDL.h>
 #include <vector>
 
 // Button edges over several frames: each case lists the events (+1 press,
@@ -209,4 +211,29 @@ TEST_F(InputFixture, CursorInZoomMode)
 	mousecursor_logic_and_draw();
 	EXPECT_EQ(fake.relative, 0);
 	EXPECT_EQ(fake.cursor, 1);
+}
+
+// A click counts where it happened even when the pointer has moved on by the
+// time the frame reads it; the frames after it follow the pointer again
+TEST_F(InputFixture, ButtonEventGivesTheFramesPosition)
+{
+	fake.x = 700;
+	fake.y = 400;
+	frame([] {
+		SDL_Event e = {};
+		e.type = SDL_MOUSEBUTTONDOWN;
+		e.button.button = SDL_BUTTON_LEFT;
+		e.button.x = 120;
+		e.button.y = 80;
+		sdl_mouse_event_proc(&mouse, &zc, e);
+		e.button.x = 300;	// a second event of the frame does not move it
+		e.type = SDL_MOUSEBUTTONUP;
+		sdl_mouse_event_proc(&mouse, &zc, e);
+	});
+	EXPECT_EQ(mouse.a.x, 120.);
+	EXPECT_EQ(mouse.a.y, 80.);
+	EXPECT_EQ(mouse.lmb, 2);
+	frame();
+	EXPECT_EQ(mouse.a.x, 700.);
+	EXPECT_EQ(mouse.a.y, 400.);
 }
