@@ -206,6 +206,7 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 		// the redraw threads draw the overlays over each new view with these
 		display_overlay_inputs(mouse_ax, mouse_ay, tool_width, mouse_function);
 		draw_overlays((uint32 *) fb, s, s->img, mouse_ax, mouse_ay, tool_width, mouse_function, flip_needed);
+		mouse.show_cursor = tool_cursor_drawn(s->img, mouse_ax, mouse_ay, mouse_function) ? -1 : 1;
 	}
 }
 

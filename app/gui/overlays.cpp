@@ -187,18 +187,22 @@ static void harmonic_marks(uint32 *fb, const sound_state_t *s, const image_state
 	}
 }
 
-void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, int mouse_y, int tool_width, int tool, int *redraw)
+int tool_cursor_drawn(const image_state_t *img, int mouse_x, int mouse_y, int tool)
 {
-	if (fb == NULL || s == NULL || !has_view(img))
-	{
-		mouse.show_cursor = 1;
-		return;
-	}
+	if (!has_view(img))
+		return 0;
 	int spray_or_rect = tool >= 1 && tool <= 5;
 	int inside = mouse_x >= img->screen_x && mouse_x < img->screen_x + img->display_w
 		&& mouse_y >= img->screen_y && mouse_y < img->screen_y + img->display_h;
-	int drawn = spray_or_rect && img->composite && (inside || slow_mouse);
-	mouse.show_cursor = drawn ? -1 : 1;
+	return spray_or_rect && img->composite && (inside || slow_mouse);
+}
+
+void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, int mouse_y, int tool_width, int tool, int *redraw)
+{
+	if (fb == NULL || s == NULL || !has_view(img))
+		return;
+	int spray_or_rect = tool >= 1 && tool <= 5;
+	int drawn = tool_cursor_drawn(img, mouse_x, mouse_y, tool);
 
 	int R = tool_width / 2 + 2, gap = R / 5;
 	int mx = 0, my = 0;

@@ -27,6 +27,10 @@ void draw_overlays(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x
 // slow_mouse), the crosshair with its harmonic marks; the system cursor
 // otherwise (mouse.show_cursor). *redraw = 1 when something moved.
 void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, int mouse_y, int tool_width, int tool, int *redraw);
+// 1 when the tool's crosshair is drawn for the pointer at (mouse_x, mouse_y),
+// which then hides the system cursor. The main thread sets mouse.show_cursor
+// from it: the redraw threads that also draw the cursor leave the mouse alone.
+int tool_cursor_drawn(const image_state_t *img, int mouse_x, int mouse_y, int tool);
 // The play bar at s.play_pos (only length and play_pos are read); force
 // draws it again where it was
 void draw_bar(uint32 *fb, image_state_t *img, int *redraw, int force, sound_state_t *s);

@@ -137,7 +137,7 @@ TEST(Overlays, SprayCrosshairFollowsThePointerAndLeavesTheView)
 	int cx = 120 + 30, cy = v.d.img.screen_y + 40;
 	// tool width 10: half size 7, a gap of 1 around the centre
 	draw_cursor(v.fb(), &v.d.s, &v.d.img, cx, cy, 10, 1, &v.redraw);
-	EXPECT_EQ(mouse.show_cursor, -1) << "the crosshair stands for the pointer";
+	EXPECT_TRUE(tool_cursor_drawn(&v.d.img, cx, cy, 1)) << "the crosshair stands for the pointer";
 	EXPECT_EQ(v.at(30, 40), OverlayView::UNTOUCHED) << "the gap at the centre";
 	EXPECT_EQ(v.at(30, 41), OverlayView::UNTOUCHED);
 	EXPECT_EQ(v.at(30, 42), 0xFFFFFFFFu);
@@ -149,7 +149,7 @@ TEST(Overlays, SprayCrosshairFollowsThePointerAndLeavesTheView)
 
 	// out of the view: the crosshair is erased and the system cursor shows
 	draw_cursor(v.fb(), &v.d.s, &v.d.img, 10, 10, 10, 1, &v.redraw);
-	EXPECT_EQ(mouse.show_cursor, 1);
+	EXPECT_FALSE(tool_cursor_drawn(&v.d.img, 10, 10, 1));
 	for (int d = -7; d <= 7; d++)
 	{
 		EXPECT_NE(v.at(30, 40 + d), 0xFFFFFFFFu) << d;
@@ -157,7 +157,7 @@ TEST(Overlays, SprayCrosshairFollowsThePointerAndLeavesTheView)
 	}
 	// the cursor tool never draws one
 	draw_cursor(v.fb(), &v.d.s, &v.d.img, cx, cy, 10, 0, &v.redraw);
-	EXPECT_EQ(mouse.show_cursor, 1);
+	EXPECT_FALSE(tool_cursor_drawn(&v.d.img, cx, cy, 0));
 	EXPECT_NE(v.at(30, 45), 0xFFFFFFFFu);
 	// a width of 0 still gives a crosshair of half size 2, no gap
 	draw_cursor(v.fb(), &v.d.s, &v.d.img, cx, cy, 0, 2, &v.redraw);
