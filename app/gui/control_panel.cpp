@@ -1,6 +1,7 @@
 // control_panel.cpp: building the panel's controls from their pictures and
 // laying them out for the window. See control_panel.h.
 #include "app/gui/control_panel.h"
+#include "app/gui/image_display.h"
 #include "app/gui/knob_mappings.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/pixel_blit.h"
@@ -10,7 +11,6 @@
 #include "app/shell_seam.h"
 #include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
-#include "support/general/threading.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -455,29 +455,6 @@ static void place_control_texts(panel_control_t *c, text_slot_t *t, int mode)
 			place_slot(&t[i], free_place[i][0], free_place[i][1]);
 }
 
-// The image view's new place and size; a view of another size is dropped, as
-// its pixels no longer match the size the frame drawing blits, until the image
-// redraw makes the new one. Under both the flip and the display lock, as the
-// image redraw replaces the view: the overlays read it under either one.
-static void set_image_area(image_state_t *img)
-{
-	int x, y, w, h;
-	panel_image_area(MARGIN_Y, &x, &y, &w, &h);
-	ks_mutex_lock(&img->flip_mutex);
-	ks_mutex_lock(&img->display_mutex);
-	img->screen_x = x;
-	img->screen_y = y;
-	if (w != img->display_w || h != img->display_h)
-	{
-		free(img->display);
-		img->display = NULL;
-		img->display_w = w;
-		img->display_h = h;
-	}
-	ks_mutex_unlock(&img->display_mutex);
-	ks_mutex_unlock(&img->flip_mutex);
-}
-
 void after_res_change(panel_control_t *c, text_slot_t *t, sound_state_t *s)
 {
 	if (c == NULL)
@@ -530,7 +507,7 @@ void after_res_change(panel_control_t *c, text_slot_t *t, sound_state_t *s)
 
 	if (s && s->img)
 	{
-		set_image_area(s->img);
+		view_to_image_area(s->img);
 		shell_seam.image_redraw(s, 0);
 	}
 }

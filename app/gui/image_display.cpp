@@ -78,7 +78,7 @@ void change_zoom_focused(image_state_t *img, float factor_h, float factor_v, flo
 
 // The view takes the window's image area; a view of another size is dropped,
 // as the frame drawing blits display at display_w x display_h
-static void view_to_image_area(image_state_t *img)
+void view_to_image_area(image_state_t *img)
 {
 	int x, y, w, h;
 	panel_image_area(MARGIN_Y, &x, &y, &w, &h);

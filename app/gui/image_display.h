@@ -41,6 +41,10 @@ void change_zoom_focused(image_state_t *img, float factor_h, float factor_v, flo
 // The whole image in a view of the window's image area (a loaded document, new dimensions)
 void display_fit_view(image_state_t *img);
 void display_reset_view(image_state_t *img);
+// The view's place and size from the window's image area (panel_image_area);
+// a view of another size is dropped until the next image_redraw makes it.
+// Under both the flip and the display lock, which the overlays read it under.
+void view_to_image_area(image_state_t *img);
 
 // Rebuilds the view from the composite (compositing first when needs_processing
 // is set), blits it at (screen_x, screen_y) and sets *redraw_flag. fast 1
