@@ -16,39 +16,16 @@
 #include "support/graphics/srgb.h"
 #include "support/libraries/data_cl.h"
 #include "support/graphics/drawing_dispatch.h"
+#include "bench/queue_scene.h"
 
 static const int W = 1920, H = 1080;
 
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// 3000 lines of GUI-like lengths and 1000 boxes, from a fixed seed
-static void scene()
-{
-	uint32 s = 12345;
-	auto rnd = [&s]() { s = s * 1664525u + 1013904223u; return (s >> 8) * (1. / 16777216.); };
-	const lrgb_t c = {9000, 11000, 14000, 32768};
-	for (int i = 0; i < 3000; i++)
-	{
-		xy_t p = xy(rnd() * W, rnd() * H);
-		double a = rnd() * 6.2832, l = 5. + rnd() * 60.;
-		draw_line_thin(p, xy(p.x + l * cos(a), p.y + l * sin(a)), 0.8, c, blend_add, 1.);
-	}
-	for (int i = 0; i < 1000; i++)
-	{
-		xy_t p = xy(rnd() * W, rnd() * H);
-		draw_rect_full(rect(p, xy(p.x + 4. + rnd() * 80., p.y + 4. + rnd() * 30.)), 0.8, c, blend_add, 0.5);
-	}
-}
-
 static void memcpy_floor(std::vector<uint8> &a, std::vector<uint8> &b, double *t)
 {
-	double t0 = now_s();
+	double t0 = bench_now_s();
 	memcpy(b.data(), a.data(), a.size());
 	benchmark::DoNotOptimize(b.data());
-	*t += now_s() - t0;
+	*t += bench_now_s() - t0;
 }
 
 static void BM_DirectScene(benchmark::State &state)
@@ -60,11 +37,11 @@ static void BM_DirectScene(benchmark::State &state)
 	double t_draw = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		screen_blank();
-		scene();
+		queue_scene(W, H);
 		convert_lrgb_to_srgb(0);
-		t_draw += now_s() - t0;
+		t_draw += bench_now_s() - t0;
 		memcpy_floor(a, b, &t_floor);
 	}
 	double it = (double) state.iterations();
@@ -89,12 +66,12 @@ static void BM_QueueScene(benchmark::State &state)
 	double t_queue = 0., t_all = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
-		scene();
+		double t0 = bench_now_s();
+		queue_scene(W, H);
 		drawq_run();
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		drawq_soft_finish();
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_queue += t1 - t0;
 		t_all += t2 - t0;
 		memcpy_floor(a, b, &t_floor);

@@ -19,32 +19,9 @@
 #include "support/libraries/data_cl.h"
 #include "support/libraries/opencl_context.h"
 #include "support/graphics/drawing_dispatch.h"
+#include "bench/queue_scene.h"
 
 static const int W = 1920, H = 1080;
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// 3000 lines of GUI-like lengths and 1000 boxes, from a fixed seed
-static void scene()
-{
-	uint32 s = 12345;
-	auto rnd = [&s]() { s = s * 1664525u + 1013904223u; return (s >> 8) * (1. / 16777216.); };
-	const lrgb_t c = {9000, 11000, 14000, 32768};
-	for (int i = 0; i < 3000; i++)
-	{
-		xy_t p = xy(rnd() * W, rnd() * H);
-		double a = rnd() * 6.2832, l = 5. + rnd() * 60.;
-		draw_line_thin(p, xy(p.x + l * cos(a), p.y + l * sin(a)), 0.8, c, blend_add, 1.);
-	}
-	for (int i = 0; i < 1000; i++)
-	{
-		xy_t p = xy(rnd() * W, rnd() * H);
-		draw_rect_full(rect(p, xy(p.x + 4. + rnd() * 80., p.y + 4. + rnd() * 30.)), 0.8, c, blend_add, 0.5);
-	}
-}
 
 // One frame's time of each mode, in ms, kept for the ratios of the last benchmark
 static double direct_ms = 0., cpu_queue_ms = 0.;
@@ -57,11 +34,11 @@ static void BM_DirectScene(benchmark::State &state)
 	double t = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		screen_blank();
-		scene();
+		queue_scene(W, H);
 		convert_lrgb_to_srgb(0);
-		t += now_s() - t0;
+		t += bench_now_s() - t0;
 	}
 	direct_ms = t / state.iterations() * 1e3;
 	state.counters["frame_ms"] = direct_ms;
@@ -82,11 +59,11 @@ static void BM_CpuQueueScene(benchmark::State &state)
 	double t = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
-		scene();
+		double t0 = bench_now_s();
+		queue_scene(W, H);
 		drawq_run();
 		drawq_soft_finish();
-		t += now_s() - t0;
+		t += bench_now_s() - t0;
 	}
 	cpu_queue_ms = t / state.iterations() * 1e3;
 	state.counters["frame_ms"] = cpu_queue_ms;
@@ -116,18 +93,18 @@ static void BM_OpenClQueueScene(benchmark::State &state)
 	drawq_alloc();
 	std::vector<uint8> pixels((size_t) W * H * 4);
 	// The kernel's build (or cache load) belongs to start-up, not to a frame
-	scene();
+	queue_scene(W, H);
 	drawq_run();
 	drawq_cl_read_frame(pixels.data(), W * 4, xyi(W, H));
 	double t = 0., t_queue = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
-		scene();
+		double t0 = bench_now_s();
+		queue_scene(W, H);
 		drawq_run();
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		drawq_cl_read_frame(pixels.data(), W * 4, xyi(W, H));
-		t += now_s() - t0;
+		t += bench_now_s() - t0;
 		t_queue += t1 - t0;
 	}
 	double ms = t / state.iterations() * 1e3;

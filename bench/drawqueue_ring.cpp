@@ -17,6 +17,7 @@
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/drawqueue/drawqueue_ring.h"
 #include "support/libraries/data_cl.h"
+#include "bench/queue_scene.h"
 
 static const int W = 1920, H = 1080;
 
@@ -28,11 +29,6 @@ static double replay_cpu_s()
 	if (fb->dqnq == NULL || pthread_getcpuclockid(fb->dqnq->thread.native_handle(), &id) != 0 || clock_gettime(id, &ts) != 0)
 		return 0.;
 	return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The scene of bench/drawqueue.cpp from the same seed, into the ring or the queue
@@ -73,11 +69,11 @@ static void run_scene(benchmark::State &state, int ring)
 	double t_write = 0., t_all = 0., cpu0 = replay_cpu_s();
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		scene(ring);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		dqnq_drain();
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_write += t1 - t0;
 		t_all += t2 - t0;
 		benchmark::DoNotOptimize(fb->drawq_data[0]);
