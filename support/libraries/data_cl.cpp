@@ -34,6 +34,17 @@ static void clear_table(cl_data_table_t *t)
 	t->table_changed = 1;
 }
 
+// Frees the host mirror and empties the table: entries over a freed mirror
+// would be found again over zeroed bytes
+static void drop_host_mirror(cl_data_table_t *t)
+{
+	free(fb->data_cl_host);
+	fb->data_cl_host = NULL;
+	fb->data_cl_size = 0;
+	if (t)
+		clear_table(t);
+}
+
 void data_cl_alloc(int mib)
 {
 	if (mib < 0)
@@ -144,12 +155,7 @@ void data_cl_realloc(int64 extra)
 
 	if (extra < 0)
 	{
-		free(fb->data_cl_host);
-		fb->data_cl_host = NULL;
-		fb->data_cl_size = 0;
-		// Entries over a freed mirror would be found again over zeroed bytes
-		if (t)
-			clear_table(t);
+		drop_host_mirror(t);
 		return;
 	}
 
@@ -169,12 +175,8 @@ void data_cl_realloc(int64 extra)
 		size_t got = create_device_buffer(s, nsize ? nsize : 1);
 		if (got == 0)
 		{
-			// Nothing to render from: the mirror goes too, and the table with it
-			free(fb->data_cl_host);
-			fb->data_cl_host = NULL;
-			fb->data_cl_size = 0;
-			if (t)
-				clear_table(t);
+			// Nothing to render from: the mirror goes too
+			drop_host_mirror(t);
 			return;
 		}
 		if (got < n)
