@@ -12,81 +12,20 @@
 #
 #	tests/app/e2e/menu_bar.sh BINARY SOURCE_DIR
 #
-# It starts its own X server (xvfb-run -a, 1280x800 in 24 bits) with a home
+# It starts its own X server (xvfb-run -a, 1280x800 in 24 bits; e2e_lib.sh) with a home
 # folder of its own. The screenshot is left as e2e_menu.png in the working
 # folder when a check fails.
-set -euo pipefail
-
-if [ $# -lt 2 ]; then
-	echo "usage: $0 BINARY SOURCE_DIR" >&2
-	exit 2
-fi
-bin=$(realpath "$1")
-src=$(realpath "$2")
-if [ -z "${MIRAVOLANTEX_E2E_INNER:-}" ]; then
-	for tool in xvfb-run xauth xdotool import convert sox; do
-		command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/bootstrap.sh installs it)" >&2; exit 1; }
-	done
-	MIRAVOLANTEX_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-fi
-
-gfx=$(dirname "$bin")/gfx
-[ -d "$gfx" ] || gfx=$src/gfx
-tmp=$(mktemp -d /tmp/miravolantex_e2e_XXXXXX)
-pid=""
-cleanup()
-{
-	if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then
-		kill -9 "$pid" 2> /dev/null || true
-	fi
-	rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-hist=$tmp/home/.local/share/Miravolantex/history.mva
-fail()
-{
-	echo "FAIL: $*" >&2
-	echo "--- stdout" >&2; grep -v '^Menu ' "$tmp/out.txt" | tail -n 20 >&2 || true
-	echo "--- stderr" >&2; tail -n 40 "$tmp/err.txt" >&2 || true
-	[ -f "$hist" ] && { echo "--- history.mva" >&2; tail -n 30 "$hist" >&2; }
-	[ -f "$tmp/shot.png" ] && cp "$tmp/shot.png" e2e_menu.png
-	exit 1
-}
-
-# Sanitizer reports are read from the log, as in panel_quit.sh (libdbus keeps
-# a buffer that no suppression can name)
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:exitcode=0
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/scripts/lsan.supp:print_suppressions=0}
-unset XDG_DATA_HOME SDL_VIDEODRIVER
+e2e_tools="sox"
+e2e_shot=e2e_menu.png
+. "$(dirname "$0")/e2e_lib.sh"
 export MIRAVOLANTEX_PRINT_MENU_GEOMETRY=1
 
 tone=$tmp/half.wav
 sox -n -r 44100 -c 1 -b 16 "$tone" synth 1 sine 440 vol 0.5 pad 0 1
 
-mkdir -p "$tmp/home"
-HOME=$tmp/home SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$tmp/audio.raw \
-	"$bin" "$tone" > "$tmp/out.txt" 2> "$tmp/err.txt" &
-pid=$!
-wid=$(timeout 60 xdotool search --sync --name '^Miravolantex' | head -n 1) || fail "no window within 60 s"
+start main "$tone"
+out=$tmp/main/out.txt
 
-geometry()
-{
-	eval "$(xdotool getwindowgeometry --shell "$wid")"	# X, Y, WIDTH, HEIGHT
-	W=$WIDTH H=$HEIGHT
-}
-shot()
-{
-	import -window root "$tmp/shot.png" 2> /dev/null
-}
-# The window's column x from y0 to y1 as one "y brightness r,g,b" line per pixel
-column()	# x y0 y1
-{
-	convert "$tmp/shot.png" -crop "1x$(($3 - $2 + 1))+$((X + $1))+$((Y + $2))" -depth 8 txt:- |
-		sed -n 's/^0,\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4/p' |
-		awk -v y0="$2" '{ print $1 + y0, $2 + $3 + $4, $2 "," $3 "," $4 }'
-}
 # The brightest of the window's column x between rows y0 and y1
 brightest()	# x y0 y1
 {
@@ -95,40 +34,22 @@ brightest()	# x y0 y1
 # The places the program printed for its menus
 title_of()	# title -> "x0 x1"
 {
-	grep -F "Menu \"$1\" title " "$tmp/out.txt" | head -n 1 | sed -n 's/.* title \([0-9-]*\) \([0-9-]*\)$/\1 \2/p'
+	grep -F "Menu \"$1\" title " "$out" | head -n 1 | sed -n 's/.* title \([0-9-]*\) \([0-9-]*\)$/\1 \2/p'
 }
 entry_of()	# label -> "x y w h"
 {
-	grep -F "Menu entry \"$1\" " "$tmp/out.txt" | head -n 1 | sed -n 's/.* box \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p'
+	grep -F "Menu entry \"$1\" " "$out" | head -n 1 | sed -n 's/.* box \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p'
 }
 # printed once the menus are built, after the window is made
 bar=""
 for _ in $(seq 1 60); do
-	bar=$(sed -n 's/^Menu bar height \([0-9]*\)$/\1/p' "$tmp/out.txt" | head -n 1)
+	bar=$(sed -n 's/^Menu bar height \([0-9]*\)$/\1/p' "$out" | head -n 1)
 	[ -n "$bar" ] && break
 	sleep 0.5
 done
 [ -n "$bar" ] || fail "the program printed no menu geometry"
 sleep 0.5	# and every line of it
 
-# Waits until the window's pixel (x, y) has the colour r,g,b (the program
-# draws a frame at a time, slower under the sanitizers than events come)
-wait_pixel()	# x y colour what
-{
-	for _ in $(seq 1 60); do
-		shot && [ "$(convert "$tmp/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- | tail -n 1 |
-			sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p')" = "$3" ] && return 0
-		kill -0 "$pid" 2> /dev/null || fail "the program ended while waiting for $4"
-		sleep 0.3
-	done
-	fail "never $4: ($1, $2) not $3"
-}
-click()
-{
-	xdotool mousedown 1
-	sleep 0.3
-	xdotool mouseup 1
-}
 # Clicks a title, which opens its menu, and once its drop-down is drawn (its
 # box's grey), the entry
 choose()	# title label
@@ -149,19 +70,8 @@ choose()	# title label
 	# away from the bar and the drop-down, over the panel
 	xdotool mousemove $((X + 60)) $((Y + H - 40))
 }
-wait_history()	# pattern what
-{
-	for _ in $(seq 1 60); do
-		[ -f "$hist" ] && grep -q "$1" "$hist" && return 0
-		kill -0 "$pid" 2> /dev/null || fail "the program ended while waiting for $2"
-		sleep 0.5
-	done
-	fail "history.mva never recorded $2 (a line matching $1)"
-}
-
 # The image area: columns 120 .. W - 61, rows inside its frame (palette colour
 # 2); the brightness along the tone's row, column by column, as one line
-frame_grey=$(convert "$gfx/palette.png" -crop 1x1+2+0 -depth 8 txt:- | tail -n 1 | sed -n 's/^[^(]*(\([0-9]*\),.*/\1/p')
 profile()	# row
 {
 	convert "$tmp/shot.png" -crop "$((W - 180))x1+$((X + 120))+$((Y + $1))" -depth 8 txt:- |
@@ -176,11 +86,8 @@ for _ in $(seq 1 120); do
 	kill -0 "$pid" 2> /dev/null || fail "the program ended before showing the spectrogram"
 	geometry
 	shot || continue
-	# the frame's left side, column 119: the longest run of its colour
-	read -r top bottom <<< "$(column 119 0 $((H - 1)) | awk -v g="$frame_grey,$frame_grey,$frame_grey" '
-		$3 == g { if (!run) start = $1; run++; if (run > best) { best = run; bs = start; be = $1 }; next }
-		{ run = 0 }
-		END { if (best > 20) print bs + 1, be }')"
+	# inside the frame in palette colour 2
+	read -r top bottom <<< "$(image_frame)"
 	[ -n "$top" ] || continue
 	xl=$((120 + (W - 180) / 4)) xr=$((120 + 3 * (W - 180) / 4))
 	read -r tone_y left <<< "$(column "$xl" "$top" "$bottom" | sort -k2,2n | tail -n 1 | awk '{ print $1, $2 }')"
@@ -266,25 +173,5 @@ done
 [ -n "$dashed" ] || fail "no dashed white column of the 4/4 overlay near the image's middle"
 
 #==== Quit ====
-geometry
-bw=$(convert "$gfx/button_med.png" -format '%w' info:)
-xdotool mousemove $((X + W - bw - 2 + 27)) $((Y + bar + 2 + 28))
-sleep 0.3
-xdotool mousedown 1
-sleep 0.3
-xdotool mouseup 1
-for _ in $(seq 1 120); do
-	kill -0 "$pid" 2> /dev/null || break
-	sleep 0.5
-done
-kill -0 "$pid" 2> /dev/null && fail "still running 60 s after Quit was clicked"
-set +e
-wait "$pid"
-rc=$?
-set -e
-pid=""
-[ $rc = 0 ] || fail "exit status $rc"
-if grep -q 'ERROR: AddressSanitizer\|runtime error:\|Direct leak of' "$tmp/err.txt"; then
-	fail "the sanitizers found a fault or a leak"
-fi
+quit
 echo "PASS: flip chosen in the bar mirrored the picture, Ctrl+Z undid, New Layer checked its row, the 4/4 overlay drawn"

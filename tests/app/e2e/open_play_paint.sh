@@ -12,140 +12,29 @@
 #
 #	tests/app/e2e/open_play_paint.sh BINARY SOURCE_DIR
 #
-# It starts its own X server (xvfb-run -a, 1280x800 in 24 bits), with a home
+# It starts its own X server (xvfb-run -a, 1280x800 in 24 bits; e2e_lib.sh), with a home
 # folder of its own per run. The screenshot is left as e2e_open.png in the
 # working folder when a check fails; MIRAVOLANTEX_E2E_KEEP=1 keeps every file
 # the test made.
-set -euo pipefail
-
-if [ $# -lt 2 ]; then
-	echo "usage: $0 BINARY SOURCE_DIR" >&2
-	exit 2
-fi
-bin=$(realpath "$1")
-src=$(realpath "$2")
-if [ -z "${MIRAVOLANTEX_E2E_INNER:-}" ]; then
-	for tool in xvfb-run xauth xdotool import convert sox; do
-		command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/bootstrap.sh installs it)" >&2; exit 1; }
-	done
-	MIRAVOLANTEX_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-fi
-
-gfx=$(dirname "$bin")/gfx
-[ -d "$gfx" ] || gfx=$src/gfx
-tmp=$(mktemp -d /tmp/miravolantex_e2e_XXXXXX)
-pid=""
-run=""
-bar=0
-cleanup()
-{
-	if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then
-		kill -9 "$pid" 2> /dev/null || true
-	fi
-	[ -n "${MIRAVOLANTEX_E2E_KEEP:-}" ] && echo "kept $tmp" >&2 || rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fail()
-{
-	echo "FAIL: $*" >&2
-	if [ -n "$run" ]; then
-		echo "--- stdout ($run)" >&2; tail -n 20 "$tmp/$run/out.txt" >&2 || true
-		echo "--- stderr ($run)" >&2; tail -n 40 "$tmp/$run/err.txt" >&2 || true
-		[ -f "$tmp/$run/home/.local/share/Miravolantex/history.mva" ] && { echo "--- history.mva" >&2; head -n 40 "$tmp/$run/home/.local/share/Miravolantex/history.mva" >&2; }
-	fi
-	[ -f "$tmp/shot.png" ] && cp "$tmp/shot.png" e2e_open.png
-	exit 1
-}
-
-# Sanitizer reports are read from the log, as in panel_quit.sh (libdbus keeps
-# a buffer that no suppression can name)
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:exitcode=0
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/scripts/lsan.supp:print_suppressions=0}
-unset XDG_DATA_HOME SDL_VIDEODRIVER
+e2e_tools="sox"
+e2e_shot=e2e_open.png
+. "$(dirname "$0")/e2e_lib.sh"
 export MIRAVOLANTEX_PRINT_COMPOSITE_HASH=1
 
 tone=$tmp/tone.wav
 sox -n -r 44100 -c 1 -b 16 "$tone" synth 2 sine 440 vol 0.5
 
-# Starts the program on its argument in a fresh home folder named $1, output
-# to a file instead of a sound card; sets pid and wid
-start()		# name file
-{
-	run=$1
-	mkdir -p "$tmp/$run/home"
-	HOME=$tmp/$run/home SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$tmp/$run/audio.raw \
-		"$bin" "$2" > "$tmp/$run/out.txt" 2> "$tmp/$run/err.txt" &
-	pid=$!
-	wid=$(timeout 60 xdotool search --sync --name '^Miravolantex' | head -n 1) || fail "no window within 60 s"
-}
-history_of()	# name
-{
-	echo "$tmp/$1/home/.local/share/Miravolantex/history.mva"
-}
-geometry()
-{
-	eval "$(xdotool getwindowgeometry --shell "$wid")"	# X, Y, WIDTH, HEIGHT
-	W=$WIDTH H=$HEIGHT
-}
-# Quits through the Quit button and checks the program ended well
-quit()
-{
-	geometry
-	local bw qx qy
-	bw=$(convert "$gfx/button_med.png" -format '%w' info:)
-	qx=$((X + W - bw - 2 + 27)) qy=$((Y + bar + 2 + 28))
-	xdotool mousemove "$qx" "$qy"
-	sleep 0.3
-	xdotool mousedown 1
-	sleep 0.3
-	xdotool mouseup 1
-	for _ in $(seq 1 120); do
-		kill -0 "$pid" 2> /dev/null || break
-		sleep 0.5
-	done
-	kill -0 "$pid" 2> /dev/null && fail "still running 60 s after Quit was clicked"
-	set +e
-	wait "$pid"
-	local rc=$?
-	set -e
-	pid=""
-	[ $rc = 0 ] || fail "exit status $rc"
-	if grep -q 'ERROR: AddressSanitizer\|ERROR: ThreadSanitizer\|runtime error:\|Direct leak of' "$tmp/$run/err.txt"; then
-		fail "the sanitizers found a fault or a leak"
-	fi
-}
-composite_hash()	# name
-{
-	sed -n 's/^Composite hash: \([0-9a-f]*\).*/\1/p' "$tmp/$1/out.txt" | tail -n 1
-}
-
-# The window's column x from y0 to y1 as one "y brightness r,g,b" line per pixel
-column()	# x y0 y1
-{
-	convert "$tmp/shot.png" -crop "1x$(($3 - $2 + 1))+$((X + $1))+$((Y + $2))" -depth 8 txt:- |
-		sed -n 's/^0,\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4/p' |
-		awk -v y0="$2" '{ print $1 + y0, $2 + $3 + $4, $2 "," $3 "," $4 }'
-}
-
 #==== Open: the spectrogram of the tone ====
 start first "$tone"
-hist=$(history_of first)
 
-# The image area lies inside a frame in palette colour 2 whose left side is
-# the column x = 119 of the window: the longest run of that colour there
-frame_grey=$(convert "$gfx/palette.png" -crop 1x1+2+0 -depth 8 txt:- | tail -n 1 | sed -n 's/^[^(]*(\([0-9]*\),.*/\1/p')
+# The image area lies inside a frame in palette colour 2 (image_frame)
 top="" bottom="" bright_y=""
 for _ in $(seq 1 120); do
 	sleep 0.5
 	kill -0 "$pid" 2> /dev/null || fail "the program ended before showing the spectrogram"
 	geometry
-	import -window root "$tmp/shot.png" 2> /dev/null || continue
-	read -r top bottom <<< "$(column 119 0 $((H - 1)) | awk -v g="$frame_grey,$frame_grey,$frame_grey" '
-		$3 == g { if (!run) start = $1; run++; if (run > best) { best = run; bs = start; be = $1 }; next }
-		{ run = 0 }
-		END { if (best > 20) print bs + 1, be }')"
+	shot || continue
+	read -r top bottom <<< "$(image_frame)"
 	[ -n "$top" ] || continue
 	# the brightest pixel of the middle column inside the image, when it stands out
 	read -r by bv <<< "$(column $((W / 2)) "$top" $((bottom - 1)) | sort -k2,2n | tail -n 1 | awk '{ print $1, $2 }')"

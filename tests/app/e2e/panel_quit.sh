@@ -11,96 +11,22 @@
 #	tests/app/e2e/panel_quit.sh BINARY SOURCE_DIR
 #
 # It starts its own X server (xvfb-run -a, 1280x800 in 24 bits) even under
-# another one, so the colours and sizes it checks never depend on the caller's
-# display. The screenshot is left as e2e_panel.png in the working folder.
-set -euo pipefail
+# another one (e2e_lib.sh), so the colours and sizes it checks never depend on
+# the caller's display. The screenshot is left as e2e_panel.png in the working
+# folder.
+e2e_tools=""
+e2e_shot=e2e_panel.png
+. "$(dirname "$0")/e2e_lib.sh"
 
-if [ $# -lt 2 ]; then
-	echo "usage: $0 BINARY SOURCE_DIR" >&2
-	exit 2
-fi
-bin=$(realpath "$1")
-src=$(realpath "$2")
-if [ -z "${MIRAVOLANTEX_E2E_INNER:-}" ]; then
-	for tool in xvfb-run xauth xdotool import convert; do
-		command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/bootstrap.sh installs it)" >&2; exit 1; }
-	done
-	MIRAVOLANTEX_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-fi
+start main
+config=$tmp/main/home/.local/share/Miravolantex/config.txt
 
-gfx=$(dirname "$bin")/gfx
-[ -d "$gfx" ] || gfx=$src/gfx
-tmp=$(mktemp -d /tmp/miravolantex_e2e_XXXXXX)
-pid=""
-cleanup()
-{
-	if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then
-		kill -9 "$pid" 2> /dev/null || true
-	fi
-	rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fail()
-{
-	echo "FAIL: $*" >&2
-	echo "--- stdout" >&2; tail -n 20 "$tmp/out.txt" >&2 || true
-	echo "--- stderr" >&2; tail -n 40 "$tmp/err.txt" >&2 || true
-	[ -f "$tmp/shot.png" ] && cp "$tmp/shot.png" e2e_panel.png
-	exit 1
-}
-
-# The knob animation is 19300 pixels tall, past the height ImageMagick's
-# default policy allows: a policy of the test's own lets convert read it
-mkdir -p "$tmp/magick"
-printf '<policymap>\n  <policy domain="resource" name="height" value="64KP"/>\n</policymap>\n' > "$tmp/magick/policy.xml"
-export MAGICK_CONFIGURE_PATH=$tmp/magick
-
-# A fresh user: no settings, no history; output to a file instead of a sound card
-export HOME=$tmp/home
-mkdir -p "$HOME"
-unset XDG_DATA_HOME SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$tmp/audio.raw
-# Under AddressSanitizer, leaks are checked at exit. SDL's start-up opens a
-# session-bus connection through libdbus, which keeps a buffer of it to the
-# end (scripts/lsan.supp names it); the blocks hanging from that buffer are
-# reported as indirect leaks whose stacks stop in libdbus's frames, which have
-# no frame pointers, so no suppression can name them. The exit code is
-# therefore not the sanitizers' to give: the log is read below, and any
-# sanitizer error or direct leak fails the test.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:exitcode=0
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/scripts/lsan.supp:print_suppressions=0}
-
-"$bin" > "$tmp/out.txt" 2> "$tmp/err.txt" &
-pid=$!
-
-wid=$(timeout 60 xdotool search --sync --name '^Miravolantex' | head -n 1) || fail "no window within 60 s"
-
-# One pixel as r,g,b bytes
-pixel()		# picture x y
-{
-	convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n 1 | sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
-}
-screen_pixel()	# x y, in the window
-{
-	pixel "$tmp/shot.png" $((X + $1)) $((Y + $2))
-}
-# Palette colour i as the pixel GUI uses it: its first byte in all three colours
-palette_grey()
-{
-	local p
-	p=$(pixel "$gfx/palette.png" "$1" 0)
-	p=${p%%,*}
-	echo "$p,$p,$p"
-}
 bg=$(palette_grey 1)
 frame_grey=$(palette_grey 2)
 [ -n "$bg" ] || fail "gfx/palette.png can't be read"
 
-# The in-window menu bar above the pixel GUI: one line of the 16-pixel font
-# (its sheet holds 224 cells) with 4 pixels of air; the GUI's rows start below it
-bar=$(( $(convert "$gfx/font/font16.png" -format '%h' info:) / 224 + 4 ))
+# The in-window menu bar above the pixel GUI; the GUI's rows start below it
+bar=$(font_bar_height)
 
 # Background points: beside the Open label, inside the empty image area, in
 # the right margin and in the bottom-left corner above the status line. The
@@ -108,10 +34,9 @@ bar=$(( $(convert "$gfx/font/font16.png" -format '%h' info:) / 224 + 4 ))
 # again until the picture at its place is the panel's.
 drawn=0
 for _ in $(seq 1 120); do
-	eval "$(xdotool getwindowgeometry --shell "$wid")"	# X, Y, WIDTH, HEIGHT
-	W=$WIDTH H=$HEIGHT
+	geometry
 	bg_points="90,$((70 + bar)) $((W / 2)),$((H / 3)) $((W - 30)),$((H / 2)) 60,$((H - 60))"
-	import -window root "$tmp/shot.png" 2> /dev/null || true
+	shot || true
 	ok=1
 	[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + W)) -le 1280 ] && [ $((Y + H)) -le 800 ] || ok=0
 	for p in $bg_points; do
@@ -154,32 +79,10 @@ for p in "50,30" "35,65" "65,65"; do
 	[ "$got" = "$want" ] || fail "Volume knob pixel ($dx, $dy) at ($((kx + dx)), $((ky + dy))): $got, expected $want"
 done
 
-# Quit: the medium button at (W - w - 2, 2) of the GUI, hit centre (27, 28) inside it
-bw=$(convert "$gfx/button_med.png" -format '%w' info:)
-qx=$((X + W - bw - 2 + 27)) qy=$((Y + bar + 2 + 28))
-xdotool mousemove "$qx" "$qy"
-sleep 0.3
-xdotool mousedown 1
-sleep 0.3
-xdotool mouseup 1
+# the exit status and the sanitizers' log are checked in quit
+quit
+grep -q '^Quitting program\.$' "$tmp/main/out.txt" || fail "no \"Quitting program.\" on stdout"
 
-for _ in $(seq 1 120); do
-	kill -0 "$pid" 2> /dev/null || break
-	sleep 0.5
-done
-kill -0 "$pid" 2> /dev/null && fail "still running 60 s after Quit was clicked at ($qx, $qy)"
-set +e
-wait "$pid"
-rc=$?
-set -e
-pid=""
-[ $rc = 0 ] || fail "exit status $rc"
-grep -q '^Quitting program\.$' "$tmp/out.txt" || fail "no \"Quitting program.\" on stdout"
-if grep -q 'ERROR: AddressSanitizer\|runtime error:\|Direct leak of' "$tmp/err.txt"; then
-	fail "the sanitizers found a fault or a leak"
-fi
-
-config=$HOME/.local/share/Miravolantex/config.txt
 [ -f "$config" ] || fail "no $config"
 [ "$(head -n 1 "$config")" = "Miravolantex 1.11" ] || fail "config.txt starts with \"$(head -n 1 "$config")\""
 # Every key but "Interface:Window dimensions", which is stored only for a window

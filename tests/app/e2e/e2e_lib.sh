@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# e2e_lib.sh: the harness the end-to-end scripts share. A script sets two
+# names and sources this file first thing:
+#
+#	e2e_tools="sox"			# programs it needs beyond the X tools
+#	e2e_shot=e2e_open.png		# where the last screenshot is left when a check fails
+#	. "$(dirname "$0")/e2e_lib.sh"	# the script's own arguments: BINARY SOURCE_DIR
+#
+# Sourcing checks the arguments, checks the tools are installed, and runs the
+# script again under an X server of its own (xvfb-run -a, 1280x800 in 24
+# bits) even under another one, so the colours and sizes it checks never
+# depend on the caller's display. Inside, it sets bin, src, gfx (the
+# program's pictures), tmp (a folder removed at exit unless
+# MIRAVOLANTEX_E2E_KEEP is set) and the sanitizers' options, and gives:
+#	start NAME [ARG...]	the program on ARG in a fresh home folder $tmp/NAME/home, its
+#				output in $tmp/NAME/{out,err}.txt, sound through SDL's "disk" driver
+#				into $tmp/NAME/audio.raw; sets run, pid, wid and hist (its history.mva)
+#	quit			clicks the Quit button and checks the program ended well
+#	fail MESSAGE		says why, shows the run's output and history, and exits 1
+#	geometry, shot, pixel, screen_pixel, column, image_frame, palette_grey,
+#	wait_pixel, click, wait_history, composite_hash, font_bar_height,
+#	image_sizes, quit_size, dialog_box	(described at each)
+# bar, the in-window menu bar's height above the panel, is 0 until the script
+# finds it; quit and the panel's places are below it.
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+	echo "usage: $0 BINARY SOURCE_DIR" >&2
+	exit 2
+fi
+bin=$(realpath "$1")
+src=$(realpath "$2")
+if [ -z "${MIRAVOLANTEX_E2E_INNER:-}" ]; then
+	for tool in xvfb-run xauth xdotool import convert ${e2e_tools:-}; do
+		command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/bootstrap.sh installs it)" >&2; exit 1; }
+	done
+	MIRAVOLANTEX_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+gfx=$(dirname "$bin")/gfx
+[ -d "$gfx" ] || gfx=$src/gfx
+tmp=$(mktemp -d /tmp/miravolantex_e2e_XXXXXX)
+pid=""
+run=""
+hist=""
+bar=0
+e2e_cleanup()
+{
+	if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then
+		kill -9 "$pid" 2> /dev/null || true
+	fi
+	[ -n "${MIRAVOLANTEX_E2E_KEEP:-}" ] && echo "kept $tmp" >&2 || rm -rf "$tmp"
+}
+trap e2e_cleanup EXIT
+
+fail()
+{
+	echo "FAIL: $*" >&2
+	if [ -n "$run" ]; then
+		# without the places printed for the menus and windows, which fill pages
+		echo "--- stdout ($run)" >&2; grep -v '^Menu \|^Dialog ' "$tmp/$run/out.txt" | tail -n 20 >&2 || true
+		echo "--- stderr ($run)" >&2; tail -n 40 "$tmp/$run/err.txt" >&2 || true
+		[ -f "$hist" ] && { echo "--- history.mva ($run)" >&2; tail -n 40 "$hist" >&2; }
+	fi
+	[ -f "$tmp/shot.png" ] && cp "$tmp/shot.png" "${e2e_shot:-e2e_shot.png}"
+	exit 1
+}
+
+# The knob animation is 19300 pixels tall, past the height ImageMagick's
+# default policy allows: a policy of the test's own lets convert read it
+mkdir -p "$tmp/magick"
+printf '<policymap>\n  <policy domain="resource" name="height" value="64KP"/>\n</policymap>\n' > "$tmp/magick/policy.xml"
+export MAGICK_CONFIGURE_PATH=$tmp/magick
+
+# Under AddressSanitizer, leaks are checked at exit. SDL's start-up opens a
+# session-bus connection through libdbus, which keeps a buffer of it to the
+# end (scripts/lsan.supp names it); the blocks hanging from that buffer are
+# reported as indirect leaks whose stacks stop in libdbus's frames, which have
+# no frame pointers, so no suppression can name them. The exit code is
+# therefore not the sanitizers' to give: quit reads the log, and any
+# sanitizer error or direct leak fails the test.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:exitcode=0
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/scripts/lsan.supp:print_suppressions=0}
+unset XDG_DATA_HOME SDL_VIDEODRIVER
+
+history_of()	# name
+{
+	echo "$tmp/$1/home/.local/share/Miravolantex/history.mva"
+}
+
+# A fresh user each run: no settings, no history; output to a file instead of
+# a sound card. Variables given before the call (VAR=x start ...) reach the program.
+start()		# name [arg...]
+{
+	run=$1
+	shift
+	mkdir -p "$tmp/$run/home"
+	hist=$(history_of "$run")
+	HOME=$tmp/$run/home SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$tmp/$run/audio.raw \
+		"$bin" "$@" > "$tmp/$run/out.txt" 2> "$tmp/$run/err.txt" &
+	pid=$!
+	wid=$(timeout 60 xdotool search --sync --name '^Miravolantex' | head -n 1) || fail "no window within 60 s"
+}
+
+geometry()
+{
+	eval "$(xdotool getwindowgeometry --shell "$wid")"	# X, Y, WIDTH, HEIGHT
+	W=$WIDTH H=$HEIGHT
+}
+shot()
+{
+	import -window root "$tmp/shot.png" 2> /dev/null
+}
+# One pixel as r,g,b bytes
+pixel()		# picture x y
+{
+	convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n 1 | sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+# A pixel of the last screenshot, at a place in the window
+screen_pixel()	# x y
+{
+	pixel "$tmp/shot.png" $((X + $1)) $((Y + $2))
+}
+# Palette colour i as the pixel GUI uses it: its first byte in all three colours
+palette_grey()	# i
+{
+	local p
+	p=$(pixel "$gfx/palette.png" "$1" 0)
+	p=${p%%,*}
+	echo "$p,$p,$p"
+}
+# The window's column x from y0 to y1 as one "y brightness r,g,b" line per pixel
+column()	# x y0 y1
+{
+	convert "$tmp/shot.png" -crop "1x$(($3 - $2 + 1))+$((X + $1))+$((Y + $2))" -depth 8 txt:- |
+		sed -n 's/^0,\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4/p' |
+		awk -v y0="$2" '{ print $1 + y0, $2 + $3 + $4, $2 "," $3 "," $4 }'
+}
+# "top bottom", the rows of the image area on the last screenshot, or nothing:
+# the area lies inside a frame in palette colour 2 whose left side is the
+# column x = 119 of the window, the longest run of that colour there
+image_frame()
+{
+	column 119 0 $((H - 1)) | awk -v g="$(palette_grey 2)" '
+		$3 == g { if (!run) start = $1; run++; if (run > best) { best = run; bs = start; be = $1 }; next }
+		{ run = 0 }
+		END { if (best > 20) print bs + 1, be }'
+}
+# Waits until the window's pixel (x, y) has the colour r,g,b (the program
+# draws a frame at a time, slower under the sanitizers than events come)
+wait_pixel()	# x y colour what
+{
+	for _ in $(seq 1 60); do
+		geometry
+		shot && [ "$(screen_pixel "$1" "$2")" = "$3" ] && return 0
+		kill -0 "$pid" 2> /dev/null || fail "the program ended while waiting for $4"
+		sleep 0.3
+	done
+	fail "never $4: ($1, $2) not $3"
+}
+# A press and a release of the left button long enough apart for a frame to see each
+click()
+{
+	xdotool mousedown 1
+	sleep 0.3
+	xdotool mouseup 1
+}
+wait_history()	# pattern what
+{
+	for _ in $(seq 1 60); do
+		[ -f "$hist" ] && grep -q "$1" "$hist" && return 0
+		kill -0 "$pid" 2> /dev/null || fail "the program ended while waiting for $2"
+		sleep 0.5
+	done
+	fail "history.mva never recorded $2 (a line matching $1)"
+}
+# The hash MIRAVOLANTEX_PRINT_COMPOSITE_HASH has the program print at quit
+composite_hash()	# name
+{
+	sed -n 's/^Composite hash: \([0-9a-f]*\).*/\1/p' "$tmp/$1/out.txt" | tail -n 1
+}
+
+# The in-window menu bar's height above the panel: one line of the 16-pixel
+# font (its sheet holds 224 cells) with 4 pixels of air
+font_bar_height()
+{
+	echo $(( $(convert "$gfx/font/font16.png" -format '%h' info:) / 224 + 4 ))
+}
+# The sizes MIRAVOLANTEX_PRINT_IMAGE_SIZE has the program print as the image
+# takes them, one "w h" line each, in order
+image_sizes()	# name
+{
+	sed -n 's/^Image size: \([0-9]*\) x \([0-9]*\)$/\1 \2/p' "$tmp/$1/out.txt"
+}
+# "w x h" of the composite at quit (MIRAVOLANTEX_PRINT_COMPOSITE_HASH)
+quit_size()	# name
+{
+	sed -n 's/^Composite hash: [0-9a-f]* (\([0-9]*\) x \([0-9]*\))$/\1 x \2/p' "$tmp/$1/out.txt" | tail -n 1
+}
+# "x y w h" in window pixels of element id of the dialog window titled title,
+# where MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY has the program print it last;
+# waits for the window to be drawn
+dialog_box()	# title id
+{
+	local box=""
+	for _ in $(seq 1 60); do
+		box=$(grep -F "Dialog \"$1\" element $2 " "$tmp/$run/out.txt" | tail -n 1 |
+			sed -n 's/.* box \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p')
+		[ -n "$box" ] && break
+		kill -0 "$pid" 2> /dev/null || fail "the program ended while waiting for the window \"$1\""
+		sleep 0.5
+	done
+	[ -n "$box" ] || fail "the window \"$1\" printed no place for its element $2 within 30 s"
+	sleep 0.5	# a window placed on its first frame may move once more
+	grep -F "Dialog \"$1\" element $2 " "$tmp/$run/out.txt" | tail -n 1 |
+		sed -n 's/.* box \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p'
+}
+
+# Quits through the Quit button, the medium button at (W - w - 2, 2) of the
+# panel with its hit centre (27, 28) inside it, and checks the program ended
+# with status 0 and no sanitizer report
+quit()
+{
+	geometry
+	local bw qx qy rc
+	bw=$(convert "$gfx/button_med.png" -format '%w' info:)
+	qx=$((X + W - bw - 2 + 27)) qy=$((Y + bar + 2 + 28))
+	xdotool mousemove "$qx" "$qy"
+	sleep 0.3
+	click
+	for _ in $(seq 1 120); do
+		kill -0 "$pid" 2> /dev/null || break
+		sleep 0.5
+	done
+	kill -0 "$pid" 2> /dev/null && fail "still running 60 s after Quit was clicked at ($qx, $qy)"
+	set +e
+	wait "$pid"
+	rc=$?
+	set -e
+	pid=""
+	[ $rc = 0 ] || fail "exit status $rc"
+	if grep -q 'ERROR: AddressSanitizer\|ERROR: ThreadSanitizer\|runtime error:\|Direct leak of' "$tmp/$run/err.txt"; then
+		fail "the sanitizers found a fault or a leak"
+	fi
+	return 0
+}
