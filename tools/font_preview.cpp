@@ -8,8 +8,10 @@
 //
 // Built against the support library as the target font_preview; run from the
 // repository root:
-//   build/font_preview [-s pixels_per_unit] [-t "sample text"] out.png tools/vector_font/basic_latin.txt [more block files]
-//   build/font_preview [-s pixels_per_unit] -i tools/vector_font/type_index.txt out.png
+//   build/font_preview [-s pixels_per_unit] [-b] [-t "sample text"] out.png tools/vector_font/basic_latin.txt [more block files]
+//   build/font_preview [-s pixels_per_unit] [-b] -i tools/vector_font/type_index.txt out.png
+// With -b each shown glyph's bounds are listed on stdout, to place the parts
+// of a ligature or a mark by numbers.
 // With -i the sheet shows every block file the index names, in its order,
 // each block starting a row labelled with its file name; the substitutions
 // are loaded too. The program then fails when a block holds no glyph or a
@@ -34,6 +36,7 @@
 
 static int columns = 12, cell_w = 112, cell_h = 128;
 static double unit = 8.;		// pixels per glyph unit, -s to change
+static bool print_bounds = false;	// -b: list each shown glyph's bounds on stdout
 
 struct sheet_t {
 	int w, h;
@@ -137,6 +140,11 @@ int main(int argc, char **argv)
 		argv += 2;
 		argc -= 2;
 	}
+	if (argc > 1 && strcmp(argv[1], "-b") == 0) {
+		print_bounds = true;
+		argv += 1;
+		argc -= 1;
+	}
 	const char *sample = NULL;
 	if (argc > 2 && strcmp(argv[1], "-t") == 0) {
 		sample = argv[2];
@@ -151,8 +159,8 @@ int main(int argc, char **argv)
 		argc -= 2;
 	}
 	if (argc < 2 || (argc < 3 && from_index.empty())) {
-		fprintf(stderr, "Usage: %s [-s pixels_per_unit] [-t text] out.png block.txt [block.txt ...]\n"
-			"       %s [-s pixels_per_unit] -i type_index.txt out.png\n", argv[0], argv[0]);
+		fprintf(stderr, "Usage: %s [-s pixels_per_unit] [-b] [-t text] out.png block.txt [block.txt ...]\n"
+			"       %s [-s pixels_per_unit] [-b] -i type_index.txt out.png\n", argv[0], argv[0]);
 		return 1;
 	}
 	std::vector<std::string> files;
@@ -228,6 +236,8 @@ int main(int argc, char **argv)
 		char label[64];
 		snprintf(label, sizeof label, "%04X w %.2f", order[i], l ? l->width : 0.);
 		draw_label(&s, cx + 4, cy + 3, label);
+		if (print_bounds && l)
+			printf("%04X bl %g br %g bb %g bt %g\n", order[i], l->bl, l->br, l->bb, l->bt);
 		for (const block_start_t &b : blocks)
 			if (b.first == i && !from_index.empty())
 				draw_label(&s, cx + 4, cy + 13, b.name.c_str());

@@ -119,12 +119,12 @@ TEST(BuiltinBundle, EachBlockHoldsItsGlyphsInItsRange)
 		{0x0020, 0x007F, "basic_latin.txt", 95},
 		{0x0080, 0x00FF, "latin_sup.txt", 43},
 		{0x0100, 0x017F, "latin_extA.txt", 19},
-		{0x0180, 0x024F, "latin_extB.txt", 70},
-		{0x0250, 0x02AF, "ipa.txt", 82},
+		{0x0180, 0x024F, "latin_extB.txt", 115},
+		{0x0250, 0x02AF, "ipa.txt", 94},
 		{0x0300, 0x036F, "combining_diacritical_marks.txt", 15},
-		{0x0370, 0x03FF, "greek.txt", 75},
-		{0x0400, 0x052F, "cyrillic.txt", 143},
-		{0x0530, 0x058F, "armenian.txt", 21},
+		{0x0370, 0x03FF, "greek.txt", 92},
+		{0x0400, 0x052F, "cyrillic.txt", 213},
+		{0x0530, 0x058F, "armenian.txt", 80},
 		{0x0590, 0x05FF, "hebrew.txt", 55},
 		{0x0600, 0x06FF, "arabic.txt", 77},
 		{0xFB50, 0xFDFF, "arabic_forms_a.txt", 32},
@@ -509,6 +509,38 @@ TEST_F(BuiltinText, HebrewWordInEnglishIsOneRightToLeftRun)
 	}
 	EXPECT_TRUE(same(whole, snapshot())) << "the run is not laid out right to left from its right end";
 	EXPECT_GT(lit, latin + 40) << "the Hebrew letters draw no ink";
+}
+
+TEST_F(BuiltinText, ArmenianWordDrawsLeftToRightWithItsOwnLetters)
+{
+	// "Barev" with a capital: each letter has a glyph of its own (no small
+	// capital, no look-alike stand-in) and the word is laid out from the
+	// left, each letter where the pen left the one before
+	const double x = 20., y = 80., s = 4.;
+	const char *letters[] = {"\xd4\xb2", "\xd5\xa1", "\xd6\x80", "\xd5\xa5", "\xd6\x82"};
+	const uint32_t cps[] = {0x532, 0x561, 0x580, 0x565, 0x582};
+	for (uint32_t cp : cps) {
+		int small_caps = 0;
+		letter_t *l = get_dominant_letter(b, cp, &small_caps);
+		ASSERT_NE(l, nullptr) << std::hex << cp;
+		EXPECT_EQ(l->codepoint, cp);
+		EXPECT_EQ(small_caps, 0) << std::hex << cp;
+		EXPECT_GT(l->obj->count, 0) << std::hex << cp;
+	}
+	std::string word;
+	for (const char *l : letters)
+		word += l;
+	draw(word.c_str(), x, y, s);
+	std::vector<uint16_t> whole = snapshot();
+	int lit = count_lit();
+	clear();
+	double pen = x;
+	for (const char *l : letters) {
+		draw(l, pen, y, s);
+		pen += calc_strwidth(b, l, 0, s) + 1.5 * s;
+	}
+	EXPECT_TRUE(same(whole, snapshot())) << "the word is not laid out left to right";
+	EXPECT_GT(lit, 100);
 }
 
 TEST_F(BuiltinText, ArabicLettersTakeTheirJoiningFormsWithInk)
