@@ -75,6 +75,31 @@ char **mac_file_dialog_filter_types(const char *filter, int *count)
 	return types;
 }
 
+// 1 when a pattern of the filter is made of '*' and '.' alone, with a '*'
+static int filter_allows_all(const char *filter)
+{
+	int field = 0;
+	for (const char *p = filter; p; field++) {
+		const char *end = strchr(p, '\1');
+		size_t len = end ? (size_t) (end - p) : strlen(p);
+		for (size_t i = 0; (field & 1) && i < len;) {
+			size_t n = 0;
+			int star = 0, other = 0;
+			for (; i + n < len && p[i + n] != ';'; n++) {
+				if (p[i + n] == '*')
+					star = 1;
+				else if (p[i + n] != '.')
+					other = 1;
+			}
+			if (star && !other)
+				return 1;
+			i += n + 1;
+		}
+		p = end ? end + 1 : NULL;
+	}
+	return 0;
+}
+
 void mac_file_dialog_win_filter(mac_dialog_args_t *panel, const char *filter)
 {
 	int count = 0;
@@ -102,6 +127,9 @@ void mac_file_dialog_win_filter(mac_dialog_args_t *panel, const char *filter)
 	args_add(panel, arg);
 	free(arg);
 	free_2d((void **) types, count);
+	// a pattern of every file ("*", "*.*") lets the user leave the types above
+	if (filter_allows_all(filter))
+		args_add(panel, "--file-filter=All files | *");
 }
 
 char **mac_file_dialog_argv(int save, const char *filter)
@@ -186,7 +214,9 @@ static char *file_dialog(int save, const char *filter)
 	raise_sdl_window(focus);
 
 	if (out == NULL) {
-		wrfprintf(stderr, "No file dialog available: install zenity (or set MIRAVOLANTEX_DIALOG_ANSWER)\n");
+		// the user would only see that nothing happened: say so on the screen too
+		message_box("No file dialog can be shown because zenity is not installed.\n"
+			"Install the package zenity (sudo apt-get install zenity) to open and save files.", "No file dialog", 0);
 		return NULL;
 	}
 	if (status != 0 || out[0] == '\0') {	// cancelled

@@ -15,7 +15,9 @@
 // Filter strings: description, byte 0x01, patterns separated by ';', byte 0x01,
 // description... ("Image file (.PNG)\1*.png;*.bmp"). Descriptions aren't shown;
 // every pattern without its leading '*' and '.' is an allowed file type, and with no
-// type at all ("*.*") every file is allowed.
+// type at all ("*.*") every file is allowed. A pattern of every file ("*", "*.*")
+// beside other types adds a second filter, "All files", the user can choose.
+// When zenity can't be started, a message box says to install it.
 #pragma once
 
 extern void *pool;		// the process's memory pool; none on this platform

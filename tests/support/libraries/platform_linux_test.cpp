@@ -98,6 +98,13 @@ TEST(PlatformFilter, DialogArguments)
 			{"zenity", "--file-selection", "--title=Open file", "--file-filter=Allowed files | *.TIF *.tif *.tiff *.TIFF"}},
 		{"save", 1, "Sound\1*.wav",
 			{"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save file", "--file-filter=Allowed files | *.wav *.WAV"}},
+		// a pattern of every file beside types lets the user choose any file too
+		{"open, types and all files", 0, "Sound\1*.wav\1All files\1*\1",
+			{"zenity", "--file-selection", "--title=Open file", "--file-filter=Allowed files | *.wav *.WAV", "--file-filter=All files | *"}},
+		{"open, types and *.*", 0, "Sound\1*.wav;*.*",
+			{"zenity", "--file-selection", "--title=Open file", "--file-filter=Allowed files | *.wav *.WAV", "--file-filter=All files | *"}},
+		{"a description of stars is no pattern", 0, "*.*\1*.wav",
+			{"zenity", "--file-selection", "--title=Open file", "--file-filter=Allowed files | *.wav *.WAV"}},
 	};
 	for (auto &c : cases) {
 		char **argv = mac_file_dialog_argv(c.save, c.filter);
@@ -144,6 +151,20 @@ TEST_F(Platform, DialogsAnsweredFromTheEnvironment)
 	message_box(NULL, NULL, 1);
 	std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("Error: Disk %s full"), std::string::npos) << err;
+}
+
+TEST_F(Platform, AMissingZenityIsToldAndTheDialogGivesNothing)
+{
+	// no dialog program to be found, and no display for the message box to wait on
+	scoped_env answer("MIRAVOLANTEX_DIALOG_ANSWER", NULL), path("PATH", dir), display("DISPLAY", NULL), wayland("WAYLAND_DISPLAY", NULL);
+	for (int save : {0, 1}) {
+		testing::internal::CaptureStderr();
+		char *p = save ? save_file_dialog("Sound\1*.wav") : open_file_dialog(NULL);
+		std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(p, nullptr) << save;
+		free(p);
+		EXPECT_NE(err.find("No file dialog: No file dialog can be shown because zenity is not installed"), std::string::npos) << err;
+	}
 }
 
 TEST_F(Platform, OpenerGetsOneArgumentAndNoShell)
