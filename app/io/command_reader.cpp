@@ -26,7 +26,7 @@
 #include <cstring>
 #include <unistd.h>
 
-command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0, 0 };
+command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0, 0, 0 };
 char current_doc_directory[4096] = "";
 
 // Every pattern limits its words to the buffers' size
@@ -577,6 +577,7 @@ static int cmd_open(cmd_line_t *c)
 
 static int cmd_save(cmd_line_t *c)
 {
+	cmd_reader.save_ok = 0;
 	// A replayed archive or history must never overwrite the user's files
 	if (key.archive_loading)
 	{
@@ -588,7 +589,8 @@ static int cmd_save(cmd_line_t *c)
 	// relative picture and sound paths are saved beside the current document
 	if (current_doc_directory[0] && chdir(current_doc_directory) != 0)
 		wrfprintf(stderr, "Could not make %s the working folder\n", current_doc_directory);
-	save_document_file(c->s, cmd_reader.save_path, c->title ? c->title : "");
+	// the Save window reads it to tell the user, and to record only a file written
+	cmd_reader.save_ok = save_document_file(c->s, cmd_reader.save_path, c->title ? c->title : "");
 	return 0;
 }
 

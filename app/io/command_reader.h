@@ -69,6 +69,7 @@ struct command_reader_t {
 	float doc_version;		// version of the last archive header read (2.2 at start)
 	int samplerate;			// rate of the last "Samplerate" line, 0 before one
 	int orig_sound_resampled;	// the original sound of the last "New original sound" went to the internal rate already
+	int save_ok;			// the last "Save" wrote its file (1) or failed with a message (0)
 };
 extern command_reader_t cmd_reader;
 
