@@ -4,6 +4,7 @@
 #include "app/gui/dialog_about.h"
 #include "app/gui/dialog_crop_duration.h"
 #include "app/gui/dialog_new_file.h"
+#include "app/gui/dialog_save.h"
 #include "app/gui/key_flags.h"
 #include "support/graphics/colour.h"
 #include "support/graphics/colour_spaces.h"
@@ -94,6 +95,7 @@ void dialog_on_give(dialog_on_t *d)
 // In the order the windows are registered; later ones open in front
 static dialog_on_t dialog_on_console = {&key.console_open, 0};
 static dialog_on_t dialog_on_new_file = {&key.new_file_open, 0};
+static dialog_on_t dialog_on_save = {&key.save_format_open, 0};
 static dialog_on_t dialog_on_about = {&key.about_open, 0};
 static dialog_on_t dialog_on_crop = {&key.crop_duration_open, 0};
 
@@ -107,6 +109,7 @@ void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, i
 
 	struct { dialog_on_t *d; window_func_t func; } wins[] = {
 		{&dialog_on_new_file, (window_func_t) dialog_new_file},
+		{&dialog_on_save, (window_func_t) dialog_save_format_all_types},
 		{&dialog_on_about, (window_func_t) dialog_about},
 		{&dialog_on_crop, (window_func_t) dialog_crop_duration},
 	};
