@@ -264,10 +264,10 @@ int open_file_dialog_mv(char *dst, size_t size)
 		return 0;
 	dst[0] = 0;
 	char *chosen = open_file_dialog("All supported image and sound formats (MVA, TIFF, PNG, JPEG, BMP, MP3, WAVE, AIFF, FLAC, OGG...)\1"
-		"*.mva;*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff;*.mp3;*.ogg;*.wav;*.flac;*.aif;*.aiff;*.aifc\1"
+		"*.mva;*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff;*.mp3;*.ogg;*.wav;*.wave;*.flac;*.aif;*.aiff;*.aifc\1"
 		"Miravolantex Archive (MVA)\1*.mva\1"
 		"All supported image formats (TIFF, PNG, JPG, BMP...)\1*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff\1"
-		"All supported sound formats (MP3, WAV, FLAC, AIFF, OGG)\1*.mp3;*.ogg;*.wav;*.flac;*.aif;*.aiff;*.aifc\1"
+		"All supported sound formats (MP3, WAV, FLAC, AIFF, OGG)\1*.mp3;*.ogg;*.wav;*.wave;*.flac;*.aif;*.aiff;*.aifc\1"
 		"All files\1*\1");
 	if (chosen == NULL)
 		return 0;

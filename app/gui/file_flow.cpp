@@ -1,6 +1,7 @@
 // file_flow.cpp: see file_flow.h
 #include "app/gui/file_flow.h"
 #include "app/gui/control_panel.h"
+#include "app/gui/dialog_save.h"
 #include "app/gui/key_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/io/archive.h"
@@ -37,17 +38,6 @@ int file_flow_argv_next(int argv_state, int argc, char **argv)
 	if (c == '-')
 		return argc >= 3 && argv[2] ? -2 : 2;
 	return -1;
-}
-
-// The native open dialog: 1 with the chosen file in path, 0 when cancelled
-static int ask_for_file(char *path, size_t size)
-{
-	char *chosen = open_file_dialog("Sound, picture or project\1*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.mp3;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.mva\1All files\1*\1");
-	if (chosen == NULL)
-		return 0;
-	int ok = copy_path_bounded(path, size, chosen, "The chosen file's path");
-	free(chosen);
-	return ok;
 }
 
 // Waits until the paint queue has stopped: it clears the stop request, or it
@@ -140,7 +130,7 @@ static void open_step(int *argv_state, sound_state_t *s)
 	if (s->paused == 0)
 		s->paused = 2;	// held while the file is chosen and read
 	if (!key.reopen_req)
-		key.open_file_req = ask_for_file(ff->path, sizeof ff->path);
+		key.open_file_req = open_file_dialog_mv(ff->path, sizeof ff->path);
 	key.native_open_req = 0;
 	if (ff->path[0] && !check_file_is_readable(ff->path))
 		wrfprintf(stderr, "File %s couldn't be opened\n", ff->path);
