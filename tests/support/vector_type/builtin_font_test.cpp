@@ -125,10 +125,10 @@ TEST(BuiltinBundle, EachBlockHoldsItsGlyphsInItsRange)
 		{0x0370, 0x03FF, "greek.txt", 92},
 		{0x0400, 0x052F, "cyrillic.txt", 213},
 		{0x0530, 0x058F, "armenian.txt", 80},
-		{0x0590, 0x05FF, "hebrew.txt", 55},
-		{0x0600, 0x06FF, "arabic.txt", 77},
-		{0xFB50, 0xFDFF, "arabic_forms_a.txt", 32},
-		{0xFE70, 0xFEFF, "arabic_forms_b.txt", 117},
+		{0x0590, 0x05FF, "hebrew.txt", 88},
+		{0x0600, 0x06FF, "arabic.txt", 245},
+		{0xFB50, 0xFDFF, "arabic_forms_a.txt", 121},
+		{0xFE70, 0xFEFF, "arabic_forms_b.txt", 139},
 		{0x2070, 0x209F, "superscripts_subscripts.txt", 29},
 		{0x2190, 0x21FF, "arrows.txt", 30},
 		{0x2200, 0x22FF, "math_operators.txt", 39},
@@ -290,6 +290,60 @@ TEST(BuiltinFontFiles, ComposedIdeographsTakeTheirDecompositionsLayout)
 			EXPECT_GT(f->letter[i].obj->count, 0) << std::hex << f->letter[i].codepoint;
 		}
 	free_font(f);
+}
+
+TEST_F(BuiltinFont, HebrewAccentsStackAboveOrBelowAndTakeNoRoom)
+{
+	// Each cantillation mark must fall in one of the two stacking bands the
+	// mark placement knows (above: bottom > 3 and top > 6; below: bottom < 0
+	// and top < 3), or it would be drawn across its letter; and it must not
+	// widen the word it is written in
+	ASSERT_NE(f, nullptr);
+	struct { uint32_t cp; bool above; } marks[] = {
+		{0x591, false}, {0x592, true}, {0x593, true}, {0x594, true}, {0x595, true}, {0x596, false},
+		{0x597, true}, {0x598, true}, {0x599, true}, {0x59A, false}, {0x59B, false}, {0x59C, true},
+		{0x59D, true}, {0x59E, true}, {0x59F, true}, {0x5A0, true}, {0x5A1, true}, {0x5A2, false},
+		{0x5A3, false}, {0x5A4, false}, {0x5A5, false}, {0x5A6, false}, {0x5A7, false}, {0x5A8, true},
+		{0x5A9, true}, {0x5AA, false}, {0x5AB, true}, {0x5AC, true}, {0x5AD, false}, {0x5AE, true},
+		{0x5AF, true},
+	};
+	const double base = calc_strwidth(f, "\xd7\xa9\xd7\x9c", 0, 1.);	// shin lamed
+	for (auto &m : marks) {
+		letter_t *l = get_dominant_letter(f, m.cp, NULL);
+		ASSERT_NE(l, nullptr) << std::hex << m.cp;
+		EXPECT_EQ(l->codepoint, m.cp);
+		EXPECT_GT(l->obj->count, 0) << std::hex << m.cp;
+		if (m.above)
+			EXPECT_TRUE(l->bb > 3. && l->bt > 6.) << std::hex << m.cp << " " << l->bb << ".." << l->bt;
+		else
+			EXPECT_TRUE(l->bb < 0. && l->bt < 3.) << std::hex << m.cp << " " << l->bb << ".." << l->bt;
+		char word[16];
+		int n = snprintf(word, sizeof word, "\xd7\xa9%c%c\xd7\x9c", 0xC0 | (m.cp >> 6), 0x80 | (m.cp & 0x3F));
+		ASSERT_EQ(n, 6);
+		EXPECT_NEAR(calc_strwidth(f, word, 0, 1.), base, 1e-9) << std::hex << m.cp;
+	}
+}
+
+TEST_F(BuiltinFont, ExtendedArabicLettersDrawTheirMarks)
+{
+	// A letter made from a skeleton plus dots or a small mark, in every form
+	// it has: each form draws more strokes than the skeleton's same form, so
+	// the marks that tell the letters apart are there
+	ASSERT_NE(f, nullptr);
+	struct { uint32_t letter, skeleton; } cases[] = {
+		{0x0679, 0x066E}, {0x067E, 0x066E}, {0x0686, 0x062D}, {0x0688, 0x062F}, {0x0691, 0x0631},
+		{0x06A4, 0x06A1}, {0x06A8, 0x066F}, {0x06B5, 0x0644}, {0x06BB, 0x06BA}, {0x06C6, 0x0648},
+		{0x06D0, 0x0649}, {0x06FA, 0x0633},
+		// presentation forms against the same forms of the skeleton
+		{0xFB66, 0x066E}, {0xFB67, 0xFE90}, {0xFB68, 0xFE91}, {0xFB69, 0xFE92},
+		{0xFB6A, 0x06A1}, {0xFB6C, 0xFED3}, {0xFB88, 0x062F}, {0xFB8C, 0x0631},
+	};
+	for (auto &c : cases) {
+		letter_t *l = get_dominant_letter(f, c.letter, NULL), *k = get_dominant_letter(f, c.skeleton, NULL);
+		ASSERT_TRUE(l && k) << std::hex << c.letter;
+		EXPECT_EQ(l->codepoint, c.letter);
+		EXPECT_GT(l->obj->count, k->obj->count) << std::hex << c.letter << " against " << c.skeleton;
+	}
 }
 
 TEST_F(BuiltinFont, BasicLatinStaysInsideTheTextLine)
@@ -541,6 +595,33 @@ TEST_F(BuiltinText, ArmenianWordDrawsLeftToRightWithItsOwnLetters)
 	}
 	EXPECT_TRUE(same(whole, snapshot())) << "the word is not laid out left to right";
 	EXPECT_GT(lit, 100);
+}
+
+TEST_F(BuiltinText, LamAlefLigaturesHaveInkAndTextKeepsTheTwoLetters)
+{
+	// The ligature glyphs draw when written; lam then alef in text takes the
+	// lam's initial and the alef's final form, not the ligature
+	for (uint32_t cp = 0xFEF5; cp <= 0xFEFC; cp++) {
+		letter_t *l = get_dominant_letter(b, cp, NULL);
+		ASSERT_NE(l, nullptr) << std::hex << cp;
+		EXPECT_EQ(l->codepoint, cp);
+		EXPECT_GT(l->obj->count, 0) << std::hex << cp;
+		if (cp & 1)
+			continue;
+		// a final form reaches further right, to the letter it joins
+		letter_t *iso = get_dominant_letter(b, cp - 1, NULL);
+		EXPECT_GT(l->br, iso->br) << std::hex << cp;
+	}
+	const double x = 40., y = 80., s = 6.;
+	draw("\xd9\x84\xd8\xa7", x, y, s);	// lam alef
+	std::vector<uint16_t> text = snapshot();
+	EXPECT_GT(count_lit(), 20);
+	clear();
+	draw("\xef\xbb\x9f\xef\xba\x8e", x, y, s);	// U+FEDF U+FE8E
+	EXPECT_TRUE(same(text, snapshot()));
+	clear();
+	draw("\xef\xbb\xbb", x, y, s);	// U+FEFB
+	EXPECT_FALSE(same(text, snapshot()));
 }
 
 TEST_F(BuiltinText, ArabicLettersTakeTheirJoiningFormsWithInk)
