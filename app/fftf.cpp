@@ -267,3 +267,234 @@ float cosfastf(float x)
 	v2 = v * v;
 	return v * (1.57079482f + v2 * (-0.645920992f + v2 * (0.0794876665f - 0.00436247606f * v2)));
 }
+
+// The split forward transform. The n real samples are n/2 complex points
+// z_j = x_2j + i x_2j+1, a matrix of m1 columns and m2 rows (j = j1 + m1 j2).
+// Phase 0 transforms each column over j2 (m2 points), multiplies by the
+// twiddle e^(-2 pi i j1 k2 / (n/2)) and stores it as row j1 of out, so out
+// holds Y[j1 m2 + k2]. Phase 1 transforms each column k2 of that over j1 (m1
+// points) in place, which leaves Z_k at out[k] in natural order. Phase 2 takes
+// the real spectrum apart pair by pair (X_k and X_(n/2-k) come from Z_k and
+// Z_(n/2-k) alone), also in place. A piece works through its columns a tile
+// of SPLIT_TILE at a time in the thread's scratch, so the strided reads and
+// writes move whole cache lines.
+namespace {
+
+enum { SPLIT_TILE = 16, SPLIT_TW = 4096, SPLIT_MIN_N = 1 << 16 };
+
+// Twiddle table pair for e^(-2 pi i t / period), t < period: hi[t / SPLIT_TW]
+// times lo[t % SPLIT_TW], each entry exact to double precision
+int make_twiddles(double **hi, double **lo, long period)
+{
+	long count = period / SPLIT_TW + 1;
+	*hi = (double *) malloc((size_t) count * 2 * sizeof(double));
+	*lo = (double *) malloc((size_t) SPLIT_TW * 2 * sizeof(double));
+	if (*hi == NULL || *lo == NULL)
+		return 0;
+	for (long a = 0; a < count; a++) {
+		double ang = -2. * M_PI * (double) (a * SPLIT_TW) / (double) period;
+		(*hi)[2 * a] = cos(ang);
+		(*hi)[2 * a + 1] = sin(ang);
+	}
+	for (long b = 0; b < SPLIT_TW; b++) {
+		double ang = -2. * M_PI * (double) b / (double) period;
+		(*lo)[2 * b] = cos(ang);
+		(*lo)[2 * b + 1] = sin(ang);
+	}
+	return 1;
+}
+
+inline void twiddle(const double *hi, const double *lo, unsigned long t, float *re, float *im)
+{
+	const double *h = &hi[2 * (t / SPLIT_TW)], *l = &lo[2 * (t % SPLIT_TW)];
+	*re = (float) (h[0] * l[0] - h[1] * l[1]);
+	*im = (float) (h[0] * l[1] + h[1] * l[0]);
+}
+
+// The columns [c0, c1) of a piece of a phase with `columns` columns in all
+void piece_columns(int columns, int piece, int *c0, int *c1)
+{
+	*c0 = (int) ((long) columns * piece / FFTF_SPLIT_PIECES);
+	*c1 = (int) ((long) columns * (piece + 1) / FFTF_SPLIT_PIECES);
+}
+
+void split_columns_over_j2(const fftf_split_t *t, int piece, fftwf_complex *tile)
+{
+	const int m1 = t->m1, m2 = t->m2, rs = t->row_stride;
+	fftwf_complex *y = (fftwf_complex *) t->out;
+	int c0, c1;
+	piece_columns(m1, piece, &c0, &c1);
+	for (int a = c0; a < c1; a += SPLIT_TILE) {
+		int tc = c1 - a < SPLIT_TILE ? c1 - a : SPLIT_TILE;
+		// Gather: row j2 of the tile's columns is 2 tc consecutive samples
+		for (int j2 = 0; j2 < m2; j2++) {
+			long s0 = 2 * ((long) a + (long) m1 * j2);
+			const float *src = t->in + s0;
+			if (s0 + 2 * tc <= t->n_in)
+				for (int c = 0; c < tc; c++) {
+					tile[(size_t) c * rs + j2][0] = src[2 * c];
+					tile[(size_t) c * rs + j2][1] = src[2 * c + 1];
+				}
+			else
+				for (int c = 0; c < tc; c++) {
+					long s = s0 + 2 * c;
+					tile[(size_t) c * rs + j2][0] = s < t->n_in ? src[2 * c] : 0.f;
+					tile[(size_t) c * rs + j2][1] = s + 1 < t->n_in ? src[2 * c + 1] : 0.f;
+				}
+		}
+		for (int c = 0; c < tc; c++) {
+			fftwf_complex *row = &tile[(size_t) c * rs];
+			fftwf_execute_dft(t->plan1, row, row);
+			fftwf_complex *dst = &y[(size_t) (a + c) * m2];
+			long j1 = a + c;
+			for (int k2 = 0; k2 < m2; k2++) {
+				float wr, wi;
+				twiddle(t->tw_hi, t->tw_lo, j1 * k2, &wr, &wi);
+				float re = row[k2][0], im = row[k2][1];
+				dst[k2][0] = re * wr - im * wi;
+				dst[k2][1] = re * wi + im * wr;
+			}
+		}
+	}
+}
+
+void split_columns_over_j1(const fftf_split_t *t, int piece, fftwf_complex *tile)
+{
+	const int m1 = t->m1, m2 = t->m2, rs = t->row_stride;
+	fftwf_complex *y = (fftwf_complex *) t->out;
+	int c0, c1;
+	piece_columns(m2, piece, &c0, &c1);
+	for (int a = c0; a < c1; a += SPLIT_TILE) {
+		int tc = c1 - a < SPLIT_TILE ? c1 - a : SPLIT_TILE;
+		for (int j1 = 0; j1 < m1; j1++) {
+			const fftwf_complex *src = &y[(size_t) j1 * m2 + a];
+			for (int c = 0; c < tc; c++) {
+				tile[(size_t) c * rs + j1][0] = src[c][0];
+				tile[(size_t) c * rs + j1][1] = src[c][1];
+			}
+		}
+		for (int c = 0; c < tc; c++) {
+			fftwf_complex *row = &tile[(size_t) c * rs];
+			fftwf_execute_dft(t->plan2, row, row);
+		}
+		for (int k1 = 0; k1 < m1; k1++) {
+			fftwf_complex *dst = &y[(size_t) k1 * m2 + a];
+			for (int c = 0; c < tc; c++) {
+				dst[c][0] = tile[(size_t) c * rs + k1][0];
+				dst[c][1] = tile[(size_t) c * rs + k1][1];
+			}
+		}
+	}
+}
+
+// X_k = (Z_k + conj Z_(h-k)) / 2 - i w^k (Z_k - conj Z_(h-k)) / 2, w = e^(-2 pi i / n),
+// h = n/2; and X_(h-k) alike with w^(h-k) = -conj w^k
+void split_real_spectrum(const fftf_split_t *t, int piece)
+{
+	const int h = t->n / 2;
+	const float s = (float) (1. / sqrt((double) t->n));
+	float *o = t->out;
+	int k0, k1;
+	piece_columns(h / 2, piece, &k0, &k1);	// pairs k = k0 + 1 .. k1
+	if (piece == 0) {
+		float zr = o[0], zi = o[1];
+		o[0] = (zr + zi) * s;
+		o[1] = (zr - zi) * s;
+	}
+	for (int k = k0 + 1; k <= k1; k++) {
+		int q = h - k;
+		float ar = o[2 * k], ai = o[2 * k + 1], br = o[2 * q], bi = o[2 * q + 1];
+		float wr, wi;
+		twiddle(t->tw2_hi, t->tw2_lo, k, &wr, &wi);
+		// E = (a + conj b) / 2, D = (a - conj b) / 2; X_k = E - i w D
+		float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+		float dr = 0.5f * (ar - br), di = 0.5f * (ai + bi);
+		float pr = wr * dr - wi * di, pi = wr * di + wi * dr;	// w D
+		o[2 * k] = (er + pi) * s;
+		o[2 * k + 1] = (ei - pr) * s;
+		if (q != k) {
+			// X_q = conj E - i (-conj w) (conj D') with D' = (b - conj a) / 2 = -conj D
+			float vr = -wr, vi = wi;	// w^q = -conj w^k
+			float d2r = -dr, d2i = di;	// (b - conj a) / 2
+			float p2r = vr * d2r - vi * d2i, p2i = vr * d2i + vi * d2r;
+			o[2 * q] = (er + p2i) * s;
+			o[2 * q + 1] = (-ei - p2r) * s;
+		}
+	}
+}
+
+}
+
+int fftf_split_init(fftf_split_t *t, const float *in, int n_in, float *out, int n)
+{
+	memset(t, 0, sizeof *t);
+	if (n < SPLIT_MIN_N || (n & 1) || in == NULL || out == NULL || n_in < 0)
+		return 0;
+	int h = n / 2, m1 = (int) sqrt((double) h);
+	while (m1 > 1 && h % m1)
+		m1--;
+	int m2 = h / m1;
+	int rs = (m2 + 7) & ~7;	// m2 >= m1: rows 64-byte aligned, as the plans are made
+	if (m1 < 8 || (size_t) rs * SPLIT_TILE > SCRATCH_KEEP)
+		return 0;
+	t->in = in;
+	t->n_in = n_in < n ? n_in : n;
+	t->out = out;
+	t->n = n;
+	t->m1 = m1;
+	t->m2 = m2;
+	t->row_stride = rs;
+	if (!make_twiddles(&t->tw_hi, &t->tw_lo, h) || !make_twiddles(&t->tw2_hi, &t->tw2_lo, n)) {
+		fftf_split_free(t);
+		return 0;
+	}
+	fftwf_complex *probe = (fftwf_complex *) fftwf_malloc((size_t) m2 * sizeof(fftwf_complex));
+	if (probe) {
+		// FFTW_ESTIMATE leaves the array alone while planning
+		ks_mutex_lock(plan_lock());
+		t->plan1 = fftwf_plan_dft_1d(m2, probe, probe, FFTW_FORWARD, FFTW_ESTIMATE);
+		t->plan2 = fftwf_plan_dft_1d(m1, probe, probe, FFTW_FORWARD, FFTW_ESTIMATE);
+		ks_mutex_unlock(plan_lock());
+		fftwf_free(probe);
+	}
+	if (t->plan1 == NULL || t->plan2 == NULL) {
+		fftf_split_free(t);
+		return 0;
+	}
+	return 1;
+}
+
+int fftf_split_piece(const fftf_split_t *t, int phase, int piece)
+{
+	if (piece < 0 || piece >= FFTF_SPLIT_PIECES || phase < 0 || phase >= FFTF_SPLIT_PHASES)
+		return 0;
+	if (phase == 2) {
+		split_real_spectrum(t, piece);
+		return 1;
+	}
+	// The tile stays within SCRATCH_KEEP (see fftf_split_init): the thread's
+	// kept scratch, NULL only when out of memory
+	fftwf_complex *tile = get_scratch((size_t) t->row_stride * SPLIT_TILE);
+	if (tile == NULL)
+		return 0;
+	if (phase == 0)
+		split_columns_over_j2(t, piece, tile);
+	else
+		split_columns_over_j1(t, piece, tile);
+	return 1;
+}
+
+void fftf_split_free(fftf_split_t *t)
+{
+	ks_mutex_lock(plan_lock());
+	if (t->plan1)
+		fftwf_destroy_plan(t->plan1);
+	if (t->plan2)
+		fftwf_destroy_plan(t->plan2);
+	ks_mutex_unlock(plan_lock());
+	free(t->tw_hi);
+	free(t->tw_lo);
+	free(t->tw2_hi);
+	free(t->tw2_lo);
+	memset(t, 0, sizeof *t);
+}

@@ -15,7 +15,12 @@
 // planning takes microseconds even for millions of points) and kept for the
 // life of the program. fftf may be called from any number of threads at once;
 // each thread keeps a scratch array of up to 8 MiB between calls.
+//
+// A long forward transform can also be split into pieces that several threads
+// run (fftf_split_*, below): the analysis of a whole sound uses it.
 #pragma once
+
+struct fftwf_plan_s;
 
 // mode 0 forward, 1 inverse; any other mode zeroes out[0..n-1] and transforms
 // nothing. in == out is the usual use; distinct arrays work too (in is then
@@ -24,3 +29,41 @@ int fftf(float *in, float *out, int n, int mode);
 
 // A cosine of x radians to about 1e-6, from an odd polynomial of sin(pi v / 2).
 float cosfastf(float x);
+
+// The forward transform of in (n_in samples, taken as zeros from n_in to n)
+// at size n into out (n floats, not in), split into pieces for several threads:
+//	fftf_split_t t;
+//	if (fftf_split_init(&t, in, n_in, out, n)) {
+//		for (int ph = 0; ph < FFTF_SPLIT_PHASES; ph++)
+//			... fftf_split_piece(&t, ph, piece) for every piece 0..FFTF_SPLIT_PIECES-1,
+//			    on any threads, in any order; a phase only once the previous one is done
+//		fftf_split_free(&t);
+//	}
+// Scaled as fftf, but packed rather than half-complex:
+//	out[0]		Re X_0
+//	out[1]		Re X_(n/2)
+//	out[2k], out[2k+1]	Re X_k, Im X_k, for 1 <= k < n/2
+// The pieces are the same whatever threads run them, so is the result. The
+// sound is seen as n/2 complex points, a m1 x m2 matrix: transforms along
+// one side, a twiddle, transforms along the other, then the real spectrum
+// is taken apart from the complex one.
+enum { FFTF_SPLIT_PHASES = 3, FFTF_SPLIT_PIECES = 64 };
+
+struct fftf_split_t {
+	const float *in;
+	int n_in, n;
+	float *out;
+	int m1, m2;			// n / 2 = m1 * m2
+	int row_stride;			// complex values between the rows of a piece's tile
+	struct fftwf_plan_s *plan1, *plan2;	// complex transforms of m2 and of m1 points
+	double *tw_hi, *tw_lo;		// twiddle tables over n/2 (see fftf.cpp)
+	double *tw2_hi, *tw2_lo;	// and over n
+};
+
+// 1 when set up; 0 when n does not split (odd, small, badly factored, or out of
+// memory), with nothing to free: run fftf on a copy instead
+int fftf_split_init(fftf_split_t *t, const float *in, int n_in, float *out, int n);
+// 1 when done; 0 when the thread's scratch could not be had (out of memory),
+// which leaves the result unusable
+int fftf_split_piece(const fftf_split_t *t, int phase, int piece);
+void fftf_split_free(fftf_split_t *t);

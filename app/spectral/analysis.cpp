@@ -8,6 +8,11 @@
 // to K. Which m a row gets depends on the rows before it (a row that fits in the
 // previous row's m keeps it), so every row's m is worked out first, in order;
 // the rows themselves then run on any number of threads.
+//
+// Threads: the forward transform of the padded sound is split into a fixed
+// number of pieces (fftf_split_*, app/fftf.h) that the same threads run before
+// the rows; the pieces do not depend on the thread count, so neither does the
+// image, bit for bit.
 #include "app/spectral/analysis.h"
 #include "app/spectral/bmsq_kernel.h"
 #include "app/spectral/engine_helpers.h"
@@ -45,6 +50,7 @@ struct anal_row_t {
 
 struct anal_job_t {
 	const float *spec;	// the padded sound's spectrum, N floats
+	int packed;		// spec in fftf_split's packed layout, else half-complex
 	int N, K, w, h;
 	float **out;
 	freq_axis_t axis;
@@ -53,6 +59,11 @@ struct anal_job_t {
 	const anal_row_t *rows;
 	int max_m;
 	std::atomic<int> next_row, rows_done;
+	// The split forward transform, run by every thread before the rows; NULL
+	// when the main thread transformed the sound already
+	const fftf_split_t *split;
+	std::atomic<int> piece_next[FFTF_SPLIT_PHASES], piece_done[FFTF_SPLIT_PHASES];
+	std::atomic<int> failed;	// a piece found no memory: the spectrum is unusable
 };
 
 // Asks for huge pages over the untouched block: the spectrum and the image are
@@ -119,12 +130,25 @@ void band_weights(const anal_job_t *job, const anal_row_t *r, float *w)
 	}
 }
 
+// Real and imaginary part of spectrum bin 1 <= bin <= N/2, in either layout
+inline void spec_bin(const anal_job_t *job, int bin, float *re, float *im)
+{
+	const float *spec = job->spec;
+	const int N = job->N;
+	if (job->packed) {
+		*re = 2 * bin < N ? spec[2 * bin] : spec[1];
+		*im = 2 * bin < N ? spec[2 * bin + 1] : 0.f;
+	} else {
+		*re = spec[bin];
+		*im = N - bin > bin ? spec[N - bin] : 0.f;	// the Nyquist bin has no imaginary part
+	}
+}
+
 // One row of the image: row index i counts from the bottom (fmin)
 void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 {
 	const anal_row_t *r = &job->rows[i];
-	const float *spec = job->spec;
-	const int N = job->N, m = r->m, nb = r->nb, L = r->L;
+	const int m = r->m, nb = r->nb, L = r->L;
 	float *dst = job->out[job->h - 1 - i];
 
 	if (nb <= 0)
@@ -143,9 +167,8 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 	band_weights(job, r, q);
 	for (int k = nb - 1; k >= 0; k--) {
 		float v = q[k];
-		int bin = L + k + 1;
-		float re = spec[bin];
-		float im = N - bin > bin ? spec[N - bin] : 0.f;	// the Nyquist bin has no imaginary part
+		float re, im;
+		spec_bin(job, L + k + 1, &re, &im);
 		s[k + 1] = re * v;
 		s[m - 1 - k] = im * v;
 		// The quadrature partner: the band multiplied by i
@@ -172,10 +195,31 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 	memcpy(dst, row, copy * sizeof(float));
 }
 
+// The pieces of the split transform, phase by phase: each thread takes pieces
+// while there are any, then waits for the pieces others took
+void run_split_phases(anal_job_t *job)
+{
+	if (job->split == NULL)
+		return;
+	for (int ph = 0; ph < FFTF_SPLIT_PHASES; ph++) {
+		for (int p; (p = job->piece_next[ph].fetch_add(1)) < FFTF_SPLIT_PIECES; ) {
+			if (!fftf_split_piece(job->split, ph, p))
+				job->failed.store(1);
+			if (job->piece_done[ph].fetch_add(1) + 1 == FFTF_SPLIT_PIECES)
+				job->piece_done[ph].notify_all();
+		}
+		for (int d; (d = job->piece_done[ph].load()) < FFTF_SPLIT_PIECES; )
+			job->piece_done[ph].wait(d);
+	}
+}
+
 void *anal_worker_thread(void *arg)
 {
 	anal_job_t *job = (anal_job_t *) arg;
 	LOGBASE = job->logbase;	// for anything below that reads the thread's base
+	run_split_phases(job);
+	if (job->failed.load())
+		return NULL;
 
 	float *s = (float *) wrmalloc((size_t) job->max_m * sizeof(float));
 	float *q = (float *) wrmalloc((size_t) job->max_m * sizeof(float));
@@ -337,7 +381,8 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 		N = anal_transform_size(n, b, px_per_sample);
 		if (N == 0)
 			return anal_refuse(w_out, "the transform would be too large");
-		spec = (float *) wrcalloc(N, sizeof(float));
+		// Not zeroed: the transform below writes all of it, on every thread
+		spec = (float *) wrmalloc((size_t) N * sizeof(float));
 		hint_huge_pages(spec, (size_t) N * sizeof(float));
 	}
 	double Kd = round_even((double) px_per_sample * N);
@@ -362,9 +407,17 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 		return result;
 	}
 
+	// The forward transform runs in pieces on all the threads below when its
+	// size splits; otherwise here, whole
+	fftf_split_t split;
+	int packed = 0;
 	if (!own_spectrum) {
-		memcpy(spec, src, (size_t) n * sizeof(float));
-		fftf(spec, spec, N, 0);
+		packed = fftf_split_init(&split, src, n, spec, N);
+		if (!packed) {
+			memcpy(spec, src, (size_t) n * sizeof(float));
+			memset(&spec[n], 0, (size_t) (N - n) * sizeof(float));
+			fftf(spec, spec, N, 0);
+		}
 	}
 
 	anal_row_t *rows = (anal_row_t *) wrcalloc(h, sizeof(anal_row_t));
@@ -372,6 +425,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 
 	anal_job_t job;
 	job.spec = spec;
+	job.packed = packed;
 	job.N = N;
 	job.K = K;
 	job.w = w;
@@ -387,6 +441,12 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 			job.max_m = rows[i].m;
 	job.next_row = 0;
 	job.rows_done = 0;
+	job.split = packed ? &split : NULL;
+	for (int ph = 0; ph < FFTF_SPLIT_PHASES; ph++) {
+		job.piece_next[ph] = 0;
+		job.piece_done[ph] = 0;
+	}
+	job.failed = 0;
 
 	// Threads: as asked, or one per processor, no more than there are rows or
 	// than the buffers' memory allows
@@ -408,10 +468,16 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	for (int t = 1; t < threads; t++)
 		ks_thread_join_and_null(&handles[t]);
 	free(handles);
+	if (packed)
+		fftf_split_free(&split);
 
 	anal_progress = 1.;
 	free(rows);
 	free(spec);
+	if (job.failed.load()) {
+		free_2d((void **) result, 1);
+		return anal_refuse(w_out, "not enough memory for the transform");
+	}
 	return result;
 }
 

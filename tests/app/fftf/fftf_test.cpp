@@ -1,6 +1,7 @@
 // The engine's real FFT: layout, sign and scaling against a plain DFT, round
 // trips at the sizes the engine uses, and many threads transforming at once.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -162,6 +163,93 @@ TEST(Fftf, ManyThreadsAtOnce)
 		th.join();
 	for (int t = 0; t < 8; t++)
 		EXPECT_EQ(bad[t], 0) << "thread " << t;
+}
+
+// The split forward transform's packed layout, unpacked to fftf's half-complex one
+std::vector<float> unpack_split(const std::vector<float> &o)
+{
+	int n = o.size();
+	std::vector<float> hc(n);
+	hc[0] = o[0];
+	hc[n / 2] = o[1];
+	for (int k = 1; k < n / 2; k++) {
+		hc[k] = o[2 * k];
+		hc[n - k] = o[2 * k + 1];
+	}
+	return hc;
+}
+
+// Runs every piece of every phase, in reverse order within a phase when asked
+std::vector<float> run_split(const std::vector<float> &in, int n, bool reverse)
+{
+	std::vector<float> out(n, -7.f);
+	fftf_split_t t;
+	if (!fftf_split_init(&t, in.data(), in.size(), out.data(), n))
+		return {};
+	for (int ph = 0; ph < FFTF_SPLIT_PHASES; ph++)
+		for (int i = 0; i < FFTF_SPLIT_PIECES; i++)
+			EXPECT_EQ(fftf_split_piece(&t, ph, reverse ? FFTF_SPLIT_PIECES - 1 - i : i), 1);
+	fftf_split_free(&t);
+	return out;
+}
+
+TEST(Fftf, SplitForwardMatchesWholeTransform)
+{
+	// sizes as the analysis makes them (smooth up to 17), with and without padding
+	struct { int n, n_in; } cases[] = {
+		{65536, 65536},		// 256 x 128
+		{874800, 700000},	// zero-padded
+		{139264, 139263},	// a factor 17; an odd input leaves half of the last point zero
+		{180180, 90001},	// factors up to 13, short input
+	};
+	for (auto &c : cases) {
+		std::vector<float> x = random_signal(c.n_in, c.n), padded(c.n, 0.f);
+		std::copy(x.begin(), x.end(), padded.begin());
+		fftf(padded.data(), padded.data(), c.n, 0);
+		std::vector<float> got = run_split(x, c.n, false);
+		ASSERT_EQ((int) got.size(), c.n) << "n " << c.n;
+		EXPECT_LT(max_abs_diff(unpack_split(got).data(), padded.data(), c.n), 5e-5) << "n " << c.n;
+
+		// the pieces in another order, or on other threads, give the same bits
+		EXPECT_EQ(run_split(x, c.n, true), got) << "n " << c.n;
+	}
+}
+
+TEST(Fftf, SplitPiecesOnThreadsGiveTheSameBits)
+{
+	int n = 874800;
+	std::vector<float> x = random_signal(n, 11), ref = run_split(x, n, false), out(n);
+	fftf_split_t t;
+	ASSERT_TRUE(fftf_split_init(&t, x.data(), n, out.data(), n));
+	for (int ph = 0; ph < FFTF_SPLIT_PHASES; ph++) {
+		std::atomic<int> next(0), failed(0);
+		std::vector<std::thread> threads;
+		for (int k = 0; k < 5; k++)
+			threads.emplace_back([&]() {
+				for (int i; (i = next.fetch_add(1)) < FFTF_SPLIT_PIECES; )
+					if (!fftf_split_piece(&t, ph, i))
+						failed++;
+			});
+		for (auto &th : threads)
+			th.join();
+		EXPECT_EQ(failed.load(), 0);
+	}
+	fftf_split_free(&t);
+	EXPECT_EQ(out, ref);
+}
+
+TEST(Fftf, SplitRefusesWhatItCannotSplit)
+{
+	std::vector<float> x(200000, 0.5f), out(200000);
+	struct { const char *why; int n; } cases[] = {
+		{"odd", 177147},
+		{"small", 4096},
+		{"a large prime half", 2 * 65537},
+	};
+	for (auto &c : cases) {
+		fftf_split_t t;
+		EXPECT_EQ(fftf_split_init(&t, x.data(), c.n, out.data(), c.n), 0) << c.why;
+	}
 }
 
 TEST(Fftf, CosFast)

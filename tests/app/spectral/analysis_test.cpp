@@ -180,12 +180,22 @@ TEST(Analysis, ThreadsGiveTheSameImage)
 	std::vector<float> snd = sine(300, 1.5), b = sine(2500, 1.5, 0.3);
 	for (size_t i = 0; i < snd.size(); i++)
 		snd[i] += b[i] * (i % 3000 < 1500);
-	image_t one, many;
+	// long enough that the forward transform runs in pieces on the threads
+	int *sizes = nullptr;
+	ASSERT_GT(anal_transform_sizes(snd.size(), SR, s.h, s.fmax / SR, s.pps / SR, s.fmin / SR, s.bpo, s.min_bpo,
+		s.transition_pps, s.base, s.constant_tr, &sizes), 0);
+	EXPECT_TRUE(sizes[0] % 2 == 0 && sizes[0] >= 1 << 16) << sizes[0];
+	free(sizes);
+	image_t one;
 	one.p = s.run(snd, &one.w, 1);
-	many.p = s.run(snd, &many.w, 8);
-	ASSERT_TRUE(one.p && many.p);
-	ASSERT_EQ(one.w, many.w);
-	EXPECT_EQ(memcmp(one.p[0], many.p[0], sizeof(float) * one.w * s.h), 0);
+	ASSERT_NE(one.p, nullptr);
+	for (int threads : {2, 3, 8, 0}) {
+		image_t many;
+		many.p = s.run(snd, &many.w, threads);
+		ASSERT_NE(many.p, nullptr) << threads;
+		ASSERT_EQ(one.w, many.w) << threads;
+		EXPECT_EQ(memcmp(one.p[0], many.p[0], sizeof(float) * one.w * s.h), 0) << threads << " threads";
+	}
 }
 
 TEST(Analysis, ConstantTimeResolutionWidensLowBands)
