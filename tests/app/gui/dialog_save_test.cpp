@@ -216,9 +216,13 @@ TEST_F(SaveDoc, TheHistoryIsSavedAsACopyAndRecordingGoesOn)
 TEST_F(SaveDoc, AFailedSaveSaysSoAndRecordsNothing)
 {
 	write_text_file(folder.path("blocker"), "a file, not a folder");
-	struct { int radio; const char *name; } cases[] = {
-		{SAVE_PNG, "blocker/a.png"}, {SAVE_WAV, "blocker/a.wav"}, {SAVE_STATUS, "blocker/a.mva"},
-		{SAVE_HISTORY, "blocker/a.mva"}, {SAVE_TIFF, "blocker/a.tif"}, {SAVE_AIFF, "blocker/a.aif"},
+	const std::string not_saved = "Save: The file ";
+	struct { int radio; const char *name; std::string said; } cases[] = {
+		{SAVE_PNG, "blocker/a.png", not_saved}, {SAVE_WAV, "blocker/a.wav", not_saved},
+		{SAVE_STATUS, "blocker/a.mva", not_saved}, {SAVE_HISTORY, "blocker/a.mva", not_saved},
+		{SAVE_TIFF, "blocker/a.tif", not_saved}, {SAVE_AIFF, "blocker/a.aif", not_saved},
+		// a quote would end the recorded line's path early
+		{SAVE_PNG, "a\"b.png", "File name not usable"},
 	};
 	d.rec("Gamma 2");	// a history to copy
 	size_t before = hist.lines().size();
@@ -228,7 +232,9 @@ TEST_F(SaveDoc, AFailedSaveSaysSoAndRecordsNothing)
 		testing::internal::CaptureStderr();
 		EXPECT_EQ(save(c.radio, path), 0) << c.name;
 		std::string err = testing::internal::GetCapturedStderr();
-		EXPECT_NE(err.find("Save: The file " + path + " was not saved"), std::string::npos) << c.name << ": " << err;
+		EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ": " << err;
+		EXPECT_EQ(c.said != not_saved || err.find(path + " was not saved") != std::string::npos, true) << c.name << ": " << err;
+		EXPECT_FALSE(exists(path)) << c.name;
 		EXPECT_EQ(hist.lines().size(), before) << c.name;
 	}
 }
