@@ -157,12 +157,51 @@ float calc_subtriangle_pixel_weight(float2 p0, float2 p1)
 	return calc_right_triangle_pixel_weight(r1) - calc_right_triangle_pixel_weight(r0);
 }
 
+// Compressed textures (format 20) are read with the format's default
+// parameters, whatever their header says: blocks of 8 x 8 pixels, 240 bits
+// each (two colours of three 8-bit channels, then 64 three-bit indices),
+// odd block rows shifted left by 4 pixels, the blocks from bit 64 on
+ulong compressed_block_count(ulong w, ulong h)
+{
+	ulong rows = (h + 7) / 8;
+	return (rows + 1) / 2 * ((w + 7) / 8) + rows / 2 * ((w + 11) / 8);
+}
+
+// n bits (1 to 8) from bit position bit, most significant bit first
+uint stream_bits(global const uchar *s, ulong bit, int n)
+{
+	ulong i = bit >> 3;
+	int shift = (int) (bit & 7);
+	uint v = (uint) s[i] << 8;
+	if (shift + n > 8)
+		v |= s[i + 1];	// only when the field reaches into the next byte
+	return (v >> (16 - n - shift)) & ((1u << n) - 1u);
+}
+
+float4 read_compressed_pixel(global const uchar *im, int w, int x, int y)
+{
+	int by = y >> 3, q = (by & 1) ? 4 : 0, bx = (x + q) >> 3;
+	ulong block = ((ulong) (by + 1) >> 1) * (ulong) ((w + 7) / 8) + ((ulong) by >> 1) * (ulong) ((w + 11) / 8) + (ulong) bx;
+	ulong bit = 64 + 240 * block;
+	int px = x - (bx * 8 - q), py = y - by * 8;
+	float t = (float) stream_bits(im, bit + 48 + 3 * (ulong) (py * 8 + px), 3) * (1.f / 7.f);
+	float c[3];
+	for (int k = 0; k < 3; k++)
+	{
+		float c0 = (float) stream_bits(im, bit + 8 * k, 8) * (1.f / 255.f);
+		float c1 = (float) stream_bits(im, bit + 24 + 8 * k, 8) * (1.f / 255.f);
+		c[k] = Lab_L_to_linear(c0 + (c1 - c0) * t);
+	}
+	return (float4) (c[0], c[1], c[2], 1.f);
+}
+
 // Bytes of a picture of w x h pixels in format fmt, 0 for the unknown formats
 ulong image_bytes(int fmt, ulong w, ulong h)
 {
 	ulong n = w * h;
 	switch (fmt)
 	{
+		case 20:	return 8 + 30 * compressed_block_count(w, h);
 		case 0:	return n * 16;
 		case 1: case 2: case 31: case 41:	return n * 4;
 		case 3:	return n * 8;
@@ -228,6 +267,7 @@ float4 read_pixel(global const uchar *im, int fmt, int w, int h, int x, int y)
 				Y = (Y - 16.f) * (255.f / 219.f);
 			return yuv_to_lrgb(Y, U - 128.f, V - 128.f);
 		}
+		case 20:	return read_compressed_pixel(im, w, x, y);
 		case 31: case 41:	return (float4) (f[i], 0.f, 0.f, 1.f);
 		case 32:	return (float4) (f[i * 2], f[i * 2 + 1], 0.f, 1.f);
 		case 33:	return (float4) (f[i * 3], f[i * 3 + 1], f[i * 3 + 2], 1.f);

@@ -11,6 +11,7 @@
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/drawqueue_cl.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
+#include "support/graphics/texture_compression.h"
 #include "support/libraries/data_cl.h"
 #include "support/libraries/opencl_context.h"
 #include "opencl_test_env.h"
@@ -193,6 +194,49 @@ TEST_F(ClQueue, KernelMatchesTheCpuRenderer)
 		EXPECT_GT(lit, 20) << sc.name << ": the scene draws something";
 	}
 	EXPECT_GT(fb->data_cl_size, (size_t) 1 << 20) << "the large blit grew the data buffers";
+}
+
+// The kernel reads compressed textures (format 20) itself: a blit of one
+// draws what a blit of its decoded float picture draws. 21 x 13 pixels: the
+// shifted odd block rows and the partial blocks at the right and bottom
+TEST_F(ClQueue, CompressedTextureBlitsAsItsDecodedPicture)
+{
+	if (opencl_expected_missing())
+		GTEST_SKIP() << "needs a device; the CPU renderer draws no compressed textures";
+	ASSERT_TRUE(cl_ready);
+	raster_t *src = picture(IMAGE_USE_FRGB, 21, 13);
+	for (int i = 0; i < 21 * 13; i++)	// sharper detail than the smooth ramps, so indices vary
+		if ((i * 7) % 5 == 0)
+			src->f[i] = frgb_t{0.9f, 0.05f, 0.3f, 1.f};
+	raster_t c = frgb_to_compressed_texture(*src, NULL);
+	ASSERT_NE(c.buf, nullptr);
+	ASSERT_EQ(c.buf_fmt, BUF_FMT_COMPRESSED);
+	compression_param_t p;
+	size_t data_bit = 0;
+	ASSERT_TRUE(compressed_texture_read_header(c.buf, c.buf_size, c.dim, &p, &data_bit));
+	ASSERT_EQ(data_bit, 64u) << "the default parameters' blocks start where the kernel reads them";
+	c.table_index = -1;
+	rasters.push_back(c);
+	raster_t d = compressed_texture_to_frgb(c);
+	ASSERT_NE(d.f, nullptr);
+	for (int i = 0; i < 21 * 13; i++)
+		d.f[i].a = 1.f;
+	d.table_index = -1;
+	rasters.push_back(d);
+	raster_t *compressed = &rasters[rasters.size() - 2], *decoded = &rasters.back();
+
+	for (xy_t scale : {xy(2.5, 2.5), xy(0.8, 1.3)})
+	{
+		std::vector<srgb_t> cpu, from_compressed, from_decoded;
+		render([&] { blit_scale_dq(compressed, 2, scale, xy(4.3, 3.1)); }, &cpu, &from_compressed);
+		render([&] { blit_scale_dq(decoded, 2, scale, xy(4.3, 3.1)); }, &cpu, &from_decoded);
+		diff_t diff = compare_rgb(from_compressed, from_decoded);
+		EXPECT_LE(diff.max, 1) << "scale " << scale.x;
+		long lit = 0;
+		for (auto &px : from_compressed)
+			lit += px.r + px.g + px.b > 0;
+		EXPECT_GT(lit, 100) << "the compressed texture draws";
+	}
 }
 
 TEST_F(ClQueue, DitheringStaysCloseToThePlainRounding)
