@@ -3,6 +3,7 @@
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_about.h"
 #include "app/gui/dialog_crop_duration.h"
+#include "app/gui/dialog_import.h"
 #include "app/gui/dialog_new_file.h"
 #include "app/gui/dialog_save.h"
 #include "app/gui/key_flags.h"
@@ -93,6 +94,7 @@ void dialog_on_give(dialog_on_t *d)
 }
 
 // In the order the windows are registered; later ones open in front
+static dialog_on_t dialog_on_open = {&key.open_window_open, 0};
 static dialog_on_t dialog_on_console = {&key.console_open, 0};
 static dialog_on_t dialog_on_new_file = {&key.new_file_open, 0};
 static dialog_on_t dialog_on_save = {&key.save_format_open, 0};
@@ -102,6 +104,10 @@ static dialog_on_t dialog_on_crop = {&key.crop_duration_open, 0};
 void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
 {
 	const rect_t no_parent = rect(xy(NAN, NAN), xy(NAN, NAN));
+	// the Open window first; a drop opens it and Load closes it: the slot follows at once
+	dialog_on_take(&dialog_on_open);
+	dialog_import_root(s, ctrl, screen_dirty, &dialog_on_open.on, dialogs_drew);
+	dialog_on_open.slot->store(dialog_on_open.on ? 1 : 0);
 	dialog_on_take(&dialog_on_console);
 	dialog_console_root(s, ctrl, screen_dirty, &dialog_on_console.on, dialogs_drew);
 	// F3 toggled the plain flag: the slot follows at once, as others read it
@@ -122,6 +128,7 @@ void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, i
 
 	window_manager();
 
+	dialog_on_give(&dialog_on_open);
 	dialog_on_give(&dialog_on_console);
 	for (auto &w : wins)
 		dialog_on_give(w.d);

@@ -1,5 +1,6 @@
 // dialog_new_file.cpp: see dialog_new_file.h
 #include "app/gui/dialog_new_file.h"
+#include "app/gui/file_flow.h"
 #include "app/gui/key_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/io/command_reader.h"
@@ -19,7 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
-new_file_dialog_t new_file_dialog = {{}, {}, 0, 0, NEW_SEC_RADIO, NEW_BPO_RADIO};
+new_file_dialog_t new_file_dialog = {{}, {}, 0, 0, NEW_SEC_RADIO, NEW_BPO_RADIO, 0};
 
 const char *new_file_layout_lines[] = {
 	"v 1 3;1 0;6", "",
@@ -203,6 +204,27 @@ int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, panel_
 	return 1;
 }
 
+int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty)
+{
+	char msg[512];
+	if (d->create_wait)
+	{
+		if (key.save_format_open)
+			return 0;
+		d->create_wait = 0;
+		return new_file_create(&d->layout, d->hor_mode, s, ctrl, screen_dirty);
+	}
+	if (pressed == 0)
+		return 0;
+	// a bad field is told by new_file_create before any question is asked
+	if (new_file_check_fields(&d->layout, d->hor_mode, msg, sizeof msg) && file_flow_ask_save(s))
+	{
+		d->create_wait = 1;
+		return 0;
+	}
+	return new_file_create(&d->layout, d->hor_mode, s, ctrl, screen_dirty);
+}
+
 // A text edit drawn in an insert rectangle of the label drawn before it
 static int new_file_inset_edit(gui_layout_t *layout, int id, int rect_index)
 {
@@ -216,6 +238,8 @@ void dialog_new_file(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty,
 	gui_layout_t *l = &d->layout;
 	gui_layout_init_pos_scale(l, 0, xy(0., 0.), 2., xy(-3.75, 2.));
 	make_gui_layout(l, new_file_layout_lines, new_file_layout_count, "Miravolantex New...");
+	if (dialog_first_run())
+		d->create_wait = 0;	// a wait left by a window closed by its close box is over
 	if ((dialog_first_run() && d->init == 0) || d->reinit)
 	{
 		d->init = 1;
@@ -263,9 +287,13 @@ void dialog_new_file(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty,
 	}
 
 	// the window stays open when a field is bad, so it can be mended
-	if ((ctrl_button_fromlayout(l, NEW_CREATE) || create) && new_file_create(l, d->hor_mode, s, ctrl, screen_dirty))
+	create |= ctrl_button_fromlayout(l, NEW_CREATE);
+	if (new_file_create_step(d, create, s, ctrl, screen_dirty))
 		dialog_close();
 	if (ctrl_button_fromlayout(l, NEW_CANCEL))
+	{
+		d->create_wait = 0;
 		dialog_close();
+	}
 	dialog_edit_grid(l);
 }

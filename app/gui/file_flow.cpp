@@ -53,12 +53,18 @@ static void stop_paint_queue()
 	key.paint_queue_stop = 0;
 }
 
-int file_flow_open(sound_state_t *s, const char *path)
+int file_flow_ask_save(const sound_state_t *s)
 {
-	if (s == NULL || s->img == NULL || path == NULL || path[0] == 0)
+	if (!has_document(s))
 		return 0;
-	if (!command_path_ok("Open", path, 0))
+	if (!message_box_yesno("Save the current project to file before closing it?", "Save before closing"))
 		return 0;
+	key.save_format_open = 1;
+	return 1;
+}
+
+void file_flow_new_document(sound_state_t *s, const char *path)
+{
 	wrfprintf(stdout, "Opening file : %s\n", path);
 	stop_paint_queue();
 	s->img->display_stopped = 1;
@@ -76,6 +82,15 @@ int file_flow_open(sound_state_t *s, const char *path)
 		fclose(cmd_out_file);
 		cmd_out_file = NULL;
 	}
+}
+
+int file_flow_open(sound_state_t *s, const char *path)
+{
+	if (s == NULL || s->img == NULL || path == NULL || path[0] == 0)
+		return 0;
+	if (!command_path_ok("Open", path, 0))
+		return 0;
+	file_flow_new_document(s, path);
 	int redraw = 0;
 	// a project is its own list of lines: replayed, and copied into the new
 	// history by the loader (an "Open" line of it would read nothing)
@@ -105,14 +120,8 @@ static void open_step(int *argv_state, sound_state_t *s)
 	// the save asked for is over once its window has closed: the open goes on
 	if (key.save_before_close_pending == 1 && !key.save_format_open)
 		key.save_before_close_pending = 2;
-	if ((key.native_open_req || key.reopen_req) && has_document(s) && key.save_before_close_pending == 0)
-	{
-		if (message_box_yesno("Save the current project to file before closing it?", "Save before closing"))
-		{
-			key.save_format_open = 1;
-			key.save_before_close_pending = 1;
-		}
-	}
+	if ((key.native_open_req || key.reopen_req) && key.save_before_close_pending == 0 && file_flow_ask_save(s))
+		key.save_before_close_pending = 1;
 	if (!(key.native_open_req || key.reopen_req || *argv_state < 0) || key.save_before_close_pending == 1)
 		return;
 

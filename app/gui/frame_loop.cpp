@@ -185,8 +185,7 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 		lossless_size_check(s);
 	frame_actions(f, s);	// the requests of key in their fixed order
 
-	// Later: the Open window, before the others
-	// the console, the dialogs registered by their on-flags, the window manager
+	// the Open window, the console, the dialogs registered by their on-flags, the window manager
 	f->dialogs_drew = 0;
 	dialogs_frame(s, ctrl, &f->screen_dirty, &f->dialogs_drew);
 	if (f->dialogs_drew)

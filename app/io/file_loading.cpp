@@ -323,6 +323,17 @@ int load_file_caller(sound_state_t *s, const char *path)
 	return start_load(s, path, 0, 0, 0, 1);
 }
 
+int load_file_start_thread(sound_state_t *s, const char *path, int import, int h_mode, int v_mode)
+{
+	return start_load(s, path, import, h_mode, v_mode, 1);
+}
+
+int load_file_pending(const sound_state_t *s)
+{
+	// thread is written by the main thread alone (started here, joined by the reception)
+	return s && (s->load.thread || s->load.done.load(std::memory_order_acquire));
+}
+
 // The file name as a layer name that reads back whole from its "New layer" line
 static void layer_name_of(const char *path, char *out, size_t size)
 {

@@ -69,6 +69,12 @@ int load_file_for_command(sound_state_t *s, const char *path, int import, int h_
 // Starts the loader of an "Open" of path as a thread; 1 when started, 0 when the
 // path resolves to nothing, -1 for an archive or while a load runs or waits
 int load_file_caller(sound_state_t *s, const char *path);
+// The same for an "Open" or "Import" with its modes, as the Open window gives
+// them: the line is recorded by the caller and never run, so the command reader
+// stays on the main thread while the file is read and analysed
+int load_file_start_thread(sound_state_t *s, const char *path, int import, int h_mode, int v_mode);
+// 1 while a load runs on its thread or its result waits to be taken in (main thread)
+int load_file_pending(const sound_state_t *s);
 // Takes a finished s->load into the document (main thread); nothing unless done
 void loaded_file_reception(sound_state_t *s);
 // Records the analysis settings in the history without running them, so that a
