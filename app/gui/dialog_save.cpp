@@ -209,6 +209,9 @@ void dialog_save_format_all_types(sound_state_t *s, panel_control_t *ctrl, int *
 	save_dialog_t *d = &save_dialog;
 	gui_layout_init_pos_scale(&d->layout, 0, xy(0., 0.), 1., xy(-4.5, 5.));
 	make_gui_layout(&d->layout, save_layout_lines, save_layout_count, "Save format all types");
+	// a window closed while hidden never asks for a file when it opens again
+	if (dialog_first_run())
+		d->proceed_state = 0;
 
 	if (d->proceed_state == 1 || d->proceed_state == 2)
 	{

@@ -403,4 +403,22 @@ TEST_F(SaveWindow, AFileNamedOnlyWithTheExtensionAddedIsReplacedOnlyWhenTheUserS
 	EXPECT_TRUE(save_lines(hist).empty());
 }
 
+TEST_F(SaveWindow, AWindowClosedWhileHiddenOpensAgainWithoutTheNativeDialog)
+{
+	std::string chosen = folder.path("song");
+	ScopedEnv a("MIRAVOLANTEX_DIALOG_ANSWER", chosen.c_str());
+	key.save_format_open = 1;
+	ASSERT_EQ(frame(), 1);
+	save_dialog.proceed_state = 1;
+	EXPECT_EQ(frame(), 0);
+	key.save_format_open = 0;	// closed from elsewhere meanwhile
+	EXPECT_EQ(frame(), 0);
+	key.save_format_open = 1;
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(frame(), 1) << i << ": shown, not hidden on to a save";
+	EXPECT_FALSE(exists(chosen + ".wav"));
+	EXPECT_EQ(save_dialog.proceed_state, 0);
+	EXPECT_TRUE(save_lines(hist).empty());
+}
+
 } // namespace
