@@ -123,12 +123,12 @@ TEST(BuiltinBundle, EachBlockHoldsItsGlyphsInItsRange)
 		{0x0250, 0x02AF, "ipa.txt", 94},
 		{0x0300, 0x036F, "combining_diacritical_marks.txt", 15},
 		{0x0370, 0x03FF, "greek.txt", 92},
-		{0x0400, 0x052F, "cyrillic.txt", 213},
+		{0x0400, 0x052F, "cyrillic.txt", 223},
 		{0x0530, 0x058F, "armenian.txt", 80},
 		{0x0590, 0x05FF, "hebrew.txt", 88},
 		{0x0600, 0x06FF, "arabic.txt", 245},
-		{0xFB50, 0xFDFF, "arabic_forms_a.txt", 121},
-		{0xFE70, 0xFEFF, "arabic_forms_b.txt", 139},
+		{0xFB50, 0xFDFF, "arabic_forms_a.txt", 588},
+		{0xFE70, 0xFEFF, "arabic_forms_b.txt", 140},
 		{0x2070, 0x209F, "superscripts_subscripts.txt", 29},
 		{0x2190, 0x21FF, "arrows.txt", 30},
 		{0x2200, 0x22FF, "math_operators.txt", 39},
@@ -343,6 +343,37 @@ TEST_F(BuiltinFont, ExtendedArabicLettersDrawTheirMarks)
 		ASSERT_TRUE(l && k) << std::hex << c.letter;
 		EXPECT_EQ(l->codepoint, c.letter);
 		EXPECT_GT(l->obj->count, k->obj->count) << std::hex << c.letter << " against " << c.skeleton;
+	}
+}
+
+TEST_F(BuiltinFont, ArabicLigaturesAreTheirLettersFormsSetRightToLeft)
+{
+	// A ligature of the forms block draws its letters in the joining forms
+	// they take inside it (as the presentation forms draw them), set as text
+	// sets them: each letter's advance is its width plus the letter spacing
+	ASSERT_NE(f, nullptr);
+	struct { uint32_t lig; uint32_t forms[4]; } cases[] = {
+		{0xFC08, {0xFE91, 0xFEE2}},			// beh initial, meem final
+		{0xFCCA, {0xFEDF, 0xFEA4}},			// lam initial, hah medial
+		{0xFDF2, {0xFE8D, 0xFEDF, 0xFEE0, 0xFEEA}},	// alef, lam, lam, heh final
+	};
+	for (auto &c : cases) {
+		letter_t *l = get_dominant_letter(f, c.lig, NULL);
+		ASSERT_NE(l, nullptr) << std::hex << c.lig;
+		EXPECT_EQ(l->codepoint, c.lig);
+		int segments = 0, n = 0;
+		double width = 0.;
+		for (uint32_t form : c.forms) {
+			if (form == 0)
+				break;
+			letter_t *p = get_dominant_letter(f, form, NULL);
+			ASSERT_NE(p, nullptr) << std::hex << form;
+			segments += p->obj->count;
+			width += p->width + (n++ ? 1.5 : 0.);
+		}
+		EXPECT_EQ(l->obj->count, segments) << std::hex << c.lig;
+		EXPECT_NEAR(l->width, width, 0.01) << std::hex << c.lig;
+		EXPECT_NEAR(l->bl, 0., 1e-9) << std::hex << c.lig;
 	}
 }
 
