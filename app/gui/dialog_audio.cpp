@@ -383,14 +383,12 @@ static void audio_select_menus(gui_layout_t *l)
 	gui_layout_selmenu_set_entry_id(sel < 0 ? 0 : sel, l, AUDIO_DEVICE_MENU);
 }
 
-// Menu 10: another driver. Its device list decides the device: the same
-// number when it has one, else its first.
-static void audio_driver_chosen(audio_output_dialog_t *d, sound_state_t *s)
+int audio_output_choose_driver(audio_output_dialog_t *d, sound_state_t *s, int index)
 {
 	gui_layout_t *l = &d->layout;
-	const char *driver = SDL_GetAudioDriver(get_selmenu_selid_fromlayout(l, AUDIO_DRIVER_MENU));
-	if (driver == NULL)
-		return;
+	const char *driver = index >= 0 && index < SDL_GetNumAudioDrivers() ? SDL_GetAudioDriver(index) : NULL;
+	if (driver == NULL || s == NULL)
+		return 0;
 	char name[64];
 	copy_name(name, sizeof name, driver);
 	close_sdl_audio(s);
@@ -405,8 +403,10 @@ static void audio_driver_chosen(audio_output_dialog_t *d, sound_state_t *s)
 		gui_layout_selmenu_set_entry_id(dev, l, AUDIO_DEVICE_MENU);
 	}
 	// a driver that doesn't start is told and undone by the reopening
-	if (audio_output_reopen(d, s, name, dev_name, SOUND_SAMPLERATE, SOUND_BUFFERLEN) == 0)
+	int ok = audio_output_reopen(d, s, name, dev_name, SOUND_SAMPLERATE, SOUND_BUFFERLEN);
+	if (ok == 0)
 		audio_select_menus(l);
+	return ok;
 }
 
 static void audio_device_menu(audio_output_dialog_t *d, sound_state_t *s)
@@ -436,7 +436,7 @@ static void audio_driver_menu(audio_output_dialog_t *d, sound_state_t *s)
 	count = count < 0 ? 0 : count;
 	gui_layout_selmenu_set_count(count, l, AUDIO_DRIVER_MENU);
 	if (ctrl_selmenu_fromlayout(l, AUDIO_DRIVER_MENU))
-		audio_driver_chosen(d, s);
+		audio_output_choose_driver(d, s, get_selmenu_selid_fromlayout(l, AUDIO_DRIVER_MENU));
 	for (int i = 0; i < count; i++)
 	{
 		const char *name = SDL_GetAudioDriver(i);

@@ -92,5 +92,9 @@ int audio_typed_value(const char *text, double lo, double hi, int *out);
 // log, the previous driver, device, rate and buffer are open again, nothing
 // is stored, and 0 returned.
 int audio_output_reopen(audio_output_dialog_t *d, sound_state_t *s, const char *driver, const char *device, int rate, int buffer);
+// Menu 10's choice of driver index: SDL's audio restarts with it and the
+// output reopens on the device of the same number, or on its first device
+// when the new driver lists fewer. As audio_output_reopen on failure.
+int audio_output_choose_driver(audio_output_dialog_t *d, sound_state_t *s, int index);
 // The log lines of a reopening that worked: resampling, another buffer size, a changed rate
 void audio_output_log_format(audio_output_dialog_t *d);

@@ -155,6 +155,12 @@ struct AudioDialog : ::testing::Test {
 TEST_F(AudioDialog, TheLimiterSettingsReachWhatTheCallbackRunsAndUnusableOnesKeepTheirValue)
 {
 	limiter_set_settings(&d.s, 1, -6., 2.3, 2.3);
+	// the callback runs and limits meanwhile
+	const int64_t pulled = audio_buffers_pulled.load();
+	SDL_PauseAudioDevice((SDL_AudioDeviceID) d.s.device, 0);
+	for (int i = 0; i < 20000 && audio_buffers_pulled.load() < pulled + 2; i++)
+		SDL_Delay(1);
+	ASSERT_GE(audio_buffers_pulled.load(), pulled + 2) << "the device never pulled a buffer";
 	struct { const char *name; double thr, sustain, release; double want_thr, want_sustain, want_release; } cases[] = {
 		{"set", -12., 0.5, 1., -12., 0.5, 1.},
 		{"not finite keeps", NAN, INFINITY, -INFINITY, -12., 0.5, 1.},
@@ -163,7 +169,6 @@ TEST_F(AudioDialog, TheLimiterSettingsReachWhatTheCallbackRunsAndUnusableOnesKee
 	};
 	for (auto &c : cases)
 	{
-		// the device runs its callback meanwhile
 		limiter_set_settings(&d.s, 1, c.thr, c.sustain, c.release);
 		EXPECT_EQ(out_limiter.threshold_db, c.want_thr) << c.name;
 		EXPECT_DOUBLE_EQ(out_limiter.threshold, db_to_vol(c.want_thr)) << c.name;
@@ -326,6 +331,28 @@ TEST_F(AudioWindows, ATypedRateIsTakenOnlyWhenItIsANumber)
 		EXPECT_EQ(audio_output_dialog.typed_rate, c.want) << c.text;
 	}
 	EXPECT_EQ(SOUND_SAMPLERATE, 44100) << "only Apply reopens";
+}
+
+TEST_F(AudioWindows, ADriverWithFewerDevicesOpensItsFirst)
+{
+	if (!has_driver("disk"))
+		GTEST_SKIP() << "this SDL has no disk driver";
+	setenv("SDL_DISKAUDIOFILE", folder.path("out.raw").c_str(), 1);
+	frame((window_func_t) dialog_audio_output);
+	gui_layout_t *l = &audio_output_dialog.layout;
+	int disk = -1;
+	for (int i = 0; i < SDL_GetNumAudioDrivers(); i++)
+		if (strcmp(SDL_GetAudioDriver(i), "disk") == 0)
+			disk = i;
+	gui_layout_selmenu_set_entry_id(5, l, AUDIO_DEVICE_MENU);	// a number the disk driver hasn't
+	ASSERT_EQ(audio_output_choose_driver(&audio_output_dialog, &d.s, disk), 1) << log();
+	EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
+	EXPECT_EQ(get_selmenu_selid_fromlayout(l, AUDIO_DEVICE_MENU), 0);
+	EXPECT_GT(d.s.device, 0);
+	EXPECT_EQ(pref("Audio output:Preferred driver"), "disk");
+	EXPECT_EQ(audio_output_choose_driver(&audio_output_dialog, &d.s, -1), 0) << "no such entry";
+	EXPECT_EQ(audio_output_choose_driver(&audio_output_dialog, &d.s, SDL_GetNumAudioDrivers()), 0);
+	EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "disk") << "nothing changed";
 }
 
 TEST_F(AudioWindows, AValueTypedIntoALimiterKnobReachesTheLimiterAndThePreferences)
