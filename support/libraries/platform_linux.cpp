@@ -219,13 +219,14 @@ static char *file_dialog(int save, const char *filter)
 			"Install the package zenity (sudo apt-get install zenity) to open and save files.", "No file dialog", 0);
 		return NULL;
 	}
-	if (status != 0 || out[0] == '\0') {	// cancelled
-		free(out);
-		return NULL;
-	}
 	size_t len = strlen(out);
 	if (len && out[len-1] == '\n')
 		out[len-1] = '\0';
+	// cancelled, or nothing chosen: an empty path would open or save nothing
+	if (status != 0 || out[0] == '\0') {
+		free(out);
+		return NULL;
+	}
 	return out;
 }
 

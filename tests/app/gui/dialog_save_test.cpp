@@ -150,6 +150,29 @@ TEST(SavePath, TheFormatsExtensionIsAppendedUnlessTheNameHasOne)
 	EXPECT_EQ(save_path_with_extension("/tmp/a", 29), nullptr);
 }
 
+TEST(OpenDialog, TheChosenPathIsCopiedOnlyWhenItFitsItsBuffer)
+{
+	std::string fits(63, 'a'), too_long(64, 'b');
+	fits[0] = too_long[0] = '/';
+	struct { const char *name; std::string answer; size_t size; int ret; std::string dst; } cases[] = {
+		{"a path", "/tmp/a b; $(x).wav", 64, 1, "/tmp/a b; $(x).wav"},
+		{"just fits", fits, 64, 1, fits},
+		{"one byte too long", too_long, 64, 0, ""},
+		{"cancelled", "", 64, 0, ""},
+	};
+	for (auto &c : cases)
+	{
+		ScopedEnv a("MIRAVOLANTEX_DIALOG_ANSWER", c.answer.c_str());
+		// exactly size bytes, so a copy past its end is caught
+		std::vector<char> dst(c.size, 'x');
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(open_file_dialog_mv(dst.data(), dst.size()), c.ret) << c.name;
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(std::string(dst.data()), c.dst) << c.name;
+	}
+	EXPECT_EQ(open_file_dialog_mv(NULL, 64), 0);
+}
+
 // A document of 30 x 11 pixels with a pattern in its one layer
 struct SaveDoc : ::testing::Test {
 	TempFolder folder{"save_dialog"};

@@ -167,6 +167,45 @@ TEST_F(Platform, AMissingZenityIsToldAndTheDialogGivesNothing)
 	}
 }
 
+// zenity itself, played by a script that logs its arguments one a line and
+// answers as told: the path on standard output, then its exit status
+TEST_F(Platform, ZenitysAnswerIsTheChosenPathAndItsFailureACancel)
+{
+	std::string args = std::string(dir) + "/args", reply = std::string(dir) + "/reply", script = std::string(dir) + "/zenity";
+	FILE *f = fopen(script.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > '%s'\nhead -n 1 '%s'\nexit $(tail -n 1 '%s')\n",
+		args.c_str(), reply.c_str(), reply.c_str());
+	fclose(f);
+	chmod(script.c_str(), 0755);
+	scoped_env answer("MIRAVOLANTEX_DIALOG_ANSWER", NULL), path("PATH", (std::string(dir) + ":/usr/bin:/bin").c_str());
+
+	struct { const char *name; std::string reply; int save; const char *got; } cases[] = {
+		{"open", "/tmp/a b; $(touch x).wav\n0", 0, "/tmp/a b; $(touch x).wav"},
+		{"save", "/tmp/song\n0", 1, "/tmp/song"},
+		{"cancelled", "\n1", 1, NULL},
+		{"nothing chosen", "\n0", 0, NULL},
+	};
+	for (auto &c : cases) {
+		FILE *r = fopen(reply.c_str(), "wb");
+		ASSERT_NE(r, nullptr);
+		fprintf(r, "%s\n", c.reply.c_str());
+		fclose(r);
+		char *p = c.save ? save_file_dialog("Sound\1*.wav") : open_file_dialog("Sound\1*.wav");
+		EXPECT_EQ(p ? std::string(p) : "<none>", c.got ? c.got : "<none>") << c.name;
+		free(p);
+		// the arguments zenity got are the ones built for the filter, each whole
+		char **argv = mac_file_dialog_argv(c.save, "Sound\1*.wav");
+		std::string expect;
+		for (int i = 1; argv[i]; i++)
+			expect += std::string(argv[i]) + "\n";
+		for (int i = 0; argv[i]; i++)
+			free(argv[i]);
+		free(argv);
+		EXPECT_EQ(read_file(args), expect) << c.name;
+	}
+}
+
 TEST_F(Platform, OpenerGetsOneArgumentAndNoShell)
 {
 	std::string out = std::string(dir) + "/args", script = std::string(dir) + "/opener";
