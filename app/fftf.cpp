@@ -258,6 +258,41 @@ int fftf(float *in, float *out, int n, int mode)
 	return 0;
 }
 
+int fftf_inverse_bins(float *bins, float *out, int n)
+{
+	if (n < 2 || bins == NULL || out == NULL) {
+		if (out && n > 0)
+			memset(out, 0, (size_t) n * sizeof(float));
+		return -1;
+	}
+	fftwf_complex *c = (fftwf_complex *) bins;
+	int aligned = fftwf_alignment_of(out) == 0 && fftwf_alignment_of(bins) == 0;
+	fftwf_plan plan = find_plan(n, 1, aligned, out, c);
+	if (plan == NULL) {
+		wrfprintf(stderr, "fftf_inverse_bins(): FFTW could not plan a transform of %d points\n", n);
+		memset(out, 0, (size_t) n * sizeof(float));
+		return -1;
+	}
+	fftwf_execute_dft_c2r(plan, c, out);
+	return 0;
+}
+
+float *fftf_alloc_bins(int n)
+{
+	if (n < 1)
+		return NULL;
+	size_t bytes = ((size_t) n / 2 + 1) * sizeof(fftwf_complex);
+	float *p = (float *) fftwf_malloc(bytes);
+	if (p)
+		memset(p, 0, bytes);
+	return p;
+}
+
+void fftf_free_bins(float *bins)
+{
+	fftwf_free(bins);
+}
+
 float cosfastf(float x)
 {
 	float u, v, v2;

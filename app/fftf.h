@@ -27,6 +27,19 @@ struct fftwf_plan_s;
 // copied into out first and left unchanged). Returns 0.
 int fftf(float *in, float *out, int n, int mode);
 
+// The inverse transform of n/2 + 1 complex bins (re, im interleaved: Re X_0,
+// Im X_0, Re X_1, ...) into n real samples in out, for a caller that builds a
+// sparse spectrum straight in that layout rather than half-complex. Not
+// scaled: fftf's inverse of the same bins is this times 1/sqrt(n), which the
+// caller folds into its bins. bins is destroyed (FFTW's complex-to-real transform works
+// in it); bins allocated with fftf_alloc_bins take the SIMD plans. Returns 0,
+// or -1 with out zeroed when n < 2 or no plan can be made.
+int fftf_inverse_bins(float *bins, float *out, int n);
+// Room for the bins of a transform of n points (n/2 + 1 complex), aligned for
+// FFTW's SIMD code and zeroed; free with fftf_free_bins. NULL when out of memory.
+float *fftf_alloc_bins(int n);
+void fftf_free_bins(float *bins);
+
 // A cosine of x radians to about 1e-6, from an odd polynomial of sin(pi v / 2).
 float cosfastf(float x);
 

@@ -37,13 +37,16 @@ static int cancelled(const std::atomic<int> *cancel)
 	return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-// Row i's band (i = 0 lowest, at fmin) cut from the spectrum into out (zeroed
-// first). The Hann window runs over the exact row positions i-1 .. i+1, so the
-// windows of adjacent rows sum to 1 wherever they overlap.
-static void band_of_row(const noise_bank_job_t *j, const freq_axis_t *ax, int i, float *out)
+// Row i's band (i = 0 lowest, at fmin) cut from the spectrum into bins, the
+// complex bins 0..len/2 of fftf_inverse_bins, zeroed first, and scaled by
+// 1/sqrt(len) as fftf's inverse would. The Hann window runs over the exact
+// row positions i-1 .. i+1, so the windows of adjacent rows sum to 1 wherever
+// they overlap.
+static void band_of_row(const noise_bank_job_t *j, const freq_axis_t *ax, int i, float *bins)
 {
 	int len = j->len, h = j->h;
-	memset(out, 0, (size_t) len * sizeof(float));
+	int half = len / 2;
+	memset(bins, 0, ((size_t) half + 1) * 2 * sizeof(float));
 	double pa, pb;
 	if (h == 1)
 	{
@@ -57,7 +60,6 @@ static void band_of_row(const noise_bank_job_t *j, const freq_axis_t *ax, int i,
 		pb = (i + 1) * u;
 	}
 	double fa = freq_axis_pos(ax, pa) * len, fb = freq_axis_pos(ax, pb) * len;	// in bins
-	int half = len / 2;
 	double lo_d = std::isfinite(fa) ? floor(fa) : 1., hi_d = std::isfinite(fb) ? ceil(fb) : (double) half;
 	if (lo_d < 1.)
 		lo_d = 1.;
@@ -66,16 +68,16 @@ static void band_of_row(const noise_bank_job_t *j, const freq_axis_t *ax, int i,
 	if (!(lo_d <= hi_d))
 		return;	// the band lies above Nyquist (or is empty): silence
 	int lo = (int) lo_d, hi = (int) hi_d;
-	double span = pb - pa;
+	double span = pb - pa, s = 1. / sqrt((double) len);
 	for (int k = lo; k <= hi; k++)
 	{
 		double x = (freq_axis_pos_inv(ax, (double) k / len) - pa) / span;
 		if (!(x > 0. && x < 1.))
 			continue;
-		float wgt = (float) (0.5 - 0.5 * cos(2. * M_PI * x));
-		out[k] = j->spectrum[k] * wgt;
+		float wgt = (float) ((0.5 - 0.5 * cos(2. * M_PI * x)) * s);
+		bins[2 * k] = j->spectrum[k] * wgt;
 		if (k < len - k)	// the Nyquist bin of an even length has no imaginary part
-			out[len - k] = j->spectrum[len - k] * wgt;
+			bins[2 * k + 1] = j->spectrum[len - k] * wgt;
 	}
 }
 
@@ -85,6 +87,30 @@ static int next_group_start(noise_bank_job_t *j, int previous)
 	int g0 = j->next_group ? j->row_begin + j->next_group->fetch_add(1) * NOISE_BANK_GROUP
 		: previous < 0 ? j->row_begin : previous + NOISE_BANK_GROUP;
 	return g0 < j->row_end ? g0 : -1;
+}
+
+// Writes the n rows of the work buffer to the bank from storage row g0 on:
+// each sample's values share a cache line or two of the bank, lines the
+// other groups write too, so they are cold by now. A block of samples at a
+// time, with the next block's lines asked for ahead, keeps many of those
+// misses in flight instead of one after another.
+static void write_group(const noise_bank_job_t *j, int g0, int n)
+{
+	enum { BLOCK = 64 };
+	const int len = j->len, h = j->h;
+	for (int s0 = 0; s0 < len; s0 += BLOCK)
+	{
+		int s1 = s0 + BLOCK < len ? s0 + BLOCK : len;
+		for (int s = s0 + BLOCK; s < s1 + BLOCK && s < len; s++)
+			__builtin_prefetch(j->bank + (size_t) s * h + g0, 1);
+		for (int r = 0; r < n; r++)
+		{
+			const float *src = j->work + (size_t) r * len;
+			float *dst = j->bank + g0 + r;
+			for (int s = s0; s < s1; s++)
+				dst[(size_t) s * h] = src[s];
+		}
+	}
 }
 
 int noise_array_loop_thread(noise_bank_job_t *j)
@@ -99,26 +125,20 @@ int noise_array_loop_thread(noise_bank_job_t *j)
 			if (cancelled(j->cancel))
 				return 0;
 			float *w = j->work + (size_t) (r - g0) * len;
-			band_of_row(j, &ax, h - 1 - r, w);
-			fftf(w, w, len, 1);
+			band_of_row(j, &ax, h - 1 - r, j->bins);
+			fftf_inverse_bins(j->bins, w, len);
 			j->row_rms[r] = root_mean_squaref(w, (size_t) len);
 		}
-		// write the group's rows out together: each sample's values share a cache line
-		int n = g1 - g0;
-		for (int s = 0; s < len; s++)
-		{
-			float *dst = j->bank + (size_t) s * h + g0;
-			const float *src = j->work + s;
-			for (int r = 0; r < n; r++)
-				dst[r] = src[(size_t) r * len];
-		}
+		write_group(j, g0, g1 - g0);
 	}
 	return 0;
 }
 
+// The helpers keep the priority of the thread that builds (the builder thread
+// lowers its own): helpers lowered below their caller starve on a busy machine
+// and leave it every row
 static void *loop_thread_body(void *arg)
 {
-	ks_thread_set_priority_low();
 	noise_array_loop_thread((noise_bank_job_t *) arg);
 	return NULL;
 }
@@ -214,8 +234,8 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 	}
 
 	// Share the rows by groups that fill whole cache lines of the bank, taken
-	// one at a time: the helpers run at low priority, and on a busy machine
-	// the calling thread then does the groups they don't get to
+	// one at a time: on a busy machine the threads that run do the groups
+	// the others don't get to
 	int groups = (h + NOISE_BANK_GROUP - 1) / NOISE_BANK_GROUP;
 	std::atomic<int> next_group(0);
 	int wk = p->workers < 1 ? 1 : p->workers > groups ? groups : p->workers;
@@ -238,7 +258,8 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 		j->row_end = h;
 		j->next_group = &next_group;
 		j->work = (float *) malloc((size_t) NOISE_BANK_GROUP * n * sizeof(float));
-		if (j->work == NULL)
+		j->bins = fftf_alloc_bins(n);
+		if (j->work == NULL || j->bins == NULL)
 			ok = 0;
 	}
 	if (ok)
@@ -253,7 +274,10 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 	else
 		wrfprintf(stderr, "Out of memory for the live noise bank's work buffers; live synthesis stays silent\n");
 	for (int k = 0; jobs && k < wk; k++)
+	{
 		free(jobs[k].work);
+		fftf_free_bins(jobs[k].bins);
+	}
 	free(jobs);
 	free(th);
 	free(spec);

@@ -52,6 +52,7 @@ struct noise_bank_job_t {
 	double base;			// frequency-scale base
 	float *bank;			// the output, len x h interleaved
 	float *work;			// private: NOISE_BANK_GROUP x len floats
+	float *bins;			// private: len/2 + 1 complex bins (fftf_alloc_bins)
 	int row_begin, row_end;		// storage rows (0 at the top)
 	float *row_rms;			// by storage row
 	const std::atomic<int> *cancel;	// polled between rows; NULL for none

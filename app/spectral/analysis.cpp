@@ -30,6 +30,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 std::atomic<double> anal_progress;
 
@@ -144,6 +147,25 @@ inline void spec_bin(const anal_job_t *job, int bin, float *re, float *im)
 	}
 }
 
+// s[j] = sqrt((s[j]^2 + q[j]^2) scale), 0 below FLT_MIN. sqrtf must keep errno
+// and so stays scalar; the SSE square root is exact all the same, four at a time.
+void magnitudes(float *__restrict s, const float *__restrict q, int m, float scale)
+{
+	int j = 0;
+#ifdef __SSE2__
+	const __m128 vs = _mm_set1_ps(scale), vmin = _mm_set1_ps(FLT_MIN);
+	for (; j + 4 <= m; j += 4) {
+		__m128 a = _mm_loadu_ps(&s[j]), b = _mm_loadu_ps(&q[j]);
+		__m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b)), vs);
+		_mm_storeu_ps(&s[j], _mm_and_ps(_mm_cmpge_ps(v, vmin), _mm_sqrt_ps(v)));
+	}
+#endif
+	for (; j < m; j++) {
+		float v = (s[j] * s[j] + q[j] * q[j]) * scale;
+		s[j] = v < FLT_MIN ? 0.f : sqrtf(v);
+	}
+}
+
 // One row of the image: row index i counts from the bottom (fmin)
 void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 {
@@ -180,11 +202,7 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 	fftf(s, s, m, 1);
 	fftf(q, q, m, 1);
 
-	const float scale = (float) ((double) m / r->G);
-	for (int j = 0; j < m; j++) {
-		float v = (s[j] * s[j] + q[j] * q[j]) * scale;
-		s[j] = v < FLT_MIN ? 0.f : sqrtf(v);
-	}
+	magnitudes(s, q, m, (float) ((double) m / r->G));
 
 	const float *row = s;
 	if (m > job->K) {

@@ -252,6 +252,31 @@ TEST(Fftf, SplitRefusesWhatItCannotSplit)
 	}
 }
 
+TEST(Fftf, InverseFromComplexBins)
+{
+	// the bins of a half-complex spectrum, interleaved, over sqrt(n), give fftf's inverse
+	for (int n : {2, 7, 60, 1000, 88200}) {
+		std::vector<float> hc = random_signal(n, 5 + n), ref = hc;
+		fftf(ref.data(), ref.data(), n, 1);
+		float *bins = fftf_alloc_bins(n);
+		ASSERT_NE(bins, nullptr);
+		double s = 1. / sqrt((double) n);
+		bins[0] = hc[0] * s;
+		for (int k = 1; k <= n / 2; k++) {
+			bins[2 * k] = hc[k] * s;
+			bins[2 * k + 1] = n - k > k ? hc[n - k] * s : 0.f;
+		}
+		std::vector<float> out(n + 1);
+		// an output off the SIMD alignment takes an unaligned plan
+		EXPECT_EQ(fftf_inverse_bins(bins, out.data() + 1, n), 0);
+		EXPECT_LT(max_abs_diff(out.data() + 1, ref.data(), n), 2e-5) << "n " << n;
+		fftf_free_bins(bins);
+	}
+	std::vector<float> out(4, 1.f);
+	EXPECT_EQ(fftf_inverse_bins(nullptr, out.data(), 4), -1);
+	EXPECT_EQ(out, std::vector<float>(4, 0.f));
+}
+
 TEST(Fftf, CosFast)
 {
 	// accurate over a few turns; far out the argument's own rounding dominates
