@@ -1,5 +1,6 @@
 // dialog_import.cpp: see dialog_import.h
 #include "app/gui/dialog_import.h"
+#include "app/gui/dialog_analysis.h"
 #include "app/gui/file_flow.h"
 #include "app/gui/key_flags.h"
 #include "app/graphics/image_state.h"
@@ -333,9 +334,12 @@ void dialog_import_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dir
 		}
 	}
 
-	if (d->job.in_use)
+	// the analysis parameters the sound's load takes, beside the Open window
+	if (d->anal_diag_on > 0)
+		window_register(1, (window_func_t) dialog_analysis_param, NULL, &d->anal_diag_on, 1, no_parent, s);
+	if (d->job.in_use || load_file_pending(s))
 	{
-		if (d->job.sound)
+		if (d->job.in_use && d->job.sound)
 		{
 			*dialogs_drew = 1;
 			window_register(1, (window_func_t) dialog_import_load_progress, NULL, NULL, 2, no_parent, s, &d->job);

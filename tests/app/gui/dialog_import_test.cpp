@@ -4,6 +4,7 @@
 // main thread), drops and the chooser, and the question whether to save the
 // document before a new project replaces it.
 #include "../app_fixture.h"
+#include "app/gui/dialog_analysis.h"
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_import.h"
 #include "app/gui/dialog_look.h"
@@ -341,10 +342,10 @@ TEST_F(ImportWindow, OpeningWithoutAFileStartsTheChooserWhichMayGiveNothingUsabl
 
 TEST_F(ImportWindow, ADropOpensTheWindowWithTheLastFileDropped)
 {
-	struct { const char *name; std::vector<std::string *> files; std::string *chosen; int anal; } cases[] = {
-		{"a sound", {&wav}, &wav, 2},
-		{"a picture", {&tif}, &tif, 0},
-		{"a sound then a picture", {&wav, &tif}, &tif, 0},
+	struct { const char *name; std::vector<std::string *> files; std::string *chosen; bool anal; } cases[] = {
+		{"a sound", {&wav}, &wav, true},
+		{"a picture", {&tif}, &tif, false},
+		{"a sound then a picture", {&wav, &tif}, &tif, false},
 	};
 	answer.set("");	// a chooser opened by mistake would choose nothing
 	for (auto &c : cases)
@@ -356,13 +357,36 @@ TEST_F(ImportWindow, ADropOpensTheWindowWithTheLastFileDropped)
 		EXPECT_EQ(key.open_window_open.load(), 1) << c.name;
 		ASSERT_NE(import_dialog.import_path, nullptr) << c.name;
 		EXPECT_STREQ(import_dialog.import_path, c.chosen->c_str()) << c.name;
-		EXPECT_EQ(import_dialog.anal_diag_on, c.anal) << c.name;
+		EXPECT_EQ(import_dialog.anal_diag_on != 0, c.anal) << c.name;
+		EXPECT_EQ(registered((window_func_t) dialog_analysis_param), c.anal) << c.name << ": the analysis window beside it";
 		frame(&d.s);
 		EXPECT_STREQ(import_dialog.import_path, c.chosen->c_str()) << c.name << ": no chooser replaced it";
 		key.open_window_open = 0;
 		frame(&d.s);
 		frame(&d.s);
 	}
+}
+
+TEST_F(ImportWindow, ASoundDroppedOnAnOpenAnalysisWindowPutsItsDefaultsBackOnce)
+{
+	answer.set("");
+	drop(wav);
+	frame(&d.s);
+	frame(&d.s);
+	const float pps = d.s.anal.pps;
+	ASSERT_TRUE(registered((window_func_t) dialog_analysis_param));
+	d.s.anal.pps = pps * 2.f;	// as if typed
+	drop(wav);
+	for (int i = 0; i < 3; i++)
+		frame(&d.s);
+	EXPECT_TRUE(registered((window_func_t) dialog_analysis_param)) << "open again";
+	EXPECT_EQ(d.s.anal.pps, pps) << "the second drop put the defaults back";
+	d.s.anal.pps = pps * 2.f;
+	frame(&d.s);
+	frame(&d.s);
+	EXPECT_EQ(d.s.anal.pps, pps * 2.f) << "once, not in every frame";
+	key.open_window_open = 0;
+	frame(&d.s);
 }
 
 TEST_F(ImportWindow, WhileALoadRunsTheWindowGivesWayToTheProgressWindow)
