@@ -497,7 +497,7 @@ def measure(letters, keys):
 
 
 def ligatures(letters, made):
-	"""Each ligature of U+FC00..U+FDFF that decomposes into at most 8
+	"""Each ligature of U+FC00..U+FDFF that decomposes into at most 18
 	codepoints, as its letters' forms set right to left: a letter joins the one
 	before when that one joins forward, and the one after unless it is the last
 	of an isolated or final ligature or a space follows; each letter's right
@@ -508,7 +508,7 @@ def ligatures(letters, made):
 		if f not in UNI:
 			continue
 		d = UNI[f][1]
-		if not d or not d[0].startswith('<') or len(d) - 1 > 8:
+		if not d or not d[0].startswith('<') or len(d) - 1 > 18:
 			continue
 		ligs.append((f, d[0], [int(x, 16) for x in d[1:]]))
 	dual = lambda c: letters.has_sub(c, 'i')
