@@ -227,6 +227,9 @@ int new_dimensions(image_state_t *img, int new_w, int new_h, int exact)
 	img->transposed = transposed;
 	img->undo = undo;	// zeros, like the new composite
 	shell_seam.reset_view(img);
+	static const char *print_size = getenv("MIRAVOLANTEX_PRINT_IMAGE_SIZE");
+	if (print_size && print_size[0])
+		wrfprintf(stdout, "Image size: %d x %d\n", new_w, new_h);
 	return 1;
 }
 

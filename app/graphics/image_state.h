@@ -109,5 +109,7 @@ int undo_swap_layer(image_state_t *img);	// exchanges the current layer's pixels
 // undo becomes zeros. The new buffers are allocated before anything is freed: when
 // the size is out of range or memory runs out, prints a message, changes nothing
 // and returns 0; 1 on success. The caller holds image, transposed and live_image mutexes.
+// With MIRAVOLANTEX_PRINT_IMAGE_SIZE set, each new size is printed on standard output
+// ("Image size: W x H"), for a test that drives the program from outside.
 int new_dimensions(image_state_t *img, int new_w, int new_h, int exact);
 int image_size_is_valid(double w, double h);	// 1 when both are finite, 1..IMAGE_MAX_SIDE and w*h <= IMAGE_MAX_PIXELS

@@ -4,6 +4,7 @@
 #include "app/gui/dialog_about.h"
 #include "app/gui/dialog_crop_duration.h"
 #include "app/gui/dialog_import.h"
+#include "app/gui/dialog_geometry.h"
 #include "app/gui/dialog_new_file.h"
 #include "app/gui/dialog_save.h"
 #include "app/gui/key_flags.h"
@@ -30,6 +31,7 @@ void draw_dialog_window_fromlayout_miravolantex(flwindow_t *w, int *on, gui_layo
 		w->outline_col = make_grey_l(0.);
 	}
 	draw_dialog_window_fromlayout(w, on, NULL, layout, id);
+	dialog_geometry_frame(layout);	// placed for this frame: where a test clicks
 }
 
 void dialog_frame_begin(flwindow_t *w, gui_layout_t *layout, const char **lines, int count, const char *name,
