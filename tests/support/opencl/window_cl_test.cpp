@@ -1,5 +1,6 @@
 // The window in OpenCL queue mode presents the frame that direct drawing
-// presents; without a driver it falls back to the CPU queue.
+// presents; without a driver it falls back to the CPU queue. CTest runs it
+// with SDL's dummy video driver and once more in an X window under xvfb-run.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <cstdlib>
@@ -54,6 +55,12 @@ TEST(OpenclWindow, PresentsTheDirectFrame)
 		EXPECT_NE(used_cl, 1) << "no driver: the window leaves the OpenCL queue";
 	else
 		EXPECT_EQ(used_cl, 1);
+	// Under a real X server (the CTest entry run by xvfb-run sets the
+	// variable) the renderer can always be read back: not reading is a failure
+	if (getenv("MIRAVOLANTEX_TEST_READBACK"))
+	{
+		ASSERT_FALSE(direct.empty() || cl.empty()) << "the window's frame could not be read back";
+	}
 	if (direct.empty() || cl.empty())
 		GTEST_SKIP() << "the renderer cannot be read back";
 	ASSERT_EQ(direct.size(), cl.size());
