@@ -1,6 +1,7 @@
 // startup.cpp: see startup.h
 #include "app/startup.h"
 #include "app/shell_globals.h"
+#include "app/gui/panel_mouse.h"
 #include "app/gui/waveform_strip.h"
 #include "app/graphics/gamma_jobs.h"
 #include "app/graphics/image_state.h"
@@ -195,6 +196,7 @@ void shell_quit(sound_state_t *s, shell_threads_t *threads)
 		ks_thread_join_and_null(&threads->waveform);
 		waveform_threads_wait();	// and those detached while still running
 	}
+	panel_mouse_quit();	// a stroke's redraw, when the window closed during one
 	join_layer_job();
 	ks_thread_join_and_null(&s->load.thread);
 

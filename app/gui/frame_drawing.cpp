@@ -217,19 +217,34 @@ void present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int di
 		sdl_flip_fb();
 		return;
 	}
+	// flip_needed is also set by the image's redraw thread, under flip_mutex
+	image_state_t *img = s ? s->img : NULL;
+	if (img)
+		ks_mutex_lock(&img->flip_mutex);
 	if (!(*screen_dirty || *flip_needed || menu_bar_changed) || sfb0 == NULL || sfb1 == NULL || SCRN_W < 1 || SCRN_H < 1)
+	{
+		if (img)
+			ks_mutex_unlock(&img->flip_mutex);
 		return;
+	}
 
 	// sfb1 is the whole window: the menu bar, sfb0 below it, the toolkit's
 	// layer and the open menu, so neither ever touches sfb0
 	menu_compose_window(sfb0, sfb1, dialogs_drew);
 
-	image_state_t *img = s ? s->img : NULL;
-	if (img)
-		ks_mutex_lock(&img->flip_mutex);
 	*screen_dirty = 0;
 	*flip_needed = 0;
 	sdl_flip_fb_srgb((const srgb_t *) sfb1);
+	if (img)
+		ks_mutex_unlock(&img->flip_mutex);
+}
+
+void request_present(sound_state_t *s, int *flip_needed)
+{
+	image_state_t *img = s ? s->img : NULL;
+	if (img)
+		ks_mutex_lock(&img->flip_mutex);
+	*flip_needed = 1;
 	if (img)
 		ks_mutex_unlock(&img->flip_mutex);
 }

@@ -31,6 +31,9 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 // sfb0 into sfb1 (through the toolkit's frame when dialogs_drew), then shown;
 // clears *screen_dirty and *flip_needed. Nothing when neither is set.
 void present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew);
+// Sets *flip_needed under the image's flip_mutex, the lock the image's redraw
+// thread sets it under
+void request_present(sound_state_t *s, int *flip_needed);
 
 // One frame's drawing and presentation into sfb0 / sfb1. s may be NULL.
 void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down, int progress_crop_x = -1);

@@ -78,7 +78,7 @@ int frame_input(frame_state_t *f)
 		// holds it, so presenting again is enough
 		if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
 			event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED))
-			f->flip_needed = 1;
+			f->present_again = 1;
 		if (event.type == SDL_QUIT)
 		{
 			// a recording in progress is completed before the program goes
@@ -189,7 +189,7 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 	f->dialogs_drew = 0;
 	dialogs_frame(s, ctrl, &f->screen_dirty, &f->dialogs_drew);
 	if (f->dialogs_drew)
-		f->flip_needed = 1;
+		f->present_again = 1;
 	if (s)
 		loaded_file_reception(s);
 	if (s)
@@ -205,7 +205,11 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 	// nothing changes to present it again: frames are presented for a moment
 	// after the window appears and after each resize
 	if (get_time_hr() < f->settle_until)
-		f->flip_needed = 1;
+		f->present_again = 1;
+	// the image's redraw thread sets flip_needed too, under the image's flip_mutex
+	if (f->present_again)
+		request_present(s, &f->flip_needed);
+	f->present_again = 0;
 	draw_frame(s, &f->screen_dirty, &f->flip_needed, f->dialogs_drew, &f->buttons_were_down, f->progress_crop_x);
 
 	sleep_ms(1);

@@ -21,7 +21,8 @@ union SDL_Event;
 
 struct frame_state_t {
 	int screen_dirty;	// the whole window is redrawn this frame; cleared when presented
-	int flip_needed;	// something was drawn into sfb0: present this frame (the image's redraw_flag points here)
+	int flip_needed;	// something was drawn into sfb0: present this frame (the image's redraw_flag points here; under its flip_mutex)
+	int present_again;	// main thread only: present this frame anyway (window uncovered, a dialog drew, the window settling)
 	int dialogs_drew;	// a window function drew into the toolkit's frame buffer this frame
 	int buttons_were_down;	// a mouse button was down in the previous frame
 	int first_frame;	// 1 on the first frame and after Alt+Enter: handled as a resize

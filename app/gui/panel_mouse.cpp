@@ -249,6 +249,11 @@ static void redraw_thread_stop(sound_state_t *s)
 	s->img->display_stopped = 0;
 }
 
+void panel_mouse_quit()
+{
+	ks_thread_join_and_null(&pm.redraw);
+}
+
 static unit_code_t history_unit(int horizontal)
 {
 	int u = horizontal ? key.time_unit : key.freq_pos_unit;

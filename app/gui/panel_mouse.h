@@ -49,3 +49,6 @@ void knob_drag(frame_state_t *f, sound_state_t *s, int knob, int x, int y);
 void stroke_end(frame_state_t *f, sound_state_t *s, int tool, int fine, int x, int y);
 // 1 while a stroke's end work is waiting for the paint queue
 int stroke_end_pending();
+// At quit, with the image's display_stopped set: joins the redraw thread of a
+// stroke or knob drag still in progress
+void panel_mouse_quit();
