@@ -496,6 +496,31 @@ def measure(letters, keys):
 	return bounds
 
 
+# The word ligatures that have no decomposition, spelled out as their names say
+WORDS = {
+	0xFD40: '\u0631\u062d\u0645\u0647 \u0627\u0644\u0644\u0647',
+	0xFD41: '\u0631\u0636\u064a \u0627\u0644\u0644\u0647 \u0639\u0646\u0647',
+	0xFD42: '\u0631\u0636\u064a \u0627\u0644\u0644\u0647 \u0639\u0646\u0647\u0627',
+	0xFD43: '\u0631\u0636\u064a \u0627\u0644\u0644\u0647 \u0639\u0646\u0647\u0645',
+	0xFD44: '\u0631\u0636\u064a \u0627\u0644\u0644\u0647 \u0639\u0646\u0647\u0645\u0627',
+	0xFD45: '\u0631\u0636\u064a \u0627\u0644\u0644\u0647 \u0639\u0646\u0647\u0646',
+	0xFD46: '\u0635\u0644\u0649 \u0627\u0644\u0644\u0647 \u0639\u0644\u064a\u0647 \u0648\u0622\u0644\u0647',
+	0xFD47: '\u0639\u0644\u064a\u0647 \u0627\u0644\u0633\u0644\u0627\u0645',
+	0xFD48: '\u0639\u0644\u064a\u0647\u0645 \u0627\u0644\u0633\u0644\u0627\u0645',
+	0xFD49: '\u0639\u0644\u064a\u0647\u0645\u0627 \u0627\u0644\u0633\u0644\u0627\u0645',
+	0xFD4A: '\u0639\u0644\u064a\u0647 \u0627\u0644\u0635\u0644\u0627\u0629 \u0648\u0627\u0644\u0633\u0644\u0627\u0645',
+	0xFD4B: '\u0642\u062f\u0633 \u0633\u0631\u0647',
+	0xFD4C: '\u0635\u0644\u0649 \u0627\u0644\u0644\u0647 \u0639\u0644\u064a\u0647 \u0648\u0622\u0644\u0647 \u0648\u0633\u0644\u0645',
+	0xFD4D: '\u0639\u0644\u064a\u0647\u0627 \u0627\u0644\u0633\u0644\u0627\u0645',
+	0xFD4E: '\u062a\u0628\u0627\u0631\u0643 \u0648\u062a\u0639\u0627\u0644\u0649',
+	0xFD4F: '\u0631\u062d\u0645\u0647\u0645 \u0627\u0644\u0644\u0647',
+	0xFDCF: '\u0633\u0644\u0627\u0645\u0647 \u0639\u0644\u064a\u0646\u0627',
+	0xFDFD: '\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062d\u0645\u0646 \u0627\u0644\u0631\u062d\u064a\u0645',
+	0xFDFE: '\u0633\u0628\u062d\u0627\u0646\u0647 \u0648\u062a\u0639\u0627\u0644\u0649',
+	0xFDFF: '\u0639\u0632 \u0648\u062c\u0644',
+}
+
+
 def ligatures(letters, made):
 	"""Each ligature of U+FC00..U+FDFF that decomposes into at most 18
 	codepoints, as its letters' forms set right to left: a letter joins the one
@@ -511,6 +536,8 @@ def ligatures(letters, made):
 		if not d or not d[0].startswith('<') or len(d) - 1 > 18:
 			continue
 		ligs.append((f, d[0], [int(x, 16) for x in d[1:]]))
+	for f in sorted(WORDS):
+		ligs.append((f, '<isolated>', [ord(ch) for ch in WORDS[f]]))
 	dual = lambda c: letters.has_sub(c, 'i')
 	keys = set()
 	for f, form, seq in ligs:
