@@ -22,3 +22,9 @@ add_test(NAME E2E.MenuBar
 	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/menu_bar.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR}
 	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(E2E.MenuBar PROPERTIES TIMEOUT 300 RESOURCE_LOCK x_display)
+# The dialog windows: the console's Dimensions line widens the image, and
+# New -> Create makes an empty document of the default height
+add_test(NAME E2E.Dialogs
+	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/dialogs.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR}
+	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(E2E.Dialogs PROPERTIES TIMEOUT 300 RESOURCE_LOCK x_display)

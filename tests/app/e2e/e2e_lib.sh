@@ -14,12 +14,13 @@
 # MIRAVOLANTEX_E2E_KEEP is set) and the sanitizers' options, and gives:
 #	start NAME [ARG...]	the program on ARG in a fresh home folder $tmp/NAME/home, its
 #				output in $tmp/NAME/{out,err}.txt, sound through SDL's "disk" driver
-#				into $tmp/NAME/audio.raw; sets run, pid, wid and hist (its history.mva)
+#				into $tmp/NAME/audio.raw; waits for its window on the screen and
+#				sets run, pid, wid, hist (its history.mva) and X, Y, W, H
 #	quit			clicks the Quit button and checks the program ended well
 #	fail MESSAGE		says why, shows the run's output and history, and exits 1
 #	geometry, shot, pixel, screen_pixel, column, image_frame, palette_grey,
-#	wait_pixel, click, wait_history, composite_hash, font_bar_height,
-#	image_sizes, quit_size, dialog_box	(described at each)
+#	wait_pixel, click, press, wait_history, composite_hash, font_bar_height,
+#	image_sizes, wait_image_size, quit_size, dialog_box	(described at each)
 # bar, the in-window menu bar's height above the panel, is 0 until the script
 # finds it; quit and the panel's places are below it.
 set -euo pipefail
@@ -101,11 +102,29 @@ start()		# name [arg...]
 		"$bin" "$@" > "$tmp/$run/out.txt" 2> "$tmp/$run/err.txt" &
 	pid=$!
 	wid=$(timeout 60 xdotool search --sync --name '^Miravolantex' | head -n 1) || fail "no window within 60 s"
+	# the window is made off-screen and then placed and sized
+	for _ in $(seq 1 120); do
+		geometry
+		[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + W)) -le 1280 ] && [ $((Y + H)) -le 800 ] && return 0
+		sleep 0.5
+	done
+	fail "the window never came on the screen: at ($X, $Y), $W x $H"
 }
 
+# X, Y, W, H of the window. A window found in the program's first moments may
+# be replaced by the one it keeps: when it is gone, the window is looked for again
 geometry()
 {
-	eval "$(xdotool getwindowgeometry --shell "$wid")"	# X, Y, WIDTH, HEIGHT
+	local g=""
+	for _ in $(seq 1 20); do
+		g=$(xdotool getwindowgeometry --shell "$wid" 2> /dev/null) && break
+		g=""
+		kill -0 "$pid" 2> /dev/null || fail "the program ended"
+		sleep 0.5
+		wid=$(timeout 30 xdotool search --sync --name '^Miravolantex' 2> /dev/null | head -n 1) || true
+	done
+	[ -n "$g" ] || fail "the window can't be found"
+	eval "$g"	# X, Y, WIDTH, HEIGHT
 	W=$WIDTH H=$HEIGHT
 }
 shot()
@@ -166,6 +185,15 @@ click()
 	sleep 0.3
 	xdotool mouseup 1
 }
+# A key pressed and released long enough apart for a frame to see each: a
+# press and release within one frame would be read in the next only, after
+# the frame that looks for it (xdotool key sends both at once)
+press()		# key
+{
+	xdotool keydown "$1"
+	sleep 0.3
+	xdotool keyup "$1"
+}
 wait_history()	# pattern what
 {
 	for _ in $(seq 1 60); do
@@ -192,6 +220,19 @@ font_bar_height()
 image_sizes()	# name
 {
 	sed -n 's/^Image size: \([0-9]*\) x \([0-9]*\)$/\1 \2/p' "$tmp/$1/out.txt"
+}
+# Waits for the nth size printed and gives it as "w h"
+wait_image_size()	# n what
+{
+	local size=""
+	for _ in $(seq 1 120); do
+		size=$(image_sizes "$run" | sed -n "$1p")
+		[ -n "$size" ] && break
+		kill -0 "$pid" 2> /dev/null || fail "the program ended while waiting for $2"
+		sleep 0.5
+	done
+	[ -n "$size" ] || fail "no image size printed for $2 within 60 s"
+	echo "$size"
 }
 # "w x h" of the composite at quit (MIRAVOLANTEX_PRINT_COMPOSITE_HASH)
 quit_size()	# name
