@@ -471,7 +471,7 @@ def symbols(made):
 		emit(made, cp, g, '-0;6 1' if s > 0 else '-1 0;6')
 
 
-MARKS = {0x064B, 0x064C, 0x064D, 0x064E, 0x064F, 0x0650, 0x0651, 0x0652, 0x0670}
+MARKS = {0x064B, 0x064C, 0x064D, 0x064E, 0x064F, 0x0650, 0x0651, 0x0652, 0x0653, 0x0654, 0x0655, 0x0670}
 
 
 def measure(letters, keys):
@@ -522,20 +522,28 @@ WORDS = {
 
 
 def ligatures(letters, made):
-	"""Each ligature of U+FC00..U+FDFF that decomposes into at most 18
+	"""Each ligature of U+FB50..U+FDFF that decomposes into 2 to 18
 	codepoints, as its letters' forms set right to left: a letter joins the one
 	before when that one joins forward, and the one after unless it is the last
 	of an isolated or final ligature or a space follows; each letter's right
 	bound goes at the pen and the pen moves on by its width plus the letter
 	spacing, as in right-to-left text. Vowel marks sit over the letter before."""
 	ligs = []
-	for f in range(0xFC00, 0xFE00):
+	for f in range(0xFB50, 0xFE00):
 		if f not in UNI:
 			continue
 		d = UNI[f][1]
 		if not d or not d[0].startswith('<') or len(d) - 1 > 18:
 			continue
-		ligs.append((f, d[0], [int(x, 16) for x in d[1:]]))
+		# a letter without a glyph of its own (such as heh with yeh above)
+		# is set as its canonical decomposition, a letter and a mark
+		seq = []
+		for x in d[1:]:
+			c = int(x, 16)
+			canon = UNI.get(c, ('', []))[1]
+			seq += [int(y, 16) for y in canon] if c not in letters.text and canon and not canon[0].startswith('<') else [c]
+		if len(seq) > 1:
+			ligs.append((f, d[0], seq))
 	for f in sorted(WORDS):
 		ligs.append((f, '<isolated>', [ord(ch) for ch in WORDS[f]]))
 	dual = lambda c: letters.has_sub(c, 'i')

@@ -127,7 +127,7 @@ TEST(BuiltinBundle, EachBlockHoldsItsGlyphsInItsRange)
 		{0x0530, 0x058F, "armenian.txt", 80},
 		{0x0590, 0x05FF, "hebrew.txt", 88},
 		{0x0600, 0x06FF, "arabic.txt", 245},
-		{0xFB50, 0xFDFF, "arabic_forms_a.txt", 609},
+		{0xFB50, 0xFDFF, "arabic_forms_a.txt", 631},
 		{0xFE70, 0xFEFF, "arabic_forms_b.txt", 140},
 		{0x2070, 0x209F, "superscripts_subscripts.txt", 29},
 		{0x2190, 0x21FF, "arrows.txt", 30},
