@@ -61,8 +61,10 @@ sound_format_t sound_format_of_path(const char *path);
 
 // The whole file in the channels of mode (above); *channels is the result's count
 float *load_sound_fl32_select_chan(const char *path, size_t *frames, int *channels, int *rate, int mode);
-// all (frames * *channels samples, freed here) in conv's channels, a new
-// block; NULL with *frames = 0 when out of memory
+// all (frames * *channels samples, taken over) in conv's channels: all itself
+// for every channel, all shrunk for one channel or the mix-down (converted in
+// place, no second block), else a new block and all freed; NULL with
+// *frames = 0 when out of memory
 float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_converter_t conv, sound_frame_bytes_t conv_bytes);
 void load_sound_sample(sound_sample_t *rec, const char *path, int mode);
 

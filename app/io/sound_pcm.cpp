@@ -27,6 +27,12 @@ float *alloc_sound_samples(size_t count, int zeroed)
 		wrfprintf(stderr, "Out of memory for %zu samples\n", count);
 		return NULL;
 	}
+	// Huge pages over small ones, measured for a first touch of 212 MB (ten
+	// minutes of stereo) in fresh processes on a loaded 8-core machine:
+	// 4 KB pages 1.0-3.3 s (each fault a trap to the hypervisor), huge pages
+	// 65-170 ms with a rare stall of 0.4-2 s when the kernel compacts memory
+	// for them. Prefaulting the block at once (MADV_POPULATE_WRITE) was
+	// slower either way, and faulting it from several threads no steadier.
 	const size_t huge = (size_t) 2 << 20;
 	if (bytes >= 2 * huge)
 	{

@@ -506,6 +506,33 @@ TEST(SoundFiles, ChannelModesMatchTheWholeSoundConverted)
 	}
 }
 
+// The decoders that give every channel (FLAC, Vorbis) have their channels
+// picked or mixed down afterwards, in the decoded block for one channel
+TEST(SoundFiles, CompressedChannelModesMatchAllChannels)
+{
+	for (const char *file : {"stereo.flac", "tone.ogg"})
+	{
+		size_t n0;
+		int ch0, rate;
+		float *all = load_sound_fl32_select_chan(fixture(file).c_str(), &n0, &ch0, &rate, -1);
+		ASSERT_NE(all, nullptr) << file;
+		for (int mode : {0, 1, 2, 3})
+		{
+			size_t n;
+			int ch;
+			float *s = load_sound_fl32_select_chan(fixture(file).c_str(), &n, &ch, &rate, mode);
+			ASSERT_NE(s, nullptr) << file << " mode " << mode;
+			ASSERT_EQ(n, n0) << file << " mode " << mode;
+			std::vector<float> want(n0 * 2, 0.f);
+			int want_ch = sound_converter_of_mode(mode)(all, want.data(), n0, ch0, 0);
+			ASSERT_EQ(ch, want_ch) << file << " mode " << mode;
+			EXPECT_EQ(memcmp(s, want.data(), n * ch * sizeof(float)), 0) << file << " mode " << mode;
+			free(s);
+		}
+		free(all);
+	}
+}
+
 // Sample rates that would become 0 Hz once rounded are refused like rate 0
 TEST(SoundFiles, AiffRatesRoundingToZeroAreRefused)
 {
