@@ -55,6 +55,9 @@ add_test(NAME Generated.BuiltinFont COMMAND ${CMAKE_COMMAND}
 # when a block holds no glyph or a glyph builds nothing
 add_test(NAME Tools.FontPreviewRendersEveryBlock COMMAND font_preview -s 2
 	-i ${CMAKE_SOURCE_DIR}/tools/vector_font/type_index.txt ${CMAKE_BINARY_DIR}/font_sheet.png)
+# A glyph whose points and bounds lie far off the sheet is drawn clipped
+add_test(NAME Tools.FontPreviewClipsWildGlyphs COMMAND font_preview
+	${CMAKE_BINARY_DIR}/font_sheet_wild.png ${CMAKE_SOURCE_DIR}/tests/tools/font_preview/wild_glyph.txt)
 
 # Only the hand-made file: the others are libjpeg's output, which may change
 # with its version

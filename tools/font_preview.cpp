@@ -55,8 +55,13 @@ static void blend_pixel(sheet_t *s, int x, int y, float a, const float col[3])
 // Antialiased line of the given half-width, from the distance of each pixel to the segment
 static void draw_segment(sheet_t *s, double x0, double y0, double x1, double y1, double r, const float col[3])
 {
-	int xa = (int) floor(std::min(x0, x1) - r - 1), xb = (int) ceil(std::max(x0, x1) + r + 1);
-	int ya = (int) floor(std::min(y0, y1) - r - 1), yb = (int) ceil(std::max(y0, y1) + r + 1);
+	// The pixel range is clamped to the sheet before it becomes an int: a
+	// glyph with wild bounds or points must not overflow the conversion
+	auto clamp = [](double v, int hi) { return (int) std::max(-1., std::min(v, (double) hi)); };
+	int xa = clamp(floor(std::min(x0, x1) - r - 1), s->w), xb = clamp(ceil(std::max(x0, x1) + r + 1), s->w);
+	int ya = clamp(floor(std::min(y0, y1) - r - 1), s->h), yb = clamp(ceil(std::max(y0, y1) + r + 1), s->h);
+	if (!(xa <= xb && ya <= yb))
+		return;
 	double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
 	for (int y = ya; y <= yb; y++)
 		for (int x = xa; x <= xb; x++) {
