@@ -2,6 +2,7 @@
 #include "app/gui/dialog_look.h"
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_about.h"
+#include "app/gui/dialog_audio.h"
 #include "app/gui/dialog_crop_duration.h"
 #include "app/gui/dialog_import.h"
 #include "app/gui/dialog_geometry.h"
@@ -102,6 +103,8 @@ static dialog_on_t dialog_on_new_file = {&key.new_file_open, 0};
 static dialog_on_t dialog_on_save = {&key.save_format_open, 0};
 static dialog_on_t dialog_on_about = {&key.about_open, 0};
 static dialog_on_t dialog_on_crop = {&key.crop_duration_open, 0};
+static dialog_on_t dialog_on_audio_output = {&key.audio_output_open, 0};
+static dialog_on_t dialog_on_limiter = {&key.limiter_open, 0};
 
 void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
 {
@@ -120,6 +123,8 @@ void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, i
 		{&dialog_on_save, (window_func_t) dialog_save_format_all_types},
 		{&dialog_on_about, (window_func_t) dialog_about},
 		{&dialog_on_crop, (window_func_t) dialog_crop_duration},
+		{&dialog_on_audio_output, (window_func_t) dialog_audio_output},
+		{&dialog_on_limiter, (window_func_t) dialog_limiter},
 	};
 	for (auto &w : wins)
 	{
