@@ -293,22 +293,37 @@ TEST(BuiltinFontFiles, ComposedIdeographsTakeTheirDecompositionsLayout)
 	free_font(f);
 }
 
-TEST_F(BuiltinFont, HebrewAccentsStackAboveOrBelowAndTakeNoRoom)
+TEST_F(BuiltinFont, CombiningMarksStackAboveOrBelowAndTakeNoRoom)
 {
-	// Each cantillation mark must fall in one of the two stacking bands the
-	// mark placement knows (above: bottom > 3 and top > 6; below: bottom < 0
-	// and top < 3), or it would be drawn across its letter; and it must not
-	// widen the word it is written in
+	// Each mark must fall in one of the two stacking bands the mark placement
+	// knows (above: bottom > 3 and top > 6; below: bottom < 0 and top < 3),
+	// or it would be drawn across its letter; and it must not widen the word
+	// it is written in. Marks of Hebrew (the cantillation marks), Cyrillic
+	// (titlo, breathings) and Arabic (the Quranic and extra vowel marks).
 	ASSERT_NE(f, nullptr);
-	struct { uint32_t cp; bool above; } marks[] = {
-		{0x591, false}, {0x592, true}, {0x593, true}, {0x594, true}, {0x595, true}, {0x596, false},
-		{0x597, true}, {0x598, true}, {0x599, true}, {0x59A, false}, {0x59B, false}, {0x59C, true},
-		{0x59D, true}, {0x59E, true}, {0x59F, true}, {0x5A0, true}, {0x5A1, true}, {0x5A2, false},
-		{0x5A3, false}, {0x5A4, false}, {0x5A5, false}, {0x5A6, false}, {0x5A7, false}, {0x5A8, true},
-		{0x5A9, true}, {0x5AA, false}, {0x5AB, true}, {0x5AC, true}, {0x5AD, false}, {0x5AE, true},
-		{0x5AF, true},
+	const char *hebrew = "\xd7\xa9\xd7\x9c", *cyrillic = "\xd0\xb0\xd0\xb4", *arabic = "\xd8\xa8\xd8\xa8";
+	struct { uint32_t cp; bool above; const char *word; } marks[] = {
+		{0x591, false, hebrew}, {0x592, true, hebrew}, {0x593, true, hebrew}, {0x594, true, hebrew},
+		{0x595, true, hebrew}, {0x596, false, hebrew}, {0x597, true, hebrew}, {0x598, true, hebrew},
+		{0x599, true, hebrew}, {0x59A, false, hebrew}, {0x59B, false, hebrew}, {0x59C, true, hebrew},
+		{0x59D, true, hebrew}, {0x59E, true, hebrew}, {0x59F, true, hebrew}, {0x5A0, true, hebrew},
+		{0x5A1, true, hebrew}, {0x5A2, false, hebrew}, {0x5A3, false, hebrew}, {0x5A4, false, hebrew},
+		{0x5A5, false, hebrew}, {0x5A6, false, hebrew}, {0x5A7, false, hebrew}, {0x5A8, true, hebrew},
+		{0x5A9, true, hebrew}, {0x5AA, false, hebrew}, {0x5AB, true, hebrew}, {0x5AC, true, hebrew},
+		{0x5AD, false, hebrew}, {0x5AE, true, hebrew}, {0x5AF, true, hebrew},
+		{0x483, true, cyrillic}, {0x484, true, cyrillic}, {0x485, true, cyrillic}, {0x486, true, cyrillic},
+		{0x487, true, cyrillic},
+		{0x610, true, arabic}, {0x611, true, arabic}, {0x612, true, arabic}, {0x613, true, arabic},
+		{0x614, true, arabic}, {0x615, true, arabic}, {0x616, true, arabic}, {0x617, true, arabic},
+		{0x618, true, arabic}, {0x619, true, arabic}, {0x61A, false, arabic}, {0x656, false, arabic},
+		{0x657, true, arabic}, {0x658, true, arabic}, {0x659, true, arabic}, {0x65A, true, arabic},
+		{0x65B, true, arabic}, {0x65C, false, arabic}, {0x65D, true, arabic}, {0x65E, true, arabic},
+		{0x65F, false, arabic}, {0x6D6, true, arabic}, {0x6D7, true, arabic}, {0x6D8, true, arabic},
+		{0x6D9, true, arabic}, {0x6DA, true, arabic}, {0x6DB, true, arabic}, {0x6DC, true, arabic},
+		{0x6DF, true, arabic}, {0x6E0, true, arabic}, {0x6E1, true, arabic}, {0x6E2, true, arabic},
+		{0x6E3, false, arabic}, {0x6E4, true, arabic}, {0x6E7, true, arabic}, {0x6E8, true, arabic},
+		{0x6EA, false, arabic}, {0x6EB, true, arabic}, {0x6EC, true, arabic}, {0x6ED, false, arabic},
 	};
-	const double base = calc_strwidth(f, "\xd7\xa9\xd7\x9c", 0, 1.);	// shin lamed
 	for (auto &m : marks) {
 		letter_t *l = get_dominant_letter(f, m.cp, NULL);
 		ASSERT_NE(l, nullptr) << std::hex << m.cp;
@@ -318,10 +333,11 @@ TEST_F(BuiltinFont, HebrewAccentsStackAboveOrBelowAndTakeNoRoom)
 			EXPECT_TRUE(l->bb > 3. && l->bt > 6.) << std::hex << m.cp << " " << l->bb << ".." << l->bt;
 		else
 			EXPECT_TRUE(l->bb < 0. && l->bt < 3.) << std::hex << m.cp << " " << l->bb << ".." << l->bt;
+		// The word with the mark after its first letter (both letters take two bytes)
 		char word[16];
-		int n = snprintf(word, sizeof word, "\xd7\xa9%c%c\xd7\x9c", 0xC0 | (m.cp >> 6), 0x80 | (m.cp & 0x3F));
+		int n = snprintf(word, sizeof word, "%.2s%c%c%s", m.word, 0xC0 | (m.cp >> 6), 0x80 | (m.cp & 0x3F), m.word + 2);
 		ASSERT_EQ(n, 6);
-		EXPECT_NEAR(calc_strwidth(f, word, 0, 1.), base, 1e-9) << std::hex << m.cp;
+		EXPECT_NEAR(calc_strwidth(f, word, 0, 1.), calc_strwidth(f, m.word, 0, 1.), 1e-9) << std::hex << m.cp;
 	}
 }
 
