@@ -28,3 +28,9 @@ add_test(NAME E2E.Dialogs
 	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/dialogs.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR}
 	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(E2E.Dialogs PROPERTIES TIMEOUT 300 RESOURCE_LOCK x_display)
+# The Open and Save windows: open a sound through the Open window's chooser
+# and Load, save it as a float WAV and a status archive, reopen the archive
+add_test(NAME E2E.OpenSave
+	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/open_save.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR}
+	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(E2E.OpenSave PROPERTIES TIMEOUT 300 RESOURCE_LOCK x_display)

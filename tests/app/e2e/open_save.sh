@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# open_save.sh: the Open and Save windows end to end, as a person uses them.
+# in.wav holds three sines (220, 880 and 3520 Hz, each 6 dB below the one
+# before) for 2 s. Open: "o" opens the Open window, whose native chooser opens
+# by itself and is answered in.wav (MIRAVOLANTEX_DIALOG_ANSWER); the window
+# must name the file, and Load, clicked where the program prints it
+# (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY), must show the analysis progress window
+# and then the spectrogram, with the "Open" line in history.mva, the same
+# document as in.wav given on the command line makes. Save, in a
+# run on in.wav answered with a name without extension: "s", WAV, Proceed
+# writes out.wav, a 32-bit float mono WAV of the synthesised sound whose
+# bands stand to each other as the input's do within a few dB (band_levels.py);
+# "s", Status file, Proceed writes out.mva, which opened in a fresh run gives
+# the same composite (MIRAVOLANTEX_PRINT_COMPOSITE_HASH) as the run that saved it.
+#
+#	tests/app/e2e/open_save.sh BINARY SOURCE_DIR
+#
+# It starts its own X server (xvfb-run -a, 1280x800 in 24 bits; e2e_lib.sh)
+# with a home folder of its own per run. The screenshot is left as
+# e2e_open_save.png in the working folder when a check fails;
+# MIRAVOLANTEX_E2E_KEEP=1 keeps every file the test made.
+e2e_tools="sox python3"
+e2e_shot=e2e_open_save.png
+. "$(dirname "$0")/e2e_lib.sh"
+export MIRAVOLANTEX_PRINT_IMAGE_SIZE=1 MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY=1 MIRAVOLANTEX_PRINT_COMPOSITE_HASH=1
+bar=$(font_bar_height)
+
+input=$tmp/in.wav
+for f in "220 0.3" "880 0.15" "3520 0.075"; do
+	sox -n -r 44100 -c 1 -b 16 "$tmp/sine${f% *}.wav" synth 2 sine "${f% *}" vol "${f#* }"
+done
+sox -m -v 1 "$tmp/sine220.wav" -v 1 "$tmp/sine880.wav" -v 1 "$tmp/sine3520.wav" "$input"
+bands="220 880 3520 1500"
+
+# Clicks the middle of a dialog's element where the program printed it
+click_element()	# title id
+{
+	local ex ey ew eh
+	read -r ex ey ew eh <<< "$(dialog_box "$1" "$2")"
+	geometry
+	xdotool mousemove $((X + ex + ew / 2)) $((Y + ey + eh / 2))
+	sleep 0.5
+	click
+	sleep 0.3
+}
+# The keyboard's letters go to the window under the pointer, over the panel
+focus_panel()
+{
+	geometry
+	xdotool windowfocus --sync "$wid" 2> /dev/null || true
+	xdotool mousemove $((X + 60)) $((Y + H - 40))
+	sleep 0.3
+}
+# Waits for a file the program writes and for its "Saved" line
+wait_saved()	# path
+{
+	for _ in $(seq 1 120); do
+		[ -s "$1" ] && grep -qF "Saved $1" "$tmp/$run/out.txt" && return 0
+		kill -0 "$pid" 2> /dev/null || fail "the program ended before saving $1"
+		sleep 0.5
+	done
+	fail "$1 was not saved within 60 s"
+}
+
+#==== Open: "o", the chooser's answer, Load, the progress, the image ====
+MIRAVOLANTEX_DIALOG_ANSWER=$input start open
+focus_panel
+for _ in $(seq 1 10); do
+	press o
+	grep -q '^Dialog "Open" ' "$tmp/open/out.txt" && break
+	sleep 1
+done
+# the chooser answered: the window names the file
+for _ in $(seq 1 60); do
+	grep -q '^Dialog "Open" element 14 label "in.wav" ' "$tmp/open/out.txt" && break
+	sleep 0.5
+done
+grep -q '^Dialog "Open" element 14 label "in.wav" ' "$tmp/open/out.txt" || fail "the Open window never named in.wav"
+click_element "Open" 50
+dialog_box "Sound Analysis Progress" 10 > /dev/null
+read -r w h <<< "$(wait_image_size 1 "the opened sound")"
+wait_history "^Open \"$input\"\$" "the Open line"
+# the spectrogram: a bright row in the middle of the image area
+bright=0
+for _ in $(seq 1 120); do
+	sleep 0.5
+	geometry
+	shot || continue
+	read -r top bottom <<< "$(image_frame)"
+	[ -n "$top" ] || continue
+	bright=$(column $((W / 2)) "$top" $((bottom - 1)) | sort -k2,2n | tail -n 1 | awk '{ print $2 }')
+	[ "${bright:-0}" -gt 300 ] && break
+done
+[ "${bright:-0}" -gt 300 ] || fail "no spectrogram in the image area after Load (brightest ${bright:-?})"
+quit
+hash_open=$(composite_hash open)
+
+#==== Save: WAV, then the status archive ====
+MIRAVOLANTEX_DIALOG_ANSWER=$tmp/out start save "$input"
+wait_image_size 1 "the sound opened on the command line" > /dev/null
+wait_history '^Analysis time resolution ' "the analysis"
+sleep 2	# the first frames with the image
+focus_panel
+press s
+click_element "Saving Format Selection" 36	# WAV, 32-bit float mono
+click_element "Saving Format Selection" 110	# Proceed to Save dialog...
+wait_saved "$tmp/out.wav"
+focus_panel
+press s
+click_element "Saving Format Selection" 31	# Status file
+click_element "Saving Format Selection" 110
+wait_saved "$tmp/out.mva"
+quit
+hash1=$(composite_hash save)
+[ -n "$hash1" ] || fail "no composite hash printed at quit"
+# the Open window's load and the command line's make the same document
+[ "$hash_open" = "$hash1" ] || fail "in.wav loaded through the Open window gives composite $hash_open, on the command line $hash1"
+
+# the sound written: float mono, as long as the input, with its bands
+python3 "$src/tests/app/e2e/band_levels.py" "$input" $bands > "$tmp/in.levels"
+python3 "$src/tests/app/e2e/band_levels.py" "$tmp/out.wav" $bands > "$tmp/out.levels"
+read -r _ fmt _ bits _ channels _ _ _ seconds < "$tmp/out.levels"
+[ "$fmt" = 3 ] && [ "$bits" = 32 ] && [ "$channels" = 1 ] || fail "out.wav is format $fmt with $bits bits in $channels channels, not 32-bit float mono"
+awk -v s="$seconds" 'BEGIN { exit !(s >= 1.9 && s <= 2.2) }' || fail "out.wav lasts $seconds s, the input 2 s"
+tail -n +2 "$tmp/in.levels" > "$tmp/in.bands"
+tail -n +2 "$tmp/out.levels" > "$tmp/out.bands"
+# each tone's band within 4 dB of the input's, relative to the strongest;
+# the band between the tones, empty in the input, at least 20 dB down
+paste "$tmp/in.bands" "$tmp/out.bands" | awk '
+	$1 == 1500 { if ($4 > -20) { print "the empty band at 1500 Hz is at " $4 " dB"; bad = 1 }; next }
+	{ d = $4 - $2; if (d > 4 || d < -4) { print "the band at " $1 " Hz is at " $4 " dB, the input at " $2 " dB"; bad = 1 } }
+	END { exit bad }' > "$tmp/bands.txt" || fail "out.wav's spectrum is not the input's: $(cat "$tmp/bands.txt")"
+
+#==== Reopen the archive in a fresh run ====
+start reopen "$tmp/out.mva"
+wait_image_size 1 "the archive" > /dev/null
+sleep 2
+quit
+hash2=$(composite_hash reopen)
+[ "$hash1" = "$hash2" ] || fail "out.mva reopened gives composite $hash2, the run that saved it $hash1"
+
+echo "PASS: opened in.wav through the Open window ($w x $h), saved out.wav with the input's bands and out.mva, reopened to composite $hash2"
