@@ -333,6 +333,27 @@ TEST_F(AudioWindows, ATypedRateIsTakenOnlyWhenItIsANumber)
 	EXPECT_EQ(SOUND_SAMPLERATE, 44100) << "only Apply reopens";
 }
 
+TEST_F(AudioWindows, TheMenuFlagsOpenEachWindowAndClearingThemClosesIt)
+{
+	struct { const char *name; std::atomic<int> *slot; } cases[] = {
+		{"Audio output", &key.audio_output_open}, {"Volume limiter", &key.limiter_open},
+	};
+	for (auto &c : cases)
+	{
+		int drew = 0, dirty = 0;
+		c.slot->store(1);
+		dialogs_frame(&d.s, NULL, &dirty, &drew);
+		EXPECT_EQ(drew, 1) << c.name;
+		c.slot->store(0);
+		drew = 0;
+		dialogs_frame(&d.s, NULL, &dirty, &drew);
+		dialogs_frame(&d.s, NULL, &dirty, &drew);
+		drew = 0;
+		dialogs_frame(&d.s, NULL, &dirty, &drew);
+		EXPECT_EQ(drew, 0) << c.name << ": closed";
+	}
+}
+
 TEST_F(AudioWindows, ADriverWithFewerDevicesOpensItsFirst)
 {
 	if (!has_driver("disk"))
