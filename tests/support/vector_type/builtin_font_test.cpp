@@ -146,7 +146,7 @@ TEST(BuiltinBundle, EachBlockHoldsItsGlyphsInItsRange)
 		{0xF0061, 0xF007A, "small_latin.txt", 26},
 		{0x10A000, 0x10FFFF, "private_cjk.txt", 8},
 		{0xF0000, 0x10FFFF, "suppl_private_use.txt", 5},
-		{0x0000, 0x10FFFF, "unclassified.txt", 9},
+		{0x0000, 0x10FFFF, "unclassified.txt", 14},
 	};
 	fileball_t fb = open_builtin_bundle();
 	fileball_entry_t *index = fileball_find_subfile(&fb, "type_index.txt");
