@@ -11,7 +11,9 @@
 #include <fftw3.h>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -116,23 +118,39 @@ fftwf_plan find_plan(int n, int mode, int aligned, float *buf, fftwf_complex *sc
 
 // The complex scratch array, one per thread, kept between calls up to
 // SCRATCH_KEEP bins; a larger one is made for its call and freed after it
-// (its page faults cost little beside a transform of that size).
+// (its page faults cost little beside a transform of that size). Scratch of
+// megabytes asks for huge pages: a new thread's first touches of it page by
+// page cost more than its first transforms.
 enum { SCRATCH_KEEP = 1 << 20 };
+
+fftwf_complex *alloc_scratch(size_t bins)
+{
+	const size_t huge = (size_t) 2 << 20;
+	size_t bytes = bins * sizeof(fftwf_complex);
+	void *p = NULL;
+	if (bytes < huge)
+		return posix_memalign(&p, 64, bytes) == 0 ? (fftwf_complex *) p : NULL;
+	bytes = (bytes + huge - 1) / huge * huge;
+	if (posix_memalign(&p, huge, bytes) != 0)
+		return NULL;
+	madvise(p, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
+	return (fftwf_complex *) p;
+}
 
 struct scratch_t {
 	fftwf_complex *p;
 	size_t bins;
-	~scratch_t() { fftwf_free(p); }
+	~scratch_t() { free(p); }
 };
 thread_local scratch_t scratch_kept;
 
 fftwf_complex *get_scratch(size_t bins)
 {
 	if (bins > SCRATCH_KEEP)
-		return (fftwf_complex *) fftwf_malloc(bins * sizeof(fftwf_complex));
+		return alloc_scratch(bins);
 	if (scratch_kept.bins < bins) {
-		fftwf_free(scratch_kept.p);
-		scratch_kept.p = (fftwf_complex *) fftwf_malloc(bins * sizeof(fftwf_complex));
+		free(scratch_kept.p);
+		scratch_kept.p = alloc_scratch(bins);
 		scratch_kept.bins = scratch_kept.p ? bins : 0;
 	}
 	return scratch_kept.p;
@@ -141,7 +159,7 @@ fftwf_complex *get_scratch(size_t bins)
 void release_scratch(fftwf_complex *c, size_t bins)
 {
 	if (bins > SCRATCH_KEEP)
-		fftwf_free(c);
+		free(c);
 }
 
 // Complex bins 0..n/2 -> half-complex, times s. This pass is all that fftf

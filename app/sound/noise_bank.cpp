@@ -170,13 +170,14 @@ static float *tilted_noise_spectrum(int len, double base, const std::atomic<int>
 	return spec;
 }
 
-// The bank, on huge pages where the system gives them: the workers write it all
-// at once, and small pages cost a fault each and a TLB miss per sample row.
-// Small banks come zeroed; large ones are written whole by the workers.
+// The bank and the workers' buffers, on huge pages where the system gives
+// them: the workers write them all at once, and small pages cost a fault each
+// (a trap to the hypervisor on a virtual machine) and a TLB miss per sample
+// row. Small blocks come zeroed; large ones are written whole by the workers.
 static float *alloc_bank(size_t count)
 {
 	size_t bytes = count * sizeof(float), huge = (size_t) 2 << 20;
-	if (bytes < 4 * huge)
+	if (bytes < huge)
 		return (float *) calloc(count, sizeof(float));
 	void *p = NULL;
 	size_t rounded = (bytes + huge - 1) / huge * huge;
@@ -257,7 +258,7 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 		j->row_begin = 0;
 		j->row_end = h;
 		j->next_group = &next_group;
-		j->work = (float *) malloc((size_t) NOISE_BANK_GROUP * n * sizeof(float));
+		j->work = alloc_bank((size_t) NOISE_BANK_GROUP * n);
 		j->bins = fftf_alloc_bins(n);
 		if (j->work == NULL || j->bins == NULL)
 			ok = 0;

@@ -239,9 +239,19 @@ void *anal_worker_thread(void *arg)
 	if (job->failed.load())
 		return NULL;
 
-	float *s = (float *) wrmalloc((size_t) job->max_m * sizeof(float));
-	float *q = (float *) wrmalloc((size_t) job->max_m * sizeof(float));
-	float *ds = (float *) wrmalloc((size_t) job->K * sizeof(float));
+	// One block for the three buffers, on huge pages where the system gives
+	// them: every thread's first touches of megabytes in small pages cost
+	// more system time than its share of the transforms
+	const size_t huge = (size_t) 2 << 20;
+	size_t floats = 2 * (size_t) job->max_m + job->K;
+	size_t bytes = (floats * sizeof(float) + huge - 1) / huge * huge;
+	void *block = NULL;
+	if (posix_memalign(&block, huge, bytes) != 0) {
+		job->failed.store(1);
+		return NULL;
+	}
+	madvise(block, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
+	float *s = (float *) block, *q = s + job->max_m, *ds = q + job->max_m;
 
 	// Top rows first: with the widest bands they take longest, and starting
 	// them early keeps the threads busy until the end
@@ -250,9 +260,7 @@ void *anal_worker_thread(void *arg)
 		publish_progress(job);
 	}
 
-	free(s);
-	free(q);
-	free(ds);
+	free(block);
 	return NULL;
 }
 
