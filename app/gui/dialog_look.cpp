@@ -88,23 +88,24 @@ void dialog_on_take(dialog_on_t *d)
 		d->on = 0;
 	else if (d->on == 0)
 		d->on = 1;
+	d->was_on = d->on;
 }
 
 void dialog_on_give(dialog_on_t *d)
 {
-	if (d->on == 0)
+	if (d->was_on && d->on == 0)
 		d->slot->store(0);
 }
 
 // In the order the windows are registered; later ones open in front
-static dialog_on_t dialog_on_open = {&key.open_window_open, 0};
-static dialog_on_t dialog_on_console = {&key.console_open, 0};
-static dialog_on_t dialog_on_new_file = {&key.new_file_open, 0};
-static dialog_on_t dialog_on_save = {&key.save_format_open, 0};
-static dialog_on_t dialog_on_about = {&key.about_open, 0};
-static dialog_on_t dialog_on_crop = {&key.crop_duration_open, 0};
-static dialog_on_t dialog_on_audio_output = {&key.audio_output_open, 0};
-static dialog_on_t dialog_on_limiter = {&key.limiter_open, 0};
+static dialog_on_t dialog_on_open = {&key.open_window_open, 0, 0};
+static dialog_on_t dialog_on_console = {&key.console_open, 0, 0};
+static dialog_on_t dialog_on_new_file = {&key.new_file_open, 0, 0};
+static dialog_on_t dialog_on_save = {&key.save_format_open, 0, 0};
+static dialog_on_t dialog_on_about = {&key.about_open, 0, 0};
+static dialog_on_t dialog_on_crop = {&key.crop_duration_open, 0, 0};
+static dialog_on_t dialog_on_audio_output = {&key.audio_output_open, 0, 0};
+static dialog_on_t dialog_on_limiter = {&key.limiter_open, 0, 0};
 
 void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
 {

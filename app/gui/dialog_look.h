@@ -60,9 +60,12 @@ int dialog_layout_check(const char **lines, int count, const dialog_elem_t *elem
 struct dialog_on_t {
 	std::atomic<int> *slot;	// the key slot, set by menus and keys
 	int on;			// what the window manager reads and the close box clears
+	int was_on;		// on when the slot was taken this frame: only an open window closes itself
 };
 void dialog_on_take(dialog_on_t *d);	// before registering: the slot opens or closes the window
-void dialog_on_give(dialog_on_t *d);	// after the window manager: a window closed clears its slot
+// After the window manager: a window that was open and closed clears its
+// slot; a slot set while the windows ran (one window opening another) stays
+void dialog_on_give(dialog_on_t *d);
 
 // One frame of the dialogs: the console's F3 toggle, the registration of every
 // open dialog in their fixed order, the window manager, the on-flags back

@@ -21,6 +21,7 @@
 #include "support/gui/textedit.h"
 #include "support/gui/window_manager.h"
 #include "support/gui/zoom.h"
+#include "support/graphics/view.h"
 #include <SDL2/SDL.h>
 #include <string>
 #include <vector>
@@ -238,7 +239,8 @@ TEST_F(ImportLoad, OneLoadAtATimeAndNothingRecordedForARefusedOne)
 }
 
 // The Open window's root with the toolkit's view of a 1000 x 600 frame buffer
-static uint32 fake_mouse(int *x, int *y) { *x = 5; *y = 5; return 0; }
+static int pointer_x = 5, pointer_y = 5;	// window pixel of the pointer
+static uint32 fake_mouse(int *x, int *y) { *x = pointer_x; *y = pointer_y; return 0; }
 static recti_t fake_rect() { return {xyi(0, 0), xyi(999, 599)}; }
 static void fake_cursor(int, int) {}
 static void fake_set(int) {}
@@ -287,11 +289,33 @@ struct ImportWindow : ImportLoad {
 		while (dropfile_get_count())
 			free(dropfile_pop_first());
 	}
-	int frame(sound_state_t *s)
+	// one frame of the dialogs; lmb 1 presses the left button, -1 releases it
+	int frame(sound_state_t *s, int lmb = 0)
 	{
 		int drew = 0, dirty = 0;
+		mouse_pre_event_proc(&mouse);
+		if (lmb)
+			mouse_button_event(&mouse.lmb, &mouse.lmb_queue, lmb);
+		mouse_post_event_proc(&mouse, &zc);
 		dialogs_frame(s, NULL, &dirty, &drew);
 		return drew;
+	}
+	// a click on an element of the Open window where it was drawn last
+	void click(sound_state_t *s, int id)
+	{
+		// Load is placed under the last part shown, and linked back afterwards
+		layout_elem_t *load = &import_dialog.layout.elem[IMPORT_LOAD];
+		load->link_id = IMPORT_RECT_PROJECT + import_dialog_mode(s, import_dialog.import_path, import_dialog.is_import);
+		rect_t box = gui_layout_elem_comp_area_os(&import_dialog.layout, id, xy(0., 0.));
+		load->link_id = IMPORT_RECT_LAST;
+		xy_t p = to_screen_coord_xy(get_rect_centre(box), zc);
+		pointer_x = (int) p.x;
+		pointer_y = (int) p.y;
+		frame(s);
+		frame(s);	// the window under the pointer takes the mouse
+		frame(s, 1);
+		frame(s, -1);
+		pointer_x = pointer_y = 5;
 	}
 	static void drop(const std::string &path)
 	{
@@ -387,6 +411,60 @@ TEST_F(ImportWindow, ASoundDroppedOnAnOpenAnalysisWindowPutsItsDefaultsBackOnce)
 	EXPECT_EQ(d.s.anal.pps, pps * 2.f) << "once, not in every frame";
 	key.open_window_open = 0;
 	frame(&d.s);
+}
+
+TEST_F(ImportWindow, LoadOverADocumentAsksFirstAndWaitsForTheSaveChosen)
+{
+	struct { const char *name; const char *answer; bool waits; } cases[] = {
+		{"saved first", "yes", true},
+		{"not saved", "no", false},
+	};
+	for (auto &c : cases)
+	{
+		forget();
+		d.run("Dimensions 51 px x 9 px");
+		d.run("New layer \"Layer 0\"");
+		d.composite_hash();
+		answer.set(c.answer);
+		drop(tif);
+		frame(&d.s);
+		click(&d.s, IMPORT_LOAD);
+		EXPECT_EQ(key.save_format_open.load(), c.waits) << c.name;
+		EXPECT_EQ(import_dialog.save_wait, c.waits) << c.name;
+		if (c.waits)
+		{
+			frame(&d.s);
+			EXPECT_EQ(d.s.load.thread, (ks_thread_t) 0) << c.name << ": nothing loads while the save window is open";
+			EXPECT_EQ(key.open_window_open.load(), 1) << c.name;
+			key.save_format_open = 0;	// the save is over
+			frame(&d.s);
+		}
+		EXPECT_EQ(key.open_window_open.load(), 0) << c.name << ": Load closed the window";
+		take_in();
+		EXPECT_EQ(d.img.w, 30) << c.name << ": the picture is the new project";
+		EXPECT_EQ(d.img.count, 1) << c.name;
+	}
+}
+
+TEST_F(ImportWindow, LoadWithAddToCurrentImportsWithTheMethodsChosen)
+{
+	d.run("Dimensions 21 px x 5 px");
+	d.run("New layer \"Layer 0\"");
+	d.composite_hash();
+	drop(tif);
+	frame(&d.s);
+	click(&d.s, IMPORT_ADD);
+	EXPECT_EQ(import_dialog.is_import, IMPORT_ADD);
+	frame(&d.s);	// the methods show from here
+	click(&d.s, IMPORT_HOR_CROP);
+	EXPECT_EQ(import_dialog.hor_mode, IMPORT_HOR_CROP);
+	click(&d.s, IMPORT_LOAD);
+	EXPECT_EQ(key.save_format_open.load(), 0) << "nothing closes, nothing to ask";
+	take_in();
+	EXPECT_EQ(d.img.count, 2) << "added as a layer";
+	EXPECT_EQ(d.img.w, 21) << "cropped";
+	EXPECT_EQ(d.img.h, 5) << "fitted";
+	EXPECT_NE(joined(hist.lines()).find("Import \"" + tif + "\" hcrop vfit"), std::string::npos) << joined(hist.lines());
 }
 
 TEST_F(ImportWindow, WhileALoadRunsTheWindowGivesWayToTheProgressWindow)
