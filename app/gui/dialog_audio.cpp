@@ -351,6 +351,27 @@ int audio_output_reopen(audio_output_dialog_t *d, sound_state_t *s, const char *
 	return 1;
 }
 
+int audio_output_apply_due(const audio_output_dialog_t *d)
+{
+	return d->typed_rate != d->req_rate || d->typed_buffer != d->req_buffer;
+}
+
+int audio_output_apply(audio_output_dialog_t *d, sound_state_t *s)
+{
+	gui_layout_t *l = &d->layout;
+	int rate = d->typed_rate < AUDIO_RATE_MIN ? AUDIO_RATE_MIN : d->typed_rate > AUDIO_RATE_MAX ? AUDIO_RATE_MAX : d->typed_rate;
+	int buffer = d->typed_buffer < AUDIO_BUFFER_MIN ? AUDIO_BUFFER_MIN : d->typed_buffer > AUDIO_BUFFER_MAX ? AUDIO_BUFFER_MAX : d->typed_buffer;
+	char dev[256];
+	copy_name(dev, sizeof dev, device_name(get_selmenu_selid_fromlayout(l, AUDIO_DEVICE_MENU)));
+	int ok = audio_output_reopen(d, s, NULL, dev, rate, buffer);
+	// the boxes show what runs now, whether it worked or the previous output came back
+	d->typed_rate = d->req_rate = SOUND_SAMPLERATE;
+	d->typed_buffer = d->req_buffer = SOUND_BUFFERLEN;
+	print_to_layout_textedit(l, AUDIO_RATE_EDIT, 1, "%d", SOUND_SAMPLERATE);
+	print_to_layout_textedit(l, AUDIO_BUFFER_EDIT, 1, "%d", SOUND_BUFFERLEN);
+	return ok;
+}
+
 // A text box drawn in an insert rectangle of the text drawn before it
 static int inset_edit(gui_layout_t *l, int id, int rect_index)
 {
@@ -455,21 +476,8 @@ static void audio_params(audio_output_dialog_t *d, sound_state_t *s)
 		audio_typed_value(get_textedit_string_fromlayout(l, AUDIO_RATE_EDIT), -2e9, 2e9, &d->typed_rate);
 	if (inset_edit(l, AUDIO_BUFFER_EDIT, 1))
 		audio_typed_value(get_textedit_string_fromlayout(l, AUDIO_BUFFER_EDIT), -2e9, 2e9, &d->typed_buffer);
-	if (d->typed_rate == d->req_rate && d->typed_buffer == d->req_buffer)
-		return;
-	if (ctrl_button_fromlayout(l, AUDIO_APPLY))
-	{
-		int rate = d->typed_rate < AUDIO_RATE_MIN ? AUDIO_RATE_MIN : d->typed_rate > AUDIO_RATE_MAX ? AUDIO_RATE_MAX : d->typed_rate;
-		int buffer = d->typed_buffer < AUDIO_BUFFER_MIN ? AUDIO_BUFFER_MIN : d->typed_buffer > AUDIO_BUFFER_MAX ? AUDIO_BUFFER_MAX : d->typed_buffer;
-		char dev[256];
-		copy_name(dev, sizeof dev, device_name(get_selmenu_selid_fromlayout(l, AUDIO_DEVICE_MENU)));
-		audio_output_reopen(d, s, NULL, dev, rate, buffer);
-		// the boxes show what runs now
-		d->typed_rate = d->req_rate = SOUND_SAMPLERATE;
-		d->typed_buffer = d->req_buffer = SOUND_BUFFERLEN;
-		print_to_layout_textedit(l, AUDIO_RATE_EDIT, 1, "%d", SOUND_SAMPLERATE);
-		print_to_layout_textedit(l, AUDIO_BUFFER_EDIT, 1, "%d", SOUND_BUFFERLEN);
-	}
+	if (audio_output_apply_due(d) && ctrl_button_fromlayout(l, AUDIO_APPLY))
+		audio_output_apply(d, s);
 }
 
 void dialog_audio_output(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)

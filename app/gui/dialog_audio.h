@@ -92,6 +92,12 @@ int audio_typed_value(const char *text, double lo, double hi, int *out);
 // log, the previous driver, device, rate and buffer are open again, nothing
 // is stored, and 0 returned.
 int audio_output_reopen(audio_output_dialog_t *d, sound_state_t *s, const char *driver, const char *device, int rate, int buffer);
+// 1 while the typed rate or buffer length differs from what was asked for: Apply shows
+int audio_output_apply_due(const audio_output_dialog_t *d);
+// Apply: the typed rate and buffer length clamped into what SDL can open,
+// then the reopening on the selected device; the boxes then show what runs.
+// audio_output_reopen's result.
+int audio_output_apply(audio_output_dialog_t *d, sound_state_t *s);
 // Menu 10's choice of driver index: SDL's audio restarts with it and the
 // output reopens on the device of the same number, or on its first device
 // when the new driver lists fewer. As audio_output_reopen on failure.

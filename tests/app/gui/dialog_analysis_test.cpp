@@ -24,7 +24,8 @@
 
 namespace {
 
-uint32 anal_mouse_state(int *x, int *y) { *x = 5; *y = 5; return 0; }
+int pointer_x = 5, pointer_y = 5;	// window pixel of the pointer
+uint32 anal_mouse_state(int *x, int *y) { *x = pointer_x; *y = pointer_y; return 0; }
 recti_t anal_window_rect() { return {xyi(0, 0), xyi(999, 599)}; }
 void anal_none(int, int) {}
 void anal_flag(int) {}
@@ -161,9 +162,14 @@ struct AnalWindow : ::testing::Test {
 		free(mine);
 		fb = saved_fb;
 	}
-	void frame()
+	// lmb 1 presses the left button, -1 releases it
+	void frame(int lmb = 0)
 	{
 		const rect_t no_parent = rect(xy(NAN, NAN), xy(NAN, NAN));
+		mouse_pre_event_proc(&mouse);
+		if (lmb)
+			mouse_button_event(&mouse.lmb, &mouse.lmb_queue, lmb);
+		mouse_post_event_proc(&mouse, &zc);
 		if (on)
 			window_register(1, (window_func_t) dialog_analysis_param, NULL, &on, 1, no_parent, &d.s);
 		window_manager();
@@ -172,6 +178,20 @@ struct AnalWindow : ::testing::Test {
 	{
 		const char *t = get_textedit_string_fromlayout(&anal_dialog.layout, id);
 		return t ? t : "(none)";
+	}
+	// A click on an element of the main layout where it was drawn last
+	void click(int id)
+	{
+		rect_t box = gui_layout_elem_comp_area_os(&anal_dialog.layout, id, xy(0., 0.));
+		xy_t p = to_screen_coord_xy(get_rect_centre(box), zc);
+		pointer_x = (int) p.x;
+		pointer_y = (int) p.y;
+		frame();
+		frame();	// the window under the pointer takes the mouse
+		frame(1);
+		frame(-1);
+		pointer_x = pointer_y = 5;
+		frame();
 	}
 	// The text as typed: the edit reports a modification on its next run
 	void type(int id, const char *text)
@@ -269,17 +289,36 @@ TEST_F(AnalWindow, ARangeMendedAtTheOtherEndStoresBothEnds)
 	EXPECT_EQ(d.s.anal.fmax, 40000.f);
 }
 
-TEST_F(AnalWindow, AResetOfTheFrequencyRowPutsBothEndsBack)
+TEST_F(AnalWindow, TickingTheFrequencyRowsDefaultBoxPutsBothEndsBack)
 {
 	frame();
 	type(ANAL_FMIN_EDIT, "100");
 	type(ANAL_FMAX_EDIT, "5000");
-	anal_dialog.reset_fields[0] = 1;	// what a tick of its "Default" box asks
-	frame();
+	ASSERT_EQ(anal_dialog.def_state[0], 0);
+	click(ANAL_DEFAULT_CHECK);
 	EXPECT_EQ(field(ANAL_FMIN_EDIT), "27.5");
 	EXPECT_EQ(field(ANAL_FMAX_EDIT), "20000");
 	EXPECT_EQ(d.s.anal.fmin, 27.5f);
 	EXPECT_EQ(d.s.anal.fmax, 20000.f);
+	EXPECT_EQ(anal_dialog.def_state[0], 1);
+	EXPECT_EQ(d.s.anal.pps, 100.f) << "the other rows are left alone";
+}
+
+TEST_F(AnalWindow, TheSaveButtonRefusesWhileAFieldIsMarkedAndSavesOnceItIsMended)
+{
+	frame();
+	type(ANAL_BPO_EDIT, "0");
+	click(ANAL_SAVE);
+	EXPECT_NE(std::string(anal_dialog.refusal).find("Not saved"), std::string::npos) << anal_dialog.refusal;
+	EXPECT_EQ(ANAL_BPO, 60.f);
+	type(ANAL_BPO_EDIT, "48");
+	EXPECT_STREQ(anal_dialog.refusal, "") << "mended, the refusal goes";
+	double before = anal_dialog.saved_time;
+	click(ANAL_SAVE);
+	EXPECT_GT(anal_dialog.saved_time, before);
+	EXPECT_EQ(ANAL_BPO, 48.f);
+	pref_wait_for_save();
+	EXPECT_NE(read_text_file(config).find("Pitch resolution: 48 pixels/octave"), std::string::npos);
 }
 
 TEST_F(AnalWindow, TheChannelChoiceIsOneOfMixLeftAndRight)

@@ -333,6 +333,32 @@ TEST_F(AudioWindows, ATypedRateIsTakenOnlyWhenItIsANumber)
 	EXPECT_EQ(SOUND_SAMPLERATE, 44100) << "only Apply reopens";
 }
 
+TEST_F(AudioWindows, ApplyShowsForAnotherValueAndBringsATypedRateIntoRange)
+{
+	window_func_t f = (window_func_t) dialog_audio_output;
+	frame(f);
+	gui_layout_t *l = &audio_output_dialog.layout;
+	EXPECT_EQ(audio_output_apply_due(&audio_output_dialog), 0) << "nothing typed";
+	struct { const char *rate, *buffer; int want_rate, want_buffer; } cases[] = {
+		{"48000", "512", 48000, 512}, {"4000", "100", 8000, 200}, {"1e7", "1e6", 384000, 32768},
+	};
+	for (auto &c : cases)
+	{
+		print_to_layout_textedit(l, AUDIO_RATE_EDIT, 0, "%s", c.rate);
+		get_textedit_fromlayout(l, AUDIO_RATE_EDIT)->return_flag = 4;
+		print_to_layout_textedit(l, AUDIO_BUFFER_EDIT, 0, "%s", c.buffer);
+		get_textedit_fromlayout(l, AUDIO_BUFFER_EDIT)->return_flag = 4;
+		frame(f);
+		EXPECT_EQ(audio_output_apply_due(&audio_output_dialog), 1) << c.rate;
+		ASSERT_EQ(audio_output_apply(&audio_output_dialog, &d.s), 1) << c.rate << ": " << log();
+		EXPECT_EQ(SOUND_SAMPLERATE, c.want_rate) << c.rate;
+		EXPECT_EQ(audio_output_dialog.req_buffer, c.want_buffer) << c.buffer;
+		EXPECT_EQ(pref("Audio output:Sample rate"), std::to_string(c.want_rate) + " Hz") << c.rate;
+		EXPECT_EQ(audio_output_apply_due(&audio_output_dialog), 0) << c.rate << ": the boxes show what runs";
+		EXPECT_STREQ(get_textedit_string_fromlayout(l, AUDIO_RATE_EDIT), std::to_string(c.want_rate).c_str());
+	}
+}
+
 TEST_F(AudioWindows, TheMenuFlagsOpenEachWindowAndClearingThemClosesIt)
 {
 	struct { const char *name; std::atomic<int> *slot; } cases[] = {
