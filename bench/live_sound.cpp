@@ -5,11 +5,17 @@
 // Building the bank for 571 rows at 44.1 kHz on every core, in wall time,
 // beside its ideal: the one inverse transform of the bank's length that each
 // row costs, timed on fresh data in the same run, times the rows divided over
-// the workers ("ratio_to_ideal" = build time / ideal).
+// the workers ("ratio_to_ideal" = build time / ideal). The ideal leaves out
+// the first touch of the fresh bank (hundreds of megabytes the kernel zeroes
+// page by page), so "touch_ms" times that alone, a bank-sized block on huge
+// pages written by as many threads, and "ratio_to_ideal_and_touch" = build
+// time / (ideal + touch).
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <thread>
 #include <vector>
 #include "app/fftf.h"
 #include "app/gui/key_flags.h"
@@ -127,6 +133,32 @@ double inverse_transform_s(int len, int reps)
 	return t / reps;
 }
 
+// Seconds to write a fresh block of count floats on huge pages from workers
+// threads, each its own slice: the first touch every new bank pays
+double fresh_touch_s(size_t count, int workers)
+{
+	const size_t huge = (size_t) 2 << 20;
+	size_t bytes = (count * sizeof(float) + huge - 1) / huge * huge;
+	auto t0 = std::chrono::steady_clock::now();
+	void *p = NULL;
+	if (posix_memalign(&p, huge, bytes) != 0)
+		return 0.;
+	madvise(p, bytes, MADV_HUGEPAGE);
+	std::vector<std::thread> th;
+	for (int k = 0; k < workers; k++)
+		th.emplace_back([=] {
+			size_t a = count * k / workers, b = count * (k + 1) / workers;
+			float *f = (float *) p;
+			for (size_t i = a; i < b; i++)
+				f[i] = (float) (i & 255);
+		});
+	for (auto &t : th)
+		t.join();
+	benchmark::DoNotOptimize(p);
+	free(p);
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_build_bank_571_44k(benchmark::State &st)
 {
 	noise_bank_params_t p = {LIVE_BLOCK_W, 571, 44100, 27.5f, 14080.f, LIVE_PPS, 2.f, core_count()};
@@ -141,10 +173,16 @@ void BM_build_bank_571_44k(benchmark::State &st)
 		free(bank);
 		free(rms);
 	}
-	double ideal = inverse_transform_s(noise_bank_length(LIVE_BLOCK_W, 44100, LIVE_PPS), 20) * p.h / p.workers;
+	int len = noise_bank_length(LIVE_BLOCK_W, 44100, LIVE_PPS);
+	double ideal = inverse_transform_s(len, 20) * p.h / p.workers;
+	double touch = 0.;
+	for (int i = 0; i < 3; i++)
+		touch += fresh_touch_s((size_t) len * p.h, p.workers) / 3;
 	st.counters["workers"] = p.workers;
 	st.counters["ideal_ms"] = ideal * 1e3;
 	st.counters["ratio_to_ideal"] = t_build / st.iterations() / ideal;
+	st.counters["touch_ms"] = touch * 1e3;
+	st.counters["ratio_to_ideal_and_touch"] = t_build / st.iterations() / (ideal + touch);
 }
 BENCHMARK(BM_build_bank_571_44k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
