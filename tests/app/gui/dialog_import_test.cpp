@@ -308,6 +308,10 @@ struct ImportWindow : ImportLoad {
 		load->link_id = IMPORT_RECT_PROJECT + import_dialog_mode(s, import_dialog.import_path, import_dialog.is_import);
 		rect_t box = gui_layout_elem_comp_area_os(&import_dialog.layout, id, xy(0., 0.));
 		load->link_id = IMPORT_RECT_LAST;
+		click_at(s, box);
+	}
+	void click_at(sound_state_t *s, rect_t box)
+	{
 		xy_t p = to_screen_coord_xy(get_rect_centre(box), zc);
 		pointer_x = (int) p.x;
 		pointer_y = (int) p.y;
@@ -444,6 +448,33 @@ TEST_F(ImportWindow, LoadOverADocumentAsksFirstAndWaitsForTheSaveChosen)
 		EXPECT_EQ(d.img.w, 30) << c.name << ": the picture is the new project";
 		EXPECT_EQ(d.img.count, 1) << c.name;
 	}
+}
+
+TEST_F(ImportWindow, CreateInTheNewWindowOverADocumentWaitsForTheSaveChosen)
+{
+	d.run("Dimensions 51 px x 9 px");
+	d.run("New layer \"Layer 0\"");
+	d.composite_hash();
+	answer.set("yes");
+	key.new_file_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	// the default width follows the screen, which has no width here
+	int hor_mode = new_file_dialog.hor_mode;
+	new_file_dialog.hor_mode = NEW_PX_RADIO;
+	print_to_layout_textedit(&new_file_dialog.layout, NEW_PX_EDIT, 1, "%s", "101");
+	click_at(&d.s, gui_layout_elem_comp_area_os(&new_file_dialog.layout, NEW_CREATE, xy(0., 0.)));
+	EXPECT_EQ(key.save_format_open.load(), 1) << "the save-format window opened";
+	EXPECT_EQ(key.new_file_open.load(), 1) << "the New window waits";
+	frame(&d.s);
+	EXPECT_EQ(d.img.w, 51) << "nothing made yet";
+	key.save_format_open = 0;
+	frame(&d.s);
+	frame(&d.s);
+	EXPECT_EQ(key.new_file_open.load(), 0) << "made, and the window closed";
+	EXPECT_EQ(d.img.w, 101);
+	EXPECT_NE(joined(hist.lines()).find("Clear image"), std::string::npos);
+	new_file_dialog.hor_mode = hor_mode;
 }
 
 TEST_F(ImportWindow, LoadWithAddToCurrentImportsWithTheMethodsChosen)
