@@ -239,9 +239,10 @@ static void copy_name(char *dst, size_t size, const char *src)
 static int audio_try_open(audio_output_dialog_t *d, sound_state_t *s, const char *driver, const char *device)
 {
 	close_sdl_audio(s);
-	if (SDL_AudioInit(driver && driver[0] ? driver : NULL) != 0)
+	const char *name = driver && driver[0] ? driver : NULL;	// NULL: SDL's own choice
+	if (SDL_AudioInit(name) != 0)
 	{
-		log_paragraph(d, "The audio driver \"%s\" did not start: %s\n", driver ? driver : "(SDL's choice)", SDL_GetError());
+		log_paragraph(d, "The audio driver \"%s\" did not start: %s\n", name ? name : "(SDL's choice)", SDL_GetError());
 		return 0;
 	}
 	// the device by its name, or the first whose name holds the text; the
