@@ -477,6 +477,23 @@ TEST_F(ImportWindow, CreateInTheNewWindowOverADocumentWaitsForTheSaveChosen)
 	new_file_dialog.hor_mode = hor_mode;
 }
 
+TEST_F(ImportWindow, CancelForgetsTheFileAndTheNextOpeningAsksAgain)
+{
+	answer.set(wav.c_str());
+	drop(tif);
+	frame(&d.s);
+	click(&d.s, IMPORT_CANCEL);
+	EXPECT_EQ(import_dialog.import_path, nullptr);
+	EXPECT_EQ(key.open_window_open.load(), 0);
+	EXPECT_EQ(d.s.load.thread, (ks_thread_t) 0) << "nothing loads";
+	frame(&d.s);
+	key.open_window_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	ASSERT_NE(import_dialog.import_path, nullptr) << "the chooser opened by itself";
+	EXPECT_STREQ(import_dialog.import_path, wav.c_str());
+}
+
 TEST_F(ImportWindow, LoadWithAddToCurrentImportsWithTheMethodsChosen)
 {
 	d.run("Dimensions 21 px x 5 px");
