@@ -40,6 +40,10 @@ void dialog_console_root(sound_state_t *s, panel_control_t *ctrl, int *screen_di
 	if (*on)
 		window_register(1, (window_func_t) dialog_console, NULL, on, 4, rect(xy(NAN, NAN), xy(NAN, NAN)),
 			s, ctrl, screen_dirty, dialogs_drew);
+	// closed by F3 or its close box, the console keeps no focus: while a text
+	// edit has it, the frame loop gives no key to the panel's letters and shortcuts
+	else if (cur_textedit && cur_textedit == get_textedit_fromlayout(&console_dialog.layout, CONSOLE_EDIT))
+		cur_textedit = NULL;
 }
 
 void console_run_line(console_dialog_t *c, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, const char *line)

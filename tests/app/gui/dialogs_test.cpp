@@ -409,6 +409,7 @@ TEST_F(DialogWindows, F3OpensTheConsoleFocusedAndF3AgainClosesItKeepingTheText)
 	print_to_layout_textedit(&console_dialog.layout, CONSOLE_EDIT, 1, "%s", "Crop 5 sec");
 	frame(&d.s, 1);
 	EXPECT_EQ(key.console_open.load(), 0);
+	EXPECT_EQ(cur_textedit, nullptr) << "the closed console leaves the keys to the panel";
 	EXPECT_EQ(frame(&d.s), 0) << "nothing drew while closed";
 	frame(&d.s, 1);
 	EXPECT_EQ(key.console_open.load(), 1);
