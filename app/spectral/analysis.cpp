@@ -561,6 +561,18 @@ void blackman_downsample_into(const float *in, int in_count, float *out, int out
 	const double a = (double) in_count / out_count, step = M_PI / a;
 	const double cs = cos(step), sn = sin(step), cs4 = cos(4. * step), sn4 = sin(4. * step);
 
+	// The window's phase pi t0 at the first tap of output i is that of output
+	// i - 1 plus pi k / a - pi, k the taps between their first taps: floor(a)
+	// or one more. So a rotation carries it from output to output in place of
+	// a cosine and a sine each, worked out afresh every ANCHOR outputs (and
+	// for any other k, at the clipped ends) so that rounding cannot build up.
+	enum { ANCHOR = 64 };
+	const int kf = (int) floor(a);
+	const double rot_c[2] = {cos(M_PI * kf / a), cos(M_PI * (kf + 1) / a)};
+	const double rot_s[2] = {sin(M_PI * kf / a), sin(M_PI * (kf + 1) / a)};
+	double prev_c = 1., prev_s = 0.;
+	int prev_j0 = 0;
+
 	for (int i = 0; i < out_count; i++) {
 		double b = i * a;
 		int j0 = (int) ceil(b - a), j1 = (int) floor(b + a);
@@ -573,9 +585,20 @@ void blackman_downsample_into(const float *in, int in_count, float *out, int out
 		// with cos and sin of pi t carried from tap to tap by a rotation. One
 		// rotation chain would wait on itself at every tap, so four lanes take
 		// every fourth tap each, rotating by four steps.
-		double t0 = (j0 - b + a) / a, c[4], s[4], sum[4] = {}, wsum[4] = {};
-		c[0] = cos(M_PI * t0);
-		s[0] = sin(M_PI * t0);
+		double c[4], s[4], sum[4] = {}, wsum[4] = {};
+		int k = j0 - prev_j0;
+		if (i % ANCHOR != 0 && (k == kf || k == kf + 1)) {
+			double rc = rot_c[k - kf], rs = rot_s[k - kf];
+			c[0] = -(prev_c * rc - prev_s * rs);
+			s[0] = -(prev_s * rc + prev_c * rs);
+		} else {
+			double t0 = (j0 - b + a) / a;
+			c[0] = cos(M_PI * t0);
+			s[0] = sin(M_PI * t0);
+		}
+		prev_c = c[0];
+		prev_s = s[0];
+		prev_j0 = j0;
 		for (int l = 1; l < 4; l++) {
 			c[l] = c[l - 1] * cs - s[l - 1] * sn;
 			s[l] = s[l - 1] * cs + c[l - 1] * sn;

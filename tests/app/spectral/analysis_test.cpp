@@ -2,6 +2,7 @@
 // what lies above Nyquist, refusals, threads, and the spectral tools.
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <unistd.h>
@@ -311,6 +312,32 @@ TEST(SpectralTools, BlackmanDownsampling)
 	for (int i = 2; i < 98; i++)
 		ASSERT_NEAR(out[i], i * 10., 1e-3) << i;
 	free(out);
+
+	// noise against the window evaluated afresh at every tap, at ratios that
+	// are not whole and outputs enough for the window to be carried far
+	struct { int in, out; } long_cases[] = {{100003, 2000}, {460800, 20000}, {30001, 29000}, {7, 3}};
+	for (auto &c : long_cases) {
+		std::vector<float> x(c.in);
+		unsigned r = 99;
+		for (float &v : x) {
+			r = r * 1664525u + 1013904223u;
+			v = (r >> 8) * (1.f / 8388608.f) - 1.f;
+		}
+		float *got = blackman_downsampling(x.data(), c.in, c.out);
+		ASSERT_NE(got, nullptr);
+		double a = (double) c.in / c.out, worst = 0.;
+		for (int i = 0; i < c.out; i++) {
+			double b = i * a, sum = 0., wsum = 0.;
+			for (int j = std::max(0, (int) ceil(b - a)); j <= std::min(c.in - 1, (int) floor(b + a)); j++) {
+				double t = (j - b + a) / a, g = 0.42 - 0.5 * cos(M_PI * t) + 0.08 * cos(2. * M_PI * t);
+				sum += g * x[j];
+				wsum += g;
+			}
+			worst = std::max(worst, fabs(got[i] - sum / wsum));
+		}
+		EXPECT_LT(worst, 1e-6) << c.in << " -> " << c.out;
+		free(got);
+	}
 }
 
 TEST(SpectralTools, EnvelopeOfACarrier)
