@@ -12,8 +12,8 @@
 //
 // Each opening puts every parameter back to its default. A field whose text
 // doesn't give a usable value (not a number, outside its range, a frequency
-// range upside down) is outlined in red and the reason shown under the Save
-// button; its parameter keeps its last good value and "Save as the new
+// range upside down) is outlined in red and the reason shown where "Saved"
+// flashes; its parameter keeps its last good value and "Save as the new
 // defaults" refuses to store anything while any field is marked. Main thread.
 #pragma once
 #include <cstddef>
