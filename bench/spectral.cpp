@@ -5,7 +5,11 @@
 //   the sum of the transforms it performs, on one thread and on all. The floor
 //   is serial, so the all-threads run reports its speed-up over the one-thread
 //   run of the same process ("speedup") and its time against the floor shared
-//   by its threads ("ratio_per_thread" = time / (floor / threads)).
+//   by its threads ("ratio_per_thread" = time / (floor / threads)). Beside
+//   the wall time, the process's CPU time of the analysis ("cpu_ms"), and for
+//   the all-threads run its CPU time over the one-thread run's
+//   ("cpu_over_one_thread"): what the threads cost beyond one thread's work,
+//   which a busy machine's share of cores does not change.
 // On a shared machine only the ratios mean anything.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -13,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 #include <unistd.h>
 #include "app/fftf.h"
@@ -93,8 +98,15 @@ BENCHMARK(BM_fftf_vs_fftw)->ArgsProduct({{90000, 177147, 874800}, {0, 1}})->UseM
 static const int SR = 44100;
 static const float FMIN = 27.5f, FMAX = 20000.f, PPS = 100.f, BPO = 60.f, MIN_BPO = 24.f, TRANSITION_PPS = 100.f;
 
-// The one-thread run's time per analysis, for the all-threads run after it
-static double single_thread_s = 0.;
+// The one-thread run's wall and CPU time per analysis, for the all-threads run after it
+static double single_thread_s = 0., single_thread_cpu_s = 0.;
+
+static double process_cpu_s()
+{
+	timespec t;
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+	return t.tv_sec + t.tv_nsec * 1e-9;
+}
 
 static void BM_anal_180s_noise(benchmark::State &state)
 {
@@ -111,12 +123,13 @@ static void BM_anal_180s_noise(benchmark::State &state)
 	for (int i = 0; i < count; i++)	// plans made outside the timing
 		fftf(buf.data(), buf.data(), sizes[i], i == 0 ? 0 : 1);
 
-	double t_op = 0., t_floor = 0.;
+	double t_op = 0., t_floor = 0., t_cpu = 0.;
 	for (auto _ : state) {
 		int w;
-		double t0 = now_s();
+		double c0 = process_cpu_s(), t0 = now_s();
 		float **im = anal_threaded(snd.data(), n, SR, &w, h, 0, FMAX / SR, PPS / SR, FMIN / SR, BPO, MIN_BPO, TRANSITION_PPS, 2.f, 0, threads);
 		double t1 = now_s();
+		t_cpu += process_cpu_s() - c0;
 		benchmark::DoNotOptimize(im[h / 2][w / 2]);
 		free_2d((void **) im, 1);
 
@@ -143,12 +156,16 @@ static void BM_anal_180s_noise(benchmark::State &state)
 	state.counters["ratio"] = t_op / t_floor;
 	int used = threads > 0 ? threads : (int) sysconf(_SC_NPROCESSORS_ONLN);
 	state.counters["threads"] = used;
-	if (threads == 1)
+	state.counters["cpu_ms"] = t_cpu / it * 1e3;
+	if (threads == 1) {
 		single_thread_s = t_op / it;
-	else {
+		single_thread_cpu_s = t_cpu / it;
+	} else {
 		state.counters["ratio_per_thread"] = t_op / (t_floor / used);
-		if (single_thread_s > 0.)
+		if (single_thread_s > 0.) {
 			state.counters["speedup"] = single_thread_s / (t_op / it);
+			state.counters["cpu_over_one_thread"] = t_cpu / it / single_thread_cpu_s;
+		}
 	}
 	free(sizes);
 }
