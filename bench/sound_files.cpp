@@ -63,8 +63,14 @@ static void BM_read_wav(benchmark::State &st)
 {
 	static std::vector<uint8> f = make_wav_10min();
 	double t_op = 0., t_floor = 0.;
+	int it = 0;
 	for (auto _ : st)
 	{
+		// Whichever runs second finds the huge pages the first just gave
+		// back, and the first may wait for the kernel to assemble them: so
+		// the two take turns at going first
+		if (it++ % 2)
+			t_floor += hugepage_memcpy_s(f);
 		size_t n;
 		int ch, rate;
 		double t0 = now_s();
@@ -72,13 +78,14 @@ static void BM_read_wav(benchmark::State &st)
 		benchmark::DoNotOptimize(s);
 		free(s);
 		t_op += now_s() - t0;
-		t_floor += hugepage_memcpy_s(f);
+		if (it % 2)
+			t_floor += hugepage_memcpy_s(f);
 	}
 	st.SetBytesProcessed(st.iterations() * (int64_t) f.size());
 	st.counters["hugepage_memcpy_ms"] = t_floor / st.iterations() * 1e3;
 	st.counters["ratio_to_hugepage_memcpy"] = t_op / t_floor;
 }
-BENCHMARK(BM_read_wav)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_wav)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 static void BM_read_wav_floor_memcpy(benchmark::State &st)
 {
