@@ -4,11 +4,13 @@
 # opens the console, "Dimensions 10 sec x 100 %" is typed and run with
 # Return; the image must then be as wide as 10 s at the document's time
 # resolution, the line recorded in history.mva, and the spectrogram drawn on
-# the left fifth of the wider image only. New: in a fresh run with no
-# document, Ctrl+N opens the "Create New Project" window and its Create
-# button, clicked where the program prints it (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY),
+# the left fifth of the wider image only. New: F3 closes the console, Ctrl+N
+# opens the "Create New Project" window, and its Create button, clicked
+# where the program prints it (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY), asks
+# "Save before closing" (answered No through MIRAVOLANTEX_DIALOG_ANSWER) and
 # makes an empty (dark) document whose height is the default one, the
-# frequency range times the pitch resolution of the preferences plus one.
+# frequency range times the pitch resolution of the preferences plus one;
+# in a fresh run with no document it does the same without the question.
 # The sizes are those the program prints as they change
 # (MIRAVOLANTEX_PRINT_IMAGE_SIZE) and at quit (MIRAVOLANTEX_PRINT_COMPOSITE_HASH).
 #
@@ -51,11 +53,71 @@ wait_bright()	# num den what [num2 den2]
 	fail "never $3: the image area's brightest at $1/$2 of its width is ${b:-?}${4:+, at $4/$5 ${d:-?}}"
 }
 
+# Ctrl+N, again until the New window is drawn, then its Create button,
+# clicked where the window prints it; waits for the new document's lines
+new_create()
+{
+	geometry
+	xdotool mousemove $((X + W / 2)) $((Y + H - 40))
+	for _ in $(seq 1 20); do
+		xdotool keydown ctrl+n
+		sleep 0.3
+		xdotool keyup ctrl+n
+		grep -q '^Dialog "Create New Project" ' "$tmp/$run/out.txt" && break
+		sleep 1
+	done
+	local cx cy cw ch
+	read -r cx cy cw ch <<< "$(dialog_box "Create New Project" 50)"
+	geometry
+	xdotool mousemove $((X + cx + cw / 2)) $((Y + cy + ch / 2))
+	sleep 0.5
+	click
+	wait_history '^New layer "Layer 0"$' "the new document's layer"
+	grep -q '^Clear image$' "$hist" || fail "Create recorded no \"Clear image\" line"
+}
+# The height of the image the last "Dimensions ... sec x H px" line of the history asks
+dimensions_height()
+{
+	sed -n 's/^Dimensions [0-9.e+-]* sec x \([0-9]*\) px$/\1/p' "$hist" | tail -n 1
+}
+# Empty: once the window has closed, no pixel of the image area brighter
+# than the darkest greys at a fifth, half and four fifths of its width
+wait_empty()	# what
+{
+	local brightest=""
+	top=""
+	for _ in $(seq 1 60); do
+		sleep 0.5
+		geometry
+		shot || continue
+		read -r top bottom <<< "$(image_frame)"
+		[ -n "$top" ] || continue
+		brightest=$(for f in "1 5" "1 2" "4 5"; do
+			column $((120 + (W - 180) * ${f% *} / ${f#* })) "$top" $((bottom - 1))
+		done | sort -k2,2n | tail -n 1 | awk '{ print $2 }')
+		[ "${brightest:-999}" -lt 60 ] && return 0
+	done
+	[ -n "$top" ] || fail "no image area after $1"
+	fail "the document after $1 is not empty: brightness $brightest in the image area"
+}
+# The default height: the frequency range of the preferences times their
+# pitch resolution, and one; the preferences are read from a run's config.txt
+check_default_height()	# name height
+{
+	local config=$tmp/$1/home/.local/share/Miravolantex/config.txt fmin fmax bpo
+	read -r fmin fmax <<< "$(sed -n 's/^[[:space:]]*Frequency range: \([0-9.e+-]*\) - \([0-9.e+-]*\) Hz.*/\1 \2/p' "$config" | head -n 1)"
+	bpo=$(sed -n 's/^[[:space:]]*Pitch resolution: \([0-9.e+-]*\).*/\1/p' "$config" | head -n 1)
+	[ -n "$fmin" ] && [ -n "$bpo" ] || fail "config.txt has no frequency range or pitch resolution"
+	awk -v h="$2" -v a="$fmin" -v b="$fmax" -v r="$bpo" 'BEGIN { d = h - (log(b / a) / log(2) * r + 1); exit !(d <= 0.5 && d >= -0.5) }' ||
+		fail "the new image is $2 pixels high, not the default for $fmin - $fmax Hz at $bpo pixels/octave"
+}
+
 tone=$tmp/tone.wav
 sox -n -r 44100 -c 1 -b 16 "$tone" synth 2 sine 440 vol 0.5
 
 #==== The console: Dimensions 10 sec x 100 % ====
-start console "$tone"
+# a question asked (Save before closing?) is answered No
+MIRAVOLANTEX_DIALOG_ANSWER=no start console "$tone"
 read -r w1 h1 <<< "$(wait_image_size 1 "the opened file")"
 pps=$(sed -n 's/^Analysis time resolution \([0-9.e+-]*\) px\/s$/\1/p' "$hist" | tail -n 1)
 # the spectrogram shows across the image
@@ -87,57 +149,30 @@ awk -v w="$w2" -v p="$pps" 'BEGIN { d = w - (10 * p + 1); exit !(d <= 1 && d >= 
 # the view shows the whole wider image: the 2 s of sound on its left fifth only
 # (at a tenth and nine tenths of the width, left and right of the console's window)
 wait_bright 1 10 "the spectrogram on the left fifth of the wider image and dark right of it" 9 10
-quit
-[ "$(quit_size console)" = "$w2 x $h2" ] || fail "the program ended with an image of $(quit_size console), not $w2 x $h2"
 
-#==== New -> Create: an empty document of the default height ====
+#==== New -> Create over that document ====
+# F3 closes the console, and the keys are the panel's again: Ctrl+N opens New
+press F3
+new_create
+grep -q '^Save before closing: .*(answered .no.)$' "$tmp/console/err.txt" ||
+	fail "Create over a document did not ask \"Save before closing\""
+read -r cw3 ch3 <<< "$(wait_image_size 3 "the new document over the sound")"
+[ "$ch3" = "$(dimensions_height)" ] || fail "the new image is $ch3 pixels high, the line says $(dimensions_height)"
+wait_empty "Create over the sound"
+quit
+[ "$(quit_size console)" = "$cw3 x $ch3" ] || fail "the program ended with an image of $(quit_size console), not $cw3 x $ch3"
+check_default_height console "$ch3"
+
+#==== New -> Create with no document ====
 start new
-geometry
-xdotool windowfocus --sync "$wid" 2> /dev/null || true
-xdotool mousemove $((X + W / 2)) $((Y + H - 40))
 sleep 1	# the first frames
-for _ in $(seq 1 20); do
-	xdotool keydown ctrl+n
-	sleep 0.3
-	xdotool keyup ctrl+n
-	grep -q '^Dialog "Create New Project" ' "$tmp/new/out.txt" && break
-	sleep 1
-done
-read -r cx cy cw ch <<< "$(dialog_box "Create New Project" 50)"
-geometry
-xdotool mousemove $((X + cx + cw / 2)) $((Y + cy + ch / 2))
-sleep 0.5
-click
-wait_history '^New layer "Layer 0"$' "the new document's layer"
-read -r dim_h <<< "$(sed -n 's/^Dimensions [0-9.e+-]* sec x \([0-9]*\) px$/\1/p' "$hist" | tail -n 1)"
-[ -n "$dim_h" ] || fail "Create recorded no \"Dimensions ... sec x H px\" line"
-grep -q '^Clear image$' "$hist" || fail "Create recorded no \"Clear image\" line"
+new_create
 read -r nw nh <<< "$(wait_image_size 1 "the new document")"
-[ "$nh" = "$dim_h" ] || fail "the new image is $nh pixels high, the line says $dim_h"
-# empty: once the window has closed, no pixel of the image area brighter
-# than the darkest greys at a fifth, half and four fifths of its width
-brightest=""
-for _ in $(seq 1 60); do
-	sleep 0.5
-	geometry
-	shot || continue
-	read -r top bottom <<< "$(image_frame)"
-	[ -n "$top" ] || continue
-	brightest=$(for f in "1 5" "1 2" "4 5"; do
-		column $((120 + (W - 180) * ${f% *} / ${f#* })) "$top" $((bottom - 1))
-	done | sort -k2,2n | tail -n 1 | awk '{ print $2 }')
-	[ "${brightest:-999}" -lt 60 ] && break
-done
-[ -n "$top" ] || fail "no image area after Create"
-[ "${brightest:-999}" -lt 60 ] || fail "the new document is not empty: brightness $brightest in the image area"
+[ "$nh" = "$(dimensions_height)" ] || fail "the new image is $nh pixels high, the line says $(dimensions_height)"
+wait_empty "Create"
 quit
 [ "$(quit_size new)" = "$nw x $nh" ] || fail "the program ended with an image of $(quit_size new), not $nw x $nh"
-# the default height: the frequency range of the preferences times their pitch resolution, and one
-config=$tmp/new/home/.local/share/Miravolantex/config.txt
-read -r fmin fmax <<< "$(sed -n 's/^[[:space:]]*Frequency range: \([0-9.e+-]*\) - \([0-9.e+-]*\) Hz.*/\1 \2/p' "$config" | head -n 1)"
-bpo=$(sed -n 's/^[[:space:]]*Pitch resolution: \([0-9.e+-]*\).*/\1/p' "$config" | head -n 1)
-[ -n "$fmin" ] && [ -n "$bpo" ] || fail "config.txt has no frequency range or pitch resolution"
-awk -v h="$nh" -v a="$fmin" -v b="$fmax" -v r="$bpo" 'BEGIN { d = h - (log(b / a) / log(2) * r + 1); exit !(d <= 0.5 && d >= -0.5) }' ||
-	fail "the new image is $nh pixels high, not the default for $fmin - $fmax Hz at $bpo pixels/octave"
+! grep -q '^Save before closing' "$tmp/new/err.txt" || fail "Create with no document asked \"Save before closing\""
+check_default_height new "$nh"
 
-echo "PASS: the console's Dimensions widened the image from $w1 to $w2, New -> Create made an empty $nw x $nh document"
+echo "PASS: the console's Dimensions widened the image from $w1 to $w2, New -> Create made an empty $cw3 x $ch3 document over it (asking to save) and $nw x $nh with none"

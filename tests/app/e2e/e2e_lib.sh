@@ -246,7 +246,8 @@ dialog_box()	# title id
 {
 	local box=""
 	for _ in $(seq 1 60); do
-		box=$(grep -F "Dialog \"$1\" element $2 " "$tmp/$run/out.txt" | tail -n 1 |
+		# (no line yet is no failure of the pipe)
+		box=$({ grep -F "Dialog \"$1\" element $2 " "$tmp/$run/out.txt" || true; } | tail -n 1 |
 			sed -n 's/.* box \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p')
 		[ -n "$box" ] && break
 		kill -0 "$pid" 2> /dev/null || fail "the program ended while waiting for the window \"$1\""
