@@ -4,6 +4,7 @@
 // preference file only with usable values. The window runs through the
 // window manager on a memory frame buffer.
 #include "../app_fixture.h"
+#include "headless_screen.h"
 #include "app/gui/dialog_analysis.h"
 #include "app/gui/dialog_look.h"
 #include "app/gui/key_flags.h"
@@ -24,12 +25,6 @@
 
 namespace {
 
-int pointer_x = 5, pointer_y = 5;	// window pixel of the pointer
-uint32 anal_mouse_state(int *x, int *y) { *x = pointer_x; *y = pointer_y; return 0; }
-recti_t anal_window_rect() { return {xyi(0, 0), xyi(999, 599)}; }
-void anal_none(int, int) {}
-void anal_flag(int) {}
-uint32 anal_now() { return 100000; }
 
 TEST(AnalysisLayouts, BothLayoutsParseWithEveryElementTheCodeAddresses)
 {
@@ -121,7 +116,7 @@ TEST(AnalysisCheck, AnUnusableEndIsCheckedAgainstTheStoredRange)
 // The window run by the window manager on a 1000 x 600 memory frame buffer,
 // with a preference file of its own
 struct AnalWindow : ::testing::Test {
-	framebuffer_t *mine = NULL, *saved_fb = fb;
+	headless_screen_t screen;
 	TempFolder folder{"anal_window"};
 	std::string config = folder.path("config.txt");
 	SavedDefaults keep;
@@ -134,13 +129,7 @@ struct AnalWindow : ::testing::Test {
 
 	void SetUp() override
 	{
-		gui_input_seam = gui_input_seam_t{anal_mouse_state, anal_window_rect, anal_none, anal_flag, anal_flag, anal_now};
-		mine = fb = init_framebuffer(xyi(1000, 600), xyi(0, 0), IMAGE_USE_LRGB);
-		mouse = init_mouse();
-		mouse.window_focus = 1;
-		mouse.in_window = 1;
-		zc = init_zoom(&mouse, 0.8);
-		calc_screen_limits(&zc);
+		headless_screen_begin(&screen);
 		new (&key) key_flags_t{};
 		ASSERT_NE(pref_set_file_by_path(&pref_def, config.c_str()), nullptr);
 		MIN_FREQ = 27.5f, MAX_FREQ = 20000.f, ANAL_PPS = 100.f, ANAL_BPO = 60.f, MIN_BPO = 24.f, TRANSITION_PPS = 100.f;
@@ -154,13 +143,7 @@ struct AnalWindow : ::testing::Test {
 		new (&key) key_flags_t{};
 		pref_wait_for_save();
 		free_pref_file(&pref_def);
-		cur_textedit = NULL;
-		gui_input_seam = default_input_seam();
-		free(mouse.ctrl_id);
-		mouse.ctrl_id = NULL;
-		free_raster(&mine->r);
-		free(mine);
-		fb = saved_fb;
+		headless_screen_end(&screen);
 	}
 	// lmb 1 presses the left button, -1 releases it
 	void frame(int lmb = 0)
@@ -184,13 +167,13 @@ struct AnalWindow : ::testing::Test {
 	{
 		rect_t box = gui_layout_elem_comp_area_os(&anal_dialog.layout, id, xy(0., 0.));
 		xy_t p = to_screen_coord_xy(get_rect_centre(box), zc);
-		pointer_x = (int) p.x;
-		pointer_y = (int) p.y;
+		headless_pointer.x = (int) p.x;
+		headless_pointer.y = (int) p.y;
 		frame();
 		frame();	// the window under the pointer takes the mouse
 		frame(1);
 		frame(-1);
-		pointer_x = pointer_y = 5;
+		headless_pointer = xyi(5, 5);
 		frame();
 	}
 	// The text as typed: the edit reports a modification on its next run

@@ -4,6 +4,7 @@
 // "disk" drivers (no sound card): a reopening that works stores the granted
 // format, one that fails stores nothing and brings the previous output back.
 #include "../app_fixture.h"
+#include "headless_screen.h"
 #include "app/gui/dialog_audio.h"
 #include "app/gui/dialog_look.h"
 #include "app/gui/key_flags.h"
@@ -265,15 +266,9 @@ TEST_F(AudioDialog, TheLogTellsOfResamplingAnotherBufferAndAChangedRate)
 	}
 }
 
-uint32 audio_mouse_state(int *x, int *y) { *x = 5; *y = 5; return 0; }
-recti_t audio_window_rect() { return {xyi(0, 0), xyi(999, 599)}; }
-void audio_none(int, int) {}
-void audio_flag(int) {}
-uint32 audio_now() { return 100000; }
-
 // The windows run by the window manager on a memory frame buffer
 struct AudioWindows : AudioDialog {
-	framebuffer_t *mine = NULL, *saved_fb = fb;
+	headless_screen_t screen;
 	int on = 1;
 	// the text boxes sit in the gaps the text leaves: the text must be drawn
 	static inline vector_font_t *own_font = NULL, *saved_font = NULL;
@@ -282,26 +277,14 @@ struct AudioWindows : AudioDialog {
 	void SetUp() override
 	{
 		AudioDialog::SetUp();
-		gui_input_seam = gui_input_seam_t{audio_mouse_state, audio_window_rect, audio_none, audio_flag, audio_flag, audio_now};
-		mine = fb = init_framebuffer(xyi(1000, 600), xyi(0, 0), IMAGE_USE_LRGB);
-		mouse = init_mouse();
-		mouse.window_focus = 1;
-		mouse.in_window = 1;
-		zc = init_zoom(&mouse, 0.8);
-		calc_screen_limits(&zc);
+		headless_screen_begin(&screen);
 	}
 	void TearDown() override
 	{
 		on = 0;
 		frame(NULL);
 		frame(NULL);
-		cur_textedit = NULL;
-		gui_input_seam = default_input_seam();
-		free(mouse.ctrl_id);
-		mouse.ctrl_id = NULL;
-		free_raster(&mine->r);
-		free(mine);
-		fb = saved_fb;
+		headless_screen_end(&screen);
 		AudioDialog::TearDown();
 	}
 	int frame(window_func_t func)

@@ -4,6 +4,7 @@
 // main thread), drops and the chooser, and the question whether to save the
 // document before a new project replaces it.
 #include "../app_fixture.h"
+#include "headless_screen.h"
 #include "app/gui/dialog_analysis.h"
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_import.h"
@@ -239,25 +240,13 @@ TEST_F(ImportLoad, OneLoadAtATimeAndNothingRecordedForARefusedOne)
 }
 
 // The Open window's root with the toolkit's view of a 1000 x 600 frame buffer
-static int pointer_x = 5, pointer_y = 5;	// window pixel of the pointer
-static uint32 fake_mouse(int *x, int *y) { *x = pointer_x; *y = pointer_y; return 0; }
-static recti_t fake_rect() { return {xyi(0, 0), xyi(999, 599)}; }
-static void fake_cursor(int, int) {}
-static void fake_set(int) {}
-static uint32 fake_ticks() { return 100000; }
 
 struct ImportWindow : ImportLoad {
-	framebuffer_t *mine = NULL, *saved_fb = fb;
+	headless_screen_t screen;
 	void SetUp() override
 	{
 		ImportLoad::SetUp();
-		gui_input_seam = gui_input_seam_t{fake_mouse, fake_rect, fake_cursor, fake_set, fake_set, fake_ticks};
-		mine = fb = init_framebuffer(xyi(1000, 600), xyi(0, 0), IMAGE_USE_LRGB);
-		mouse = init_mouse();
-		mouse.window_focus = 1;
-		mouse.in_window = 1;
-		zc = init_zoom(&mouse, 0.8);
-		calc_screen_limits(&zc);
+		headless_screen_begin(&screen);
 		forget();
 	}
 	void TearDown() override
@@ -267,13 +256,7 @@ struct ImportWindow : ImportLoad {
 		frame(NULL);
 		frame(NULL);	// every window forgotten
 		forget();
-		cur_textedit = NULL;
-		gui_input_seam = default_input_seam();
-		free(mouse.ctrl_id);
-		mouse.ctrl_id = NULL;
-		free_raster(&mine->r);
-		free(mine);
-		fb = saved_fb;
+		headless_screen_end(&screen);
 	}
 	// the window's state as at start-up
 	static void forget()
@@ -313,13 +296,13 @@ struct ImportWindow : ImportLoad {
 	void click_at(sound_state_t *s, rect_t box)
 	{
 		xy_t p = to_screen_coord_xy(get_rect_centre(box), zc);
-		pointer_x = (int) p.x;
-		pointer_y = (int) p.y;
+		headless_pointer.x = (int) p.x;
+		headless_pointer.y = (int) p.y;
 		frame(s);
 		frame(s);	// the window under the pointer takes the mouse
 		frame(s, 1);
 		frame(s, -1);
-		pointer_x = pointer_y = 5;
+		headless_pointer = xyi(5, 5);
 	}
 	static void drop(const std::string &path)
 	{

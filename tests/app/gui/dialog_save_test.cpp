@@ -3,6 +3,7 @@
 // save, the sound saved while live synthesis runs, and the window's frames
 // through the window manager, with the native dialogs answered from the environment.
 #include "../app_fixture.h"
+#include "headless_screen.h"
 #include "app/gui/dialog_look.h"
 #include "app/gui/dialog_save.h"
 #include "app/gui/key_flags.h"
@@ -320,24 +321,12 @@ TEST_F(SaveDoc, ASoundSavedInLiveSynthesisIsRenderedWithoutWaiting)
 
 //==== The window, headless ====
 
-uint32 fake_mouse_state(int *x, int *y) { *x = 5; *y = 5; return 0; }
-recti_t fake_window_rect() { return {xyi(0, 0), xyi(999, 599)}; }
-void fake_none(int, int) {}
-void fake_flag(int) {}
-uint32 fake_now() { return 100000; }
-
 struct SaveWindow : SaveDoc {
-	framebuffer_t *mine = NULL, *saved_fb = fb;
+	headless_screen_t screen;
 	void SetUp() override
 	{
 		SaveDoc::SetUp();
-		gui_input_seam = gui_input_seam_t{fake_mouse_state, fake_window_rect, fake_none, fake_flag, fake_flag, fake_now};
-		mine = fb = init_framebuffer(xyi(1000, 600), xyi(0, 0), IMAGE_USE_LRGB);
-		mouse = init_mouse();
-		mouse.window_focus = 1;
-		mouse.in_window = 1;
-		zc = init_zoom(&mouse, 0.8);
-		calc_screen_limits(&zc);
+		headless_screen_begin(&screen);
 		save_dialog.fmt_choice = SAVE_WAV;
 		save_dialog.proceed_state = 0;
 	}
@@ -349,13 +338,7 @@ struct SaveWindow : SaveDoc {
 		dialogs_frame(NULL, NULL, &dirty, &drew);
 		save_dialog.fmt_choice = SAVE_HISTORY;
 		save_dialog.proceed_state = 0;
-		cur_textedit = NULL;
-		gui_input_seam = default_input_seam();
-		free(mouse.ctrl_id);
-		mouse.ctrl_id = NULL;
-		free_raster(&mine->r);
-		free(mine);
-		fb = saved_fb;
+		headless_screen_end(&screen);
 		SaveDoc::TearDown();
 	}
 	int frame()

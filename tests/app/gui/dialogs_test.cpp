@@ -2,6 +2,7 @@
 // recall of lines, the duration dialog's conversions and command, the About
 // labels, and the on-flags through the window manager.
 #include "../app_fixture.h"
+#include "headless_screen.h"
 #include "app/gui/dialog_look.h"
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_about.h"
@@ -349,26 +350,14 @@ TEST(UpdateCheck, SaysItCannotCheckInsteadOfOpeningThePage)
 
 //==== The windows, headless ====
 
-uint32 fake_mouse_state(int *x, int *y) { *x = 5; *y = 5; return 0; }
-recti_t fake_window_rect() { return {xyi(0, 0), xyi(999, 599)}; }
-void fake_none(int, int) {}
-void fake_flag(int) {}
-uint32 fake_now() { return 100000; }
-
 // The toolkit's mouse and view of a 1000 x 600 frame buffer
 struct DialogWindows : ::testing::Test {
-	framebuffer_t *mine = NULL, *saved_fb = fb;
+	headless_screen_t screen;
 	TempFolder folder{"dialog_windows"};
 	HistoryIn hist{folder};
 	void SetUp() override
 	{
-		gui_input_seam = gui_input_seam_t{fake_mouse_state, fake_window_rect, fake_none, fake_flag, fake_flag, fake_now};
-		mine = fb = init_framebuffer(xyi(1000, 600), xyi(0, 0), IMAGE_USE_LRGB);
-		mouse = init_mouse();
-		mouse.window_focus = 1;
-		mouse.in_window = 1;
-		zc = init_zoom(&mouse, 0.8);
-		calc_screen_limits(&zc);
+		headless_screen_begin(&screen);
 		reset_key();
 	}
 	void TearDown() override
@@ -378,13 +367,7 @@ struct DialogWindows : ::testing::Test {
 		int drew = 0, dirty = 0;
 		dialogs_frame(NULL, NULL, &dirty, &drew);
 		dialogs_frame(NULL, NULL, &dirty, &drew);
-		cur_textedit = NULL;
-		gui_input_seam = default_input_seam();
-		free(mouse.ctrl_id);
-		mouse.ctrl_id = NULL;
-		free_raster(&mine->r);
-		free(mine);
-		fb = saved_fb;
+		headless_screen_end(&screen);
 	}
 	int frame(sound_state_t *s, int f3 = 0)
 	{
