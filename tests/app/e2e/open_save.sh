@@ -9,7 +9,7 @@
 # document as in.wav given on the command line makes. Save, in a
 # run on in.wav answered with a name without extension: "s", WAV, Proceed
 # writes out.wav, a 32-bit float mono WAV of the synthesised sound whose
-# bands stand to each other as the input's do within a few dB (band_levels.py);
+# bands stand to each other as the input's do within a few dB (band_levels);
 # "s", Status file, Proceed writes out.mva, which opened in a fresh run gives
 # the same composite (MIRAVOLANTEX_PRINT_COMPOSITE_HASH) as the run that saved it.
 #
@@ -19,7 +19,7 @@
 # with a home folder of its own per run. The screenshot is left as
 # e2e_open_save.png in the working folder when a check fails;
 # MIRAVOLANTEX_E2E_KEEP=1 keeps every file the test made.
-e2e_tools="sox python3"
+e2e_tools="sox soxi"
 e2e_shot=e2e_open_save.png
 . "$(dirname "$0")/e2e_lib.sh"
 export MIRAVOLANTEX_PRINT_IMAGE_SIZE=1 MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY=1 MIRAVOLANTEX_PRINT_COMPOSITE_HASH=1
@@ -32,6 +32,46 @@ done
 sox -m -v 1 "$tmp/sine220.wav" -v 1 "$tmp/sine880.wav" -v 1 "$tmp/sine3520.wav" "$input"
 bands="220 880 3520 1500"
 
+# The level of a sound's bands, one "CENTRE_HZ LEVEL_DB" line per band centre
+# given: the power from a quarter tone below the centre to a quarter tone
+# above, in dB relative to the strongest band given, in the middle second
+# of the sound (away from its fades), its first channel. Over windows of a
+# tenth of a second, Hann-weighted so that a tone leaks little into the next
+# band, the Goertzel recurrence runs at frequencies 5 Hz apart, half the
+# width of a window's peak, so that a tone anywhere in the band counts whole
+band_levels()	# file centre...
+{
+	local file=$1
+	shift
+	sox "$file" -t dat - trim 0.5 1 2> /dev/null | awk -v centres="$*" '
+		/^; Sample Rate/ { rate = $4; next }
+		/^;/ { next }
+		{ x[n++] = $2 }
+		END {
+			pi = 3.14159265358979; w = int(rate / 10)
+			for (i = 0; i < w; i++) hann[i] = 0.5 - 0.5 * cos(2 * pi * i / w)
+			nc = split(centres, c, " "); top = 0
+			for (b = 1; b <= nc; b++) {
+				lo = c[b] * 2 ^ (-1 / 24); hi = c[b] * 2 ^ (1 / 24)
+				steps = int((hi - lo) / (rate / w / 2)) + 1; if (steps < 2) steps = 2
+				p[b] = 0
+				for (k = 0; k <= steps; k++) {
+					cf = 2 * cos(2 * pi * (lo + (hi - lo) * k / steps) / rate)
+					for (start = 0; start + w <= n; start += w) {
+						s1 = 0; s2 = 0
+						for (i = 0; i < w; i++) { s0 = x[start + i] * hann[i] + cf * s1 - s2; s2 = s1; s1 = s0 }
+						p[b] += s1 * s1 + s2 * s2 - cf * s1 * s2
+					}
+				}
+				if (p[b] > top) top = p[b]
+			}
+			for (b = 1; b <= nc; b++) {
+				db = -999
+				if (p[b] > 0 && top > 0) db = 10 * log(p[b] / top) / log(10)
+				printf "%g %.1f\n", c[b], db
+			}
+		}'
+}
 # Clicks the middle of a dialog's element where the program printed it
 click_element()	# title id
 {
@@ -117,13 +157,13 @@ hash1=$(composite_hash save)
 [ "$hash_open" = "$hash1" ] || fail "in.wav loaded through the Open window gives composite $hash_open, on the command line $hash1"
 
 # the sound written: float mono, as long as the input, with its bands
-python3 "$src/tests/app/e2e/band_levels.py" "$input" $bands > "$tmp/in.levels"
-python3 "$src/tests/app/e2e/band_levels.py" "$tmp/out.wav" $bands > "$tmp/out.levels"
-read -r _ fmt _ bits _ channels _ _ _ seconds < "$tmp/out.levels"
-[ "$fmt" = 3 ] && [ "$bits" = 32 ] && [ "$channels" = 1 ] || fail "out.wav is format $fmt with $bits bits in $channels channels, not 32-bit float mono"
+enc=$(soxi -e "$tmp/out.wav" 2> /dev/null) bits=$(soxi -b "$tmp/out.wav" 2> /dev/null) channels=$(soxi -c "$tmp/out.wav" 2> /dev/null)
+[ "$enc" = "Floating Point PCM" ] && [ "$bits" = 32 ] && [ "$channels" = 1 ] ||
+	fail "out.wav is $enc with $bits bits in $channels channels, not 32-bit float mono"
+seconds=$(soxi -D "$tmp/out.wav" 2> /dev/null)
 awk -v s="$seconds" 'BEGIN { exit !(s >= 1.9 && s <= 2.2) }' || fail "out.wav lasts $seconds s, the input 2 s"
-tail -n +2 "$tmp/in.levels" > "$tmp/in.bands"
-tail -n +2 "$tmp/out.levels" > "$tmp/out.bands"
+band_levels "$input" $bands > "$tmp/in.bands"
+band_levels "$tmp/out.wav" $bands > "$tmp/out.bands"
 # each tone's band within 4 dB of the input's, relative to the strongest;
 # the band between the tones, empty in the input, at least 20 dB down
 paste "$tmp/in.bands" "$tmp/out.bands" | awk '
