@@ -25,21 +25,6 @@
 
 namespace {
 
-
-TEST(AnalysisLayouts, BothLayoutsParseWithEveryElementTheCodeAddresses)
-{
-	struct { const char *name; const char **lines; int count; const dialog_elem_t *elems; int elem_count; } cases[] = {
-		{"window", anal_win_layout_lines, anal_win_layout_count, anal_win_layout_elems, anal_win_layout_elem_count},
-		{"main", anal_layout_lines, anal_layout_count, anal_layout_elems, anal_layout_elem_count},
-	};
-	for (auto &c : cases)
-	{
-		testing::internal::CaptureStderr();
-		EXPECT_EQ(dialog_layout_check(c.lines, c.count, c.elems, c.elem_count, c.name), 1) << c.name;
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
-	}
-}
-
 // The preference globals as config_load left them, put back after each test
 struct SavedDefaults {
 	float fmin = MIN_FREQ, fmax = MAX_FREQ, pps = ANAL_PPS, tr = TRANSITION_PPS, bpo = ANAL_BPO, min_bpo = MIN_BPO;

@@ -30,20 +30,6 @@
 
 namespace {
 
-TEST(AudioLayouts, BothLayoutsParseWithEveryElementTheCodeAddresses)
-{
-	struct { const char *name; const char **lines; int count; const dialog_elem_t *elems; int elem_count; } cases[] = {
-		{"Volume limiter", limiter_layout_lines, limiter_layout_count, limiter_layout_elems, limiter_layout_elem_count},
-		{"Audio output", audio_layout_lines, audio_layout_count, audio_layout_elems, audio_layout_elem_count},
-	};
-	for (auto &c : cases)
-	{
-		testing::internal::CaptureStderr();
-		EXPECT_EQ(dialog_layout_check(c.lines, c.count, c.elems, c.elem_count, c.name), 1) << c.name;
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
-	}
-}
-
 TEST(AudioLayouts, TheLimiterKnobsHoldTheirRangesAndUnits)
 {
 	gui_layout_t l{};

@@ -1,4 +1,5 @@
-// Tests of the dialog windows: their built-in layouts, the console's run and
+// Tests of the dialog windows: their built-in layouts (every dialog's; each
+// dialog's own behaviour has its own test file), the console's run and
 // recall of lines, the duration dialog's conversions and command, the About
 // labels, and the on-flags through the window manager.
 #include "../app_fixture.h"
@@ -6,6 +7,8 @@
 #include "app/gui/dialog_look.h"
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_about.h"
+#include "app/gui/dialog_analysis.h"
+#include "app/gui/dialog_audio.h"
 #include "app/gui/dialog_crop_duration.h"
 #include "app/gui/dialog_new_file.h"
 #include "app/gui/key_flags.h"
@@ -35,6 +38,10 @@ TEST(DialogLayouts, EachBuiltInLayoutParsesWithEveryElementItsCodeAddresses)
 		{"HSL picker", hsl_layout_lines, hsl_layout_count, hsl_layout_elems, hsl_layout_elem_count},
 		{"Extend/cut duration", crop_layout_lines, crop_layout_count, crop_layout_elems, crop_layout_elem_count},
 		{"Miravolantex New...", new_file_layout_lines, new_file_layout_count, new_file_layout_elems, new_file_layout_elem_count},
+		{"Sound analysis parameters window", anal_win_layout_lines, anal_win_layout_count, anal_win_layout_elems, anal_win_layout_elem_count},
+		{"Sound analysis parameters", anal_layout_lines, anal_layout_count, anal_layout_elems, anal_layout_elem_count},
+		{"Volume limiter", limiter_layout_lines, limiter_layout_count, limiter_layout_elems, limiter_layout_elem_count},
+		{"Audio output", audio_layout_lines, audio_layout_count, audio_layout_elems, audio_layout_elem_count},
 	};
 	for (auto &c : cases)
 	{
