@@ -4,11 +4,12 @@
 # the synthesis workers against redo marks, the noise-bank builder and the audio
 # thread, the paint queue, the audio device's callback, the output recorder's ring,
 # the file loader's thread, two threads running command lines, and the block
-# workers that render a saved sound.
+# workers that render a saved sound, and the analysis threads sharing the
+# pieces of one transform.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRAVOLANTEX_TSAN=ON -DMIRAVOLANTEX_WERROR=ON
-cmake --build build-tsan -j "${JOBS:-$(nproc)}" --target test_app_graphics test_app_sound test_app_io test_app_gui test_support_graphics
+cmake --build build-tsan -j "${JOBS:-$(nproc)}" --target test_app_graphics test_app_sound test_app_io test_app_gui test_support_graphics test_app_spectral test_app_fftf
 # the first report ends the program with a failure, and so the script
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -31,4 +32,6 @@ run_tsan build-tsan/test_app_graphics "--gtest_filter=CompositingThreads.*:Compo
 run_tsan build-tsan/test_app_sound "--gtest_filter=BlocksFixture.ConcurrentClaimingRendersEveryBlockOnce:SynthFixture.EveryBlockOnceAndAMarkedBlockAgain:SynthFixture.EndDuringSuspend:SynthFixture.LosslessSaveRendererEqualsTheWorkers:BuilderFixture.BuildsBackToBackLastParametersWin:LiveFixture.AudioThreadDuringRebuilds:AudioFixture.*"
 run_tsan build-tsan/test_app_gui "--gtest_filter=ImportLoad.ConsoleLinesRunWhileTheLoadersThreadAnalyses:PanelMouse.FirstSprayStrokeSetsTheConvolutionCentre:PanelMouse.GammaDragChangesTheLayerAndRecordsItsValue:ImageDisplay.StrokeWhileRedrawing:WaveformStrip.EachStartTakesOverTheHandle:AudioDialog.TheLimiterSettingsReachWhatTheCallbackRunsAndUnusableOnesKeepTheirValue"
 run_tsan build-tsan/test_app_io "--gtest_filter=LiveRecording.AudioThreadPushesWhileTheMainLoopWrites:FileReception.LoaderThreadIsJoinedByTheReception:OpenReplay.*:ReaderThreads.*:CommandReader.SaveWritesByFileType:CommandLineSession.*"
+run_tsan build-tsan/test_app_spectral "--gtest_filter=Analysis.ThreadsGiveTheSameImage"
+run_tsan build-tsan/test_app_fftf "--gtest_filter=Fftf.SplitPiecesOnThreadsGiveTheSameBits:Fftf.ManyThreadsAtOnce"
 run_tsan build-tsan/test_support_graphics "--gtest_filter=QueueRenderer.*:QueueRing.MillionRecordsWithDrainsLoseNone:QueueRing.DrainsNeverMissTheSleepingReplayThread:QueueRing.QueueWritesOnTheDrawingThreadWaitForTheReplay:DispatchRing.*"
