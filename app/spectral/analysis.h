@@ -4,8 +4,9 @@
 // envelope of its band. The whole sound is transformed once; each row cuts its
 // band out of the spectrum with a Hann window in row position, shifts it down
 // to low frequencies, and takes the magnitude of the band's analytic signal,
-// resampled to the columns. Rows are independent and run on several threads,
-// with the same result as one thread.
+// resampled to the columns. The transform runs in fixed pieces and the rows
+// are independent, both shared by several threads, with the same result, bit
+// for bit, as one thread.
 //
 //	int w;
 //	float **im = anal(samples, n, SOUND_SAMPLERATE, &w, h, 0, fmax / SOUND_SAMPLERATE,
