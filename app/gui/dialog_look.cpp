@@ -15,6 +15,7 @@
 #include "support/gui/floating_window.h"
 #include "support/gui/layout.h"
 #include "support/gui/layout_geometry.h"
+#include "support/gui/textedit.h"
 #include "support/gui/window_manager.h"
 #include <cmath>
 #include <cstdio>
@@ -138,6 +139,15 @@ void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, i
 
 	dialog_on_give(&dialog_on_open);
 	dialog_on_give(&dialog_on_console);
+	int any_open = dialog_on_open.on || dialog_on_console.on;
 	for (auto &w : wins)
+	{
 		dialog_on_give(w.d);
+		any_open |= w.d->on;
+	}
+	// A window closed while one of its text edits had the keyboard focus
+	// would keep every key from the panel and the menus: with no window open,
+	// no edit has it
+	if (!any_open)
+		cur_textedit = NULL;
 }

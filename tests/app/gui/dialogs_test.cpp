@@ -407,6 +407,22 @@ TEST_F(DialogWindows, F3OpensTheConsoleFocusedAndF3AgainClosesItKeepingTheText)
 	EXPECT_TRUE(hist.lines().empty()) << "nothing was run";
 }
 
+// A field of the New window had the focus when the window closed: the keys
+// must reach the panel again, as after the console
+TEST_F(DialogWindows, AWindowClosedWithAFocusedFieldGivesTheKeysBack)
+{
+	AppDoc d;
+	key.new_file_open = 1;
+	EXPECT_EQ(frame(&d.s), 1) << "the New window drew";
+	set_cur_textedit_fromlayout(&new_file_dialog.layout, NEW_FMIN_EDIT);
+	ASSERT_NE(cur_textedit, nullptr);
+	frame(&d.s);
+	EXPECT_NE(cur_textedit, nullptr) << "the field keeps the focus while its window is open";
+	key.new_file_open = 0;
+	frame(&d.s);
+	EXPECT_EQ(cur_textedit, nullptr);
+}
+
 TEST_F(DialogWindows, ReturnInTheConsoleRunsTheLineAndUpBringsItBack)
 {
 	AppDoc d;
