@@ -502,7 +502,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	free(spec);
 	if (job.failed.load()) {
 		free_2d((void **) result, 1);
-		return anal_refuse(w_out, "not enough memory for the transform");
+		return anal_refuse(w_out, "not enough memory for the transform and the rows' buffers");
 	}
 	return result;
 }
