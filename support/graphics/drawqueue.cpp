@@ -113,9 +113,13 @@ void drawq_reinit()
 	if (fb->drawq_data)
 	{
 		// The entries, groups and lists are written whole before they are
-		// read, so only the per-sector counts start again from zero
-		memset(fb->sector_count, 0, (size_t) fb->sector_total * sizeof(int32));
-		memset(fb->pending_bracket, 0, (size_t) fb->sector_total * sizeof(int32));
+		// read, so only the per-sector counts start again from zero (by the
+		// ring's replay thread when it writes them)
+		if (dqnq_take_count_reset() == 0)
+		{
+			memset(fb->sector_count, 0, (size_t) fb->sector_total * sizeof(int32));
+			memset(fb->pending_bracket, 0, (size_t) fb->sector_total * sizeof(int32));
+		}
 		fb->sector_list[0] = fb->sector_list[1] = DQ_END_HEADER_SL;
 		fb->drawq_data[0] = DQ_ENTRY_START;
 		fb->entry_count = 0;

@@ -68,6 +68,7 @@ void dqnq_init()
 	ring->finish = 0;
 	ring->running = 1;
 	ring->unreplayed = 0;
+	ring->clear_counts = 0;
 	ring->owner = fb;
 	if (ring->buf == NULL || dqnq_thread_starter(ring) == 0)
 	{
@@ -91,6 +92,31 @@ void dqnq_reset()
 	ring->avail = 0;
 	ring->free_bytes = (int) ring->size;
 	ring->room = ring->unpublished = 0;
+}
+
+int dqnq_take_count_reset()
+{
+	if (!dqnq_active() || dqnq_in_replay)
+		return 0;
+	dqnq_ring_t *ring = fb->dqnq;
+	ring->clear_counts = 1;
+	// Until a drain has run the reset, a queue writer on this thread drains first
+	ring->unreplayed = 1;
+	return 1;
+}
+
+// The replay thread's side of dqnq_take_count_reset, before it replays or
+// ends a drain: the request was written before the records or the drain
+// request that made the replay look
+static void run_count_reset(dqnq_ring_t *ring)
+{
+	if (ring->clear_counts == 0)
+		return;
+	ring->clear_counts = 0;
+	if (fb->sector_count == NULL || fb->pending_bracket == NULL)
+		return;
+	memset(fb->sector_count, 0, (size_t) fb->sector_total * sizeof(int32));
+	memset(fb->pending_bracket, 0, (size_t) fb->sector_total * sizeof(int32));
 }
 
 void dqnq_quit()
@@ -371,6 +397,8 @@ static void replay_available(dqnq_ring_t *ring)
 	if (size - (int) pos < 4)
 		pos = 0;
 	int have = ring->avail.load(), done = 0;
+	if (have > 0)
+		run_count_reset(ring);
 	auto give_back = [&]()
 	{
 		ring->avail -= done;
@@ -424,6 +452,7 @@ void dqnq_thread(dqnq_ring_t *ring)
 			ring->finish = 2;
 		else if (finish == 2)
 		{
+			run_count_reset(ring);
 			ring->finish = 0;
 			ring->done_sem.release();
 		}

@@ -44,32 +44,42 @@ enum
 extern const int32 dqnqt_arg_size[DQNQT_COUNT];	// payload bytes per record type
 
 // The ring of a frame buffer (fb->dqnq). Producer-owned: write_pos, next_pos,
-// tail_skip, room, unpublished; consumer-owned: read_pos; shared only through
-// the atomics. Each side moves the shared counters in batches of about
-// DQNQ_BATCH bytes, not per record: an atomic add on a line the other core
-// has just written costs about as much as the record itself.
+// tail_skip, room, unpublished, unreplayed; consumer-owned: read_pos; shared
+// only through the atomics. Each group has a cache line of its own: a field
+// one side writes per record on a line the other side reads per record makes
+// that line travel between the two cores twice per record. Each side moves
+// the shared counters in batches of about DQNQ_BATCH bytes, not per record:
+// an atomic add on a line the other core has just written costs about as
+// much as the record itself.
 #define DQNQ_BATCH 2048
 struct dqnq_ring_t
 {
+	// Set by dqnq_init, then only read (running until the stop)
 	uint8 *buf;
 	size_t size;			// 0x100000
-	int read_pos;			// next record to replay
-	int write_pos;			// where the next record is reserved
-	alignas(64) std::atomic<int> free_bytes;	// bytes freed by the replay and not yet taken into room
-	alignas(64) std::atomic<int> avail;		// published bytes not yet replayed
+	framebuffer_t *owner;		// the replay thread draws into it
+	std::atomic<int> running;	// the replay thread runs while non-zero
+	// The consumer's
+	alignas(64) int read_pos;	// next record to replay
+	// 1: the replay zeroes fb's sector counts before its next record or
+	// drain (set by dqnq_take_count_reset while the replay rests)
+	int clear_counts;
+	// The producer's
+	alignas(64) int write_pos;	// where the next record is reserved
 	int tail_skip;			// bytes left at the ring's end by the last wrap
 	int room;			// bytes the producer took from free_bytes and has not reserved
 	int unpublished;		// bytes committed and not yet added to avail
 	std::atomic<int> next_pos;	// just after the record being written
+	int unreplayed;			// records committed since the last drain
+	// Shared
+	alignas(64) std::atomic<int> free_bytes;	// bytes freed by the replay and not yet taken into room
+	alignas(64) std::atomic<int> avail;		// published bytes not yet replayed
 	alignas(64) std::atomic<int> sleeping;	// 1 while the replay thread waits; changed by exchange only
 	std::atomic<int> finish;	// drain: 0 none, 1 requested, 2 one more empty pass
 	alignas(64) std::counting_semaphore<> wake_sem{0};
 	std::counting_semaphore<> done_sem{0};
 	std::mutex mutex;
 	std::thread thread;
-	std::atomic<int> running;	// the replay thread runs while non-zero
-	framebuffer_t *owner;		// the replay thread draws into it
-	int unreplayed;			// producer's: records committed since the last drain
 };
 
 // Starts the replay thread; 0 when it could not be started. Tests replace it.
@@ -78,6 +88,11 @@ extern int (*dqnq_thread_starter)(dqnq_ring_t *ring);
 // Lifetime (the drawing thread)
 void dqnq_init();	// makes fb's ring and its thread; without a thread, no ring and use_dqnq 0
 void dqnq_reset();	// empties the ring (after a drain)
+// After a drain: 1 when the replay thread takes over zeroing fb's per-sector
+// counts (sector_count, pending_bracket) for the next frame, 0 when the
+// caller zeroes them. The replay writes those arrays: zeroed on the drawing
+// thread they would have to travel back to the replay's core line by line.
+int dqnq_take_count_reset();
 void dqnq_quit();	// stops and joins the replay thread and frees fb's ring
 int dqnq_active();	// 1 when fb records into a ring with a running replay thread
 // Waits until every record committed so far has been replayed
