@@ -1,6 +1,7 @@
 // drawqueue_ring.cpp: the no-queue ring's reservation, commit, replay thread
 // and drain, and the ring writers of the primitives and effects (see the header).
 #include "support/graphics/drawqueue/drawqueue_ring.h"
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
@@ -143,6 +144,9 @@ static void wake_consumer(dqnq_ring_t *ring)
 		ring->wake_sem.release();
 }
 
+// Longest wait of a drain spent watching before it blocks
+#define DQNQ_DRAIN_SPIN_US 2000
+
 void dqnq_drain()
 {
 	dqnq_ring_t *ring = fb->dqnq;
@@ -151,6 +155,13 @@ void dqnq_drain()
 	dqnq_publish();	// the drain waits for every committed record
 	ring->finish = 1;
 	wake_consumer(ring);
+	// The replay usually ends soon after the drawing: watching the handshake
+	// for a while costs less than waking a thread blocked on the semaphore,
+	// which is taken either way
+	const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(DQNQ_DRAIN_SPIN_US);
+	while (ring->finish.load() != 0 && std::chrono::steady_clock::now() < until)
+		for (int k = 0; k < 32; k++)
+			cpu_pause();
 	ring->done_sem.acquire();
 	ring->unreplayed = 0;
 }
@@ -295,11 +306,10 @@ static void replay_vobj(const uint8 *buf, size_t *pos)
 	draw_vobj_fullarg_dq(o, p, scale, 0., radius, c);
 }
 
-// Replays the payload at *pos of a record of the given type into the queue
-static void execute_record(const uint8 *buf, int type, size_t *pos)
+// Replays the payload at *pos of a record of the given type into the queue;
+// the caller marks its thread as replaying (the replay thread is for good)
+static void replay_record(const uint8 *buf, int type, size_t *pos)
 {
-	int in_replay = dqnq_in_replay;
-	dqnq_in_replay = 1;
 	switch (type)
 	{
 		case DQNQT_BRACKET_OPEN:
@@ -379,6 +389,14 @@ static void execute_record(const uint8 *buf, int type, size_t *pos)
 		default:
 			wrfprintf(stderr, "Unhandled DQNQ type %d in dqnq_read_execute().\n", type);
 	}
+}
+
+// replay_record on any thread: its queue writes are the ring's own
+static void execute_record(const uint8 *buf, int type, size_t *pos)
+{
+	int in_replay = dqnq_in_replay;
+	dqnq_in_replay = 1;
+	replay_record(buf, type, pos);
 	dqnq_in_replay = in_replay;
 }
 
@@ -429,7 +447,7 @@ static void replay_available(dqnq_ring_t *ring)
 		if (size - (int) next < 4)
 			next = 0;
 		size_t start = pos;
-		execute_record(ring->buf, type, &pos);
+		replay_record(ring->buf, type, &pos);
 		if (next > 0 && pos != next)
 			wrfprintf(stderr, "Discrepancy in dqnq_thread for type %d: %d bytes\n", type, (int) (pos - start) - payload);
 		pos = next;
