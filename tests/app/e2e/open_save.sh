@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # open_save.sh: the Open and Save windows end to end, as a person uses them.
-# in.wav holds three sines (220, 880 and 3520 Hz, each 6 dB below the one
-# before) for 2 s. Open: "o" opens the Open window, whose native chooser opens
+# in.wav holds three sines (440, 1760 and 7040 Hz, each 6 dB below the one
+# before) for 6 s. Open: "o" opens the Open window, whose native chooser opens
 # by itself and is answered in.wav (MIRAVOLANTEX_DIALOG_ANSWER); the window
 # must name the file, and Load, clicked where the program prints it
 # (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY), must show the analysis progress window
@@ -26,51 +26,29 @@ export MIRAVOLANTEX_PRINT_IMAGE_SIZE=1 MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY=1 MIRA
 bar=$(font_bar_height)
 
 input=$tmp/in.wav
-for f in "220 0.3" "880 0.15" "3520 0.075"; do
-	sox -n -r 44100 -c 1 -b 16 "$tmp/sine${f% *}.wav" synth 2 sine "${f% *}" vol "${f#* }"
+for f in "440 0.3" "1760 0.15" "7040 0.075"; do
+	sox -n -r 44100 -c 1 -b 16 "$tmp/sine${f% *}.wav" synth 6 sine "${f% *}" vol "${f#* }"
 done
-sox -m -v 1 "$tmp/sine220.wav" -v 1 "$tmp/sine880.wav" -v 1 "$tmp/sine3520.wav" "$input"
-bands="220 880 3520 1500"
+sox -m -v 1 "$tmp/sine440.wav" -v 1 "$tmp/sine1760.wav" -v 1 "$tmp/sine7040.wav" "$input"
+bands="440 1760 7040 3500"
 
 # The level of a sound's bands, one "CENTRE_HZ LEVEL_DB" line per band centre
-# given: the power from a quarter tone below the centre to a quarter tone
-# above, in dB relative to the strongest band given, in the middle second
-# of the sound (away from its fades), its first channel. Over windows of a
-# tenth of a second, Hann-weighted so that a tone leaks little into the next
-# band, the Goertzel recurrence runs at frequencies 5 Hz apart, half the
-# width of a window's peak, so that a tone anywhere in the band counts whole
+# given: the RMS level through sox's band-pass filter over the third of an
+# octave around the centre, in dB relative to the strongest band given, over
+# the middle 5 s of the sound (away from its fades), its first channel. The
+# synthesised sound is noise whose level in a band swings by 10 dB from one
+# tenth of a second to the next: 5 s of the wider bands at these octaves
+# hold it to about a dB
 band_levels()	# file centre...
 {
-	local file=$1
+	local file=$1 c lo hi
 	shift
-	sox "$file" -t dat - trim 0.5 1 2> /dev/null | awk -v centres="$*" '
-		/^; Sample Rate/ { rate = $4; next }
-		/^;/ { next }
-		{ x[n++] = $2 }
-		END {
-			pi = 3.14159265358979; w = int(rate / 10)
-			for (i = 0; i < w; i++) hann[i] = 0.5 - 0.5 * cos(2 * pi * i / w)
-			nc = split(centres, c, " "); top = 0
-			for (b = 1; b <= nc; b++) {
-				lo = c[b] * 2 ^ (-1 / 24); hi = c[b] * 2 ^ (1 / 24)
-				steps = int((hi - lo) / (rate / w / 2)) + 1; if (steps < 2) steps = 2
-				p[b] = 0
-				for (k = 0; k <= steps; k++) {
-					cf = 2 * cos(2 * pi * (lo + (hi - lo) * k / steps) / rate)
-					for (start = 0; start + w <= n; start += w) {
-						s1 = 0; s2 = 0
-						for (i = 0; i < w; i++) { s0 = x[start + i] * hann[i] + cf * s1 - s2; s2 = s1; s1 = s0 }
-						p[b] += s1 * s1 + s2 * s2 - cf * s1 * s2
-					}
-				}
-				if (p[b] > top) top = p[b]
-			}
-			for (b = 1; b <= nc; b++) {
-				db = -999
-				if (p[b] > 0 && top > 0) db = 10 * log(p[b] / top) / log(10)
-				printf "%g %.1f\n", c[b], db
-			}
-		}'
+	for c in "$@"; do
+		lo=$(awk -v c="$c" 'BEGIN { printf "%.0f", c * 2 ^ (-1 / 6) }')
+		hi=$(awk -v c="$c" 'BEGIN { printf "%.0f", c * 2 ^ (1 / 6) }')
+		echo "$c $(sox "$file" -n remix 1 trim 0.5 5 sinc -t 20 "$lo-$hi" stats 2>&1 | awk '/RMS lev dB/ { print $4 }')"
+	done | awk '{ c[NR] = $1; l[NR] = $2 == "-inf" ? -999 : $2; if (NR == 1 || l[NR] > top) top = l[NR] }
+		END { for (i = 1; i <= NR; i++) printf "%g %.1f\n", c[i], l[i] - top }'
 }
 # Clicks the middle of a dialog's element where the program printed it
 click_element()	# title id
@@ -161,13 +139,13 @@ enc=$(soxi -e "$tmp/out.wav" 2> /dev/null) bits=$(soxi -b "$tmp/out.wav" 2> /dev
 [ "$enc" = "Floating Point PCM" ] && [ "$bits" = 32 ] && [ "$channels" = 1 ] ||
 	fail "out.wav is $enc with $bits bits in $channels channels, not 32-bit float mono"
 seconds=$(soxi -D "$tmp/out.wav" 2> /dev/null)
-awk -v s="$seconds" 'BEGIN { exit !(s >= 1.9 && s <= 2.2) }' || fail "out.wav lasts $seconds s, the input 2 s"
+awk -v s="$seconds" 'BEGIN { exit !(s >= 5.9 && s <= 6.2) }' || fail "out.wav lasts $seconds s, the input 6 s"
 band_levels "$input" $bands > "$tmp/in.bands"
 band_levels "$tmp/out.wav" $bands > "$tmp/out.bands"
 # each tone's band within 4 dB of the input's, relative to the strongest;
 # the band between the tones, empty in the input, at least 20 dB down
 paste "$tmp/in.bands" "$tmp/out.bands" | awk '
-	$1 == 1500 { if ($4 > -20) { print "the empty band at 1500 Hz is at " $4 " dB"; bad = 1 }; next }
+	$1 == 3500 { if ($4 > -20) { print "the empty band at 3500 Hz is at " $4 " dB"; bad = 1 }; next }
 	{ d = $4 - $2; if (d > 4 || d < -4) { print "the band at " $1 " Hz is at " $4 " dB, the input at " $2 " dB"; bad = 1 } }
 	END { exit bad }' > "$tmp/bands.txt" || fail "out.wav's spectrum is not the input's: $(cat "$tmp/bands.txt")"
 
