@@ -118,8 +118,7 @@ void convert_image_srgb16(raster_t *r, const uint16 *src, int mode)
 	{
 		const uint16 *s = &src[i*4];
 		if (r->srgb && (mode & IMAGE_USE_SRGB))
-			for (int c = 0; c < 4; c++)
-				(&r->srgb[i].r)[c] = s[c] >> 8;
+			r->srgb[i] = srgb_t{(uint8) (s[0] >> 8), (uint8) (s[1] >> 8), (uint8) (s[2] >> 8), (uint8) (s[3] >> 8)};
 		// The colours through the sRGB curve, alpha linear
 		if (r->l && (mode & IMAGE_USE_LRGB))
 		{
