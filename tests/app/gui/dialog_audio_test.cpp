@@ -1,5 +1,5 @@
-// Tests of the Volume limiter and Audio output windows: their built-in
-// layouts, the release curve, the limiter settings as the callback gets them,
+// Tests of the Volume limiter and Audio output windows (their layouts and
+// knob ranges are checked with every dialog's in dialogs_test.cpp): the release curve, the limiter settings as the callback gets them,
 // typed values, and the reopening of the output through SDL's "dummy" and
 // "disk" drivers (no sound card): a reopening that works stores the granted
 // format, one that fails stores nothing and brings the previous output back.
@@ -29,27 +29,6 @@
 #include <vector>
 
 namespace {
-
-TEST(AudioLayouts, TheLimiterKnobsHoldTheirRangesAndUnits)
-{
-	gui_layout_t l{};
-	make_gui_layout(&l, limiter_layout_lines, limiter_layout_count, NULL);
-	struct { int id; double min, def, max; const char *unit; } cases[] = {
-		{LIMITER_THRESHOLD_KNOB, -30., -6., 12., "dB"}, {LIMITER_SUSTAIN_KNOB, 0.1, 2.3, 10., "sec"},
-		{LIMITER_RELEASE_KNOB, 0.1, 2.3, 10., "sec"},
-	};
-	for (auto &c : cases)
-	{
-		knob_t *k = get_knob_data_fromlayout(&l, c.id);
-		ASSERT_NE(k, nullptr) << c.id;
-		EXPECT_EQ(k->min, c.min) << c.id;
-		EXPECT_EQ(k->default_value, c.def) << c.id;
-		EXPECT_EQ(k->max, c.max) << c.id;
-		ASSERT_NE(k->unit_label, nullptr) << c.id;
-		EXPECT_STREQ(k->unit_label, c.unit) << c.id;
-	}
-	free_gui_layout(&l);
-}
 
 TEST(LimiterCurve, FlatForTheSustainThenAHalfCosineToTheTop)
 {

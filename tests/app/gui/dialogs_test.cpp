@@ -64,24 +64,29 @@ TEST(DialogLayouts, TheCheckRefusesAMissingOrMistypedElement)
 	EXPECT_NE(err.find("no element 11 of type knob"), std::string::npos) << err;
 }
 
-TEST(DialogLayouts, TheDurationKnobsHoldTheirRangesAndUnits)
+TEST(DialogLayouts, TheKnobsHoldTheirRangesAndUnits)
 {
-	gui_layout_t l{};
-	make_gui_layout(&l, crop_layout_lines, crop_layout_count, NULL);
-	struct { int id; double min, def, max; const char *unit; } cases[] = {
-		{CROP_SEC_KNOB, 0., 0., 4e4, "sec"}, {CROP_PCT_KNOB, 0., 100., 10000., "%"}, {CROP_PX_KNOB, 1., 1., 4e6, "px"},
+	struct { const char *name; const char **lines; int count; int id; double min, def, max; const char *unit; } cases[] = {
+		{"Extend/cut", crop_layout_lines, crop_layout_count, CROP_SEC_KNOB, 0., 0., 4e4, "sec"},
+		{"Extend/cut", crop_layout_lines, crop_layout_count, CROP_PCT_KNOB, 0., 100., 10000., "%"},
+		{"Extend/cut", crop_layout_lines, crop_layout_count, CROP_PX_KNOB, 1., 1., 4e6, "px"},
+		{"Volume limiter", limiter_layout_lines, limiter_layout_count, LIMITER_THRESHOLD_KNOB, -30., -6., 12., "dB"},
+		{"Volume limiter", limiter_layout_lines, limiter_layout_count, LIMITER_SUSTAIN_KNOB, 0.1, 2.3, 10., "sec"},
+		{"Volume limiter", limiter_layout_lines, limiter_layout_count, LIMITER_RELEASE_KNOB, 0.1, 2.3, 10., "sec"},
 	};
 	for (auto &c : cases)
 	{
+		gui_layout_t l{};
+		make_gui_layout(&l, c.lines, c.count, NULL);
 		knob_t *k = get_knob_data_fromlayout(&l, c.id);
-		ASSERT_NE(k, nullptr) << c.id;
-		EXPECT_EQ(k->min, c.min) << c.id;
-		EXPECT_EQ(k->default_value, c.def) << c.id;
-		EXPECT_EQ(k->max, c.max) << c.id;
-		ASSERT_NE(k->unit_label, nullptr) << c.id;
-		EXPECT_STREQ(k->unit_label, c.unit) << c.id;
+		ASSERT_NE(k, nullptr) << c.name << " " << c.id;
+		EXPECT_EQ(k->min, c.min) << c.name << " " << c.id;
+		EXPECT_EQ(k->default_value, c.def) << c.name << " " << c.id;
+		EXPECT_EQ(k->max, c.max) << c.name << " " << c.id;
+		ASSERT_NE(k->unit_label, nullptr) << c.name << " " << c.id;
+		EXPECT_STREQ(k->unit_label, c.unit) << c.name << " " << c.id;
+		free_gui_layout(&l);
 	}
-	free_gui_layout(&l);
 }
 
 //==== The console ====
