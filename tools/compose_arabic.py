@@ -27,6 +27,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from glyph_blocks import read_blocks, write_block  # noqa: E402
+
 ROOT = sys.argv[1] if len(sys.argv) > 1 else '.'
 FONT = os.path.join(ROOT, 'tools', 'vector_font')
 PREVIEW = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, 'build', 'font_preview')
@@ -63,30 +66,6 @@ def d12(s):
 		v += float(p or 0) * f
 		f /= 12
 	return -v if neg else v
-
-
-def read_blocks(path):
-	"""The glyphs of a block file, as (codepoint, text) in file order."""
-	glyphs = []
-	with open(path) as f:
-		for line in f.read().split('\n'):
-			m = re.match(r"glyph (?:'(.)'|([0-9A-Fa-f]+))", line)
-			if m:
-				cp = ord(m.group(1)) if m.group(1) else int(m.group(2), 16)
-				glyphs.append([cp, [line]])
-			elif glyphs:
-				glyphs[-1][1].append(line)
-	return [(cp, '\n'.join(ls).rstrip('\n')) for cp, ls in glyphs]
-
-
-def write_block(path, made):
-	"""Rewrites a block file: its hand-drawn glyphs first, then the made ones in order."""
-	kept = [text for cp, text in read_blocks(path) if cp not in made]
-	texts = kept + list(made.values())
-	tmp = path + '.tmp'
-	with open(tmp, 'w') as f:
-		f.write('\n\n'.join(texts) + '\n')
-	os.replace(tmp, path)
 
 
 def glyph_text(cp, lines):

@@ -30,6 +30,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import glyph_blocks  # noqa: E402
+
 ACK = ("// The Hershey Fonts were originally created by Dr. A. V. Hershey while working\n"
 	"// at the U. S. National Bureau of Standards. The format of the Font data in\n"
 	"// this distribution was originally created by James Hurt, Cognition, Inc.,\n"
@@ -167,29 +170,9 @@ def katakana_extras(glyphs):
 	return out
 
 
-def read_blocks(path):
-	"""The glyphs of a block file, as (codepoint, text) in file order."""
-	if not os.path.exists(path):
-		return []
-	glyphs = []
-	with open(path) as f:
-		for line in f.read().split('\n'):
-			m = re.match(r"glyph (?:'(.)'|([0-9A-Fa-f]+))", line)
-			if m:
-				cp = ord(m.group(1)) if m.group(1) else int(m.group(2), 16)
-				glyphs.append([cp, [line]])
-			elif glyphs:
-				glyphs[-1][1].append(line)
-	return [(cp, '\n'.join(ls).rstrip('\n')) for cp, ls in glyphs]
-
-
 def write_block(path, made):
-	kept = [text for cp, text in read_blocks(path) if cp not in made]
-	texts = kept + [made[cp] for cp in sorted(made)]
-	tmp = path + '.tmp'
-	with open(tmp, 'w') as f:
-		f.write(ACK + '\n\n'.join(texts) + '\n')
-	os.replace(tmp, path)
+	"""The made glyphs in code point order after the acknowledgement."""
+	glyph_blocks.write_block(path, dict(sorted(made.items())), ACK)
 
 
 def main():
