@@ -38,12 +38,7 @@ wait_bright()	# num den what [num2 den2]
 {
 	local b=0 d=0
 	for _ in $(seq 1 120); do
-		sleep 0.5
-		kill -0 "$pid" 2> /dev/null || fail "the program ended while waiting for $3"
-		geometry
-		shot || continue
-		read -r top bottom <<< "$(image_frame)"
-		[ -n "$top" ] || continue
+		image_frame_shot "while waiting for $3" || continue
 		b=$(brightest_at "$1" "$2")
 		[ "${b:-0}" -gt 300 ] || continue
 		[ -z "${4:-}" ] && return 0
@@ -87,11 +82,7 @@ wait_empty()	# what
 	local brightest=""
 	top=""
 	for _ in $(seq 1 60); do
-		sleep 0.5
-		geometry
-		shot || continue
-		read -r top bottom <<< "$(image_frame)"
-		[ -n "$top" ] || continue
+		image_frame_shot "while waiting for the document after $1" || continue
 		brightest=$(for f in "1 5" "1 2" "4 5"; do
 			column $((120 + (W - 180) * ${f% *} / ${f#* })) "$top" $((bottom - 1))
 		done | sort -k2,2n | tail -n 1 | awk '{ print $2 }')

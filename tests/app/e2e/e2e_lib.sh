@@ -166,6 +166,18 @@ image_frame()
 		{ run = 0 }
 		END { if (best > 20) print bs + 1, be }'
 }
+# One step of a wait for the image: half a second, then the program still
+# running, the window's geometry, a screenshot, and top and bottom set to the
+# image frame's rows (image_frame); fails while the frame isn't shown yet
+image_frame_shot()	# when (the end of the message if the program ended)
+{
+	sleep 0.5
+	kill -0 "$pid" 2> /dev/null || fail "the program ended $1"
+	geometry
+	shot || return 1
+	read -r top bottom <<< "$(image_frame)"
+	[ -n "$top" ]
+}
 # Waits until the window's pixel (x, y) has the colour r,g,b (the program
 # draws a frame at a time, slower under the sanitizers than events come)
 wait_pixel()	# x y colour what

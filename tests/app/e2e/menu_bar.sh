@@ -82,13 +82,8 @@ profile()	# row
 #==== The spectrogram: bright on the left, dark on the right ====
 top="" bottom="" tone_y="" left=0 right=0
 for _ in $(seq 1 120); do
-	sleep 0.5
-	kill -0 "$pid" 2> /dev/null || fail "the program ended before showing the spectrogram"
-	geometry
-	shot || continue
 	# inside the frame in palette colour 2
-	read -r top bottom <<< "$(image_frame)"
-	[ -n "$top" ] || continue
+	image_frame_shot "before showing the spectrogram" || continue
 	xl=$((120 + (W - 180) / 4)) xr=$((120 + 3 * (W - 180) / 4))
 	read -r tone_y left <<< "$(column "$xl" "$top" "$bottom" | sort -k2,2n | tail -n 1 | awk '{ print $1, $2 }')"
 	right=$(brightest "$xr" "$top" "$bottom")

@@ -30,12 +30,7 @@ start first "$tone"
 # The image area lies inside a frame in palette colour 2 (image_frame)
 top="" bottom="" bright_y=""
 for _ in $(seq 1 120); do
-	sleep 0.5
-	kill -0 "$pid" 2> /dev/null || fail "the program ended before showing the spectrogram"
-	geometry
-	shot || continue
-	read -r top bottom <<< "$(image_frame)"
-	[ -n "$top" ] || continue
+	image_frame_shot "before showing the spectrogram" || continue
 	# the brightest pixel of the middle column inside the image, when it stands out
 	read -r by bv <<< "$(column $((W / 2)) "$top" $((bottom - 1)) | sort -k2,2n | tail -n 1 | awk '{ print $1, $2 }')"
 	if [ "${bv:-0}" -gt 300 ]; then

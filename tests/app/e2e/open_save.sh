@@ -101,11 +101,7 @@ wait_history "^Open \"$input\"\$" "the Open line"
 # the spectrogram: a bright row in the middle of the image area
 bright=0
 for _ in $(seq 1 120); do
-	sleep 0.5
-	geometry
-	shot || continue
-	read -r top bottom <<< "$(image_frame)"
-	[ -n "$top" ] || continue
+	image_frame_shot "before showing the spectrogram" || continue
 	bright=$(column $((W / 2)) "$top" $((bottom - 1)) | sort -k2,2n | tail -n 1 | awk '{ print $2 }')
 	[ "${bright:-0}" -gt 300 ] && break
 done
