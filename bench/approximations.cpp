@@ -7,20 +7,15 @@
 // - _mm_frgb_to_srgb over a 1920x1080 float RGBA frame against powf;
 // - the turn cosines d2 to d5 against std::cos, with their measured maximum error.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <vector>
 #include <random>
 #include "support/approximations/fixed_point.h"
 #include "support/approximations/fast_cos.h"
 #include "support/approximations/simd.h"
+#include "bench/bench_clock.h"
 
 static const size_t N = 1 << 24;
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Inputs in 16.16 within +-4 (gaussian, erfr), 64-bit squares (isqrt) and coordinate pairs (atan2)
 static const std::vector<int32> &fixed_inputs()
@@ -41,11 +36,11 @@ static void run_pair(benchmark::State &state, size_t n, Fast fast, Floor floor)
 {
 	double t_fast = 0, t_floor = 0;
 	for (auto _ : state) {
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		benchmark::DoNotOptimize(fast());
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		benchmark::DoNotOptimize(floor());
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_fast += t1 - t0;
 		t_floor += t2 - t1;
 		state.SetIterationTime(t1 - t0);

@@ -3,19 +3,14 @@
 // beside a memcpy of the same 12.5 MB of text. Reported: MB/s of text and the
 // ratio of the memcpy time to the coder's time (memcpy = 1).
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <vector>
 #include "app/io/base85.h"
+#include "bench/bench_clock.h"
 
 static const int W = 2500, H = 1000;
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct Data {
 	std::vector<float> v;
@@ -43,10 +38,10 @@ static Data &data()
 static double memcpy_time(size_t n)
 {
 	static std::vector<char> a(n, 'a'), b(n);
-	double t0 = now_s();
+	double t0 = bench_now_s();
 	memcpy(b.data(), a.data(), n);
 	benchmark::DoNotOptimize(b.data());
-	return now_s() - t0;
+	return bench_now_s() - t0;
 }
 
 static void BM_base85_encode(benchmark::State &state)
@@ -57,10 +52,10 @@ static void BM_base85_encode(benchmark::State &state)
 	for (auto _ : state)
 	{
 		FILE *f = fmemopen(d.text.data(), d.text.size(), "w");
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		fprint_base85(f, d.rows.data(), H, W);
 		fclose(f);
-		t += now_s() - t0;
+		t += bench_now_s() - t0;
 		tf += memcpy_time(n);
 	}
 	state.counters["MB/s"] = n * state.iterations() / t / 1e6;
@@ -82,10 +77,10 @@ static void BM_base85_decode(benchmark::State &state)
 	double t = 0, tf = 0;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		read_base85(line, orows.data(), H, W);
 		benchmark::DoNotOptimize(out.data());
-		t += now_s() - t0;
+		t += bench_now_s() - t0;
 		tf += memcpy_time(n);
 	}
 	state.counters["MB/s"] = n * state.iterations() / t / 1e6;

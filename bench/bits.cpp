@@ -3,20 +3,15 @@
 // beside a plain 64-bit bit-buffer reader written here, over the same stream,
 // reporting fields per second for both and their time ratio.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 #include "support/fileio/bits.h"
+#include "bench/bench_clock.h"
 
 static const size_t FIELDS = 10000000;
 
 // The width grows as an LZW code table fills: 9 bits, then 10, 11, 12, and again
 static inline int field_width(size_t i) { return 9 + (int) ((i >> 12) & 3); }
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 static const std::vector<uint8> &stream()
 {
@@ -75,11 +70,11 @@ static void BM_get_bits_in_stream(benchmark::State &state)
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		uint64 a = read_with_get_bits(s);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		uint64 b = read_with_bit_buffer(s);
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		benchmark::DoNotOptimize(a);
 		benchmark::DoNotOptimize(b);
 		if (a != b)

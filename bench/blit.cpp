@@ -4,18 +4,13 @@
 // 3840 x 2160 one halved, each beside a memcpy of the 1920 x 1080 output (the
 // floor: writing the result once). Ratios are printed as counters.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
 #include "support/graphics/blit.h"
+#include "bench/bench_clock.h"
 
 static const xyi_t OUT = xyi(1920, 1080);
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct image_t
 {
@@ -42,16 +37,16 @@ static void BM_blit_scale_float(benchmark::State &state)
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		if (two_d)
 			blit_scale_float(dst.rows.data(), OUT, src.rows.data(), src.dim, ch, get_pixel_address_2d, scale, scale, off, off);
 		else
 			blit_scale_float(dst.px.data(), OUT, src.px.data(), src.dim, ch, get_pixel_address_contig, scale, scale, off, off);
 		benchmark::ClobberMemory();
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		memcpy(copy.data(), dst.px.data(), copy.size() * sizeof(float));
 		benchmark::ClobberMemory();
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_op += t1 - t0;
 		t_floor += t2 - t1;
 		state.SetIterationTime(t1 - t0);

@@ -3,7 +3,6 @@
 // layer); and the live copy by column beside the same memcpy. Reports the time of
 // one composite, the time per blend pass against memcpy, and the transpose ratio.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include "app/graphics/compositing.h"
@@ -11,13 +10,9 @@
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
 #include "support/memory/alloc.h"
+#include "bench/bench_clock.h"
 
 static const int W = 2000, H = 1000;
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct BenchDoc {
 	image_state_t img{};
@@ -59,10 +54,10 @@ struct BenchDoc {
 
 static double memcpy_time(float *dst, const float *src, size_t n)
 {
-	double t0 = now_s();
+	double t0 = bench_now_s();
 	memcpy(dst, src, n * sizeof(float));
 	benchmark::ClobberMemory();
-	return now_s() - t0;
+	return bench_now_s() - t0;
 }
 
 static void BM_process_layers(benchmark::State &state)
@@ -76,9 +71,9 @@ static void BM_process_layers(benchmark::State &state)
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		process_layers(&d.s);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		t_op += t1 - t0;
 		t_floor += memcpy_time(b, a, n);
 		state.SetIterationTime(t1 - t0);
@@ -102,10 +97,10 @@ static void BM_transpose(benchmark::State &state)
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		transpose_image(src, dst, W, H);
 		benchmark::ClobberMemory();
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		t_op += t1 - t0;
 		t_floor += memcpy_time(b, src[0], n);
 		state.SetIterationTime(t1 - t0);

@@ -5,18 +5,13 @@
 // PoCL the device is the same cores. Without an OpenCL device the clFFT
 // benchmark skips.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <vector>
 #include "app/graphics/conv_fft.h"
 #include "app/graphics/layer_convolution.h"
+#include "bench/bench_clock.h"
 
 static const xyi_t N = {2048, 1024};
 static double fftw_ms = 0.;
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 static std::vector<float> input()
 {
@@ -34,11 +29,11 @@ static void BM_FftwTransformPair(benchmark::State &state)
 	double t = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		fft2d_device_or_cpu(NULL, NULL, &p, v.data(), N, 0);
 		fft2d_device_or_cpu(NULL, NULL, &p, v.data(), N, 1);
 		benchmark::DoNotOptimize(v.data());
-		t += now_s() - t0;
+		t += bench_now_s() - t0;
 	}
 	fftw_ms = t / state.iterations() * 1e3;
 	state.counters["pair_ms"] = fftw_ms;
@@ -63,11 +58,11 @@ static void BM_ClfftTransformPair(benchmark::State &state)
 	double t = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		clfft_2d(&clctx, &p, v.data(), N, 0);
 		clfft_2d(&clctx, &p, v.data(), N, 1);
 		benchmark::DoNotOptimize(v.data());
-		t += now_s() - t0;
+		t += bench_now_s() - t0;
 	}
 	double ms = t / state.iterations() * 1e3;
 	state.counters["pair_ms"] = ms;

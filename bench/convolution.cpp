@@ -4,7 +4,6 @@
 // (2048 x 1024), the floor of one transform. Reports the times and the ratios.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include "app/graphics/compositing.h"
@@ -12,13 +11,9 @@
 #include "app/app_init.h"
 #include "support/math/dsp.h"
 #include "support/memory/alloc.h"
+#include "bench/bench_clock.h"
 
 static const int W = 1024, H = 512;
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct BenchImages {
 	float **src, **dst, **work;
@@ -47,18 +42,18 @@ struct BenchImages {
 	}
 	double bare_fft()
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		fftwf_execute(plan);
 		benchmark::ClobberMemory();
-		return now_s() - t0;
+		return bench_now_s() - t0;
 	}
 	double conv()
 	{
 		memcpy(work[0], dst[0], (size_t) W * H * sizeof(float));
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		blend_two_layers(src, work, W, H, W / 2, H / 2, BLEND_CONV, 1);
 		benchmark::ClobberMemory();
-		return now_s() - t0;
+		return bench_now_s() - t0;
 	}
 };
 

@@ -3,7 +3,6 @@
 // function on as many pixels as the primitive touched. The ratio is the cost
 // of the primitive's own maths and footprint per blended pixel.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -11,14 +10,10 @@
 #include "support/graphics/drawline.h"
 #include "support/graphics/drawrect.h"
 #include "support/graphics/drawpolygon.h"
+#include "bench/bench_clock.h"
 
 static const int W = 1920, H = 1080;
 static const lrgb_t grey = {16384, 16384, 16384, 32768};
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 static long blend_calls;
 static void blend_counting(lrgb_t *bg, lrgb_t fg, int i)
@@ -40,14 +35,14 @@ template <typename F> static void run_beside_floor(benchmark::State &state, F dr
 	double t_draw = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		draw(blend_add);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		lrgb_t *l = fb->r.l;
 		for (long i = 0; i < n; i++)
 			blend_add(&l[i % ((long) W * H)], grey, 20000);
 		benchmark::DoNotOptimize(l);
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_draw += t1 - t0;
 		t_floor += t2 - t1;
 	}

@@ -3,20 +3,15 @@
 // bytes), reporting both times and their ratio: on a shared machine only the
 // ratio means anything.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/screen.h"
 #include "support/graphics/srgb.h"
+#include "bench/bench_clock.h"
 
 static const int W = 1920, H = 1080;
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Runs op and floor alternately, reports op's time as the benchmark's time
 template <class Op, class Floor>
@@ -25,11 +20,11 @@ static void run_pair(benchmark::State &state, Op op, Floor floor)
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		op();
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		floor();
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_op += t1 - t0;
 		t_floor += t2 - t1;
 		state.SetIterationTime(t1 - t0);

@@ -5,7 +5,6 @@
 // at the view's width. The floor beside each is a copy of the view's bytes
 // (5.2 MB), the least any redraw costs; "ms" and "ratio_to_floor" are reported.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
 #include <vector>
 #include "app/gui/image_display.h"
@@ -13,15 +12,11 @@
 #include "app/graphics/image_state.h"
 #include "app/shell_globals.h"
 #include "app/sound/sound_state.h"
+#include "bench/bench_clock.h"
 
 namespace {
 
 const int W = 1990, H = 1000, VIEW_W = 1740, VIEW_H = 753;	// under 2000 columns: smooth when asked
-
-double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct ViewDoc {
 	image_state_t img{};
@@ -74,12 +69,12 @@ void against_floor(benchmark::State &state, Work work)
 	double t_work = 0, t_floor = 0;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		work();
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		memcpy(b.data(), a.data(), a.size());
 		benchmark::DoNotOptimize(b.data());
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_work += t1 - t0;
 		t_floor += t2 - t1;
 		state.SetIterationTime(t1 - t0);

@@ -9,38 +9,33 @@
 // that works. The callers that accept times and notes read them first and
 // hand the interpreter only what is left.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
 #include "support/interpreter/expression.h"
+#include "bench/bench_clock.h"
 
 static const char *const typed[] = {"440", "1:30", "C4+50", "2^(1/12)*3"};
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Seconds per strtod call of text, over enough calls for the clock
 static double strtod_seconds(const char *text)
 {
 	const int calls = 200000;
-	double t0 = now_s(), sum = 0.;
+	double t0 = bench_now_s(), sum = 0.;
 	for (int i = 0; i < calls; i++)
 	{
 		sum += strtod(text, NULL);
 		benchmark::DoNotOptimize(sum);
 	}
-	return (now_s() - t0) / calls;
+	return (bench_now_s() - t0) / calls;
 }
 
 static void BM_interp_double(benchmark::State &state)
 {
 	const char *text = typed[state.range(0)];
 	state.SetLabel(text);
-	double t0 = now_s();
+	double t0 = bench_now_s();
 	for (auto _ : state)
 		benchmark::DoNotOptimize(ksip_expression_interp_double(text, NULL));
-	double per_call = (now_s() - t0) / state.iterations();
+	double per_call = (bench_now_s() - t0) / state.iterations();
 	state.counters["calls/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
 	state.counters["ratio_to_strtod"] = per_call / strtod_seconds(text);
 }

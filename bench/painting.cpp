@@ -3,20 +3,15 @@
 // the same pixel rectangles (the floor: the dab's pixel work without its bell).
 // 20 dabs a frame keep 60 fps while one dab stays within about 1 ms.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include "app/graphics/painting.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "support/memory/alloc.h"
+#include "bench/bench_clock.h"
 
 static const int W = 2000, H = 1000;
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct BenchDoc {
 	image_state_t img{};
@@ -66,13 +61,13 @@ static void BM_spray_dab(benchmark::State &state)
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		paint_point_abs(NULL, &d.s, 8, 0, PAINT_WHITE, 1, 1000.f, 800.f, 50.f, 50.f, 0.01f);
 		benchmark::ClobberMemory();
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		plain_loop(data, 1000.f, 800.f, 50.f, 8);
 		benchmark::ClobberMemory();
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_op += t1 - t0;
 		t_floor += t2 - t1;
 		state.SetIterationTime(t1 - t0);

@@ -8,7 +8,6 @@
 // the dab ("dab_ms") and the composite ("composite_ms"); the rest is the
 // resampling and the blit. At 60 fps a frame has 16.7 ms.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,15 +19,11 @@
 #include "app/shell_globals.h"
 #include "app/sound/sound_state.h"
 #include "support/memory/alloc.h"
+#include "bench/bench_clock.h"
 
 namespace {
 
 const int W = 2000, H = 1000, SCREEN_W = 1920, SCREEN_H = 1080;
-
-double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct FrameDoc {
 	image_state_t img{};
@@ -84,20 +79,20 @@ void BM_painting_frame(benchmark::State &state)
 	for (auto _ : state)
 	{
 		float x = 300.f + (float) (n % 1200), y = 300.f + (float) (n % 300);
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		paint_point(d.screen.data(), &d.s, 0, PAINT_WHITE, n == 0, x, y, 30.f, 0.5f);
 		paint_queue_wait_idle();
-		double ta = now_s();
+		double ta = bench_now_s();
 		process_layers(&d.s);
-		double tb = now_s();
+		double tb = bench_now_s();
 		d.img.needs_processing = 0;
 		image_redraw(&d.s, 1);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		t_paint += ta - t0;
 		t_comp += tb - ta;
 		memcpy(copy.data(), d.screen.data(), d.screen.size());
 		benchmark::ClobberMemory();
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_frame += t1 - t0;
 		t_floor += t2 - t1;
 		state.SetIterationTime(t1 - t0);

@@ -5,7 +5,6 @@
 // Also the common frame where one knob turned. Uses the resource pictures of
 // the source tree's gfx/ folder.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,13 +17,9 @@
 #include "app/gui/key_flags.h"
 #include "app/io/file_loading.h"
 #include "app/shell_globals.h"
+#include "bench/bench_clock.h"
 
 static const int W = 1920, H = 1080;
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // The panel built once from the source tree's pictures and laid out for W x H
 static bool panel_ready()
@@ -61,13 +56,13 @@ template <typename F> static void run_beside_memcpy(benchmark::State &state, F d
 	double t_draw = 0., t_copy = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		draw();
 		benchmark::DoNotOptimize(sfb0);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		memcpy(copy.data(), sfb0, copy.size());
 		benchmark::DoNotOptimize(copy.data());
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_draw += t1 - t0;
 		t_copy += t2 - t1;
 	}

@@ -5,8 +5,8 @@
 //
 //	queue_scene(1920, 1080);
 #pragma once
-#include <chrono>
 #include <cmath>
+#include "bench/bench_clock.h"
 #include "support/graphics/drawing_dispatch.h"
 
 inline void queue_scene(int w, int h)
@@ -25,10 +25,4 @@ inline void queue_scene(int w, int h)
 		xy_t p = xy(rnd() * w, rnd() * h);
 		draw_rect_full(rect(p, xy(p.x + 4. + rnd() * 80., p.y + 4. + rnd() * 30.)), 0.8, c, blend_add, 0.5);
 	}
-}
-
-// Wall-clock seconds, for the figures a benchmark times by hand
-inline double bench_now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

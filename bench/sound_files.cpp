@@ -10,10 +10,10 @@
 #include "app/io/sound_files.h"
 #include "app/io/document_io.h"
 #include "app/fftf.h"
+#include "bench/bench_clock.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <sys/wait.h>
 #include <sys/mman.h>
@@ -37,17 +37,12 @@ static std::vector<uint8> make_wav_10min()
 	return v;
 }
 
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The floor of the memory reader: both halves of a result-sized fresh block
 // filled by memcpy, the block given the same huge-page hint as the reader's
 static double hugepage_memcpy_s(const std::vector<uint8> &f)
 {
 	const size_t huge = (size_t) 2 << 20;
-	double t0 = now_s();
+	double t0 = bench_now_s();
 	uint8 *d = (uint8 *) malloc(f.size() * 2);
 	uintptr_t from = ((uintptr_t) d + huge - 1) & ~(uintptr_t) (huge - 1);
 	uintptr_t to = ((uintptr_t) d + f.size() * 2) & ~(uintptr_t) (huge - 1);
@@ -56,7 +51,7 @@ static double hugepage_memcpy_s(const std::vector<uint8> &f)
 	memcpy(d + f.size(), f.data(), f.size());
 	benchmark::DoNotOptimize(d);
 	free(d);
-	return now_s() - t0;
+	return bench_now_s() - t0;
 }
 
 static void BM_read_wav(benchmark::State &st)
@@ -73,11 +68,11 @@ static void BM_read_wav(benchmark::State &st)
 			t_floor += hugepage_memcpy_s(f);
 		size_t n;
 		int ch, rate;
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		float *s = load_sound_wav_mem(f.data(), f.size(), &n, &ch, &rate);
 		benchmark::DoNotOptimize(s);
 		free(s);
-		t_op += now_s() - t0;
+		t_op += bench_now_s() - t0;
 		if (it % 2)
 			t_floor += hugepage_memcpy_s(f);
 	}
@@ -194,9 +189,9 @@ static double in_fresh_process(F what)
 	if (pid == 0)
 	{
 		close(fd[0]);
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		what();
-		double t = now_s() - t0;
+		double t = bench_now_s() - t0;
 		ssize_t w = write(fd[1], &t, sizeof t);
 		_exit(w == (ssize_t) sizeof t ? 0 : 1);
 	}

@@ -13,7 +13,6 @@
 // On a shared machine only the ratios mean anything.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,11 +22,7 @@
 #include "app/fftf.h"
 #include "app/spectral/analysis.h"
 #include "support/memory/alloc.h"
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+#include "bench/bench_clock.h"
 
 static std::vector<float> noise(size_t n)
 {
@@ -56,23 +51,23 @@ static void BM_fftf_vs_fftw(benchmark::State &state)
 	double t_op = 0., t_floor = 0., t_r2r = 0.;
 	for (auto _ : state) {
 		memcpy(buf, src.data(), n * sizeof(float));
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		fftf(buf, buf, n, inverse);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		benchmark::DoNotOptimize(buf[1]);
 
 		memcpy(buf, src.data(), n * sizeof(float));
 		if (inverse)
 			memcpy(c, src.data(), std::min((size_t) n, (size_t) (n / 2 + 1) * 2) * sizeof(float));
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		fftwf_execute(plan);
-		double t3 = now_s();
+		double t3 = bench_now_s();
 		benchmark::DoNotOptimize(buf[1]);
 
 		memcpy(buf, src.data(), n * sizeof(float));
-		double t4 = now_s();
+		double t4 = bench_now_s();
 		fftwf_execute(r2r);
-		double t5 = now_s();
+		double t5 = bench_now_s();
 		benchmark::DoNotOptimize(buf[1]);
 
 		t_op += t1 - t0;
@@ -126,9 +121,9 @@ static void BM_anal_180s_noise(benchmark::State &state)
 	double t_op = 0., t_floor = 0., t_cpu = 0.;
 	for (auto _ : state) {
 		int w;
-		double c0 = process_cpu_s(), t0 = now_s();
+		double c0 = process_cpu_s(), t0 = bench_now_s();
 		float **im = anal_threaded(snd.data(), n, SR, &w, h, 0, FMAX / SR, PPS / SR, FMIN / SR, BPO, MIN_BPO, TRANSITION_PPS, 2.f, 0, threads);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		t_cpu += process_cpu_s() - c0;
 		benchmark::DoNotOptimize(im[h / 2][w / 2]);
 		free_2d((void **) im, 1);
@@ -140,9 +135,9 @@ static void BM_anal_180s_noise(benchmark::State &state)
 			memcpy(buf.data(), snd.data(), std::min(sizes[i], n) * sizeof(float));
 			if (sizes[i] > n)	// zero-padded, as the analysis pads the sound
 				memset(&buf[n], 0, (sizes[i] - n) * sizeof(float));
-			double a = now_s();
+			double a = bench_now_s();
 			fftf(buf.data(), buf.data(), sizes[i], i == 0 ? 0 : 1);
-			floor_time += now_s() - a;
+			floor_time += bench_now_s() - a;
 		}
 		t_op += t1 - t0;
 		t_floor += floor_time;

@@ -9,7 +9,6 @@
 //   block's time times the blocks per worker.
 // On a shared machine only the ratios mean anything.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,16 +22,12 @@
 #include "app/spectral/freq_axis.h"
 #include "support/math/dsp.h"
 #include "support/memory/alloc.h"
+#include "bench/bench_clock.h"
 
 namespace {
 
 const int SR = 44100, H = 571, BLOCK_W = 400;
 const float FMIN = 27.5f, FMAX = 20000.f, PPS = 100.f;
-
-double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::vector<float> noise(size_t n, float lo = 0.f)
 {
@@ -57,9 +52,9 @@ double transforms_time(const std::vector<int> &sizes, std::vector<float> &scratc
 	for (int n : sizes)
 	{
 		memcpy(scratch.data(), fresh.data(), (size_t) n * sizeof(float));
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		fftf(scratch.data(), scratch.data(), n, mode);
-		t += now_s() - t0;
+		t += bench_now_s() - t0;
 		benchmark::DoNotOptimize(scratch[0]);
 	}
 	return t;
@@ -83,9 +78,9 @@ void BM_noise_block(benchmark::State &state)
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		float *out = synt_noise(image.data(), BLOCK_W, H, bl, SR, bn, PPS, NULL, 100);
-		t_op += now_s() - t0;
+		t_op += bench_now_s() - t0;
 		benchmark::DoNotOptimize(out[0]);
 		free(out);
 		t_floor += transforms_time(rows, scratch, fresh, 0) + transforms_time({bl}, scratch, fresh, 1);
@@ -132,9 +127,9 @@ void BM_lossless_block(benchmark::State &state)
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		float *out = filter_mask_filter(src.data(), bl, mask.data(), BLOCK_W, bl, SR, r, PPS / SR, FMIN, 2.f, &len, H, 0, 6, NULL, &n);
-		t_op += now_s() - t0;
+		t_op += bench_now_s() - t0;
 		benchmark::DoNotOptimize(out[0]);
 		free(out);
 		t_floor += transforms_time({N}, scratch, fresh, 0) + transforms_time({N}, scratch, fresh, 1)
@@ -177,18 +172,18 @@ void BM_document_60s(benchmark::State &state)
 	std::vector<float> blk((size_t) H * s.block_w);
 	image_block(img.composite, blk.data(), H, img.w, s.block_w, 3);
 	free(synt_noise(blk.data(), s.block_w, H, s.block_len, SR, s.band_noise, s.pps, NULL, 100));
-	double t0 = now_s();
+	double t0 = bench_now_s();
 	free(synt_noise(blk.data(), s.block_w, H, s.block_len, SR, s.band_noise, s.pps, NULL, 100));
-	double t_block = now_s() - t0;
+	double t_block = bench_now_s() - t0;
 
 	double t_wall = 0.;
 	for (auto _ : state)
 	{
 		clear_synth_blocks(&s);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		start_sound_threads(&s, 0, 0);
 		join_sound_threads(&s);
-		t_wall += now_s() - t1;
+		t_wall += bench_now_s() - t1;
 	}
 	double wall = t_wall / state.iterations();
 	int per_worker = (s.block_count + s.worker_count - 1) / s.worker_count;

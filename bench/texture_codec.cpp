@@ -3,18 +3,13 @@
 // picture's float pixels (the floor: touching the picture once). Times and
 // ratios are printed as counters.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
 #include "support/graphics/texture_compression.h"
+#include "bench/bench_clock.h"
 
 static const xyi_t DIM = xyi(1024, 1024);
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 static raster_t make_picture()
 {
@@ -28,10 +23,10 @@ static raster_t make_picture()
 
 static double time_memcpy(const raster_t &r, std::vector<frgb_t> &copy)
 {
-	double t0 = now_s();
+	double t0 = bench_now_s();
 	memcpy(copy.data(), r.f, copy.size() * sizeof(frgb_t));
 	benchmark::ClobberMemory();
-	return now_s() - t0;
+	return bench_now_s() - t0;
 }
 
 static void report(benchmark::State &state, const char *name, double t_op, double t_floor)
@@ -50,10 +45,10 @@ static void BM_texture_encode(benchmark::State &state)
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		raster_t t = frgb_to_compressed_texture(r, NULL);
 		benchmark::DoNotOptimize(t.buf);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		free_raster(&t);
 		t_op += t1 - t0;
 		t_floor += time_memcpy(r, copy);
@@ -72,10 +67,10 @@ static void BM_texture_decode(benchmark::State &state)
 	double t_op = 0., t_floor = 0.;
 	for (auto _ : state)
 	{
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		raster_t d = compressed_texture_to_frgb(t);
 		benchmark::DoNotOptimize(d.f);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		free_raster(&d);
 		t_op += t1 - t0;
 		t_floor += time_memcpy(r, copy);

@@ -5,18 +5,13 @@
 // conversion and the blanking alone, to show where the time goes.
 // Runs on whatever SDL video driver is set (SDL_VIDEODRIVER=dummy works).
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
 #include <vector>
 #include "support/graphics/framebuffer.h"
 #include "support/gui/window.h"
 #include "support/gui/zoom.h"
 #include "support/graphics/screen.h"
-
-static double now_s()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+#include "bench/bench_clock.h"
 
 static void BM_flip_fb_direct_1080p(benchmark::State &state)
 {
@@ -37,12 +32,12 @@ static void BM_flip_fb_direct_1080p(benchmark::State &state)
 	for (auto _ : state)
 	{
 		memcpy(fb->r.l, src.data(), n * sizeof(lrgb_t));	// a drawn frame (untimed)
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		sdl_flip_fb();
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		memcpy(dst.data(), src.data(), n * sizeof(lrgb_t));
 		benchmark::DoNotOptimize(dst.data());
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		t_flip += t1 - t0;
 		t_copy += t2 - t1;
 		state.SetIterationTime(t1 - t0);
@@ -56,11 +51,11 @@ static void BM_flip_fb_direct_1080p(benchmark::State &state)
 		memcpy(fb->r.l, src.data(), n * sizeof(lrgb_t));
 		fb->r.srgb = plain.data();
 		fb->srgb_pitch = 0;
-		double t0 = now_s();
+		double t0 = bench_now_s();
 		convert_linear_rgb_to_srgb(0);
-		double t1 = now_s();
+		double t1 = bench_now_s();
 		screen_blank();
-		double t2 = now_s();
+		double t2 = bench_now_s();
 		fb->r.srgb = NULL;
 		t_conv += t1 - t0;
 		t_blank += t2 - t1;
