@@ -3,6 +3,7 @@
 // that follow the actions, the Layers rows after layer edits, the key
 // equivalents, and the in-window bar's drawing and hit tests.
 #include "../app_fixture.h"
+#include "menu_fixture.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/keyboard_map.h"
 #include "app/gui/menu_actions.h"
@@ -53,19 +54,7 @@ struct Menus {
 	~Menus()
 	{
 		// the program keeps its table; tests free theirs
-		for (int i = 0; i < MENU_COUNT; i++)
-		{
-			int n = i == MENU_LAYERS ? MENU_LAYERS_CAPACITY : m[i].entry_count;
-			for (int j = 0; j < n; j++)
-			{
-				free(m[i].entries[j].label);
-				free(m[i].entries[j].shortcut);
-				free(m[i].entries[j].key_equivalent);
-			}
-			free(m[i].entries);
-			free(m[i].title);
-		}
-		free(m);
+		free_menu_table(m);
 		menu = NULL;
 		mac_menu_init(NULL);
 		menu_bar_changed = 0;

@@ -3,6 +3,7 @@
 // the lines the tools record at the end of a stroke, and the input bridge's
 // decision whether the pixel GUI has the mouse.
 #include "../app_fixture.h"
+#include "menu_fixture.h"
 #include "app/gui/action_handlers.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/frame_loop.h"
@@ -481,19 +482,7 @@ struct MenuBar {
 	}
 	~MenuBar()
 	{
-		for (int i = 0; i < MENU_COUNT; i++)
-		{
-			int n = i == MENU_LAYERS ? MENU_LAYERS_CAPACITY : menu[i].entry_count;
-			for (int j = 0; j < n; j++)
-			{
-				free(menu[i].entries[j].label);
-				free(menu[i].entries[j].shortcut);
-				free(menu[i].entries[j].key_equivalent);
-			}
-			free(menu[i].entries);
-			free(menu[i].title);
-		}
-		free(menu);
+		free_menu_table(menu);
 		menu = NULL;
 		menu_opened = menu_hover = -1;
 		futura16 = saved16;
