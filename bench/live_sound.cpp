@@ -4,13 +4,19 @@
 // the callback's share of the buffer period; the bytes rate is the bank read.
 // Building the bank for 571 rows at 44.1 kHz on every core, in wall time,
 // beside its ideal: the one inverse transform of the bank's length that each
-// row costs, timed on fresh data in the same run, times the rows divided over
-// the workers ("ratio_to_ideal" = build time / ideal). The ideal leaves out
-// the first touch of the fresh bank (hundreds of megabytes the kernel zeroes
-// page by page), so "touch_ms" times that alone, a bank-sized block on huge
-// pages written by as many threads, and "ratio_to_ideal_and_touch" = build
-// time / (ideal + touch).
+// row costs, timed on fresh data on one core in the same run, times the rows
+// divided over the workers ("ratio_to_ideal" = build time / ideal). Cores
+// running at once give less than that (shared caches and memory, and on a
+// virtual machine shared host cores), so "together_ms" times the same
+// transforms run by as many threads at once, and "ratio_to_together" = build
+// time / together. Neither leaves room for the first touch of the fresh bank
+// (hundreds of megabytes the kernel zeroes page by page), so "touch_ms" times
+// that alone, a bank-sized block on huge pages written by as many threads,
+// and "ratio_to_ideal_and_touch" = build time / (ideal + touch). The first
+// build of a process also plans its transforms: "first_build_ms", left out
+// of the builds compared with the floors.
 #include <benchmark/benchmark.h>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +139,40 @@ double inverse_transform_s(int len, int reps)
 	return t / reps;
 }
 
+// Seconds of rows inverse transforms of len shared by workers threads that
+// run them at once, each on fresh data in its own buffer: what the cores give
+// together, which is less than workers times one core alone when they share
+// caches, memory or the host's cores
+double parallel_transforms_s(int len, int rows, int workers)
+{
+	std::vector<float> fresh((size_t) len);
+	unsigned r = 777;
+	for (float &v : fresh)
+	{
+		r = r * 1664525u + 1013904223u;
+		v = (r >> 8) * (1.f / 8388608.f) - 1.f;
+	}
+	std::vector<std::vector<float>> buf((size_t) workers, std::vector<float>((size_t) len));
+	fftf(buf[0].data(), buf[0].data(), len, 1);	// the plan, outside the timing
+	std::atomic<int> go{0};
+	std::vector<std::thread> th;
+	for (int k = 0; k < workers; k++)
+		th.emplace_back([&, k] {
+			while (go.load() == 0)
+				;
+			for (int i = rows * k / workers; i < rows * (k + 1) / workers; i++)
+			{
+				memcpy(buf[k].data(), fresh.data(), (size_t) len * sizeof(float));
+				fftf(buf[k].data(), buf[k].data(), len, 1);
+			}
+		});
+	auto t0 = std::chrono::steady_clock::now();
+	go.store(1);
+	for (auto &t : th)
+		t.join();
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // Seconds to write a fresh block of count floats on huge pages from workers
 // threads, each its own slice: the first touch every new bank pays
 double fresh_touch_s(size_t count, int workers)
@@ -162,6 +202,18 @@ double fresh_touch_s(size_t count, int workers)
 void BM_build_bank_571_44k(benchmark::State &st)
 {
 	noise_bank_params_t p = {LIVE_BLOCK_W, 571, 44100, 27.5f, 14080.f, LIVE_PPS, 2.f, core_count()};
+	// the first build of a process also plans the transforms, which the
+	// ideal leaves out: timed apart, and out of the builds compared with it
+	double first = 0.;
+	{
+		float *bank, *rms;
+		int len;
+		auto t0 = std::chrono::steady_clock::now();
+		noise_bank_build(&p, &bank, &rms, &len, NULL);
+		first = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+		free(bank);
+		free(rms);
+	}
 	double t_build = 0.;
 	for (auto _ : st)
 	{
@@ -175,16 +227,22 @@ void BM_build_bank_571_44k(benchmark::State &st)
 	}
 	int len = noise_bank_length(LIVE_BLOCK_W, 44100, LIVE_PPS);
 	double ideal = inverse_transform_s(len, 20) * p.h / p.workers;
-	double touch = 0.;
+	double touch = 0., together = 0.;
 	for (int i = 0; i < 3; i++)
+	{
 		touch += fresh_touch_s((size_t) len * p.h, p.workers) / 3;
+		together += parallel_transforms_s(len, p.h, p.workers) / 3;
+	}
 	st.counters["workers"] = p.workers;
+	st.counters["first_build_ms"] = first * 1e3;
 	st.counters["ideal_ms"] = ideal * 1e3;
 	st.counters["ratio_to_ideal"] = t_build / st.iterations() / ideal;
 	st.counters["touch_ms"] = touch * 1e3;
+	st.counters["together_ms"] = together * 1e3;
+	st.counters["ratio_to_together"] = t_build / st.iterations() / together;
 	st.counters["ratio_to_ideal_and_touch"] = t_build / st.iterations() / (ideal + touch);
 }
-BENCHMARK(BM_build_bank_571_44k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_build_bank_571_44k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The floor of the build: the one inverse transform of the bank's length that each row costs
 void BM_fftf_inverse_bank_length(benchmark::State &st)

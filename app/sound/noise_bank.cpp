@@ -10,6 +10,10 @@
 #include "app/spectral/freq_axis.h"
 #include "support/math/dsp.h"
 #include <sys/mman.h>
+#include <new>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 #include <unistd.h>
 #include <cmath>
 #include <cstdlib>
@@ -81,55 +85,163 @@ static void band_of_row(const noise_bank_job_t *j, const freq_axis_t *ax, int i,
 	}
 }
 
-// The first row of the worker's next group, or -1 when none is left
-static int next_group_start(noise_bank_job_t *j, int previous)
+// Progress of one build, shared by its workers. Step 0 maps the fresh memory
+// of the build; then step 1 + 2c transforms chunk c's rows into the chunk
+// buffer and step 2 + 2c writes them into the bank. A worker takes an item of
+// step t from next[t] and counts it in done[t] when finished (or skipped, once
+// cancelled, so that no worker waits for ever), and starts on step t only
+// when done[t - 1] reached its count: the chunk buffer is overwritten only
+// once it has been written out.
+enum { NOISE_BANK_REGIONS = 3 };	// the bank, the chunk buffer, the workers' bins
+struct noise_bank_steps_t {
+	int chunks;				// ceil of the range's rows / chunk_rows
+	int samples_per_item;			// samples of a writing item, a multiple of 16
+	char *region[NOISE_BANK_REGIONS];	// the memory step 0 maps
+	size_t region_bytes[NOISE_BANK_REGIONS];
+	int region_pieces[NOISE_BANK_REGIONS];	// of NOISE_BANK_PIECE bytes
+	std::atomic<int> *next, *done;		// 1 + 2 x chunks each
+};
+
+static int step_items(const noise_bank_job_t *j, int t)
 {
-	int g0 = j->next_group ? j->row_begin + j->next_group->fetch_add(1) * NOISE_BANK_GROUP
-		: previous < 0 ? j->row_begin : previous + NOISE_BANK_GROUP;
-	return g0 < j->row_end ? g0 : -1;
+	const noise_bank_steps_t *st = j->steps;
+	if (t == 0)
+	{
+		int n = 0;
+		for (int i = 0; i < NOISE_BANK_REGIONS; i++)
+			n += st->region_pieces[i];
+		return n;
+	}
+	if (t % 2 == 1)
+	{
+		int c0 = j->row_begin + (t - 1) / 2 * j->chunk_rows;
+		return j->row_end - c0 < j->chunk_rows ? j->row_end - c0 : j->chunk_rows;
+	}
+	return (j->len + st->samples_per_item - 1) / st->samples_per_item;
 }
 
-// Writes the n rows of the work buffer to the bank from storage row g0 on:
-// each sample's values share a cache line or two of the bank, lines the
-// other groups write too, so they are cold by now. A block of samples at a
-// time, with the next block's lines asked for ahead, keeps many of those
-// misses in flight instead of one after another.
-static void write_group(const noise_bank_job_t *j, int g0, int n)
+static void step_wait(const noise_bank_job_t *j, int t)
 {
-	enum { BLOCK = 64 };
-	const int len = j->len, h = j->h;
-	for (int s0 = 0; s0 < len; s0 += BLOCK)
+	if (t == 0)
+		return;
+	std::atomic<int> &done = j->steps->done[t - 1];
+	int n = step_items(j, t - 1);
+	for (int d = done.load(std::memory_order_acquire); d < n; d = done.load(std::memory_order_acquire))
+		done.wait(d, std::memory_order_acquire);
+}
+
+static void step_count(const noise_bank_job_t *j, int t)
+{
+	std::atomic<int> &done = j->steps->done[t];
+	if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == step_items(j, t))
+		done.notify_all();
+}
+
+// Piece k of the build's fresh memory, mapped by one write per small page.
+// The kernel maps and zeroes a huge page on its first write, and when two
+// workers write one at once each zeroes a page of its own, of which one is
+// thrown away: the transforms' rows and the bank's writing items don't line
+// up with huge pages, so left to them most pages would be zeroed several
+// times over. Mapped first, a piece at a time, each is zeroed once.
+static void map_piece(const noise_bank_steps_t *st, int k)
+{
+	int i = 0;
+	while (k >= st->region_pieces[i])
+		k -= st->region_pieces[i++];
+	size_t at = (size_t) k * NOISE_BANK_PIECE, end = at + NOISE_BANK_PIECE;
+	if (end > st->region_bytes[i])
+		end = st->region_bytes[i];
+	for (; at < end; at += 4096)
+		st->region[i][at] = 0;
+}
+
+// Row r of the range, item k of its chunk: transformed into the chunk buffer
+static void transform_row(const noise_bank_job_t *j, const freq_axis_t *ax, int r, int k)
+{
+	float *w = j->chunk + (size_t) k * j->chunk_stride;
+	band_of_row(j, ax, j->h - 1 - r, j->bins);
+	fftf_inverse_bins(j->bins, w, j->len);
+	j->row_rms[r] = root_mean_squaref(w, (size_t) j->len);
+}
+
+// n floats from src to dst; the cache lines dst covers whole are streamed
+// past the caches: the bank is far larger than they are and is not read
+// back here, so fetching each line before overwriting it would only double
+// the traffic. The partial lines at either end take plain stores, as the
+// neighbouring chunks write the rest of them.
+static void store_run(float *dst, const float *src, int n)
+{
+#if defined(__SSE2__)
+	int i = 0;
+	for (; i < n && ((uintptr_t) (dst + i) & 63) != 0; i++)
+		dst[i] = src[i];
+	for (; i + 16 <= n; i += 16)
 	{
-		int s1 = s0 + BLOCK < len ? s0 + BLOCK : len;
-		for (int s = s0 + BLOCK; s < s1 + BLOCK && s < len; s++)
-			__builtin_prefetch(j->bank + (size_t) s * h + g0, 1);
-		for (int r = 0; r < n; r++)
+		_mm_stream_ps(dst + i, _mm_loadu_ps(src + i));
+		_mm_stream_ps(dst + i + 4, _mm_loadu_ps(src + i + 4));
+		_mm_stream_ps(dst + i + 8, _mm_loadu_ps(src + i + 8));
+		_mm_stream_ps(dst + i + 12, _mm_loadu_ps(src + i + 12));
+	}
+	for (; i < n; i++)
+		dst[i] = src[i];
+#else
+	memcpy(dst, src, (size_t) n * sizeof(float));
+#endif
+}
+
+// Item k of chunk c's writing step: its samples of the n rows of the chunk
+// buffer into the bank from storage row c0 on, through a tile of TILE
+// samples that turns the rows' runs into the samples' runs.
+static void write_samples(const noise_bank_job_t *j, int c0, int n, int k)
+{
+	enum { TILE = 32 };
+	float tile[TILE * 256];	// 32 KiB
+	const int h = j->h;
+	int s0 = k * j->steps->samples_per_item, s1 = s0 + j->steps->samples_per_item;
+	if (s1 > j->len)
+		s1 = j->len;
+	for (int s = s0; s < s1; s += TILE)
+	{
+		int m = s + TILE <= s1 ? TILE : s1 - s;
+		for (int r0 = 0; r0 < n; r0 += 256)
 		{
-			const float *src = j->work + (size_t) r * len;
-			float *dst = j->bank + g0 + r;
-			for (int s = s0; s < s1; s++)
-				dst[(size_t) s * h] = src[s];
+			int rn = n - r0 < 256 ? n - r0 : 256;
+			for (int r = 0; r < rn; r++)
+			{
+				const float *src = j->chunk + (size_t) (r0 + r) * j->chunk_stride + s;
+				for (int q = 0; q < m; q++)
+					tile[q * 256 + r] = src[q];
+			}
+			for (int q = 0; q < m; q++)
+				store_run(j->bank + (size_t) (s + q) * h + c0 + r0, tile + q * 256, rn);
 		}
 	}
+#if defined(__SSE2__)
+	_mm_sfence();	// the streamed stores reach memory before the item is counted
+#endif
 }
 
 int noise_array_loop_thread(noise_bank_job_t *j)
 {
 	freq_axis_t ax = make_freq_axis(j->base, j->fmin, j->fmax);
-	int len = j->len, h = j->h;
-	for (int g0 = next_group_start(j, -1); g0 >= 0; g0 = next_group_start(j, g0))
+	noise_bank_steps_t *st = j->steps;
+	for (int t = 0; t < 1 + 2 * st->chunks; t++)
 	{
-		int g1 = g0 + NOISE_BANK_GROUP < j->row_end ? g0 + NOISE_BANK_GROUP : j->row_end;
-		for (int r = g0; r < g1; r++)
+		step_wait(j, t);
+		int c = (t - 1) / 2, c0 = j->row_begin + c * j->chunk_rows, rows = t > 0 ? step_items(j, 1 + 2 * c) : 0;
+		for (int k = st->next[t].fetch_add(1); k < step_items(j, t); k = st->next[t].fetch_add(1))
 		{
-			if (cancelled(j->cancel))
-				return 0;
-			float *w = j->work + (size_t) (r - g0) * len;
-			band_of_row(j, &ax, h - 1 - r, j->bins);
-			fftf_inverse_bins(j->bins, w, len);
-			j->row_rms[r] = root_mean_squaref(w, (size_t) len);
+			if (!cancelled(j->cancel))
+			{
+				if (t == 0)
+					map_piece(st, k);
+				else if (t % 2 == 1)
+					transform_row(j, &ax, c0 + k, k);
+				else
+					write_samples(j, c0, rows, k);
+			}
+			step_count(j, t);
 		}
-		write_group(j, g0, g1 - g0);
 	}
 	return 0;
 }
@@ -170,16 +282,23 @@ static float *tilted_noise_spectrum(int len, double base, const std::atomic<int>
 	return spec;
 }
 
-// The bank and the workers' buffers, on huge pages where the system gives
+// The bank and the build's buffers, on huge pages where the system gives
 // them: the workers write them all at once, and small pages cost a fault each
 // (a trap to the hypervisor on a virtual machine) and a TLB miss per sample
 // row. Small blocks come zeroed; large ones are written whole by the workers.
+// Either is aligned to a cache line, so that the transforms' buffers align
+// alike in every build.
 static float *alloc_bank(size_t count)
 {
 	size_t bytes = count * sizeof(float), huge = (size_t) 2 << 20;
-	if (bytes < huge)
-		return (float *) calloc(count, sizeof(float));
 	void *p = NULL;
+	if (bytes < huge)
+	{
+		if (posix_memalign(&p, 64, bytes ? bytes : 1) != 0)
+			return NULL;
+		memset(p, 0, bytes);
+		return (float *) p;
+	}
 	size_t rounded = (bytes + huge - 1) / huge * huge;
 	if (posix_memalign(&p, huge, rounded) != 0)
 		return NULL;
@@ -234,15 +353,34 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 		return 0;
 	}
 
-	// Share the rows by groups that fill whole cache lines of the bank, taken
-	// one at a time: on a busy machine the threads that run do the groups
-	// the others don't get to
-	int groups = (h + NOISE_BANK_GROUP - 1) / NOISE_BANK_GROUP;
-	std::atomic<int> next_group(0);
-	int wk = p->workers < 1 ? 1 : p->workers > groups ? groups : p->workers;
+	// The rows a chunk at a time (at least 128, so that each sample's run in
+	// the bank is mostly whole cache lines), the chunks as even as they go;
+	// the writing items about 2 MiB of the bank each
+	int wk = p->workers < 1 ? 1 : p->workers > h ? h : p->workers;
+	int want = wk * 16 > 128 ? wk * 16 : 128;
+	noise_bank_steps_t steps = {};
+	steps.chunks = (h + want - 1) / want;
+	int chunk_rows = (h + steps.chunks - 1) / steps.chunks;
+	int per = (int) (((size_t) 2 << 20) / ((size_t) h * sizeof(float))) / 16 * 16;
+	steps.samples_per_item = per < 16 ? 16 : per > n ? (n + 15) / 16 * 16 : per;
+	steps.next = new (std::nothrow) std::atomic<int>[1 + 2 * steps.chunks]();
+	steps.done = new (std::nothrow) std::atomic<int>[1 + 2 * steps.chunks]();
+	// the chunk's rows and the workers' bins a whole number of cache lines
+	// apart, so every row and every bins array is aligned alike
+	size_t stride = ((size_t) n + 15) / 16 * 16, bins_stride = ((size_t) n / 2 + 1) * 2;
+	bins_stride = (bins_stride + 15) / 16 * 16;
+	float *chunk = alloc_bank(stride * chunk_rows), *bins = alloc_bank(bins_stride * wk);
+	float *region[NOISE_BANK_REGIONS] = {b, chunk, bins};
+	size_t region_floats[NOISE_BANK_REGIONS] = {(size_t) n * h, stride * chunk_rows, bins_stride * wk};
+	for (int i = 0; i < NOISE_BANK_REGIONS; i++)
+	{
+		steps.region[i] = (char *) region[i];
+		steps.region_bytes[i] = region_floats[i] * sizeof(float);
+		steps.region_pieces[i] = (int) ((steps.region_bytes[i] + NOISE_BANK_PIECE - 1) / NOISE_BANK_PIECE);
+	}
 	noise_bank_job_t *jobs = (noise_bank_job_t *) calloc((size_t) wk, sizeof(noise_bank_job_t));
 	ks_thread_t *th = (ks_thread_t *) calloc((size_t) wk, sizeof(ks_thread_t));
-	int ok = jobs && th;
+	int ok = jobs && th && chunk && bins && steps.next && steps.done;
 	for (int k = 0; ok && k < wk; k++)
 	{
 		noise_bank_job_t *j = &jobs[k];
@@ -253,32 +391,30 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 		j->fmax = (double) p->fmax / p->samplerate;
 		j->base = base;
 		j->bank = b;
+		j->chunk = chunk;
+		j->chunk_stride = stride;
+		j->chunk_rows = chunk_rows;
 		j->row_rms = rms;
 		j->cancel = cancel;
 		j->row_begin = 0;
 		j->row_end = h;
-		j->next_group = &next_group;
-		j->work = alloc_bank((size_t) NOISE_BANK_GROUP * n);
-		j->bins = fftf_alloc_bins(n);
-		if (j->work == NULL || j->bins == NULL)
-			ok = 0;
+		j->steps = &steps;
+		j->bins = bins + bins_stride * k;
 	}
 	if (ok)
 	{
 		for (int k = 1; k < wk; k++)
-			if (ks_thread_create(&th[k], loop_thread_body, &jobs[k]) == 0)
-				noise_array_loop_thread(&jobs[k]);	// no thread: do its rows here
+			ks_thread_create(&th[k], loop_thread_body, &jobs[k]);	// one that can't start leaves its items to the others
 		noise_array_loop_thread(&jobs[0]);
 		for (int k = 1; k < wk; k++)
 			ks_thread_join_and_null(&th[k]);
 	}
 	else
 		wrfprintf(stderr, "Out of memory for the live noise bank's work buffers; live synthesis stays silent\n");
-	for (int k = 0; jobs && k < wk; k++)
-	{
-		free(jobs[k].work);
-		fftf_free_bins(jobs[k].bins);
-	}
+	delete[] steps.next;
+	delete[] steps.done;
+	free(chunk);
+	free(bins);
 	free(jobs);
 	free(th);
 	free(spec);

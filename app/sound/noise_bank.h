@@ -42,24 +42,34 @@ struct noise_bank_params_t {
 	int workers;		// threads sharing the rows, at least 1
 };
 
-// One worker's share: storage rows row_begin .. row_end - 1 of the bank, or,
-// with next_group set, the groups of NOISE_BANK_GROUP rows of that range that
-// the worker takes one at a time from the counter shared by all workers
+// The rows are built a chunk at a time, in two steps per chunk that every
+// worker joins, after a first step that maps the build's fresh memory: the chunk's rows are transformed into one shared buffer, a row
+// at a time, then written into the bank a block of samples at a time, each
+// sample's values of the chunk one contiguous run. Items of a step are taken
+// from a shared counter, so on a busy machine the workers that run do the items
+// the others don't get to; a step starts when every item of the one before is
+// done (see noise_bank_steps_t in noise_bank.cpp).
+struct noise_bank_steps_t;
+
+// One worker's share: storage rows row_begin .. row_end - 1 of the bank, built
+// by every worker given the same steps
 struct noise_bank_job_t {
 	int len, h;			// bank length and row count
 	const float *spectrum;		// the tilted spectrum, half-complex, len floats (shared, read only)
 	double fmin, fmax;		// normalised by the sample rate
 	double base;			// frequency-scale base
 	float *bank;			// the output, len x h interleaved
-	float *work;			// private: NOISE_BANK_GROUP x len floats
-	float *bins;			// private: len/2 + 1 complex bins (fftf_alloc_bins)
+	float *chunk;			// shared: the chunk's transforms, one row every chunk_stride floats
+	size_t chunk_stride;		// len rounded up to a cache line of floats
+	int chunk_rows;			// rows of a full chunk
+	float *bins;			// private: len/2 + 1 complex bins, aligned as fftf_alloc_bins aligns them
 	int row_begin, row_end;		// storage rows (0 at the top)
 	float *row_rms;			// by storage row
-	const std::atomic<int> *cancel;	// polled between rows; NULL for none
-	std::atomic<int> *next_group;	// the next group to take, shared by the workers; NULL: the whole range
+	const std::atomic<int> *cancel;	// polled between items; NULL for none
+	noise_bank_steps_t *steps;	// shared by the workers of one build
 };
 
-enum { NOISE_BANK_GROUP = 16 };	// rows a worker finishes before writing them out together (one cache line)
+enum { NOISE_BANK_PIECE = 2 << 20 };	// bytes of fresh memory mapped at a time (one huge page)
 
 // The bank's length: the fast FFT size at or above (block_w / 2) columns at pps
 // columns per second (88200 samples at 44100 Hz for 400 and 100). 0 when the

@@ -96,11 +96,22 @@ double array_sum_sq(double *v, size_t n)
 	return s;
 }
 
+// Sixteen running sums, one per lane of a vector register or two: one sum
+// would wait on each addition in turn (about four cycles a value), and its
+// rounding error grows with n where sixteen sums' grows with n / 16.
 float array_sum_sqf(float *v, size_t n)
 {
+	enum { LANES = 16 };
+	float lane[LANES] = {};
+	size_t i = 0;
+	for (; i + LANES <= n; i += LANES)
+		for (int k = 0; k < LANES; k++)
+			lane[k] += v[i + k] * v[i + k];
 	float s = 0.f;
-	for (size_t i = 0; i < n; i++)
+	for (; i < n; i++)
 		s += v[i] * v[i];
+	for (int k = 0; k < LANES; k++)
+		s += lane[k];
 	return s;
 }
 

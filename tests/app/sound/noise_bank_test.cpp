@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -162,6 +163,37 @@ TEST(NoiseBank, AdjacentBandsSumToTheTiltedNoise)
 	for (int k = k0; k < k1; k++)
 		(k < mid ? lower : upper) += (double) sum[k] * sum[k] + (double) sum[b.len - k] * sum[b.len - k];
 	EXPECT_NEAR(lower / upper, 1., 0.15);
+}
+
+TEST(NoiseBank, TheBankDoesNotDependOnTheWorkers)
+{
+	// the same noise built by one worker (three chunks of 100 rows) and by
+	// twenty (one chunk of 300, wider than the writer's tile of rows), and
+	// on few rows: every value lands where a lone worker puts it
+	struct Case {
+		int h, rate, workers;
+	} cases[] = {{300, 8000, 20}, {300, 8000, 3}, {5, 8000, 4}, {1, 8000, 2}};
+	for (const Case &c : cases)
+	{
+		noise_bank_params_t one = {LIVE_BLOCK_W, c.h, c.rate, 100.f, 3000.f, LIVE_PPS, 2.f, 1};
+		noise_bank_params_t many = one;
+		many.workers = c.workers;
+		wrsrand(11);
+		Bank a(one);
+		wrsrand(11);
+		Bank b(many);
+		ASSERT_NE(a.bank, nullptr);
+		ASSERT_NE(b.bank, nullptr);
+		ASSERT_EQ(a.len, b.len);
+		EXPECT_EQ(memcmp(a.bank, b.bank, (size_t) a.len * c.h * sizeof(float)), 0) << c.h << " rows, " << c.workers << " workers";
+		EXPECT_EQ(memcmp(a.rms, b.rms, (size_t) c.h * sizeof(float)), 0) << c.h << " rows, " << c.workers << " workers";
+		// and a row read out of the bank is that row's own transform
+		std::vector<float> v = a.row(c.h / 2);
+		double sq = 0.;
+		for (float x : v)
+			sq += (double) x * x;
+		EXPECT_NEAR(a.rms[c.h / 2], sqrt(sq / a.len), 2e-3 * a.rms[c.h / 2] + 1e-9);
+	}
 }
 
 TEST(NoiseBank, RefusesWhatItCannotBuild)
