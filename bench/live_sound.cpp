@@ -13,8 +13,9 @@
 // (hundreds of megabytes the kernel zeroes page by page), so "touch_ms" times
 // that alone, a bank-sized block on huge pages written by as many threads,
 // and "ratio_to_ideal_and_touch" = build time / (ideal + touch). The first
-// build of a process also plans its transforms: "first_build_ms", left out
-// of the builds compared with the floors.
+// build of a process also plans its transforms (about 9 ms) and takes memory
+// the process never had: "first_build_ms", left out of the builds compared
+// with the floors.
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <chrono>
@@ -202,8 +203,8 @@ double fresh_touch_s(size_t count, int workers)
 void BM_build_bank_571_44k(benchmark::State &st)
 {
 	noise_bank_params_t p = {LIVE_BLOCK_W, 571, 44100, 27.5f, 14080.f, LIVE_PPS, 2.f, core_count()};
-	// the first build of a process also plans the transforms, which the
-	// ideal leaves out: timed apart, and out of the builds compared with it
+	// the first build of a process also plans the transforms and takes new
+	// memory, which the floors leave out: timed apart
 	double first = 0.;
 	{
 		float *bank, *rms;
