@@ -104,28 +104,49 @@ void audiosys_bus_unregister(void *data)
 	audiosys_unlock(sys);
 }
 
-// The bus's mutex, looked up under the registry lock; NULL without one
-static ks_mutex_t *bus_mutex_of(void *data)
+// The callback takes the registry's lock, then a bus's mutex. Locking a bus
+// from outside takes them in the same order, and holds the registry only
+// until the bus's mutex is held: the bus can't be unregistered (and its mutex
+// destroyed) in between. Unlocking must not take the registry while holding
+// the bus's mutex, the opposite order, which deadlocks with a callback that
+// holds the registry and waits for this bus: so the thread remembers the
+// mutexes it took.
+enum { BUS_LOCKS_HELD_MAX = 16 };
+struct bus_lock_held_t {
+	void *data;
+	ks_mutex_t *m;
+};
+static thread_local bus_lock_held_t bus_locks_held[BUS_LOCKS_HELD_MAX];
+static thread_local int bus_locks_held_count;
+
+void audiosys_bus_lock(void *data)
 {
 	audiosys_lock(&audiosys);
 	int i = find_bus(&audiosys, data);
 	ks_mutex_t *m = i >= 0 ? audiosys.buses[i].bus_mutex : NULL;
-	audiosys_unlock(&audiosys);
-	return m;
-}
-
-void audiosys_bus_lock(void *data)
-{
-	ks_mutex_t *m = bus_mutex_of(data);
+	if (m && bus_locks_held_count >= BUS_LOCKS_HELD_MAX)
+	{
+		wrfprintf(stderr, "audiosys_bus_lock(): more than %d bus locks held by one thread; this one is not taken\n", BUS_LOCKS_HELD_MAX);
+		m = NULL;
+	}
 	if (m)
+	{
 		ks_mutex_lock(m);
+		bus_locks_held[bus_locks_held_count++] = {data, m};
+	}
+	audiosys_unlock(&audiosys);
 }
 
 void audiosys_bus_unlock(void *data)
 {
-	ks_mutex_t *m = bus_mutex_of(data);
-	if (m)
-		ks_mutex_unlock(m);
+	for (int k = bus_locks_held_count - 1; k >= 0; k--)
+		if (bus_locks_held[k].data == data)
+		{
+			ks_mutex_t *m = bus_locks_held[k].m;
+			bus_locks_held[k] = bus_locks_held[--bus_locks_held_count];
+			ks_mutex_unlock(m);
+			return;
+		}
 }
 
 // A bus whose last registration is older than its timeout is switched off and

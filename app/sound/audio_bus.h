@@ -64,7 +64,9 @@ void sdl_audiosys_close();	// closes the device; the buses stay registered
 // refreshes its registration time. timeout 0 means 2 seconds.
 int audiosys_bus_register(audiosys_bus_fn_t fn, void *data, int own_mutex, double timeout);
 void audiosys_bus_unregister(void *data);	// tells fn, frees the slot (the last slot is dropped)
-void audiosys_bus_lock(void *data);	// the bus's own mutex, when it has one
+// The bus's own mutex, when it has one, taken after the registry's lock as the
+// callback takes them; unlock it on the thread that locked it.
+void audiosys_bus_lock(void *data);
 void audiosys_bus_unlock(void *data);
 
 void audiosys_lock(audiosys_t *sys);	// the registry's lock (recursive)

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -105,6 +106,42 @@ TEST_F(BusFixture, BusFromAnotherThreadIsMixed)
 	EXPECT_EQ(out[0], 0.5f);
 	EXPECT_EQ(out[2 * 255 + 1], 0.5f);
 	EXPECT_EQ(a.frames, 256);
+}
+
+TEST_F(BusFixture, LockingABusBesideTheCallbackNeverDeadlocks)
+{
+	// the callback holds the registry and waits for the bus; a thread that
+	// changes the bus's data takes the bus, then gives it back: unlocking may
+	// not wait for the registry. With that order reversed this hangs at once.
+	add(&a, 100.);
+	double now = get_time_hr();
+	std::atomic<int> stop{0};
+	std::thread owner([&] {
+		for (int i = 0; !stop.load() && i < 200000; i++)
+		{
+			audiosys_bus_lock(&a);
+			a.left = 0.25f;
+			audiosys_bus_unlock(&a);
+		}
+	});
+	std::vector<float> out(2 * audiosys.buffer_len);
+	for (int i = 0; i < 20000; i++)
+	{
+		audiosys_mix(&audiosys, out.data(), now);
+		audiosys_bus_register(source_mix, &a, 1, 100.);	// the owner keeps it alive
+	}
+	stop.store(1);
+	owner.join();
+	EXPECT_EQ(out[0], 0.25f);
+
+	// a bus without a mutex of its own, or none at all: nothing to take
+	audiosys_bus_register(source_mix, &b, 0, 100.);
+	used.push_back(&b);
+	audiosys_bus_lock(&b);
+	audiosys_bus_unlock(&b);
+	int nobody = 0;
+	audiosys_bus_lock(&nobody);
+	audiosys_bus_unlock(&nobody);
 }
 
 TEST_F(BusFixture, ReRegisteringRefreshesAndTimeoutSilences)
