@@ -9,6 +9,7 @@
 #include "app/spectral/engine_helpers.h"
 #include "app/spectral/freq_axis.h"
 #include "support/math/dsp.h"
+#include "support/memory/alloc.h"
 #include <sys/mman.h>
 #include <new>
 #if defined(__SSE2__)
@@ -96,9 +97,9 @@ enum { NOISE_BANK_REGIONS = 3 };	// the bank, the chunk buffer, the workers' bin
 struct noise_bank_steps_t {
 	int chunks;				// ceil of the range's rows / chunk_rows
 	int samples_per_item;			// samples of a writing item, a multiple of 16
-	char *region[NOISE_BANK_REGIONS];	// the memory step 0 maps
+	void *region[NOISE_BANK_REGIONS];	// the memory step 0 maps
 	size_t region_bytes[NOISE_BANK_REGIONS];
-	int region_pieces[NOISE_BANK_REGIONS];	// of NOISE_BANK_PIECE bytes
+	int region_pieces[NOISE_BANK_REGIONS];	// fresh_piece_count
 	std::atomic<int> *next, *done;		// 1 + 2 x chunks each
 };
 
@@ -137,22 +138,15 @@ static void step_count(const noise_bank_job_t *j, int t)
 		done.notify_all();
 }
 
-// Piece k of the build's fresh memory, mapped by one write per small page.
-// The kernel maps and zeroes a huge page on its first write, and when two
-// workers write one at once each zeroes a page of its own, of which one is
-// thrown away: the transforms' rows and the bank's writing items don't line
-// up with huge pages, so left to them most pages would be zeroed several
-// times over. Mapped first, a piece at a time, each is zeroed once.
+// Piece k of the build's fresh memory (see map_fresh_piece): the transforms'
+// rows and the bank's writing items don't line up with huge pages, and left
+// to them most pages would be zeroed by several workers at once
 static void map_piece(const noise_bank_steps_t *st, int k)
 {
 	int i = 0;
 	while (k >= st->region_pieces[i])
 		k -= st->region_pieces[i++];
-	size_t at = (size_t) k * NOISE_BANK_PIECE, end = at + NOISE_BANK_PIECE;
-	if (end > st->region_bytes[i])
-		end = st->region_bytes[i];
-	for (; at < end; at += 4096)
-		st->region[i][at] = 0;
+	map_fresh_piece(st->region[i], st->region_bytes[i], (size_t) k);
 }
 
 // Row r of the range, item k of its chunk: transformed into the chunk buffer
@@ -374,9 +368,9 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 	size_t region_floats[NOISE_BANK_REGIONS] = {(size_t) n * h, stride * chunk_rows, bins_stride * wk};
 	for (int i = 0; i < NOISE_BANK_REGIONS; i++)
 	{
-		steps.region[i] = (char *) region[i];
+		steps.region[i] = region[i];
 		steps.region_bytes[i] = region_floats[i] * sizeof(float);
-		steps.region_pieces[i] = (int) ((steps.region_bytes[i] + NOISE_BANK_PIECE - 1) / NOISE_BANK_PIECE);
+		steps.region_pieces[i] = (int) fresh_piece_count(region[i], steps.region_bytes[i]);
 	}
 	noise_bank_job_t *jobs = (noise_bank_job_t *) calloc((size_t) wk, sizeof(noise_bank_job_t));
 	ks_thread_t *th = (ks_thread_t *) calloc((size_t) wk, sizeof(ks_thread_t));

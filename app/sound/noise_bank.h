@@ -69,8 +69,6 @@ struct noise_bank_job_t {
 	noise_bank_steps_t *steps;	// shared by the workers of one build
 };
 
-enum { NOISE_BANK_PIECE = 2 << 20 };	// bytes of fresh memory mapped at a time (one huge page)
-
 // The bank's length: the fast FFT size at or above (block_w / 2) columns at pps
 // columns per second (88200 samples at 44100 Hz for 400 and 100). 0 when the
 // arguments give no positive length.

@@ -67,6 +67,11 @@ struct anal_job_t {
 	const fftf_split_t *split;
 	std::atomic<int> piece_next[FFTF_SPLIT_PHASES], piece_done[FFTF_SPLIT_PHASES];
 	std::atomic<int> failed;	// a piece found no memory: the spectrum is unusable
+	// The analysis's own new blocks (the spectrum when transformed here, and
+	// the image), mapped by every thread first, a piece at a time
+	void *fresh[2];
+	size_t fresh_bytes[2];
+	std::atomic<size_t> fresh_next, fresh_done;
 };
 
 // Asks for huge pages over the untouched block: the spectrum and the image are
@@ -231,10 +236,29 @@ void run_split_phases(anal_job_t *job)
 	}
 }
 
+// The pieces of the new blocks (see map_fresh_piece): the split transform's
+// tiles and the rows of the image don't line up with huge pages, and left to
+// them most pages would be zeroed by several threads at once. No thread goes
+// on before every piece is mapped, as mapping writes to the blocks.
+void map_fresh_blocks(anal_job_t *job)
+{
+	size_t n0 = fresh_piece_count(job->fresh[0], job->fresh_bytes[0]);
+	size_t n = n0 + fresh_piece_count(job->fresh[1], job->fresh_bytes[1]);
+	for (size_t k; (k = job->fresh_next.fetch_add(1)) < n; ) {
+		int i = k < n0 ? 0 : 1;
+		map_fresh_piece(job->fresh[i], job->fresh_bytes[i], i == 0 ? k : k - n0);
+		if (job->fresh_done.fetch_add(1) + 1 == n)
+			job->fresh_done.notify_all();
+	}
+	for (size_t d; (d = job->fresh_done.load()) < n; )
+		job->fresh_done.wait(d);
+}
+
 void *anal_worker_thread(void *arg)
 {
 	anal_job_t *job = (anal_job_t *) arg;
 	LOGBASE = job->logbase;	// for anything below that reads the thread's base
+	map_fresh_blocks(job);
 	run_split_phases(job);
 	if (job->failed.load())
 		return NULL;
@@ -473,6 +497,12 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 		job.piece_done[ph] = 0;
 	}
 	job.failed = 0;
+	job.fresh[0] = own_spectrum || !packed ? NULL : spec;	// the whole transform wrote it already
+	job.fresh_bytes[0] = (size_t) N * sizeof(float);
+	job.fresh[1] = result[0];
+	job.fresh_bytes[1] = (size_t) h * w * sizeof(float);
+	job.fresh_next = 0;
+	job.fresh_done = 0;
 
 	// Threads: as asked, or one per processor, no more than there are rows or
 	// than the buffers' memory allows

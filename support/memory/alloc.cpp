@@ -1,5 +1,6 @@
 // alloc.cpp: array growth, 2D arrays and allocation lists.
 #include "support/memory/alloc.h"
+#include <cstdint>
 #include "support/general/wrappers.h"
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,29 @@ void *copy_alloc(const void *src, size_t bytes)
 	if (r)
 		memcpy(r, src, bytes);
 	return r;
+}
+
+size_t fresh_piece_count(const void *block, size_t bytes)
+{
+	if (block == NULL || bytes == 0)
+		return 0;
+	uintptr_t a = (uintptr_t) block, first = a / FRESH_PIECE_BYTES, last = (a + bytes - 1) / FRESH_PIECE_BYTES;
+	return (size_t) (last - first + 1);
+}
+
+void map_fresh_piece(void *block, size_t bytes, size_t piece)
+{
+	if (piece >= fresh_piece_count(block, bytes))
+		return;
+	uintptr_t a = (uintptr_t) block, end = a + bytes;
+	uintptr_t from = (a / FRESH_PIECE_BYTES + piece) * FRESH_PIECE_BYTES, to = from + FRESH_PIECE_BYTES;
+	if (from < a)
+		from = a;
+	if (to > end)
+		to = end;
+	volatile char *c = (volatile char *) from;	// the writes are the point
+	for (uintptr_t at = from; at < to; at = (at / 4096 + 1) * 4096)
+		c[at - from] = 0;
 }
 
 size_t next_aligned_offset(size_t offset, size_t alignment)

@@ -25,6 +25,21 @@ void free_null(void **p);	// frees *p and sets it to NULL; nothing when p is NUL
 void *copy_alloc(const void *src, size_t bytes);	// a malloc'd copy; NULL for a NULL src or 0 bytes
 size_t next_aligned_offset(size_t offset, size_t alignment);	// rounded up to a multiple of alignment (a power of 2)
 
+// Mapping fresh memory ahead of the threads that fill it. The kernel maps and
+// zeroes a huge page on its first write, and two threads that write one at
+// once each zero a page of their own, of which one is thrown away: threads
+// that fill a large new block in parts that don't line up with huge pages
+// zero most pages several times over. Instead each first takes pieces from a
+// shared counter and maps them:
+//	for (size_t k; (k = next.fetch_add(1)) < fresh_piece_count(p, bytes); )
+//		map_fresh_piece(p, bytes, k);
+// Piece k is the part of the block in the k-th 2 MiB of address space from
+// the one where the block starts. Mapping writes a zero byte to every 4 KiB
+// page of the piece: for memory nothing was written to yet (or zeroed).
+enum { FRESH_PIECE_BYTES = 2 << 20 };
+size_t fresh_piece_count(const void *block, size_t bytes);
+void map_fresh_piece(void *block, size_t bytes, size_t piece);
+
 // Two-dimensional arrays
 void **calloc_2d(size_t rows, size_t cols, size_t elem_size);
 void **calloc_2d_contig(size_t rows, size_t cols, size_t elem_size);

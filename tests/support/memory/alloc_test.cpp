@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <cstdlib>
+#include <cstdint>
+#include <vector>
+#include <algorithm>
 #include "support/memory/alloc.h"
 
 TEST(Alloc, AllocEnough2GrowsAndZeroes)
@@ -96,6 +99,46 @@ TEST(Alloc, SmallHelpers)
 	EXPECT_EQ(copy_alloc(NULL, 4), nullptr);
 	EXPECT_EQ(copy_alloc("abc", 0), nullptr);
 	free_null(NULL);
+}
+
+TEST(Alloc, FreshPiecesCoverTheBlockAlone)
+{
+	// blocks starting at, just past and just before a 2 MiB boundary, of
+	// sizes that end inside a page, on a boundary, or are tiny
+	const size_t MiB2 = FRESH_PIECE_BYTES;
+	std::vector<unsigned char> room(6 * MiB2);
+	uintptr_t base = ((uintptr_t) room.data() + MiB2 - 1) / MiB2 * MiB2;	// a boundary inside room
+	struct Case {
+		size_t offset, bytes, pieces;
+	} cases[] = {
+		{0, 2 * MiB2, 2},
+		{100, 2 * MiB2, 3},
+		{MiB2 - 1, 2, 2},
+		{4096 + 7, 3 * 4096 + 1, 1},
+		{MiB2 / 2, 3 * MiB2 + 5000, 4},
+	};
+	for (const Case &c : cases)
+	{
+		memset(room.data(), 0xAA, room.size());
+		unsigned char *block = (unsigned char *) base + c.offset;
+		ASSERT_LE(block + c.bytes, room.data() + room.size());
+		EXPECT_EQ(fresh_piece_count(block, c.bytes), c.pieces) << c.offset << " + " << c.bytes;
+		for (size_t k = 0; k <= c.pieces; k++)	// one past the last: nothing
+			map_fresh_piece(block, c.bytes, k);
+		// a zero at the block's first byte and at every page start inside it, nothing else
+		std::vector<unsigned char> want(room.size(), 0xAA);
+		size_t first = block - room.data();
+		want[first] = 0;
+		for (size_t i = (((uintptr_t) block + 4095) / 4096 * 4096) - (uintptr_t) room.data(); i < first + c.bytes; i += 4096)
+			want[i] = 0;
+		if (memcmp(room.data(), want.data(), room.size()) != 0)
+		{
+			size_t bad = std::mismatch(room.begin(), room.end(), want.begin()).first - room.begin();
+			ADD_FAILURE() << c.offset << " + " << c.bytes << ": byte " << (long) (bad - first) << " from the block";
+		}
+	}
+	EXPECT_EQ(fresh_piece_count(NULL, 100), 0u);
+	EXPECT_EQ(fresh_piece_count(room.data(), 0), 0u);
 }
 
 TEST(Alloc, AllocList)
