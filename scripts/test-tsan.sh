@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the threaded tests with ThreadSanitizer in build-tsan/ and runs the ones
 # where threads meet: compositing and the live-volume thread against layer edits,
-# the synthesis workers against redo marks, the noise-bank builder and the audio
-# thread, the paint queue, the audio device's callback, the output recorder's ring,
-# the file loader's thread, two threads running command lines, and the block
-# workers that render a saved sound, and the analysis threads sharing the
-# pieces of one transform.
+# the synthesis workers against redo marks, the noise-bank builder and its
+# workers, the audio thread, a bus locked beside the mixing, the paint queue,
+# the audio device's callback, the output recorder's ring, the file loader's
+# thread, two threads running command lines, the block workers that render a
+# saved sound, and the analysis threads sharing the pieces of one transform.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRAVOLANTEX_TSAN=ON -DMIRAVOLANTEX_WERROR=ON
@@ -29,7 +29,7 @@ run_tsan()
 }
 
 run_tsan build-tsan/test_app_graphics "--gtest_filter=CompositingThreads.*:Compositing.LiveCompositesKeepOneVolumeThread:Compositing.LiveCopyAndLevel:GammaJobs.*:PaintQueue.*"
-run_tsan build-tsan/test_app_sound "--gtest_filter=BlocksFixture.ConcurrentClaimingRendersEveryBlockOnce:SynthFixture.EveryBlockOnceAndAMarkedBlockAgain:SynthFixture.EndDuringSuspend:SynthFixture.LosslessSaveRendererEqualsTheWorkers:BuilderFixture.BuildsBackToBackLastParametersWin:LiveFixture.AudioThreadDuringRebuilds:AudioFixture.*"
+run_tsan build-tsan/test_app_sound "--gtest_filter=BlocksFixture.ConcurrentClaimingRendersEveryBlockOnce:SynthFixture.EveryBlockOnceAndAMarkedBlockAgain:SynthFixture.EndDuringSuspend:SynthFixture.LosslessSaveRendererEqualsTheWorkers:BuilderFixture.BuildsBackToBackLastParametersWin:NoiseBank.TheBankDoesNotDependOnTheWorkers:BusFixture.LockingABusBesideTheCallbackNeverDeadlocks:LiveFixture.AudioThreadDuringRebuilds:AudioFixture.*"
 run_tsan build-tsan/test_app_gui "--gtest_filter=ImportLoad.ConsoleLinesRunWhileTheLoadersThreadAnalyses:PanelMouse.FirstSprayStrokeSetsTheConvolutionCentre:PanelMouse.GammaDragChangesTheLayerAndRecordsItsValue:ImageDisplay.StrokeWhileRedrawing:WaveformStrip.EachStartTakesOverTheHandle:AudioDialog.TheLimiterSettingsReachWhatTheCallbackRunsAndUnusableOnesKeepTheirValue"
 run_tsan build-tsan/test_app_io "--gtest_filter=LiveRecording.AudioThreadPushesWhileTheMainLoopWrites:FileReception.LoaderThreadIsJoinedByTheReception:OpenReplay.*:ReaderThreads.*:CommandReader.SaveWritesByFileType:CommandLineSession.*"
 run_tsan build-tsan/test_app_spectral "--gtest_filter=Analysis.ThreadsGiveTheSameImage"
