@@ -87,7 +87,8 @@ static void band_of_row(const noise_bank_job_t *j, const freq_axis_t *ax, int i,
 }
 
 // Progress of one build, shared by its workers. Step 0 maps the fresh memory
-// of the build; then step 1 + 2c transforms chunk c's rows into the chunk
+// of the build a huge page at a time (see map_fresh_piece: the transforms'
+// rows and the writing items don't line up with huge pages); then step 1 + 2c transforms chunk c's rows into the chunk
 // buffer and step 2 + 2c writes them into the bank. A worker takes an item of
 // step t from next[t] and counts it in done[t] when finished (or skipped, once
 // cancelled, so that no worker waits for ever), and starts on step t only
@@ -99,7 +100,7 @@ struct noise_bank_steps_t {
 	int samples_per_item;			// samples of a writing item, a multiple of 16
 	void *region[NOISE_BANK_REGIONS];	// the memory step 0 maps
 	size_t region_bytes[NOISE_BANK_REGIONS];
-	int region_pieces[NOISE_BANK_REGIONS];	// fresh_piece_count
+	int map_pieces;				// fresh_piece_count_list of the regions
 	std::atomic<int> *next, *done;		// 1 + 2 x chunks each
 };
 
@@ -107,12 +108,7 @@ static int step_items(const noise_bank_job_t *j, int t)
 {
 	const noise_bank_steps_t *st = j->steps;
 	if (t == 0)
-	{
-		int n = 0;
-		for (int i = 0; i < NOISE_BANK_REGIONS; i++)
-			n += st->region_pieces[i];
-		return n;
-	}
+		return st->map_pieces;
 	if (t % 2 == 1)
 	{
 		int c0 = j->row_begin + (t - 1) / 2 * j->chunk_rows;
@@ -136,17 +132,6 @@ static void step_count(const noise_bank_job_t *j, int t)
 	std::atomic<int> &done = j->steps->done[t];
 	if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == step_items(j, t))
 		done.notify_all();
-}
-
-// Piece k of the build's fresh memory (see map_fresh_piece): the transforms'
-// rows and the bank's writing items don't line up with huge pages, and left
-// to them most pages would be zeroed by several workers at once
-static void map_piece(const noise_bank_steps_t *st, int k)
-{
-	int i = 0;
-	while (k >= st->region_pieces[i])
-		k -= st->region_pieces[i++];
-	map_fresh_piece(st->region[i], st->region_bytes[i], (size_t) k);
 }
 
 // Row r of the range, item k of its chunk: transformed into the chunk buffer
@@ -228,7 +213,7 @@ int noise_array_loop_thread(noise_bank_job_t *j)
 			if (!cancelled(j->cancel))
 			{
 				if (t == 0)
-					map_piece(st, k);
+					map_fresh_piece_list(st->region, st->region_bytes, NOISE_BANK_REGIONS, k);
 				else if (t % 2 == 1)
 					transform_row(j, &ax, c0 + k, k);
 				else
@@ -370,8 +355,8 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 	{
 		steps.region[i] = region[i];
 		steps.region_bytes[i] = region_floats[i] * sizeof(float);
-		steps.region_pieces[i] = (int) fresh_piece_count(region[i], steps.region_bytes[i]);
 	}
+	steps.map_pieces = (int) fresh_piece_count_list(steps.region, steps.region_bytes, NOISE_BANK_REGIONS);
 	noise_bank_job_t *jobs = (noise_bank_job_t *) calloc((size_t) wk, sizeof(noise_bank_job_t));
 	ks_thread_t *th = (ks_thread_t *) calloc((size_t) wk, sizeof(ks_thread_t));
 	int ok = jobs && th && chunk && bins && steps.next && steps.done;

@@ -242,11 +242,9 @@ void run_split_phases(anal_job_t *job)
 // on before every piece is mapped, as mapping writes to the blocks.
 void map_fresh_blocks(anal_job_t *job)
 {
-	size_t n0 = fresh_piece_count(job->fresh[0], job->fresh_bytes[0]);
-	size_t n = n0 + fresh_piece_count(job->fresh[1], job->fresh_bytes[1]);
+	size_t n = fresh_piece_count_list(job->fresh, job->fresh_bytes, 2);
 	for (size_t k; (k = job->fresh_next.fetch_add(1)) < n; ) {
-		int i = k < n0 ? 0 : 1;
-		map_fresh_piece(job->fresh[i], job->fresh_bytes[i], i == 0 ? k : k - n0);
+		map_fresh_piece_list(job->fresh, job->fresh_bytes, 2, k);
 		if (job->fresh_done.fetch_add(1) + 1 == n)
 			job->fresh_done.notify_all();
 	}

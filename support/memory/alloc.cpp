@@ -115,6 +115,28 @@ void map_fresh_piece(void *block, size_t bytes, size_t piece)
 		c[at - from] = 0;
 }
 
+size_t fresh_piece_count_list(void *const *blocks, const size_t *bytes, int count)
+{
+	size_t n = 0;
+	for (int i = 0; i < count; i++)
+		n += fresh_piece_count(blocks[i], bytes[i]);
+	return n;
+}
+
+void map_fresh_piece_list(void *const *blocks, const size_t *bytes, int count, size_t piece)
+{
+	for (int i = 0; i < count; i++)
+	{
+		size_t n = fresh_piece_count(blocks[i], bytes[i]);
+		if (piece < n)
+		{
+			map_fresh_piece(blocks[i], bytes[i], piece);
+			return;
+		}
+		piece -= n;
+	}
+}
+
 size_t next_aligned_offset(size_t offset, size_t alignment)
 {
 	if (alignment == 0 || (offset & (alignment - 1)) == 0)

@@ -36,9 +36,13 @@ size_t next_aligned_offset(size_t offset, size_t alignment);	// rounded up to a 
 // Piece k is the part of the block in the k-th 2 MiB of address space from
 // the one where the block starts. Mapping writes a zero byte to every 4 KiB
 // page of the piece: for memory nothing was written to yet (or zeroed).
+// The _list forms count and map the pieces of count blocks, one block's
+// after the other's.
 enum { FRESH_PIECE_BYTES = 2 << 20 };
 size_t fresh_piece_count(const void *block, size_t bytes);
 void map_fresh_piece(void *block, size_t bytes, size_t piece);
+size_t fresh_piece_count_list(void *const *blocks, const size_t *bytes, int count);
+void map_fresh_piece_list(void *const *blocks, const size_t *bytes, int count, size_t piece);
 
 // Two-dimensional arrays
 void **calloc_2d(size_t rows, size_t cols, size_t elem_size);

@@ -137,6 +137,19 @@ TEST(Alloc, FreshPiecesCoverTheBlockAlone)
 			ADD_FAILURE() << c.offset << " + " << c.bytes << ": byte " << (long) (bad - first) << " from the block";
 		}
 	}
+	// a list of blocks: the second block's pieces follow the first's, an empty one has none
+	memset(room.data(), 0xAA, room.size());
+	void *blocks[3] = {(void *) (base + 100), NULL, (void *) (base + 3 * MiB2)};
+	size_t bytes[3] = {MiB2, 0, 4096 * 3};
+	ASSERT_EQ(fresh_piece_count_list(blocks, bytes, 3), 3u);
+	map_fresh_piece_list(blocks, bytes, 3, 2);	// the third block's only piece
+	EXPECT_EQ(room[base + 3 * MiB2 - (uintptr_t) room.data()], 0);
+	EXPECT_EQ(room[base + 3 * MiB2 + 8192 - (uintptr_t) room.data()], 0);
+	EXPECT_EQ(room[base + 100 - (uintptr_t) room.data()], 0xAA);
+	map_fresh_piece_list(blocks, bytes, 3, 1);	// the first block's second piece
+	EXPECT_EQ(room[base + MiB2 - (uintptr_t) room.data()], 0);
+	EXPECT_EQ(room[base + 100 - (uintptr_t) room.data()], 0xAA);
+	map_fresh_piece_list(blocks, bytes, 3, 3);	// past the last: nothing
 	EXPECT_EQ(fresh_piece_count(NULL, 100), 0u);
 	EXPECT_EQ(fresh_piece_count(room.data(), 0), 0u);
 }
