@@ -18,6 +18,8 @@
 #include "app/gui/frame_loop.h"
 #include "app/gui/image_display.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/graphics/image_flags.h"
 #include "app/gui/synthesis_restart.h"
 #include "app/gui/menu_drawing.h"
 #include "app/gui/menu_refresh.h"
@@ -62,7 +64,7 @@ static void print_composite_hash(sound_state_t *s)
 		return;
 	image_state_t *img = s->img;
 	// the dabs of a stroke still queued are part of the document
-	for (int waited = 0; key.paint_queue_busy && waited < 10000; waited++)
+	for (int waited = 0; image_flags.paint_queue_busy && waited < 10000; waited++)
 		sleep_ms(1);
 	process_layers(s);
 	join_live_volume_thread(s);
@@ -125,7 +127,7 @@ int main(int argc, char **argv)
 	font_load(&futura24, "gfx/font/font24.png", "gfx/font/font24_limits.png", -11);
 	ctrl = control_text_init(&text, &futura12, &futura24);
 	history_title_slot = text[TEXT_TITLE].text;	// the document title the "Title" line sets
-	// the menus after the fonts and after config_load set key.history_menu_on
+	// the menus after the fonts and after config_load set cmd_flags.history_menu_on
 	menu = menu_init(&menu_count, futura16);
 	refresh_history_menu_checks(menu, menu_count);
 	shell_seam.menu_check = menu_check_shell;
@@ -151,7 +153,7 @@ int main(int argc, char **argv)
 	gui_col_def = make_colour_hsl_l(1, 0, 220., 0.19, 0.4);
 	text_sel_col = colour_mul(gui_col_def, 0.5);
 
-	if (!key.quit)
+	if (!cmd_flags.quit)
 		frame_loop_run(&frame, &snd);
 	print_composite_hash(&snd);
 	print_callback_load();

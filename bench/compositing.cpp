@@ -8,7 +8,7 @@
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/memory/alloc.h"
 #include "bench/bench_clock.h"
 
@@ -63,7 +63,7 @@ static double memcpy_time(float *dst, const float *src, size_t n)
 static void BM_process_layers(benchmark::State &state)
 {
 	static BenchDoc d;
-	key.live_on = 0;
+	sound_flags.live_on = 0;
 	size_t n = (size_t) W * H;
 	float *a = (float *) malloc(n * sizeof(float)), *b = (float *) malloc(n * sizeof(float));
 	memcpy(a, d.img.layers[0].data[0], n * sizeof(float));

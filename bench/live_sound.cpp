@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 #include "app/fftf.h"
-#include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/libraries/platform_linux.h"
 #include "app/sound/live_synthesis.h"
 #include "app/sound/noise_bank.h"
@@ -65,13 +65,13 @@ struct LiveSetup {
 		noise_bank_publish(&s, bank, rows, len, (float *) calloc((size_t) rows, sizeof(float)));
 		limiter_set_defaults(&out_limiter);
 		live_synth_reset();
-		key.live_on = 1;
-		key.loop_on = 1;
+		sound_flags.live_on = 1;
+		sound_flags.loop_on = 1;
 	}
 	~LiveSetup()
 	{
-		key.live_on = 0;
-		key.loop_on = 0;
+		sound_flags.live_on = 0;
+		sound_flags.loop_on = 0;
 		noise_bank_publish(&s, NULL, 0, 0, NULL);
 		free_image(&img, 1);
 		free(img.layers);

@@ -12,7 +12,8 @@
 #include <cstring>
 #include <vector>
 #include "app/gui/image_display.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/graphics/image_flags.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
@@ -63,7 +64,7 @@ struct FrameDoc {
 		img.display_w = SCREEN_W - 180;
 		img.display_h = SCREEN_H - img.screen_y - 280;
 		change_zoom_mv(&img, 1, 1, W * .5f, H * .5f);
-		key.archive_loading = 1;	// the stroke's lines are not written to a history file
+		cmd_flags.archive_loading = 1;	// the stroke's lines are not written to a history file
 	}
 };
 
@@ -75,7 +76,7 @@ void BM_painting_frame(benchmark::State &state)
 	std::vector<uint8_t> copy(d.screen.size());
 	double t_frame = 0., t_floor = 0., t_paint = 0., t_comp = 0.;
 	int n = 0;
-	key.stroke_active = 1;
+	image_flags.stroke_active = 1;
 	for (auto _ : state)
 	{
 		float x = 300.f + (float) (n % 1200), y = 300.f + (float) (n % 300);
@@ -98,7 +99,7 @@ void BM_painting_frame(benchmark::State &state)
 		state.SetIterationTime(t1 - t0);
 		n++;
 	}
-	key.stroke_active = 0;
+	image_flags.stroke_active = 0;
 	state.counters["ms_per_frame"] = 1e3 * t_frame / n;
 	state.counters["floor_ms"] = 1e3 * t_floor / n;
 	state.counters["dab_ms"] = 1e3 * t_paint / n;

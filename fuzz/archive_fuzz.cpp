@@ -24,7 +24,7 @@
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 
 static char run_dir[64] = "/tmp/fuzz_archive.XXXXXX";
 static std::string archive_path;
@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 
 	int redraw;
-	key.archive_loading = 1;
+	cmd_flags.archive_loading = 1;
 	run_line("Clear image", &s, title, &redraw, NULL);
-	key.archive_loading = 0;
+	cmd_flags.archive_loading = 0;
 	s.fmin = 20.f;
 	s.fmax = 20480.f;
 	s.pps = 100.f;
@@ -100,6 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	load_archive(archive_path.c_str(), &s, title, &redraw);
 	paint_queue_wait_idle();
 	close_history();
-	key.quit = 0;
+	cmd_flags.quit = 0;
 	return 0;
 }

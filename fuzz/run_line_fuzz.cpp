@@ -22,7 +22,7 @@
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 
 	int redraw;
-	key.archive_loading = 1;
+	cmd_flags.archive_loading = 1;
 	run_line("Clear image", &s, title, &redraw, NULL);
 	s.fmin = 20.f;
 	s.fmax = 20480.f;
@@ -66,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		loaded_file_reception(&s);
 	}
 	paint_queue_wait_idle();
-	key.quit = 0;
+	cmd_flags.quit = 0;
 	return 0;
 }

@@ -3,7 +3,8 @@
 #include "app/graphics/image_state.h"
 #include "app/graphics/layer_convolution.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/general/wrappers.h"
 #include "support/general/threading.h"
 #include <cfloat>
@@ -369,7 +370,7 @@ static void composite_locked(image_state_t *img)
 	}
 	process_layer_disabling(img);
 
-	if (key.view_group_only)
+	if (image_flags.view_group_only)
 	{
 		if (img->current < 0 || img->current >= img->count)
 			return;
@@ -420,7 +421,7 @@ void process_layers(sound_state_t *s)
 	if (s == NULL || s->img == NULL)
 		return;
 	image_state_t *img = s->img;
-	if (key.loading_layers)
+	if (image_flags.loading_layers)
 		return;
 
 	ks_mutex_lock(&img->image_mutex);
@@ -433,7 +434,7 @@ void process_layers(sound_state_t *s)
 	composite_locked(img);
 	ks_mutex_unlock(&img->image_mutex);
 
-	if (key.live_on)
+	if (sound_flags.live_on)
 	{
 		int copied = 0;
 		ks_mutex_lock(&img->image_mutex);

@@ -4,7 +4,8 @@
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/sound_blocks.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/graphics/image_flags.h"
 #include "app/io/history.h"
 #include "app/io/units.h"
 #include "app/io/layer_commands.h"
@@ -315,14 +316,14 @@ static void queue_reset()
 static void after_drain(sound_state_t *s)
 {
 	image_state_t *img = s->img;
-	if (img->refresh.load() != 0 || key.stroke_active.load())
+	if (img->refresh.load() != 0 || image_flags.stroke_active.load())
 		return;
 	img->needs_processing = 1;
 	shell_seam.image_redraw(s, 0);
-	key.redraw_req = 1;
-	key.change_level_value = 2;
-	key.change_level_pending = 1;
-	key.stroke_finish_req = 1;
+	image_flags.redraw_req = 1;
+	image_flags.change_level_value = 2;
+	image_flags.change_level_pending = 1;
+	image_flags.stroke_finish_req = 1;
 }
 
 static void *paint_queue_thread(void *)
@@ -348,12 +349,12 @@ static void *paint_queue_thread(void *)
 		pq.valid_point[pq.current_pos] = 0;
 		pq.current_size--;
 		pq.current_pos = (pq.current_pos + 1) % PAINT_QUEUE_SLOTS;
-		if (key.paint_queue_stop.load())
+		if (image_flags.paint_queue_stop.load())
 		{
 			// opening a file: what is pending is dropped unpainted
 			queue_reset();
-			key.paint_queue_stop = 0;
-			key.paint_queue_busy = 0;
+			image_flags.paint_queue_stop = 0;
+			image_flags.paint_queue_busy = 0;
 			pq.already_running = 1;	// the dropped dabs were held: idle waiters are told below
 			continue;
 		}
@@ -367,7 +368,7 @@ static void *paint_queue_thread(void *)
 		{
 			// busy is cleared before the release is looked at, so that either the
 			// frame loop sees the queue idle or this thread sees the release
-			key.paint_queue_busy = 0;
+			image_flags.paint_queue_busy = 0;
 			ks_mutex_unlock(&pq.mutex);
 			after_drain(d.s);
 			ks_mutex_lock(&pq.mutex);
@@ -407,7 +408,7 @@ int paint_point_queue(const paint_dab_t *dab)
 		pq.current_end = (pq.current_end + 1) % PAINT_QUEUE_SLOTS;
 		pq.valid_point[pq.current_end] = 0;
 		pq.current_size++;
-		key.paint_queue_busy = 1;
+		image_flags.paint_queue_busy = 1;
 		thread_signal_raise(&pq.wake);
 	}
 	ks_mutex_unlock(&pq.mutex);
@@ -456,7 +457,7 @@ void paint_queue_end()
 	pq.started = 0;
 	pq.quit = 0;
 	queue_reset();
-	key.paint_queue_busy = 0;
+	image_flags.paint_queue_busy = 0;
 	ks_mutex_unlock(&pq.mutex);
 }
 
@@ -573,15 +574,15 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 	if (new_click)
 	{
 		// the stroke paints the settings its lines give back to a replay
-		int ux = recorded_unit(key.time_unit, UNIT_PERCENT, UNIT_SEC, UNIT_PX);
-		int ud = recorded_unit(key.freq_dim_unit, UNIT_PERCENT, UNIT_ST, UNIT_PX);
+		int ux = recorded_unit(cmd_flags.time_unit, UNIT_PERCENT, UNIT_SEC, UNIT_PX);
+		int ud = recorded_unit(cmd_flags.freq_dim_unit, UNIT_PERCENT, UNIT_ST, UNIT_PX);
 		float tx, ty;
 		stroke.rad_x = recorded_size(s, rad_x, &ux, 1, img->w, &tx);
 		stroke.rad_y = recorded_size(s, rad_y, &ud, 0, img->h, &ty);
 		print_cmd_and_run(2, 0, s, NULL, NULL, "Point size %g %s x %g %s", tx, unit_name[ux], ty, unit_name[ud]);
 
-		stroke.unit_x = recorded_unit(key.time_unit, UNIT_PERCENT, UNIT_SEC, UNIT_PX);
-		stroke.unit_y = recorded_unit(key.freq_pos_unit, UNIT_PERCENT, UNIT_HZ, UNIT_NOTE);
+		stroke.unit_x = recorded_unit(cmd_flags.time_unit, UNIT_PERCENT, UNIT_SEC, UNIT_PX);
+		stroke.unit_y = recorded_unit(cmd_flags.freq_pos_unit, UNIT_PERCENT, UNIT_HZ, UNIT_NOTE);
 		// an axis with no place for the point (an empty frequency range) records pixels
 		if (!point_line(s, x, y, line, sizeof line, &px, &py))
 			stroke.unit_x = stroke.unit_y = UNIT_PX;

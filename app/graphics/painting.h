@@ -8,10 +8,10 @@
 // never stalls the frame loop. A recorded stroke replays through
 // paint_point_abs() directly (see app/io/layer_commands.h):
 //
-//	key.stroke_active = 1;
+//	image_flags.stroke_active = 1;
 //	paint_point(screen, psnd, 0, PAINT_WHITE, 1, mouse_ax, mouse_ay, width, intensity);
 //	... every frame: paint_point(..., 0, ...) ...
-//	key.stroke_active = 0;			// the drained queue then sets key.stroke_finish_req
+//	image_flags.stroke_active = 0;			// the drained queue then sets image_flags.stroke_finish_req
 //
 // A dab is a soft ellipse of weight
 //	g(x, y) = strength * gaussianf(3(x - xc)/rx) * gaussianf(3(y - yc)/ry)

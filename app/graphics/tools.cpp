@@ -4,6 +4,7 @@
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/io/history.h"
 #include "app/io/units.h"
 #include "app/io/resize_float.h"
@@ -348,7 +349,7 @@ void print_move_tool_cmd(sound_state_t *s, int dx, int dy)
 	if (s == NULL || s->img == NULL || current_pixel_layer(s->img) == NULL)
 		return;
 	axis_lock(s->img, &dx, &dy);
-	int ux = key.time_unit, uy = key.freq_dim_unit;
+	int ux = cmd_flags.time_unit, uy = cmd_flags.freq_dim_unit;
 	if (ux != UNIT_PERCENT && ux != UNIT_SEC)
 		ux = UNIT_PX;
 	if (uy != UNIT_PERCENT && uy != UNIT_ST)

@@ -2,6 +2,9 @@
 #include "app/gui/action_handlers.h"
 #include "app/gui/frame_loop.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/knob_mappings.h"
 #include "app/gui/image_display.h"
@@ -75,10 +78,10 @@ void history_units_action()
 		return;
 	if (menu)
 		refresh_history_menu_checks(menu, menu_count);
-	pref_set_string(&pref_def, "History recording:Time unit", unit_label(key.time_unit));
-	pref_set_string(&pref_def, "History recording:Frequency position unit", unit_label(key.freq_pos_unit));
-	pref_set_string(&pref_def, "History recording:Frequency dimensions unit", unit_label(key.freq_dim_unit));
-	pref_set_onoff(&pref_def, "History recording:Relative selection index", key.relative_selection);
+	pref_set_string(&pref_def, "History recording:Time unit", unit_label(cmd_flags.time_unit));
+	pref_set_string(&pref_def, "History recording:Frequency position unit", unit_label(cmd_flags.freq_pos_unit));
+	pref_set_string(&pref_def, "History recording:Frequency dimensions unit", unit_label(cmd_flags.freq_dim_unit));
+	pref_set_onoff(&pref_def, "History recording:Relative selection index", cmd_flags.relative_selection);
 }
 
 static void start_waveform(sound_state_t *s)
@@ -109,7 +112,7 @@ static void gamma_knob_from_layer(image_state_t *img)
 // After the current layer changed: the views showing one layer or one group are redrawn
 static void layer_view_refresh(sound_state_t *s)
 {
-	if (key.view_layer_only || key.view_group_only)
+	if (cmd_flags.view_layer_only || image_flags.view_group_only)
 	{
 		s->img->needs_processing = 1;
 		image_redraw(s, 0);
@@ -180,8 +183,8 @@ static void modifier_toggle(int control, int *state, const char *label)
 static void view_and_modifier_actions(frame_state_t *f, sound_state_t *s)
 {
 	zoom_action(f, s);
-	if (take(key.change_level_pending) && s && s->img)
-		s->img->refresh = key.change_level_value.load();
+	if (take(image_flags.change_level_pending) && s && s->img)
+		s->img->refresh = image_flags.change_level_value.load();
 	if (take(key.magnet_toggle_req))
 		modifier_toggle(CTRL_MAGNET, &magnet, "Magnet Modifier");
 	if (take(key.harmonics_toggle_req))
@@ -401,7 +404,7 @@ void play_toggle_action(sound_state_t *s)
 		ctrl[CTRL_PLAY].frame = (ctrl[CTRL_PLAY].frame & 2) ^ 2;
 	if (s)
 		s->paused = was_playing ? 1 : 0;
-	if (!was_playing && key.suspend_on)
+	if (!was_playing && sound_flags.suspend_on)
 		key.suspend_toggle_req = 1;
 }
 
@@ -420,9 +423,9 @@ static void select_layer_action(frame_state_t *f, sound_state_t *s)
 		return;
 	}
 	int index = img->count - r;
-	if (key.view_group_only && img->layers[index].group != img->layers[img->current].group)
+	if (image_flags.view_group_only && img->layers[index].group != img->layers[img->current].group)
 		img->refresh = 1;
-	if (key.relative_selection)
+	if (cmd_flags.relative_selection)
 		record_line(s, 0, "Selected layer %+d\n", index - img->current);
 	else
 		record_line(s, 0, "Selected layer %d\n", index);
@@ -485,7 +488,7 @@ static void new_layer_action(frame_state_t *f, sound_state_t *s)
 	}
 	if (take(key.add_separator_req) && doc_has_image(s) && insert_layer(s, NULL, 1))
 	{
-		if (key.view_group_only || img->current != img->count - 1)
+		if (image_flags.view_group_only || img->current != img->count - 1)
 			img->refresh = 1;
 		layer_view_refresh(s);
 		layers_menu_changed(f, s);
@@ -681,14 +684,14 @@ void option_toggle_actions(frame_state_t *f, sound_state_t *s)
 {
 	if (take(key.long_block_toggle_req))
 	{
-		int on = toggle(key.long_block_on, "Options", "Long Block Duration");
+		int on = toggle(sound_flags.long_block_on, "Options", "Long Block Duration");
 		if (s->img)
 			s->img->refresh = 3;
 		record_line(s, 0, "%s long block duration\n", on ? "Enable" : "Disable");
 	}
 	if (take(key.loop_toggle_req))
 	{
-		int on = toggle(key.loop_on, "Options", "Loop Playback");
+		int on = toggle(sound_flags.loop_on, "Options", "Loop Playback");
 		record_line(s, 0, "%s loop playback\n", on ? "Enable" : "Disable");
 	}
 	if (take(key.pause_after_loop_toggle_req))
@@ -696,28 +699,28 @@ void option_toggle_actions(frame_state_t *f, sound_state_t *s)
 		play_keys.pause_after_loop_on = toggle(key.pause_after_loop_on, "Options", "Pause After Current Loop");
 		f->screen_dirty = 1;
 	}
-	if (take(key.linear_knob_toggle_req))
+	if (take(cmd_flags.linear_knob_toggle_req))
 		pref_set_onoff(&pref_def, "Interface:Linear knob control",
-			toggle(key.linear_knob_on, "Options", "Linear Knob Control"));
+			toggle(cmd_flags.linear_knob_on, "Options", "Linear Knob Control"));
 	if (take(key.suspend_toggle_req))
 	{
-		toggle(key.suspend_on, "Options", "Suspend Processing");
+		toggle(sound_flags.suspend_on, "Options", "Suspend Processing");
 		start_waveform(s);
 	}
 	if (take(key.constant_tr_toggle_req))
-		toggle(key.constant_tr_on, "Options", "Constant Time Resolution Analysis");
+		toggle(cmd_flags.constant_tr_on, "Options", "Constant Time Resolution Analysis");
 	if (take(key.rhythm_overlay_toggle_req))
 		toggle(key.rhythm_overlay_on, "View", "4/4 Rhythm Overlay");
 	if (take(key.semitone_overlay_toggle_req))
 		toggle(key.semitone_overlay_on, "View", "Semitone Overlay");
 	if (take(key.view_layer_toggle_req))
 	{
-		toggle(key.view_layer_only, "Layers", "View Current Layer Only");
+		toggle(cmd_flags.view_layer_only, "Layers", "View Current Layer Only");
 		redraw_view(f, s);
 	}
 	if (take(key.view_group_toggle_req))
 	{
-		toggle(key.view_group_only, "Layers", "View Current Group Only");
+		toggle(image_flags.view_group_only, "Layers", "View Current Group Only");
 		redraw_view(f, s);
 		if (s->img)
 			s->img->refresh = 1;

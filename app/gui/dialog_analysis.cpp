@@ -1,7 +1,7 @@
 // dialog_analysis.cpp: see dialog_analysis.h
 #include "app/gui/dialog_analysis.h"
 #include "app/gui/dialog_look.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/io/config.h"
 #include "app/shell_globals.h"
 #include "app/sound/sound_state.h"
@@ -268,13 +268,13 @@ static void anal_run_fields(anal_dialog_t *d, sound_state_t *s)
 static void anal_channel_choice(anal_dialog_t *d)
 {
 	draw_label_fromlayout(&d->layout, ANAL_CHANNEL_LABEL, 8);
-	int state = ANAL_MONO_RADIO + (key.left_channel_only.load() ? 1 : 0) + 2 * (key.right_channel_only.load() ? 1 : 0);
+	int state = ANAL_MONO_RADIO + (cmd_flags.left_channel_only.load() ? 1 : 0) + 2 * (cmd_flags.right_channel_only.load() ? 1 : 0);
 	if (state > ANAL_RIGHT_RADIO)
 		state = ANAL_MONO_RADIO;	// both set can't be chosen here: the mix
 	for (int id : {ANAL_MONO_RADIO, ANAL_LEFT_RADIO, ANAL_RIGHT_RADIO})
 		ctrl_radio_fromlayout(&state, &d->layout, id);
-	key.left_channel_only = state == ANAL_LEFT_RADIO;
-	key.right_channel_only = state == ANAL_RIGHT_RADIO;
+	cmd_flags.left_channel_only = state == ANAL_LEFT_RADIO;
+	cmd_flags.right_channel_only = state == ANAL_RIGHT_RADIO;
 }
 
 // The green "Saved" fades within half a second; while a field is marked its reason shows there instead

@@ -1,7 +1,7 @@
 // dialog_audio.cpp: see dialog_audio.h
 #include "app/gui/dialog_audio.h"
 #include "app/gui/dialog_look.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/audio_device.h"
 #include "app/sound/limiter.h"
@@ -346,7 +346,7 @@ int audio_output_reopen(audio_output_dialog_t *d, sound_state_t *s, const char *
 	{
 		lossless_mode = 0;
 		s->img->refresh = 3;
-		key.panel_refresh_req = 1;
+		cmd_flags.panel_refresh_req = 1;
 	}
 	SDL_PauseAudioDevice((SDL_AudioDeviceID) s->device, 0);
 	return 1;

@@ -1,6 +1,6 @@
 // dialog_save.cpp: see dialog_save.h
 #include "app/gui/dialog_save.h"
-#include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/io/command_path.h"
 #include "app/io/command_reader.h"
@@ -143,7 +143,7 @@ static const char *save_refusal(int radio, const sound_state_t *s)
 	if (radio != SAVE_STATUS && (s->img->composite == NULL || s->img->w < 1 || s->img->h < 1))
 		return "There is no image to save";
 	// the renderer would wait for processing to resume, which can't happen while it runs
-	if ((radio == SAVE_WAV || radio == SAVE_AIFF) && key.suspend_on.load())
+	if ((radio == SAVE_WAV || radio == SAVE_AIFF) && sound_flags.suspend_on.load())
 		return "Processing is suspended, so no sound can be rendered.\nResume processing first, then save again.";
 	return NULL;
 }

@@ -3,6 +3,8 @@
 #include "app/gui/control_panel.h"
 #include "app/gui/dialog_save.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/graphics/image_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/io/archive.h"
 #include "app/io/command_path.h"
@@ -44,13 +46,13 @@ int file_flow_argv_next(int argv_state, int argc, char **argv)
 // finished on its own (a request arriving after its last look is never seen)
 static void stop_paint_queue()
 {
-	if (key.paint_queue_busy)
+	if (image_flags.paint_queue_busy)
 	{
-		key.paint_queue_stop = 1;
-		while (key.paint_queue_stop && key.paint_queue_busy)
+		image_flags.paint_queue_stop = 1;
+		while (image_flags.paint_queue_stop && image_flags.paint_queue_busy)
 			sleep_ms(1);
 	}
-	key.paint_queue_stop = 0;
+	image_flags.paint_queue_stop = 0;
 }
 
 int file_flow_ask_save(const sound_state_t *s)
@@ -73,7 +75,7 @@ void file_flow_new_document(sound_state_t *s, const char *path)
 	s->img->display_stopped = 0;
 	if (strlen(path) >= sizeof current_doc_directory || remove_name_from_path(current_doc_directory, path) == NULL)
 		current_doc_directory[0] = 0;
-	if (key.constant_tr_on)
+	if (cmd_flags.constant_tr_on)
 		s->anal.min_bpo = 0.f;
 	// a new document starts a new history
 	if (cmd_out_file)
@@ -111,7 +113,7 @@ static void open_step(int *argv_state, sound_state_t *s)
 {
 	file_flow_t *ff = &file_flow;
 	// "r" with nothing to reopen: nothing to close either
-	if (key.reopen_req && !key.native_open_req && *argv_state >= 0 && ff->path[0] == 0)
+	if (key.reopen_req && !cmd_flags.native_open_req && *argv_state >= 0 && ff->path[0] == 0)
 	{
 		key.reopen_req = 0;
 		key.open_file_req = 0;
@@ -120,9 +122,9 @@ static void open_step(int *argv_state, sound_state_t *s)
 	// the save asked for is over once its window has closed: the open goes on
 	if (key.save_before_close_pending == 1 && !key.save_format_open)
 		key.save_before_close_pending = 2;
-	if ((key.native_open_req || key.reopen_req) && key.save_before_close_pending == 0 && file_flow_ask_save(s))
+	if ((cmd_flags.native_open_req || key.reopen_req) && key.save_before_close_pending == 0 && file_flow_ask_save(s))
 		key.save_before_close_pending = 1;
-	if (!(key.native_open_req || key.reopen_req || *argv_state < 0) || key.save_before_close_pending == 1)
+	if (!(cmd_flags.native_open_req || key.reopen_req || *argv_state < 0) || key.save_before_close_pending == 1)
 		return;
 
 	if (*argv_state == -1 || *argv_state == -2)
@@ -140,7 +142,7 @@ static void open_step(int *argv_state, sound_state_t *s)
 		s->paused = 2;	// held while the file is chosen and read
 	if (!key.reopen_req)
 		key.open_file_req = open_file_dialog_mv(ff->path, sizeof ff->path);
-	key.native_open_req = 0;
+	cmd_flags.native_open_req = 0;
 	if (ff->path[0] && !check_file_is_readable(ff->path))
 		wrfprintf(stderr, "File %s couldn't be opened\n", ff->path);
 

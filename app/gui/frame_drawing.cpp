@@ -7,6 +7,7 @@
 #include "app/gui/overlays.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/key_flags.h"
+#include "app/graphics/image_flags.h"
 #include "app/gui/pixel_blit.h"
 #include "app/gui/scales.h"
 #include "app/gui/waveform_strip.h"
@@ -186,7 +187,7 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 	// so that the menu is drawn again over it
 	if (s && s->blocks_changed && menu_opened >= 0)
 		*screen_dirty = 1;
-	if (key.redraw_req.exchange(0))
+	if (image_flags.redraw_req.exchange(0))
 		*screen_dirty = 1;
 	draw_screen_base(fb, s, *screen_dirty);
 	// the waveform strip with the blocks still being synthesised, as they were

@@ -11,6 +11,7 @@
 #include "app/gui/scales.h"
 #include "app/gui/waveform_strip.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/gui/menu_table.h"
 #include "app/gui/file_flow.h"
 #include "app/gui/keyboard_map.h"
@@ -83,7 +84,7 @@ int frame_input(frame_state_t *f)
 		{
 			// a recording in progress is completed before the program goes
 			save_sound_live(NULL, 0, -1);
-			key.quit = 1;
+			cmd_flags.quit = 1;
 		}
 		// one button edge a frame, seen where it happened: the events after
 		// it (the release, the pointer moving on) wait for the next frame
@@ -143,7 +144,7 @@ void frame_panel_buttons(frame_state_t *f)
 	if (mouse.lmb == -2 || mouse.lmb == -1)
 	{
 		if (over)
-			key.quit = 1;
+			cmd_flags.quit = 1;
 		ctrl[quit].frame = 0;
 		f->pressed_button = -1;
 	}
@@ -158,9 +159,9 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 	textedit_add(cur_textedit, NULL);
 	panel_interaction_mode(f);	// panel, tool, view drag or menu, and the status line's help
 
-	if (key.panel_refresh_req)
+	if (cmd_flags.panel_refresh_req)
 	{
-		key.panel_refresh_req = 0;
+		cmd_flags.panel_refresh_req = 0;
 		key.panel_lossless_shown = lossless_mode;
 		after_res_change(ctrl, text, s);
 		f->screen_dirty = 1;
@@ -195,7 +196,7 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 	if (s)
 		file_flow_step(&f->argv_state, s, &f->screen_dirty);
 	frame_late_actions(f, s);	// Copy, Undo, the option toggles, the save of "archive.mva"
-	if (key.live_toggle_req && s)
+	if (cmd_flags.live_toggle_req && s)
 		live_synthesis_toggle(s);
 	if (s)
 		synthesis_restart(s, &f->screen_dirty);
@@ -216,7 +217,7 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 	if (s && s->img)
 		s->img->refresh = 0;
 	f->first_frame = 0;
-	return key.quit;
+	return cmd_flags.quit;
 }
 
 void frame_loop_run(frame_state_t *f, sound_state_t *s)

@@ -3,13 +3,13 @@
 // The loop never waits for events: it drains what SDL has queued, reacts to a
 // resize, acts on the requests of `key` (app/gui/key_flags.h), draws what
 // changed, presents, and sleeps 1 ms; presentation waits for vertical sync,
-// which paces it. It ends at the end of the frame in which key.quit is set
+// which paces it. It ends at the end of the frame in which cmd_flags.quit is set
 // (panel button 13, the window's close button).
 //
 //	frame_state_t f;
 //	frame_state_init(&f, argc);
 //	img.redraw_flag = &f.flip_needed;
-//	frame_loop_run(&f, &snd);	// returns once key.quit is set
+//	frame_loop_run(&f, &snd);	// returns once cmd_flags.quit is set
 //
 // The steps of one frame are kept apart so that each can be followed (and
 // tested) by itself: frame_input, frame_resize, frame_panel_buttons, then
@@ -51,14 +51,14 @@ inline constexpr double WINDOW_SETTLE_SECONDS = 1.5;
 
 void frame_state_init(frame_state_t *f, int argc);
 
-// Runs frames until key.quit is set; the frame in which it is set is finished,
+// Runs frames until cmd_flags.quit is set; the frame in which it is set is finished,
 // drawn and presented
 void frame_loop_run(frame_state_t *f, sound_state_t *s);
-// One frame; returns key.quit
+// One frame; returns cmd_flags.quit
 int frame_step(frame_state_t *f, sound_state_t *s);
 
 // Alt+Enter, the mouse and keyboard states and the event queue: a close
-// request finishes a live recording and sets key.quit. Returns 1 when the
+// request finishes a live recording and sets cmd_flags.quit. Returns 1 when the
 // window's size changed (or on the first frame).
 int frame_input(frame_state_t *f);
 // An SDL event filter that is not installed (the loop reads the quit event
@@ -70,7 +70,7 @@ int eventFilter(SDL_Event *event);
 // window's size and maximised state stored in the preferences.
 void frame_resize(frame_state_t *f, sound_state_t *s);
 // The panel's push buttons that act without a document: the Quit button
-// (control 13) shows its pressed frame while held and sets key.quit when the
+// (control 13) shows its pressed frame while held and sets cmd_flags.quit when the
 // left button is released over it after a press that began over it.
 void frame_panel_buttons(frame_state_t *f);
 // 1 when window pixel (x, y) is within the hit radius of panel control i

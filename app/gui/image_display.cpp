@@ -3,6 +3,7 @@
 #include "app/gui/image_display.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/gui/overlays.h"
 #include "app/gui/pixel_blit.h"
 #include "app/gui/waveform_strip.h"
@@ -464,7 +465,7 @@ static uint8 *build_view(image_state_t *img, view_crop_t c, int dw, int dh, int 
 {
 	float **src = img->composite;
 	layer_t *l = current_layer(img);
-	if (key.view_layer_only && l && l->data)
+	if (cmd_flags.view_layer_only && l && l->data)
 		src = l->data;
 	if (src == NULL)
 		return NULL;

@@ -3,6 +3,7 @@
 #include "app/gui/menu_table.h"
 #include "app/gui/menu_native.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include <atomic>
 
 // The request slots of the sixteen operations from Horizontal Average to Fill
@@ -27,14 +28,14 @@ static std::atomic<int> *request_slot(int code)
 	{
 		case MENU_RESUME: return &key.resume_history_req;
 		case MENU_SAVE_ARCHIVE: return &key.save_archive_req;
-		case MENU_QUIT: return &key.quit;
+		case MENU_QUIT: return &cmd_flags.quit;
 		case MENU_UNDO: return &key.undo_req;
 		case MENU_COPY: return &key.copy_req;
 		case MENU_ERASE_MASK: return &key.erase_mask_req;
 		case MENU_DEFAULTS: return &key.defaults_req;
 		case MENU_LOOP: return &key.loop_toggle_req;
 		case MENU_PAUSE_AFTER_LOOP: return &key.pause_after_loop_toggle_req;
-		case MENU_LIVE: return &key.live_toggle_req;
+		case MENU_LIVE: return &cmd_flags.live_toggle_req;
 		case MENU_LIVE_TO_FILE: return &key.live_to_file_req;
 		case MENU_LIVE_TO_FILE_SUSPEND: return &key.live_to_file_suspend_req;
 		case MENU_UNNORMALISED: return &key.unnormalised_toggle_req;
@@ -42,7 +43,7 @@ static std::atomic<int> *request_slot(int code)
 		case MENU_SUSPEND: return &key.suspend_toggle_req;
 		case MENU_LONG_BLOCK: return &key.long_block_toggle_req;
 		case MENU_CONSTANT_TR: return &key.constant_tr_toggle_req;
-		case MENU_LINEAR_KNOB: return &key.linear_knob_toggle_req;
+		case MENU_LINEAR_KNOB: return &cmd_flags.linear_knob_toggle_req;
 		case MENU_FORCE_FAST: return &key.force_fast_toggle_req;
 		case MENU_FORCE_SMOOTH: return &key.force_smooth_toggle_req;
 		case MENU_RHYTHM_OVERLAY: return &key.rhythm_overlay_toggle_req;
@@ -99,17 +100,17 @@ static int set_unit(int code)
 {
 	switch (code)
 	{
-		case MENU_TIME_PX: key.time_unit = 1; break;
-		case MENU_TIME_PERCENT: key.time_unit = 2; break;
-		case MENU_TIME_SEC: key.time_unit = 3; break;
-		case MENU_FPOS_PX: key.freq_pos_unit = 1; break;
-		case MENU_FPOS_PERCENT: key.freq_pos_unit = 2; break;
-		case MENU_FPOS_HZ: key.freq_pos_unit = 4; break;
-		case MENU_FPOS_NOTE: key.freq_pos_unit = 6; break;
-		case MENU_FDIM_PX: key.freq_dim_unit = 1; break;
-		case MENU_FDIM_PERCENT: key.freq_dim_unit = 2; break;
-		case MENU_FDIM_ST: key.freq_dim_unit = 5; break;
-		case MENU_RELATIVE_SELECTION: key.relative_selection = !key.relative_selection; break;
+		case MENU_TIME_PX: cmd_flags.time_unit = 1; break;
+		case MENU_TIME_PERCENT: cmd_flags.time_unit = 2; break;
+		case MENU_TIME_SEC: cmd_flags.time_unit = 3; break;
+		case MENU_FPOS_PX: cmd_flags.freq_pos_unit = 1; break;
+		case MENU_FPOS_PERCENT: cmd_flags.freq_pos_unit = 2; break;
+		case MENU_FPOS_HZ: cmd_flags.freq_pos_unit = 4; break;
+		case MENU_FPOS_NOTE: cmd_flags.freq_pos_unit = 6; break;
+		case MENU_FDIM_PX: cmd_flags.freq_dim_unit = 1; break;
+		case MENU_FDIM_PERCENT: cmd_flags.freq_dim_unit = 2; break;
+		case MENU_FDIM_ST: cmd_flags.freq_dim_unit = 5; break;
+		case MENU_RELATIVE_SELECTION: cmd_flags.relative_selection = !cmd_flags.relative_selection; break;
 		default: return 0;
 	}
 	// even an unchanged unit refreshes the checks and the stored preferences

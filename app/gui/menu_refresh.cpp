@@ -3,6 +3,7 @@
 #include "app/gui/menu_table.h"
 #include "app/gui/menu_native.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "support/general/wrappers.h"
@@ -154,14 +155,14 @@ void refresh_history_menu_checks(menu_t *menus, int menu_count)
 	menu_check(menus, menu_count, "History", "Relative selection index", 0);
 
 	for (auto &u : time_units)
-		if (key.time_unit == u.value)
+		if (cmd_flags.time_unit == u.value)
 			menu_check(menus, menu_count, "History", u.label, 1);
 	for (auto &u : pos_units)
-		if (key.freq_pos_unit == u.value)
+		if (cmd_flags.freq_pos_unit == u.value)
 			menu_check(menus, menu_count, "History", u.label, 1);
 	for (auto &u : dim_units)
-		if (key.freq_dim_unit == u.value)
+		if (cmd_flags.freq_dim_unit == u.value)
 			menu_check(menus, menu_count, "History", u.label, 1);
-	if (key.relative_selection)
+	if (cmd_flags.relative_selection)
 		menu_check(menus, menu_count, "History", "Relative selection index", 1);
 }

@@ -1,6 +1,7 @@
 // menu_table.cpp: see menu_table.h
 #include "app/gui/menu_table.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/gui/menu_drawing.h"
 #include "app/gui/menu_native.h"
 #include "support/general/wrappers.h"
@@ -246,7 +247,7 @@ menu_t *menu_init(int *menu_count_out, bitmap_font_t font)
 	for (int i = 0; i < MENU_COUNT; i++)
 	{
 		const menu_source_t *src = &menu_sources[i];
-		int hidden = i == MENU_HISTORY && !key.history_menu_on;
+		int hidden = i == MENU_HISTORY && !cmd_flags.history_menu_on;
 		m[i].title = make_string_copy(hidden ? "" : src->title);
 		m[i].entry_count = src->count;
 		// a layer row for every layer the table can hold, past the fixed entries

@@ -2,7 +2,7 @@
 // bar order, each an array of entries with a label, a shortcut text, a key
 // equivalent, disabled and checked states and the action code that
 // menu_do_action (app/gui/menu_actions.h) turns into its effect.
-// The table is built once after the fonts are loaded and key.history_menu_on
+// The table is built once after the fonts are loaded and cmd_flags.history_menu_on
 // has been set from the preferences; only the check marks, the Layers rows
 // (app/gui/menu_refresh.h) and the in-window geometry change afterwards.
 //

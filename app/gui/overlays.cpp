@@ -2,6 +2,7 @@
 #include "app/gui/overlays.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/shell_globals.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
@@ -362,7 +363,7 @@ void draw_progress(uint8 *fb, sound_state_t *s, uint8 *strip, int *redraw, int f
 	if (left + w > SCRN_W || top + WAVEFORM_H > SCRN_H)
 		return;
 	ks_mutex_lock(&img->strip_mutex);
-	if (key.live_on)
+	if (sound_flags.live_on)
 		for (int r = 0; r < WAVEFORM_H; r++)
 			memcpy(&fb[((size_t) (top + r) * SCRN_W + left) * 4], &strip[(size_t) r * w * 4], (size_t) w * 4);
 	else if (s->length > 0 && crop_w > 1 && s->block_status)
@@ -376,7 +377,7 @@ void draw_progress(uint8 *fb, sound_state_t *s, uint8 *strip, int *redraw, int f
 			for (int r = 0; r < WAVEFORM_H; r++)
 			{
 				uint8 *row = &fb[((size_t) (top + r) * SCRN_W + left) * 4];
-				if (c == 2 || key.suspend_on || colour == NULL)
+				if (c == 2 || sound_flags.suspend_on || colour == NULL)
 					memcpy(&row[(size_t) e * 4], &strip[((size_t) r * w + e) * 4], (size_t) (to > e ? to - e : 0) * 4);
 				else
 					for (int x = e; x < to; x++)

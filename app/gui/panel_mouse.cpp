@@ -5,6 +5,9 @@
 #include "app/gui/frame_loop.h"
 #include "app/gui/image_display.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/gui/knob_mappings.h"
 #include "app/gui/menu_actions.h"
 #include "app/gui/menu_drawing.h"
@@ -98,7 +101,7 @@ void panel_interaction_mode(frame_state_t *f)
 static void cursor_jump_to_pointer(sound_state_t *s)
 {
 	image_state_t *img = s->img;
-	if (key.live_on)
+	if (sound_flags.live_on)
 	{
 		play_keys.current_x = mouse_ax_to_xf(img->display_w);
 		play_keys.cursor_jump = 1;
@@ -130,7 +133,7 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 		panel_control_t *c = &ctrl[hit];
 		f->active_control = hit;
 		if (c->type == PANEL_KNOB)
-			f->knob_reference = key.linear_knob_on ? -mouse_ay * 0.016f :
+			f->knob_reference = cmd_flags.linear_knob_on ? -mouse_ay * 0.016f :
 				(float) M_PI_2 + atan2f((float) (mouse_ay - (c->y + c->centre_y)), (float) (mouse_ax - (c->x + c->centre_x))) - c->grip_angle;
 		else if ((c->type == PANEL_PUSH_BUTTON || c->type == PANEL_TOGGLE_BUTTON) && c->redraw_all)
 			f->screen_dirty = 1;
@@ -170,7 +173,7 @@ void knob_drag(frame_state_t *f, sound_state_t *s, int knob, int x, int y)
 	if (control_distance(c, x, y) <= c->dead_radius)
 		return;
 	float delta;
-	if (!key.linear_knob_on)
+	if (!cmd_flags.linear_knob_on)
 	{
 		delta = wrap_pi((float) M_PI_2 + atan2f((float) (y - cy), (float) (x - cx)) - (f->knob_reference + c->grip_angle));
 		c->grip_angle = fmodf(c->grip_angle + delta, TWO_PI);
@@ -256,7 +259,7 @@ void panel_mouse_quit()
 
 static unit_code_t history_unit(int horizontal)
 {
-	int u = horizontal ? key.time_unit : key.freq_pos_unit;
+	int u = horizontal ? cmd_flags.time_unit : cmd_flags.freq_pos_unit;
 	return u > UNIT_NONE && u < UNIT_COUNT ? u : UNIT_PX;
 }
 
@@ -322,7 +325,7 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 	}
 	if (tool >= 1 && tool <= 4)
 	{
-		key.stroke_active = 1;
+		image_flags.stroke_active = 1;
 		paint_point(sfb0, s, f->fine_mode, tool - 1, first, (float) mouse_ax, (float) mouse_ay, width, intensity);
 	}
 	else if (tool == 5)
@@ -369,9 +372,9 @@ void stroke_end(frame_state_t *f, sound_state_t *s, int tool, int fine, int x, i
 {
 	pm.end_pending = 0;
 	redraw_thread_stop(s);
-	if (key.suspend_on || key.live_on)
+	if (sound_flags.suspend_on || sound_flags.live_on)
 		shell_seam.start_waveform(s);
-	key.stroke_finish_req = 0;
+	image_flags.stroke_finish_req = 0;
 	s->img->refresh = tool == 6 || tool == 7 ? 1 : 2;
 	if (tool == 5)
 		rectangle_end(f, s, fine, x, y);
@@ -390,7 +393,7 @@ static void stroke_release(frame_state_t *f, sound_state_t *s)
 {
 	if (f->prev_interaction_mode == MOUSE_TOOL && f->interaction_mode == MOUSE_IDLE && doc_has_image(s))
 	{
-		key.stroke_active = 0;
+		image_flags.stroke_active = 0;
 		pm.end_pending = 1;
 		pm.end_tool = mouse_function;
 		pm.end_fine = f->prev_fine_mode;
@@ -400,7 +403,7 @@ static void stroke_release(frame_state_t *f, sound_state_t *s)
 	// the queue's last dabs are painted first: it asks for the end work once
 	// drained, and an idle queue (which may have drained while the image had
 	// another refresh pending, and then asks for nothing) lets it run at once
-	if (pm.end_pending && (key.stroke_finish_req || !key.paint_queue_busy) && doc_has_image(s))
+	if (pm.end_pending && (image_flags.stroke_finish_req || !image_flags.paint_queue_busy) && doc_has_image(s))
 		stroke_end(f, s, pm.end_tool, pm.end_fine, pm.end_x, pm.end_y);
 }
 
@@ -556,7 +559,7 @@ static void lossless_button(sound_state_t *s)
 		message_box("Error: Lossless mode requires a sound file to be loaded first\nSee the paragraph 'Limitations' in Section II. Lossless mode of the manual",
 			"Lossless mode not turned on", 1);
 	}
-	key.panel_refresh_req = 1;
+	cmd_flags.panel_refresh_req = 1;
 }
 
 static void push_button_released(int i, sound_state_t *s)
@@ -565,7 +568,7 @@ static void push_button_released(int i, sound_state_t *s)
 	{
 	case CTRL_OPEN: key.open_window_open = 1; break;
 	case CTRL_SAVE: key.save_format_open = 1; break;
-	case CTRL_QUIT: key.quit = 1; break;
+	case CTRL_QUIT: cmd_flags.quit = 1; break;
 	case CTRL_FLIP: key.hflip_req = 1; break;
 	case CTRL_HELP: open_manual(); break;
 	case CTRL_MASK_INVERT: key.mask_invert_req = 1; break;

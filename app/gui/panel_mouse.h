@@ -13,7 +13,7 @@
 //	panel_release_work(&f, psnd);		// Gamma/intensity drags, releases, tool buttons
 //
 // A stroke's end work (recording its lines, marking the sound to redo) waits
-// until the paint queue has painted its last dab (key.stroke_finish_req).
+// until the paint queue has painted its last dab (image_flags.stroke_finish_req).
 // Main thread only; the stroke's redraw thread and the layer job run beside it.
 #pragma once
 

@@ -2,6 +2,8 @@
 #include "app/gui/synthesis_restart.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/gui/knob_mappings.h"
 #include "app/gui/menu_refresh.h"
 #include "app/gui/menu_table.h"
@@ -146,7 +148,7 @@ int lossless_source_check(sound_state_t *s)
 	message_box("Error: Lossless mode needs the sound the image was made from, and an image of that sound's size\nOpen a sound file before choosing lossless mode",
 		"Lossless mode error: no original sound", 0);
 	lossless_mode = 0;
-	key.panel_refresh_req = 1;
+	cmd_flags.panel_refresh_req = 1;
 	return 0;
 }
 
@@ -158,7 +160,7 @@ int lossless_size_check(sound_state_t *s)
 	message_box("Error: Lossless mode is meant to work with an image of the same dimensions as the original sound's image\nSee the Section II. Lossless mode of the manual for an explanation of the proper use of the lossless mode",
 		"Lossless mode error: different image sizes", 0);
 	lossless_mode = 0;
-	key.panel_refresh_req = 1;
+	cmd_flags.panel_refresh_req = 1;
 	return 1;
 }
 
@@ -170,7 +172,7 @@ static void record_line(sound_state_t *s, const char *line)
 
 static void record_mode(sound_state_t *s)
 {
-	record_line(s, lossless_mode ? "Synthesis lossless" : key.live_on ? "Synthesis live" : "Synthesis noise");
+	record_line(s, lossless_mode ? "Synthesis lossless" : sound_flags.live_on ? "Synthesis live" : "Synthesis noise");
 }
 
 // A new live noise bank for the wanted axis, built on its thread; the builder
@@ -209,7 +211,7 @@ static float composite_peak(image_state_t *img)
 static void set_geometry(sound_state_t *s, const synth_knobs_t *k)
 {
 	image_state_t *img = s->img;
-	int live = key.live_on && !lossless_mode;
+	int live = sound_flags.live_on && !lossless_mode;
 	if (s->paused == 0 && !live)
 		s->paused = 2;	// held while the blocks are made again
 	end_sound_threads(s);
@@ -221,7 +223,7 @@ static void set_geometry(sound_state_t *s, const synth_knobs_t *k)
 		return;
 	s->length = (int) len;
 	s->pps = k->pps;
-	set_block_geometry(s, img->w, img->h, key.long_block_on);
+	set_block_geometry(s, img->w, img->h, sound_flags.long_block_on);
 }
 
 void synthesis_restart(sound_state_t *s, int *screen_dirty)
@@ -268,9 +270,9 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 		k.pps = s->pps;
 	if (k.logbase_turned)
 		k.logbase = s->logbase;
-	restart_plan_t p = restart_plan(s, &k, refresh, key.live_on && !lossless_mode);
+	restart_plan_t p = restart_plan(s, &k, refresh, sound_flags.live_on && !lossless_mode);
 	if (p.restart && !lossless_source_check(s))
-		p = restart_plan(s, &k, refresh, key.live_on);
+		p = restart_plan(s, &k, refresh, sound_flags.live_on);
 	if (!movable)
 		p.geometry = p.noise_banks = p.live_bank = p.restart = 0;
 
@@ -280,7 +282,7 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 	{
 		end_sound_threads(s);
 		free_noise_array(&s->band_noise);
-		if (key.live_on && !lossless_mode)
+		if (sound_flags.live_on && !lossless_mode)
 		{
 			if (p.live_bank)
 				rebuild_live_bank(s, &k);
@@ -334,7 +336,7 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 			s->worker_block[i] = -1;
 		if (s->paused == 2)
 			s->paused = 0;
-		if (!(key.live_on && !lossless_mode) && s->block_count > 0)
+		if (!(sound_flags.live_on && !lossless_mode) && s->block_count > 0)
 			start_sound_threads(s, lossless_mode, crop_x);
 		shell_seam.start_waveform(s);
 	}
@@ -343,15 +345,15 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 
 void live_synthesis_toggle(sound_state_t *s)
 {
-	key.live_toggle_req = 0;
-	int on = !key.live_on;
-	key.live_on = on;
+	cmd_flags.live_toggle_req = 0;
+	int on = !sound_flags.live_on;
+	sound_flags.live_on = on;
 	shell_seam.menu_check("Options", "Live Synthesis", on);
 	pref_set_onoff(&pref_def, "Audio output:Live synthesis", on);
 	if (on)
 	{
 		lossless_mode = 0;
-		key.panel_refresh_req = 1;
+		cmd_flags.panel_refresh_req = 1;
 	}
 	// with no document there is no sound to move between the two ways
 	if (!has_document(s))

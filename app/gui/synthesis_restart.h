@@ -4,7 +4,7 @@
 // synthesis knobs (Min. and Max. frequency, Time resolution, Frequency scale).
 //
 //	lossless_size_check();				// every frame
-//	if (key.live_toggle_req) live_synthesis_toggle(s);
+//	if (cmd_flags.live_toggle_req) live_synthesis_toggle(s);
 //	... the rest of the frame ...
 //	synthesis_restart(s, &screen_dirty);		// near the frame's end
 //
@@ -66,8 +66,8 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty);
 // blend checks. redraw (may be NULL) is set.
 void knobs_from_document(sound_state_t *s, int *redraw);
 
-// The Live Synthesis toggle (key.live_toggle_req, cleared here): flips
-// key.live_on, sets the menu check, stores the preference, and with a document
+// The Live Synthesis toggle (cmd_flags.live_toggle_req, cleared here): flips
+// sound_flags.live_on, sets the menu check, stores the preference, and with a document
 // moves the sound between stored blocks and live synthesis and records the
 // mode's line. Without a document only the flag and what shows it change.
 void live_synthesis_toggle(sound_state_t *s);

@@ -2,6 +2,8 @@
 #include "app/gui/waveform_strip.h"
 #include "app/gui/image_display.h"
 #include "app/gui/key_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/gui/pixel_blit.h"
 #include "app/graphics/image_state.h"
 #include "app/io/resize_float.h"
@@ -116,7 +118,7 @@ static void sum_bands(const image_state_t *img, const std::vector<float> &wgt, i
 // show the sound being heard (the live bank rebuilding, processing suspended)
 static void background_colour(const sound_state_t *s, int n, uint8 *out)
 {
-	const bool live = key.live_on, suspended = key.suspend_on;
+	const bool live = sound_flags.live_on, suspended = sound_flags.suspend_on;
 	if ((live && s->noise_bank_rebuilding && !suspended) || (suspended && !live))
 		picture_pixel(&palette, 1, out);
 	else
@@ -221,7 +223,7 @@ int waveform_gen_thread(sound_state_t *s)
 		ks_mutex_unlock(&s->img->display_mutex);
 		waveform_gen(s, w, WAVEFORM_H);
 	}
-	key.redraw_req = 1;
+	image_flags.redraw_req = 1;
 	int pending = key.waveform_zoom_pending;
 	while (pending > 0 && !key.waveform_zoom_pending.compare_exchange_weak(pending, pending - 1))
 		;

@@ -32,7 +32,7 @@ extern std::atomic<uint8 *> strip;
 // size changes, the image's strip_w following) and returns it; the strip is
 // unchanged when the document has no composite or the sizes are not positive
 uint8 *waveform_gen(sound_state_t *s, int strip_w, int strip_h);
-// Thread body: the strip at the image's display width, then key.redraw_req
+// Thread body: the strip at the image's display width, then image_flags.redraw_req
 int waveform_gen_thread(sound_state_t *s);
 void *waveform_gen_thread_body(void *s);
 

@@ -8,7 +8,8 @@
 #include "app/graphics/image_state.h"
 #include "app/graphics/compositing.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/file_management.h"
 #include "support/fileio/open.h"
@@ -75,7 +76,7 @@ int save_archive_status(const char *path, sound_state_t *s, const char *title)
 	// after the size: sizing a cleared document puts the base back to 2
 	if (s->logbase != 2.f)
 		fprintf(f, "Frequency scale %g\n", s->logbase);
-	fprintf(f, "Synthesis %s\n\n", lossless_mode ? "lossless" : key.live_on ? "live" : "noise");
+	fprintf(f, "Synthesis %s\n\n", lossless_mode ? "lossless" : sound_flags.live_on ? "live" : "noise");
 
 	if (orig_snd && orig_len > 0)
 	{
@@ -132,7 +133,7 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 {
 	if (path == NULL || s == NULL)
 		return;
-	key.archive_loading = 1;
+	cmd_flags.archive_loading = 1;
 
 	// relative paths of the archive's lines resolve beside it
 	snprintf(current_doc_directory, sizeof current_doc_directory, "%s", path);
@@ -174,8 +175,8 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 		img->refresh = 3;
 	}
 	shell_seam.refresh_ui(s, redraw);
-	key.panel_refresh_req = 1;
-	key.archive_loading = 0;
+	cmd_flags.panel_refresh_req = 1;
+	cmd_flags.archive_loading = 0;
 
 	// an archive that couldn't be read (missing, or a pipe whose open would
 	// wait for a writer) has nothing to go into the history

@@ -1,7 +1,7 @@
 // base85.cpp: see base85.h
 #include "app/io/base85.h"
 #include "support/general/wrappers.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include <cstring>
 #include <cstdint>
 
@@ -39,7 +39,7 @@ size_t base85_decode(const char *text, float *v, size_t count)
 
 void fprint_base85(FILE *file, float **rows, int row_count, int row_len)
 {
-	if (key.archive_loading)
+	if (cmd_flags.archive_loading)
 		return;
 	if (rows == NULL)
 	{

@@ -12,7 +12,8 @@
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/general/threading.h"
@@ -297,8 +298,8 @@ static int cmd_analysis(cmd_line_t *c)
 					wrfprintf(stderr, "The analysis frequency range %g Hz - %g Hz is empty; unchanged\n", a, b);
 			}
 			// the range comes with the choice of channels, which starts from both
-			key.left_channel_only = 0;
-			key.right_channel_only = 0;
+			cmd_flags.left_channel_only = 0;
+			cmd_flags.right_channel_only = 0;
 		}
 		if (strcmp(word(2), "scale") == 0 && sscanf(c->line, "Analysis frequency scale %g", &a) == 1 && positive("The analysis frequency scale", a))
 			s->anal.logbase = a;
@@ -323,13 +324,13 @@ static int cmd_analysis(cmd_line_t *c)
 	// one channel excludes the other: both set would read interleaved stereo as mono
 	if (strcmp(w1, "left") == 0)
 	{
-		key.left_channel_only = 1;
-		key.right_channel_only = 0;
+		cmd_flags.left_channel_only = 1;
+		cmd_flags.right_channel_only = 0;
 	}
 	if (strcmp(w1, "right") == 0)
 	{
-		key.right_channel_only = 1;
-		key.left_channel_only = 0;
+		cmd_flags.right_channel_only = 1;
+		cmd_flags.left_channel_only = 0;
 	}
 	cmd_reader.ctx = CTX_NONE;
 	return 0;
@@ -401,7 +402,7 @@ static int cmd_time(cmd_line_t *c)
 		if (std::isfinite(pps) && pps > 0.f && pps <= PPS_MAX)
 		{
 			s->pps = pps;
-			s->block_w = block_width_of(pps, c->img->h, key.long_block_on);
+			s->block_w = block_width_of(pps, c->img->h, sound_flags.long_block_on);
 		}
 		else
 			wrfprintf(stderr, "A time resolution of %g px/s is outside the range allowed (above 0 up to %g); unchanged\n", pps, PPS_MAX);
@@ -417,17 +418,17 @@ static int cmd_synthesis(cmd_line_t *c)
 		if (strcmp(word(1), "lossless") == 0)
 		{
 			lossless_mode = 1;
-			key.live_toggle_req = key.live_on ? 1 : 0;
+			cmd_flags.live_toggle_req = sound_flags.live_on ? 1 : 0;
 		}
 		if (strcmp(word(1), "live") == 0)
 		{
 			lossless_mode = 0;
-			key.live_toggle_req = key.live_on ? 0 : 1;
+			cmd_flags.live_toggle_req = sound_flags.live_on ? 0 : 1;
 		}
 		if (strcmp(word(1), "noise") == 0)
 		{
 			lossless_mode = 0;
-			key.live_toggle_req = key.live_on ? 1 : 0;
+			cmd_flags.live_toggle_req = sound_flags.live_on ? 1 : 0;
 		}
 	}
 	cmd_reader.ctx = CTX_NONE;
@@ -579,7 +580,7 @@ static int cmd_save(cmd_line_t *c)
 {
 	cmd_reader.save_ok = 0;
 	// A replayed archive or history must never overwrite the user's files
-	if (key.archive_loading)
+	if (cmd_flags.archive_loading)
 	{
 		wrfprintf(stderr, "A \"Save\" line is not run while an archive or the history is being loaded: %s\n", c->line);
 		return 0;
@@ -601,12 +602,12 @@ static int cmd_enable(cmd_line_t *c)
 		return 0;
 	if (strcmp(word(1), "long block duration") == 0)
 	{
-		key.long_block_on = value;
+		sound_flags.long_block_on = value;
 		shell_seam.menu_check("Options", "Long Block Duration", value);
 	}
 	if (strcmp(word(1), "loop playback") == 0)
 	{
-		key.loop_on = value;
+		sound_flags.loop_on = value;
 		shell_seam.menu_check("Options", "Loop Playback", value);
 	}
 	return 0;
@@ -614,7 +615,7 @@ static int cmd_enable(cmd_line_t *c)
 
 static int cmd_quit(cmd_line_t *)
 {
-	key.quit = 1;
+	cmd_flags.quit = 1;
 	return 1;
 }
 
@@ -796,7 +797,7 @@ static void refresh_after_line(cmd_line_t *c)
 {
 	shell_seam.refresh_ui(c->s, c->redraw);
 	c->img->refresh.store(3);
-	key.panel_refresh_req = 1;
+	cmd_flags.panel_refresh_req = 1;
 }
 
 // The reader state is shared by the main thread and the import thread: one

@@ -4,7 +4,7 @@
 #include "app/io/units.h"
 #include "app/io/layer_commands.h"
 #include "app/graphics/painting.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/shell_globals.h"
 #include "app/sound/audio_device.h"
 #include "app/sound/live_synthesis.h"
@@ -111,13 +111,13 @@ int config_load()
 
 	audio_load_prefs(&pref_def);	// sample rate and buffer length, checked against the device's limits
 	if (pref_get_onoff(&pref_def, "Audio output:Live synthesis", 1))
-		key.live_toggle_req = 1;	// the first frame turns it on
+		cmd_flags.live_toggle_req = 1;	// the first frame turns it on
 	live_cursor_fps = (float) read_number("Audio output:Live synthesis cursor rate", " times/second", 20.,
 		LIVE_CURSOR_FPS_MIN, LIVE_CURSOR_FPS_MAX);
 
 	WAVEFORM_H = (int) read_number("Interface:Waveform height", " px", 55., WAVEFORM_H_MIN, WAVEFORM_H_MAX);
-	if (pref_get_onoff(&pref_def, "Interface:Linear knob control", 1) != key.linear_knob_on)
-		key.linear_knob_toggle_req = 1;
+	if (pref_get_onoff(&pref_def, "Interface:Linear knob control", 1) != cmd_flags.linear_knob_on)
+		cmd_flags.linear_knob_toggle_req = 1;
 
 	tool_width = (float) read_number("Tool:Width", " px", 20., 0., TOOL_WIDTH_MAX);
 	tool_intensity = (float) read_number("Tool:Intensity", "%", 25., 0., 100.) * 0.01f;
@@ -130,13 +130,13 @@ int config_load()
 	TRANSITION_PPS = (float) read_number("Analysis:Transition time resolution", " pixels/second", 100., CONFIG_PPS_MIN, CONFIG_PPS_MAX);
 
 	MVA_SIZE_LIMIT = (int) read_number("History recording:Embedded file size limit", " MB", 0., 0., 1e6);
-	key.history_menu_on = pref_get_onoff(&pref_def, "History recording:History menu", 0) != 0;
+	cmd_flags.history_menu_on = pref_get_onoff(&pref_def, "History recording:History menu", 0) != 0;
 	static const int time_units[] = {UNIT_PX, UNIT_PERCENT, UNIT_SEC};
 	static const int pos_units[] = {UNIT_PX, UNIT_PERCENT, UNIT_HZ, UNIT_NOTE};
 	static const int dim_units[] = {UNIT_PX, UNIT_PERCENT, UNIT_ST};
-	key.time_unit = read_unit("History recording:Time unit", "sec", time_units, 3);
-	key.freq_pos_unit = read_unit("History recording:Frequency position unit", "Hz", pos_units, 4);
-	key.freq_dim_unit = read_unit("History recording:Frequency dimensions unit", "st", dim_units, 3);
-	key.relative_selection = pref_get_onoff(&pref_def, "History recording:Relative selection index", 0) != 0;
-	return key.relative_selection;
+	cmd_flags.time_unit = read_unit("History recording:Time unit", "sec", time_units, 3);
+	cmd_flags.freq_pos_unit = read_unit("History recording:Frequency position unit", "Hz", pos_units, 4);
+	cmd_flags.freq_dim_unit = read_unit("History recording:Frequency dimensions unit", "st", dim_units, 3);
+	cmd_flags.relative_selection = pref_get_onoff(&pref_def, "History recording:Relative selection index", 0) != 0;
+	return cmd_flags.relative_selection;
 }

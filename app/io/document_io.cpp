@@ -6,7 +6,8 @@
 #include "app/shell_seam.h"
 #include "support/libraries/platform_linux.h"
 #include "app/fftf.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/synth_threads.h"
@@ -189,7 +190,7 @@ float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate)
 float *load_sound_and_resample(const char *path, size_t *len)
 {
 	*len = 0;
-	int mode = key.left_channel_only + 2 * key.right_channel_only;
+	int mode = cmd_flags.left_channel_only + 2 * cmd_flags.right_channel_only;
 	// both options at once would give an interleaved pair that the analysis
 	// would take for a mono sound twice as long: mix them instead
 	if (mode == 3)
@@ -287,7 +288,7 @@ float *render_document_sound(sound_state_t *s, size_t *len)
 		return NULL;
 	}
 	// the workers wait for as long as processing stays suspended
-	if (key.suspend_on.load())
+	if (sound_flags.suspend_on.load())
 	{
 		wrfprintf(stderr, "Processing is suspended, so no sound can be rendered; resume it first\n");
 		return NULL;
@@ -303,7 +304,7 @@ float *render_document_sound(sound_state_t *s, size_t *len)
 	sound_state_t r{};
 	make_sound_struct_copy(s, &r, img);
 	r.length = (int) length;
-	int ok = resize_sound(&r, NULL, r.length) && set_block_geometry(&r, img->w, img->h, key.long_block_on);
+	int ok = resize_sound(&r, NULL, r.length) && set_block_geometry(&r, img->w, img->h, sound_flags.long_block_on);
 	if (ok && !lossless)
 	{
 		r.band_noise = init_noise_array(r.block_w, img->h, &r.block_len, SOUND_SAMPLERATE, r.fmin, r.pps, r.fmax, r.logbase);
@@ -462,7 +463,7 @@ int load_sound(const char *path, sound_state_t *s)
 	int made = s->load.image != NULL;
 	loaded_file_reception(s);
 	if (!made)	// nothing came of it: let the user pick another file
-		key.native_open_req = 1;
+		cmd_flags.native_open_req = 1;
 	return made;
 }
 

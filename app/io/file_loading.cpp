@@ -3,7 +3,7 @@
 #include "app/shell_seam.h"
 #include "app/io/document_io.h"
 #include "app/io/history.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/analysis.h"
@@ -254,7 +254,7 @@ static int fill_request(sound_state_t *s, load_request_t *req, const char *path,
 {
 	req->anal = s->anal;
 	// a replayed line has the option in its minimum pitch resolution already
-	req->constant_tr = key.constant_tr_on.load() && !key.archive_loading.load();
+	req->constant_tr = cmd_flags.constant_tr_on.load() && !cmd_flags.archive_loading.load();
 	req->import = import;
 	req->h_mode = h_mode;
 	req->v_mode = v_mode;
@@ -415,7 +415,7 @@ void loaded_file_reception(sound_state_t *s)
 	}
 	else
 	{
-		key.view_layer_only = 0;
+		cmd_flags.view_layer_only = 0;
 		shell_seam.menu_check("Layers", "View Current Layer Only", 0);
 		if (s->block_status)
 			for (int i = 0; i < s->block_count; i++)
@@ -531,11 +531,11 @@ void print_analysis_commands(sound_state_t *s)
 		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis frequency scale %.9g", s->anal.logbase);
 	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis time resolution %.9g px/s", s->anal.pps);
 	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis pitch resolution %.9g px/octave", s->anal.bpo);
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis minimum pitch resolution %.9g px/octave", key.constant_tr_on.load() ? 0.f : s->anal.min_bpo);
+	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis minimum pitch resolution %.9g px/octave", cmd_flags.constant_tr_on.load() ? 0.f : s->anal.min_bpo);
 	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis transition time resolution %.9g px/s", s->anal.transition_pps);
-	if (key.left_channel_only)
+	if (cmd_flags.left_channel_only)
 		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis left channel only");
-	if (key.right_channel_only)
+	if (cmd_flags.right_channel_only)
 		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis right channel only");
 }
 

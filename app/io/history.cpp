@@ -1,7 +1,7 @@
 // history.cpp: see history.h
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/file_management.h"
 #include "support/fileio/open.h"
@@ -123,7 +123,7 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, void *spare, in
 	vsnprintf(text, (size_t) n + 1, format, ap2);
 	va_end(ap2);
 
-	if (time_mode >= 0 && !key.archive_loading)
+	if (time_mode >= 0 && !cmd_flags.archive_loading)
 	{
 		if (cmd_out_file || open_history_for_writing())
 		{

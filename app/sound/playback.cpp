@@ -3,7 +3,7 @@
 #include "app/io/live_recording.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/live_synthesis.h"
-#include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/general/time.h"
 #include <cstring>
 
@@ -81,7 +81,7 @@ int stream_sound(sound_state_t *s, float *out, int frames)
 		return 0;
 	const auto rx = std::memory_order_relaxed;
 	playback_keys_t k = {};
-	k.loop_on = key.loop_on.load(rx);
+	k.loop_on = sound_flags.loop_on.load(rx);
 	k.loop_held = play_keys.loop_held.load(rx);
 	k.pause_after_loop_on = play_keys.pause_after_loop_on.load(rx);
 	k.play_backwards = play_keys.play_backwards.load(rx);
@@ -90,7 +90,7 @@ int stream_sound(sound_state_t *s, float *out, int frames)
 	k.current_x = play_keys.current_x.load(rx);
 	const playback_keys_t was = k;
 
-	if (key.live_on.load(rx) && !lossless_mode)
+	if (sound_flags.live_on.load(rx) && !lossless_mode)
 		play_live(s, out, frames, &k);
 	else
 		play_blocks(s, out, frames, &k);

@@ -25,7 +25,7 @@ struct playback_keys_t {
 	float current_x = 0.f;	// image column under the mouse
 };
 
-// The slots the main loop writes and the audio thread reads (loop_on comes from key.loop_on)
+// The slots the main loop writes and the audio thread reads (loop_on comes from sound_flags.loop_on)
 struct play_key_slots_t {
 	std::atomic<int> loop_held, pause_after_loop_on, play_backwards, cursor_seek_held, cursor_jump;
 	std::atomic<float> current_x;
@@ -41,7 +41,7 @@ extern play_key_slots_t play_keys;	// the held keys and loop modes the main loop
 extern limiter_state_t out_limiter;	// the output limiter; limiter_load_prefs() it on the main thread at start
 
 // Adds one buffer of frames stereo frames into out: the stored sound, or live
-// synthesis when key.live_on is set and lossless_mode is not, from one snapshot
+// synthesis when sound_flags.live_on is set and lossless_mode is not, from one snapshot
 // of the keys, handing back what the buffer changed (the ping-pong direction,
 // a cursor jump taken). Holds stream_mutex for its whole run; when the main
 // thread holds it (the block table is changing) nothing is added rather than

@@ -4,7 +4,7 @@
 #include "app/sound/sound_blocks.h"
 #include "app/spectral/lossless_synthesis.h"
 #include "app/spectral/noise_synthesis.h"
-#include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/libraries/platform_linux.h"
 #include "support/general/wrappers.h"
 #include "support/general/time.h"
@@ -54,7 +54,7 @@ int wait_while_suspended(sound_state_t *s, int also_live)
 	{
 		if (s->stop.load(std::memory_order_relaxed))
 			return 1;
-		int held = key.suspend_on.load(std::memory_order_relaxed) || (also_live && key.live_on.load(std::memory_order_relaxed));
+		int held = sound_flags.suspend_on.load(std::memory_order_relaxed) || (also_live && sound_flags.live_on.load(std::memory_order_relaxed));
 		if (!held)
 			return 0;
 		sleep_ms(SUSPEND_POLL_MS);

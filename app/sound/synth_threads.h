@@ -10,7 +10,7 @@
 //
 //	end_sound_threads(s);
 //	... set s->pps, s->length, resize_sound(s, s->blocks, s->length) ...
-//	set_block_geometry(s, img->w, img->h, key.long_block_on);
+//	set_block_geometry(s, img->w, img->h, sound_flags.long_block_on);
 //	clear_synth_blocks(s);				// unless only marked blocks change
 //	free_noise_array(&s->band_noise);		// noise synthesis: new band noise
 //	s->band_noise = init_noise_array(s->block_w, img->h, &s->block_len, ...);

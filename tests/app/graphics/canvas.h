@@ -16,6 +16,8 @@
 #include "app/io/history.h"
 #include "app/io/units.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/graphics/image_flags.h"
 #include "support/memory/alloc.h"
 #include "support/general/hashing.h"
 
@@ -32,12 +34,12 @@ struct Canvas {
 	Canvas(int w, int h, int layers = 1)
 	{
 		document_fixture_reset(&img, &s);
-		for (std::atomic<int> *k : { &key.stroke_active, &key.paint_queue_busy, &key.paint_queue_stop, &key.stroke_finish_req,
-			&key.change_level_pending, &key.change_level_value, &key.redraw_req, &key.shift_held, &key.archive_loading })
+		for (std::atomic<int> *k : { &image_flags.stroke_active, &image_flags.paint_queue_busy, &image_flags.paint_queue_stop, &image_flags.stroke_finish_req,
+			&image_flags.change_level_pending, &image_flags.change_level_value, &image_flags.redraw_req, &key.shift_held, &cmd_flags.archive_loading })
 			*k = 0;
-		key.time_unit = UNIT_SEC;
-		key.freq_pos_unit = UNIT_HZ;
-		key.freq_dim_unit = UNIT_ST;
+		cmd_flags.time_unit = UNIT_SEC;
+		cmd_flags.freq_pos_unit = UNIT_HZ;
+		cmd_flags.freq_dim_unit = UNIT_ST;
 		harmonics = 0;
 		magnet = 0;
 		char line[128];

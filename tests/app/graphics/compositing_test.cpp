@@ -12,7 +12,8 @@
 #include "app/graphics/layer_convolution.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/memory/alloc.h"
 
 namespace {
@@ -56,17 +57,17 @@ struct Stack {
 		image_state_init(&img);
 		s.img = &img;
 		new_dimensions(&img, w, h, 1);
-		key.live_on = 0;
-		key.view_group_only = 0;
-		key.loading_layers = 0;
+		sound_flags.live_on = 0;
+		image_flags.view_group_only = 0;
+		image_flags.loading_layers = 0;
 	}
 	~Stack()
 	{
 		join_live_volume_thread(&s);
 		free_image(&img, 1);
 		free(img.layers);
-		key.live_on = 0;
-		key.view_group_only = 0;
+		sound_flags.live_on = 0;
+		image_flags.view_group_only = 0;
 	}
 	// a layer filled with v (a separator when sep), above the current one
 	int add(int mode, float v, int sep = 0, int off = 0)
@@ -289,7 +290,7 @@ TEST(Compositing, GroupsAndSeparators)
 		for (auto &l : c.layers)
 			st.add(l.mode, l.v, l.sep, l.off);
 		st.img.current = c.current;
-		key.view_group_only = c.group_only;
+		image_flags.view_group_only = c.group_only;
 		st.img.needs_processing = 1;
 		process_layers(&st.s);
 		for (int i = 0; i < 6; i++)
@@ -328,9 +329,9 @@ TEST(Compositing, NothingWithoutACompositeOrWhileLoading)
 
 	Stack st(2, 2);
 	st.add(BLEND_ADD, 4);
-	key.loading_layers = 1;
+	image_flags.loading_layers = 1;
 	process_layers(&st.s);
-	key.loading_layers = 0;
+	image_flags.loading_layers = 0;
 	EXPECT_EQ(st.out(), 0.f);
 	process_layers(&st.s);
 	EXPECT_EQ(st.out(), 4.f);
@@ -398,7 +399,7 @@ TEST(Compositing, LiveCopyAndLevel)
 	st.s.live_noise = &noise;
 	st.s.row_rms = rms;
 	st.s.live_noise_rows = 3;
-	key.live_on = 1;
+	sound_flags.live_on = 1;
 	process_layers(&st.s);
 	join_live_volume_thread(&st.s);
 	EXPECT_EQ(st.img.transposed_ready, 1);
@@ -429,7 +430,7 @@ TEST(Compositing, LiveCompositesKeepOneVolumeThread)
 	st.s.live_noise = &noise;
 	st.s.row_rms = rms;
 	st.s.live_noise_rows = 8;
-	key.live_on = 1;
+	sound_flags.live_on = 1;
 	int before = thread_count(), most = before;
 	for (int i = 0; i < 10000; i++)
 	{

@@ -8,7 +8,8 @@
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/sound_flags.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ TEST(CompositingThreads, CompositeAgainstLayerEdits)
 	s.live_noise = &noise;
 	s.row_rms = rms;
 	cmd_reader.ctx = CTX_NONE;
-	key.view_group_only = 0;
-	key.live_on = 1;
+	image_flags.view_group_only = 0;
+	sound_flags.live_on = 1;
 	run_line("Dimensions 40 px x 24 px", &s, NULL, NULL, NULL);
 	run_line("New layer \"Layer 0\"", &s, NULL, NULL, NULL);
 
@@ -53,7 +54,7 @@ TEST(CompositingThreads, CompositeAgainstLayerEdits)
 	stop = 1;
 	redraw.join();
 	join_live_volume_thread(&s);
-	key.live_on = 0;
+	sound_flags.live_on = 0;
 
 	EXPECT_GE(img.count, 1);
 	EXPECT_LE(img.count, LAYER_MAX);

@@ -17,7 +17,7 @@
 #include "app/io/history.h"
 #include "app/io/layer_commands.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Doc {
 		// the drags record their lines: into a history of this process, not the working folder's
 		snprintf(history_path, sizeof history_path, "/tmp/gamma_jobs_test_%d.mva", (int) getpid());
 		document_fixture_reset(&img, &s);
-		key.live_on = 0;
+		sound_flags.live_on = 0;
 		run("Clear image");
 		char line[64];
 		snprintf(line, sizeof line, "Dimensions %d px x %d px", w, h);

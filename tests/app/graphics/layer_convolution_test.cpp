@@ -9,7 +9,8 @@
 #include "app/graphics/conv_fft.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/graphics/layer_convolution.h"
 #include "support/memory/alloc.h"
 
@@ -247,9 +248,9 @@ TEST_F(Conv, CompositingPassesKeepAndDropTheCache)
 	image_state_init(&img);
 	s.img = &img;
 	new_dimensions(&img, w, h, 1);
-	key.live_on = 0;
-	key.view_group_only = 0;
-	key.loading_layers = 0;
+	sound_flags.live_on = 0;
+	image_flags.view_group_only = 0;
+	image_flags.loading_layers = 0;
 	Img image(w, h), kernel(w, h);
 	image.fill(11);
 	kernel.fill(12);

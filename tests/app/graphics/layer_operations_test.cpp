@@ -21,7 +21,8 @@
 #include "app/io/layer_commands.h"
 #include "app/io/units.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/general/hashing.h"
 #include "support/memory/alloc.h"
 
@@ -37,8 +38,8 @@ struct Doc {
 	Doc(int w, int h, const char *scale = "2")
 	{
 		document_fixture_reset(&img, &s);
-		key.live_on = 0;
-		key.view_group_only = 0;
+		sound_flags.live_on = 0;
+		image_flags.view_group_only = 0;
 		lossless_mode = 0;
 		run("Clear image");
 		char line[80];

@@ -6,6 +6,8 @@
 #include "app/io/archive.h"
 #include "app/io/resize_float.h"
 #include "app/io/layer_commands.h"
+#include "app/io/command_flags.h"
+#include "app/graphics/image_flags.h"
 
 namespace {
 
@@ -261,10 +263,10 @@ TEST(PaintQueue, DropsThe126thPendingDabAndPaintsTheRest)
 		accepted[k] = paint_point_queue(&dab);
 	}
 	EXPECT_EQ(paint_queue_pending(), PAINT_QUEUE_MAX);
-	EXPECT_EQ(key.paint_queue_busy.load(), 1);
+	EXPECT_EQ(image_flags.paint_queue_busy.load(), 1);
 	ks_mutex_unlock(&d.img.image_mutex);
 	paint_queue_wait_idle();
-	EXPECT_EQ(key.paint_queue_busy.load(), 0);
+	EXPECT_EQ(image_flags.paint_queue_busy.load(), 0);
 	EXPECT_GT(d.px(0, 4, 4), 0.5f) << "the dab taken first";
 	for (int k = 1; k <= 127; k++)
 	{
@@ -278,23 +280,23 @@ TEST(PaintQueue, DropsThe126thPendingDabAndPaintsTheRest)
 TEST(PaintQueue, DrainedQueueFinishesTheReleasedStroke)
 {
 	Canvas d(40, 9);
-	key.stroke_active = 1;
+	image_flags.stroke_active = 1;
 	paint_dab_t dab = click_at(d, 0);
 	paint_point_queue(&dab);
 	paint_queue_wait_idle();
-	EXPECT_EQ(key.stroke_finish_req.load(), 0) << "the button is still held";
+	EXPECT_EQ(image_flags.stroke_finish_req.load(), 0) << "the button is still held";
 
-	key.stroke_active = 0;
+	image_flags.stroke_active = 0;
 	dab = click_at(d, 5);
 	paint_point_queue(&dab);
 	paint_queue_wait_idle();
 	EXPECT_GT(d.px(0, 34, 4), 0.5f);
-	EXPECT_EQ(key.stroke_finish_req.load(), 1);
-	EXPECT_EQ(key.change_level_pending.load(), 1);
-	EXPECT_EQ(key.change_level_value.load(), 2);
-	EXPECT_EQ(key.redraw_req.load(), 1);
+	EXPECT_EQ(image_flags.stroke_finish_req.load(), 1);
+	EXPECT_EQ(image_flags.change_level_pending.load(), 1);
+	EXPECT_EQ(image_flags.change_level_value.load(), 2);
+	EXPECT_EQ(image_flags.redraw_req.load(), 1);
 	EXPECT_EQ(d.img.needs_processing.load(), 1);
-	EXPECT_EQ(key.paint_queue_busy.load(), 0);
+	EXPECT_EQ(image_flags.paint_queue_busy.load(), 0);
 }
 
 // A stop request drops what is pending and clears itself
@@ -311,13 +313,13 @@ TEST(PaintQueue, StopDropsPendingDabs)
 		paint_dab_t dab = click_at(d, k);
 		paint_point_queue(&dab);
 	}
-	key.paint_queue_stop = 1;
+	image_flags.paint_queue_stop = 1;
 	ks_mutex_unlock(&d.img.image_mutex);
-	while (key.paint_queue_stop.load() && key.paint_queue_busy.load())
+	while (image_flags.paint_queue_stop.load() && image_flags.paint_queue_busy.load())
 		usleep(1000);
 	paint_queue_wait_idle();
-	EXPECT_EQ(key.paint_queue_stop.load(), 0);
-	EXPECT_EQ(key.paint_queue_busy.load(), 0);
+	EXPECT_EQ(image_flags.paint_queue_stop.load(), 0);
+	EXPECT_EQ(image_flags.paint_queue_busy.load(), 0);
 	EXPECT_EQ(paint_queue_pending(), 0);
 	for (int k = 1; k <= 10; k++)
 		EXPECT_EQ(d.px(0, 4 + 6 * k, 4), 0.f) << "dab " << k;
@@ -348,7 +350,7 @@ TEST(PaintQueue, StopOnAnIdleQueueWakesTheIdleWaiter)
 			paint_queue_end();
 		}
 	});
-	key.paint_queue_stop = 1;
+	image_flags.paint_queue_stop = 1;
 	paint_dab_t dropped = click_at(d, 5);
 	EXPECT_EQ(paint_point_queue(&dropped), 1);
 	paint_queue_wait_idle();
@@ -356,7 +358,7 @@ TEST(PaintQueue, StopOnAnIdleQueueWakesTheIdleWaiter)
 	guard.join();
 	EXPECT_EQ(rescued.load(), 0) << "the idle waiter was never woken";
 	paint_queue_end();
-	EXPECT_EQ(key.paint_queue_stop.load(), 0);
+	EXPECT_EQ(image_flags.paint_queue_stop.load(), 0);
 	EXPECT_EQ(d.px(0, 34, 4), 0.f) << "the dropped dab";
 }
 
@@ -414,8 +416,8 @@ TEST(PaintQueue, FullQueueRecordsNothingItDrops)
 		d.img.display_h = 39;
 		crop_w = 400;
 		crop_h = 40;
-		key.time_unit = UNIT_PX;
-		key.freq_pos_unit = UNIT_PX;
+		cmd_flags.time_unit = UNIT_PX;
+		cmd_flags.freq_pos_unit = UNIT_PX;
 		ks_mutex_lock(&d.img.image_mutex);
 		paint_point(NULL, &d.s, 0, PAINT_WHITE, 1, Canvas::wx(2), Canvas::wy(20), 2.f, 0.3f);
 		while (paint_queue_pending() != 0)
@@ -466,7 +468,7 @@ TEST(PaintStroke, RecordedLines)
 	EXPECT_EQ(h.find("0.1     \t640", h.find("0.1     \t640") + 1), std::string::npos) << h;
 
 	// a note name with its padding
-	key.freq_pos_unit = UNIT_NOTE;
+	cmd_flags.freq_pos_unit = UNIT_NOTE;
 	paint_point(NULL, &d.s, 0, PAINT_DARK, 1, Canvas::wx(20), Canvas::wy(50), 4.f, 0.25f);
 	paint_queue_wait_idle();
 	h = d.history();
@@ -478,8 +480,8 @@ TEST(PaintStroke, RecordedLines)
 TEST(PaintStroke, MagnetPlacesTheDab)
 {
 	Canvas d(60, 40);
-	key.time_unit = UNIT_PX;
-	key.freq_pos_unit = UNIT_PX;
+	cmd_flags.time_unit = UNIT_PX;
+	cmd_flags.freq_pos_unit = UNIT_PX;
 	magnet = 1;
 	magnet_x = 33;
 	magnet_y = 12;
@@ -504,9 +506,9 @@ TEST(PaintStroke, ReplayedHistoryGivesTheSameComposite)
 		std::string hist;
 		{
 			Canvas d(1, 1);
-			key.time_unit = u.t;
-			key.freq_pos_unit = u.fp;
-			key.freq_dim_unit = u.fd;
+			cmd_flags.time_unit = u.t;
+			cmd_flags.freq_pos_unit = u.fp;
+			cmd_flags.freq_dim_unit = u.fd;
 			d.rec("Clear image");
 			d.rec("Frequency range 40 Hz - 10000 Hz");
 			d.rec("Time resolution 93 px/s");
@@ -520,7 +522,7 @@ TEST(PaintStroke, ReplayedHistoryGivesTheSameComposite)
 			// a white stroke with harmonics, then a dark and a brighten one
 			harmonics = 1;
 			spray_harmonics = 5;
-			key.stroke_active = 1;
+			image_flags.stroke_active = 1;
 			for (int f = 0; f < 12; f++)
 				paint_point(NULL, &d.s, 0, PAINT_WHITE, f == 0, 130.3f + 13.7f * f, 80.9f + 3.1f * f, 7.3f, 0.437f);
 			harmonics = 0;
@@ -528,7 +530,7 @@ TEST(PaintStroke, ReplayedHistoryGivesTheSameComposite)
 				paint_point(NULL, &d.s, f >= 5, PAINT_DARK, f == 0, 300.f - 9.1f * f, 100.f + 5.3f * f, 3.1f, 0.61f);
 			for (int f = 0; f < 8; f++)
 				paint_point(NULL, &d.s, 0, PAINT_BRIGHTEN, f == 0, 160.f + 11.f * f, 120.f, 5.f, 0.8f);
-			key.stroke_active = 0;
+			image_flags.stroke_active = 0;
 			paint_queue_wait_idle();
 			live = d.composite_hash();
 			hist = d.history();

@@ -1,6 +1,7 @@
 // The rectangle, move and magnet tools, and window-to-image positions.
 #include "canvas.h"
 #include "app/io/archive.h"
+#include "app/io/command_flags.h"
 
 namespace {
 
@@ -184,8 +185,8 @@ TEST(Tools, MoveReplayedFromTheHistory)
 		std::string hist;
 		{
 			Canvas d(1, 1);
-			key.time_unit = u.time_unit;
-			key.freq_dim_unit = u.dim_unit;
+			cmd_flags.time_unit = u.time_unit;
+			cmd_flags.freq_dim_unit = u.dim_unit;
 			d.rec("Clear image");
 			d.rec("Frequency range 110 Hz - 220 Hz");
 			d.rec("Time resolution 50 px/s");

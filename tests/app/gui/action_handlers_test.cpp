@@ -2,10 +2,13 @@
 // on a small document and with none: what each leaves in the layer table, the
 // play position, the view, the option states and the history.
 #include "../app_fixture.h"
+#include "app/graphics/image_flags.h"
 #include "app/gui/action_handlers.h"
 #include "app/gui/frame_loop.h"
 #include "app/gui/image_display.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/shell_globals.h"
 #include "app/io/units.h"
 #include "support/fileio/prefs.h"
@@ -17,7 +20,7 @@
 namespace {
 
 // every slot back to 0, as at start-up
-void reset_key() { new (&key) key_flags_t{}; }
+void reset_key() { new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
 
 std::map<std::string, int> checks;	// the menu checks set, by "menu/label"
 void watch_check(const char *menu, const char *label, int on) { checks[std::string(menu) + "/" + label] = on; }
@@ -193,7 +196,7 @@ TEST(ActionHandlers, LayerSelectionRecordsTheRowsLayer)
 	{
 		Doc d(8, 4, {"A", "B", "C", "D"});
 		d.img.current = c.current;
-		key.relative_selection = c.relative;
+		cmd_flags.relative_selection = c.relative;
 		key.select_layer_row = c.row;
 		d.frame();
 		EXPECT_EQ(key.select_layer_row, 0) << c.name;
@@ -350,12 +353,12 @@ TEST(ActionHandlers, PlayToggleFlipsPauseAndAsksToResume)
 {
 	Doc d;
 	d.s.paused = 1;
-	key.suspend_on = 1;
+	sound_flags.suspend_on = 1;
 	key.play_toggle_req = 1;
 	d.frame();
 	EXPECT_EQ(d.s.paused, 0);
 	// the toggle it asks for is handled later in the same frame
-	EXPECT_EQ(key.suspend_on, 0) << "suspension is lifted when playing starts";
+	EXPECT_EQ(sound_flags.suspend_on, 0) << "suspension is lifted when playing starts";
 	EXPECT_EQ(checks["Options/Suspend Processing"], 0);
 	key.play_toggle_req = 1;
 	d.frame();
@@ -390,10 +393,10 @@ TEST(ActionHandlers, ForceFastAndSmoothExcludeEachOther)
 TEST(ActionHandlers, OptionTogglesRecordTheirLines)
 {
 	struct { const char *name; std::atomic<int> *req, *state; const char *check; const char *on_line; } cases[] = {
-		{"loop", &key.loop_toggle_req, &key.loop_on, "Options/Loop Playback", "Enable loop playback"},
-		{"long block", &key.long_block_toggle_req, &key.long_block_on, "Options/Long Block Duration", "Enable long block duration"},
+		{"loop", &key.loop_toggle_req, &sound_flags.loop_on, "Options/Loop Playback", "Enable loop playback"},
+		{"long block", &key.long_block_toggle_req, &sound_flags.long_block_on, "Options/Long Block Duration", "Enable long block duration"},
 		{"rhythm", &key.rhythm_overlay_toggle_req, &key.rhythm_overlay_on, "View/4/4 Rhythm Overlay", NULL},
-		{"view layer", &key.view_layer_toggle_req, &key.view_layer_only, "Layers/View Current Layer Only", NULL},
+		{"view layer", &key.view_layer_toggle_req, &cmd_flags.view_layer_only, "Layers/View Current Layer Only", NULL},
 	};
 	for (auto &c : cases)
 	{
@@ -443,10 +446,10 @@ TEST(ActionHandlers, HistoryUnitsAreStoredAsTheirNames)
 	pref_file_t saved = pref_def;
 	pref_def = pref_file_t{};
 	pref_set_file_by_path(&pref_def, tmp.path("config.txt").c_str());
-	key.time_unit = UNIT_PX;
-	key.freq_pos_unit = UNIT_NOTE;
-	key.freq_dim_unit = UNIT_PERCENT;
-	key.relative_selection = 1;
+	cmd_flags.time_unit = UNIT_PX;
+	cmd_flags.freq_pos_unit = UNIT_NOTE;
+	cmd_flags.freq_dim_unit = UNIT_PERCENT;
+	cmd_flags.relative_selection = 1;
 
 	history_units_action();	// no request: nothing stored
 	EXPECT_EQ(pref_get_string(&pref_def, "History recording:Time unit", "none"), std::string("none"));
@@ -462,8 +465,8 @@ TEST(ActionHandlers, HistoryUnitsAreStoredAsTheirNames)
 	pref_wait_for_save();
 	free_pref_file(&pref_def);
 	pref_def = saved;
-	key.time_unit = UNIT_SEC;
-	key.freq_pos_unit = UNIT_HZ;
-	key.freq_dim_unit = UNIT_ST;
-	key.relative_selection = 0;
+	cmd_flags.time_unit = UNIT_SEC;
+	cmd_flags.freq_pos_unit = UNIT_HZ;
+	cmd_flags.freq_dim_unit = UNIT_ST;
+	cmd_flags.relative_selection = 0;
 }

@@ -5,9 +5,12 @@
 // window manager on a memory frame buffer.
 #include "../app_fixture.h"
 #include "headless_screen.h"
+#include "app/sound/sound_flags.h"
+#include "app/graphics/image_flags.h"
 #include "app/gui/dialog_analysis.h"
 #include "app/gui/dialog_look.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/io/config.h"
 #include "app/shell_globals.h"
 #include "support/fileio/prefs.h"
@@ -115,7 +118,7 @@ struct AnalWindow : ::testing::Test {
 	void SetUp() override
 	{
 		headless_screen_begin(&screen);
-		new (&key) key_flags_t{};
+		new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{};
 		ASSERT_NE(pref_set_file_by_path(&pref_def, config.c_str()), nullptr);
 		MIN_FREQ = 27.5f, MAX_FREQ = 20000.f, ANAL_PPS = 100.f, ANAL_BPO = 60.f, MIN_BPO = 24.f, TRANSITION_PPS = 100.f;
 	}
@@ -125,7 +128,7 @@ struct AnalWindow : ::testing::Test {
 		on = 0;
 		frame();
 		frame();
-		new (&key) key_flags_t{};
+		new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{};
 		pref_wait_for_save();
 		free_pref_file(&pref_def);
 		headless_screen_end(&screen);
@@ -297,11 +300,11 @@ TEST_F(AnalWindow, TheChannelChoiceIsOneOfMixLeftAndRight)
 	frame();
 	for (auto &c : cases)
 	{
-		key.left_channel_only = c.left;
-		key.right_channel_only = c.right;
+		cmd_flags.left_channel_only = c.left;
+		cmd_flags.right_channel_only = c.right;
 		frame();
-		EXPECT_EQ(key.left_channel_only.load(), c.want_left) << c.left << c.right;
-		EXPECT_EQ(key.right_channel_only.load(), c.want_right) << c.left << c.right;
+		EXPECT_EQ(cmd_flags.left_channel_only.load(), c.want_left) << c.left << c.right;
+		EXPECT_EQ(cmd_flags.right_channel_only.load(), c.want_right) << c.left << c.right;
 	}
 }
 

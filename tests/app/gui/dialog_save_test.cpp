@@ -4,9 +4,12 @@
 // through the window manager, with the native dialogs answered from the environment.
 #include "../app_fixture.h"
 #include "headless_screen.h"
+#include "app/graphics/image_flags.h"
+#include "app/io/command_flags.h"
 #include "app/gui/dialog_look.h"
 #include "app/gui/dialog_save.h"
 #include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/graphics/framebuffer.h"
 #include "support/libraries/platform_linux.h"
 #include "support/gui/input_seam.h"
@@ -25,7 +28,7 @@
 
 namespace {
 
-void reset_key() { new (&key) key_flags_t{}; }
+void reset_key() { new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
 
 // Sets an environment variable for the life of the record
 struct ScopedEnv {
@@ -271,8 +274,8 @@ TEST_F(SaveDoc, ASoundSavedInLiveSynthesisIsRenderedWithoutWaiting)
 	};
 	for (auto &c : cases)
 	{
-		key.live_on = c.live;
-		key.suspend_on = c.suspend;
+		sound_flags.live_on = c.live;
+		sound_flags.suspend_on = c.suspend;
 		std::string path = folder.path(c.name);
 		int radio = strstr(c.name, ".aif") ? SAVE_AIFF : SAVE_WAV;
 		testing::internal::CaptureStderr();
@@ -280,8 +283,8 @@ TEST_F(SaveDoc, ASoundSavedInLiveSynthesisIsRenderedWithoutWaiting)
 		// a renderer waiting for the flags would never return: free it before failing
 		if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
 		{
-			key.live_on = 0;
-			key.suspend_on = 0;
+			sound_flags.live_on = 0;
+			sound_flags.suspend_on = 0;
 			done.wait();
 			testing::internal::GetCapturedStderr();
 			ADD_FAILURE() << c.name << ": the save waited on live synthesis or suspended processing";

@@ -4,6 +4,9 @@
 // labels, and the on-flags through the window manager.
 #include "../app_fixture.h"
 #include "headless_screen.h"
+#include "app/sound/sound_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/io/command_flags.h"
 #include "app/gui/dialog_look.h"
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_about.h"
@@ -28,7 +31,7 @@
 
 namespace {
 
-void reset_key() { new (&key) key_flags_t{}; }
+void reset_key() { new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
 
 TEST(DialogLayouts, EachBuiltInLayoutParsesWithEveryElementItsCodeAddresses)
 {

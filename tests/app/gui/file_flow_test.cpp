@@ -5,6 +5,7 @@
 #include "../app_fixture.h"
 #include "app/gui/file_flow.h"
 #include "app/io/command_path.h"
+#include "app/io/command_flags.h"
 #include <algorithm>
 #include <cstdlib>
 
@@ -19,7 +20,7 @@ struct FlowDoc : AppDoc {
 	{
 		write_tone_wav(tone, 0.25, 8000, {440.}, {0.5});
 		answer("no");
-		for (auto *a : {&key.reopen_req, &key.open_file_req, &key.native_open_req, &key.resume_history_req,
+		for (auto *a : {&key.reopen_req, &key.open_file_req, &cmd_flags.native_open_req, &key.resume_history_req,
 			&key.save_before_close_pending, &key.save_format_open})
 			*a = 0;
 		file_flow = file_flow_t{};
@@ -186,12 +187,12 @@ TEST(FileFlow, CancelledDialogKeepsThePathAndResumesPlayback)
 	snprintf(file_flow.path, sizeof file_flow.path, "%s", d.tone.c_str());
 	d.answer("");	// the dialog is cancelled (and No to saving: there is no document)
 	d.s.paused = 0;
-	key.native_open_req = 1;
+	cmd_flags.native_open_req = 1;
 	int state = 1;
 	d.frame(&state);
 	EXPECT_EQ(std::string(file_flow.path), d.tone);
 	EXPECT_EQ(d.s.paused.load(), 0);
-	EXPECT_EQ(key.native_open_req, 0);
+	EXPECT_EQ(cmd_flags.native_open_req, 0);
 	EXPECT_EQ(d.opens_of(d.tone), 0);
 	d.s.paused = 1;
 }

@@ -4,6 +4,7 @@
 #include "panel_fixture.h"
 #include "app/gui/frame_drawing.h"
 #include "app/gui/key_flags.h"
+#include "app/graphics/image_flags.h"
 #include "app/gui/knob_mappings.h"
 #include "app/io/file_loading.h"
 #include "app/sound/sound_state.h"
@@ -267,9 +268,9 @@ TEST(FrameDrawing, ARedrawRequestRedrawsTheWholeScreen)
 	DrawnPanel p;
 	p.draw_all();
 	memset(p.screen.pixels.data(), 7, 4 * 1000);	// the first row spoilt
-	key.redraw_req = 1;
+	image_flags.redraw_req = 1;
 	p.draw();
-	EXPECT_EQ(key.redraw_req, 0);
+	EXPECT_EQ(image_flags.redraw_req, 0);
 	EXPECT_EQ(p.screen_dirty, 1);
 	EXPECT_TRUE(same_rgb(p.screen.rgb(500, 0), {90, 90, 90, 255}));
 }

@@ -3,7 +3,7 @@
 // acts only on a release over it after a press that began over it.
 #include "app/gui/frame_loop.h"
 #include "app/gui/control_panel.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "support/gui/mouse.h"
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -13,13 +13,13 @@ TEST(FrameLoop, CloseRequestSetsQuit)
 	ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();	// the dummy driver in the tests
 	frame_state_t f;
 	frame_state_init(&f, 1);
-	key.quit = 0;
+	cmd_flags.quit = 0;
 	SDL_Event e{};
 	e.type = SDL_QUIT;
 	ASSERT_EQ(SDL_PushEvent(&e), 1);
 	frame_input(&f);
-	EXPECT_EQ(key.quit, 1);
-	key.quit = 0;
+	EXPECT_EQ(cmd_flags.quit, 1);
+	cmd_flags.quit = 0;
 	SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -45,7 +45,7 @@ TEST(FrameLoop, QuitButtonActsOnAReleaseOverIt)
 	{
 		frame_state_t f;
 		frame_state_init(&f, 1);
-		key.quit = 0;
+		cmd_flags.quit = 0;
 		q.frame = 0;
 		int n = 0;
 		for (const step_t &s : c.steps)
@@ -54,11 +54,11 @@ TEST(FrameLoop, QuitButtonActsOnAReleaseOverIt)
 			mouse.lmb = s.lmb;
 			frame_panel_buttons(&f);
 			EXPECT_EQ(q.frame, s.frame) << c.name << ", frame " << n;
-			EXPECT_EQ(key.quit, s.quit) << c.name << ", frame " << n;
+			EXPECT_EQ(cmd_flags.quit, s.quit) << c.name << ", frame " << n;
 			n++;
 		}
 	}
-	key.quit = 0;
+	cmd_flags.quit = 0;
 	mouse.lmb = -1;
 	ctrl = saved;
 }

@@ -4,7 +4,10 @@
 // equivalents, and the in-window bar's drawing and hit tests.
 #include "../app_fixture.h"
 #include "menu_fixture.h"
+#include "app/sound/sound_flags.h"
+#include "app/graphics/image_flags.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/gui/keyboard_map.h"
 #include "app/gui/menu_actions.h"
 #include "app/gui/menu_drawing.h"
@@ -20,7 +23,7 @@
 #include <string>
 #include <vector>
 
-static void reset_key() { new (&key) key_flags_t{}; }
+static void reset_key() { new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
 
 // A font whose every glyph is a full-ink 6 x 8 cell, so text_width(s) is
 // 6 x length + 3
@@ -44,7 +47,7 @@ struct Menus {
 	explicit Menus(int history_on = 1)
 	{
 		reset_key();
-		key.history_menu_on = history_on;
+		cmd_flags.history_menu_on = history_on;
 		futura16 = font.f;
 		m = menu_init(&menu_count, font.f);
 		menu = m;
@@ -198,17 +201,17 @@ TEST(MenuActions, EachCodeSetsItsSlot)
 	struct { int code; std::atomic<int> *slot; int value; } cases[] = {
 		{1010, &key.new_file_open, 1}, {1020, &key.open_window_open, 1}, {1040, &key.resume_history_req, 1},
 		{1060, &key.save_format_open, 1}, {1061, &key.save_archive_req, 1}, {1070, &key.reopen_req, 1},
-		{1070, &key.open_file_req, 1}, {1080, &key.quit, 1}, {2010, &key.undo_req, 1}, {2020, &key.copy_req, 1},
+		{1070, &key.open_file_req, 1}, {1080, &cmd_flags.quit, 1}, {2010, &key.undo_req, 1}, {2020, &key.copy_req, 1},
 		{2040, &key.erase_mask_req, 1}, {2050, &key.defaults_req, 1}, {2060, &key.crop_duration_open, 1},
-		{3010, &key.loop_toggle_req, 1}, {3020, &key.pause_after_loop_toggle_req, 1}, {3030, &key.live_toggle_req, 1},
+		{3010, &key.loop_toggle_req, 1}, {3020, &key.pause_after_loop_toggle_req, 1}, {3030, &cmd_flags.live_toggle_req, 1},
 		{3040, &key.live_to_file_req, 1}, {3050, &key.live_to_file_suspend_req, 1},
 		{3060, &key.unnormalised_toggle_req, 1}, {3072, &key.stereo_merge_req, 1}, {3080, &key.suspend_toggle_req, 1},
 		{3090, &key.long_block_toggle_req, 1}, {3100, &key.constant_tr_toggle_req, 1},
-		{3110, &key.linear_knob_toggle_req, 1}, {3120, &key.audio_output_open, 1}, {3130, &key.limiter_open, 1},
-		{4010, &key.time_unit, 1}, {4011, &key.time_unit, 2}, {4012, &key.time_unit, 3},
-		{4020, &key.freq_pos_unit, 1}, {4021, &key.freq_pos_unit, 2}, {4022, &key.freq_pos_unit, 4},
-		{4023, &key.freq_pos_unit, 6}, {4030, &key.freq_dim_unit, 1}, {4031, &key.freq_dim_unit, 2},
-		{4032, &key.freq_dim_unit, 5}, {4040, &key.relative_selection, 1}, {4022, &key.units_changed, 1},
+		{3110, &cmd_flags.linear_knob_toggle_req, 1}, {3120, &key.audio_output_open, 1}, {3130, &key.limiter_open, 1},
+		{4010, &cmd_flags.time_unit, 1}, {4011, &cmd_flags.time_unit, 2}, {4012, &cmd_flags.time_unit, 3},
+		{4020, &cmd_flags.freq_pos_unit, 1}, {4021, &cmd_flags.freq_pos_unit, 2}, {4022, &cmd_flags.freq_pos_unit, 4},
+		{4023, &cmd_flags.freq_pos_unit, 6}, {4030, &cmd_flags.freq_dim_unit, 1}, {4031, &cmd_flags.freq_dim_unit, 2},
+		{4032, &cmd_flags.freq_dim_unit, 5}, {4040, &cmd_flags.relative_selection, 1}, {4022, &key.units_changed, 1},
 		{5010, &key.force_fast_toggle_req, 1}, {5020, &key.force_smooth_toggle_req, 1},
 		{5030, &key.rhythm_overlay_toggle_req, 1}, {5040, &key.semitone_overlay_toggle_req, 1},
 		{6080, &key.harmonics_toggle_req, 1}, {6090, &key.magnet_toggle_req, 1}, {7010, &key.invert_req, 1},
@@ -254,7 +257,7 @@ TEST(MenuActions, ToolsRowsAndCodesThatDoNothing)
 	reset_key();
 	menu_do_action(4040);
 	menu_do_action(4040);
-	EXPECT_EQ(key.relative_selection.load(), 0);
+	EXPECT_EQ(cmd_flags.relative_selection.load(), 0);
 	EXPECT_EQ(key.units_changed.load(), 1);
 
 	// "No Layer" selects nothing; Close, Paste and codes no entry carries leave key alone
@@ -326,8 +329,8 @@ TEST(MenuRefresh, HistoryChecksFollowTheUnitActions)
 	}
 	// a position unit no entry stands for leaves its group unchecked
 	Menus t;
-	key.freq_pos_unit = 3;
-	key.time_unit = 1;
+	cmd_flags.freq_pos_unit = 3;
+	cmd_flags.time_unit = 1;
 	refresh_history_menu_checks(menu, menu_count);
 	EXPECT_EQ(checked_in(t, MENU_HISTORY), S{"Time in pixels"});
 	// menu_check on the shell seam reaches the table

@@ -4,12 +4,15 @@
 // decision whether the pixel GUI has the mouse.
 #include "../app_fixture.h"
 #include "menu_fixture.h"
+#include "app/sound/sound_flags.h"
+#include "app/graphics/image_flags.h"
 #include "app/gui/action_handlers.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/frame_loop.h"
 #include "app/gui/image_display.h"
 #include "app/gui/input_bridge.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/gui/knob_mappings.h"
 #include "app/gui/menu_drawing.h"
 #include "app/gui/menu_table.h"
@@ -29,7 +32,7 @@
 
 namespace {
 
-void reset_key() { new (&key) key_flags_t{}; }
+void reset_key() { new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
 
 // Controls of their own: a knob (8, Spray width) centred at (500, 500) and a
 // locked toggle button (32) at (300, 500), the rest hidden
@@ -152,7 +155,7 @@ TEST(PanelMouse, InsideTheDeadRadiusTheKnobStays)
 TEST(PanelMouse, LinearKnobFollowsVerticalMotionAndWarpsAtTheEdge)
 {
 	Panel p;
-	key.linear_knob_on = 1;
+	cmd_flags.linear_knob_on = 1;
 	p.knob().angle = 2.f;
 	p.frame(NULL, 510, 510, 1);
 	ASSERT_EQ(p.f.interaction_mode, MOUSE_CONTROL);
@@ -251,8 +254,8 @@ TEST(PanelMouse, RectangleStrokeRecordsItsCornersInTheHistoryUnits)
 	{
 		Panel p;
 		ImageDoc d;
-		key.time_unit = c.time_unit;
-		key.freq_pos_unit = c.freq_unit;
+		cmd_flags.time_unit = c.time_unit;
+		cmd_flags.freq_pos_unit = c.freq_unit;
 		p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
 		mouse_function = 5;
 		p.frame(&d.s, d.wx(10), d.wy(5), c.buttons);
@@ -285,7 +288,7 @@ TEST(PanelMouse, ReplayedRectangleStrokeMatchesTheSession)
 		{
 			Panel p;
 			ImageDoc d;
-			key.freq_pos_unit = c.freq_unit;
+			cmd_flags.freq_pos_unit = c.freq_unit;
 			p.controls[CTRL_TOOL_INTENSITY].value = 0.75f;
 			mouse_function = 5;
 			p.frame(&d.s, d.wx(10), d.wy(5), 1);
@@ -304,8 +307,8 @@ TEST(PanelMouse, FirstSprayStrokeSetsTheConvolutionCentre)
 {
 	Panel p;
 	ImageDoc d;
-	key.time_unit = UNIT_PX;
-	key.freq_pos_unit = UNIT_PX;
+	cmd_flags.time_unit = UNIT_PX;
+	cmd_flags.freq_pos_unit = UNIT_PX;
 	p.controls[CTRL_SPRAY_WIDTH].value = 10.f;
 	p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
 	mouse_function = 1;

@@ -9,6 +9,8 @@
 #include "app/sound/sound_blocks.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/noise_synthesis.h"
+#include "app/io/command_flags.h"
+#include "app/sound/sound_flags.h"
 #include <algorithm>
 #include <cstdlib>
 
@@ -31,9 +33,9 @@ struct RestartDoc : AppDoc {
 	RestartDoc(int w = 1000, int h = 4)
 	{
 		setenv("MIRAVOLANTEX_DIALOG_ANSWER", "no", 1);
-		key.live_on = 0;
-		key.live_toggle_req = 0;
-		key.long_block_on = 0;
+		sound_flags.live_on = 0;
+		cmd_flags.live_toggle_req = 0;
+		sound_flags.long_block_on = 0;
 		key.lossless_announced = 0;
 		lossless_mode = 0;
 		mouse_function = 0;
@@ -50,7 +52,7 @@ struct RestartDoc : AppDoc {
 		noise_bank_discard(&s);
 		ctrl = saved_ctrl;
 		lossless_mode = 0;
-		key.live_on = 0;
+		sound_flags.live_on = 0;
 		key.lossless_announced = 0;
 		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
 	}
@@ -264,9 +266,9 @@ TEST(SynthesisRestart, LosslessNeedsItsOriginal)
 	synthesis_restart(&d.s, NULL);
 	join_sound_threads(&d.s);
 	EXPECT_EQ(lossless_mode, 0);
-	EXPECT_EQ(key.panel_refresh_req, 1);
+	EXPECT_EQ(cmd_flags.panel_refresh_req, 1);
 	EXPECT_EQ(d.s.length, 100 * SOUND_SAMPLERATE / 100) << "noise synthesis instead";
-	key.panel_refresh_req = 0;
+	cmd_flags.panel_refresh_req = 0;
 
 	// a size differing from the original's turns it off too
 	lossless_mode = 1;
@@ -275,7 +277,7 @@ TEST(SynthesisRestart, LosslessNeedsItsOriginal)
 	EXPECT_EQ(lossless_size_check(&d.s), 1);
 	EXPECT_EQ(lossless_mode, 0);
 	EXPECT_EQ(lossless_size_check(&d.s), 0) << "only while lossless is on";
-	key.panel_refresh_req = 0;
+	cmd_flags.panel_refresh_req = 0;
 	orig_snd = saved_snd;
 	orig_len = saved_len;
 }
@@ -285,13 +287,13 @@ TEST(SynthesisRestart, LiveToggle)
 	// without a document only the flag changes: no sound to resize, no noise made
 	{
 		RestartDoc d(0);
-		key.live_toggle_req = 1;
+		cmd_flags.live_toggle_req = 1;
 		live_synthesis_toggle(&d.s);
-		EXPECT_EQ(key.live_on, 1);
-		EXPECT_EQ(key.live_toggle_req, 0);
-		key.live_toggle_req = 1;
+		EXPECT_EQ(sound_flags.live_on, 1);
+		EXPECT_EQ(cmd_flags.live_toggle_req, 0);
+		cmd_flags.live_toggle_req = 1;
 		live_synthesis_toggle(&d.s);
-		EXPECT_EQ(key.live_on, 0);
+		EXPECT_EQ(sound_flags.live_on, 0);
 		EXPECT_EQ(d.s.band_noise, nullptr);
 		EXPECT_EQ(d.s.length, 0);
 		EXPECT_TRUE(d.commands().empty());
@@ -299,17 +301,17 @@ TEST(SynthesisRestart, LiveToggle)
 	// with one: live on drops the stored sound, off brings it back with its band noise
 	RestartDoc d(100, 4);
 	lossless_mode = 1;
-	key.live_toggle_req = 1;
+	cmd_flags.live_toggle_req = 1;
 	d.s.play_pos = SOUND_SAMPLERATE / 2;	// half a second: column 50
 	live_synthesis_toggle(&d.s);
-	EXPECT_EQ(key.live_on, 1);
+	EXPECT_EQ(sound_flags.live_on, 1);
 	EXPECT_EQ(lossless_mode, 0) << "live synthesis turns lossless off";
 	EXPECT_DOUBLE_EQ(d.s.play_x.load(), 50.);
 	noise_bank_wait(&d.s);
 	EXPECT_EQ(d.s.live_noise_rows, 4);
-	key.live_toggle_req = 1;
+	cmd_flags.live_toggle_req = 1;
 	live_synthesis_toggle(&d.s);
-	EXPECT_EQ(key.live_on, 0);
+	EXPECT_EQ(sound_flags.live_on, 0);
 	EXPECT_EQ(d.s.length, 100 * SOUND_SAMPLERATE / 100);
 	EXPECT_EQ(d.s.play_pos.load(), SOUND_SAMPLERATE / 2);
 	EXPECT_NE(d.s.band_noise, nullptr);
@@ -317,5 +319,5 @@ TEST(SynthesisRestart, LiveToggle)
 	EXPECT_EQ(d.img.refresh.load(), 1);
 	std::vector<std::string> want = {"Synthesis live", "Synthesis noise"};
 	EXPECT_EQ(d.commands(), want);
-	key.panel_refresh_req = 0;
+	cmd_flags.panel_refresh_req = 0;
 }

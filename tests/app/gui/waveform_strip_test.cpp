@@ -4,7 +4,7 @@
 #include "panel_fixture.h"
 #include "app/gui/image_display.h"
 #include "app/gui/waveform_strip.h"
-#include "app/gui/key_flags.h"
+#include "app/graphics/image_flags.h"
 #include "app/shell_globals.h"
 
 // Three bands and a background: rainbow pixels 0..2 are bands 2..0, pixel 3 the background
@@ -139,13 +139,13 @@ TEST(WaveformStrip, EachStartTakesOverTheHandle)
 		doc.comp(x, 25) = 1.f;	// band 2: rainbow pixel 0
 	doc.d.img.display_w = 200;
 	ks_thread_t handle = 0;
-	key.redraw_req = 0;
+	image_flags.redraw_req = 0;
 	for (int i = 0; i < 5; i++)
 		ASSERT_EQ(waveform_thread_start(&handle, &doc.d.s), 1);
 	ks_thread_join_and_null(&handle);
 	// the ones detached while they ran end by themselves
 	waveform_threads_wait();
-	EXPECT_EQ(key.redraw_req.exchange(0), 1);
+	EXPECT_EQ(image_flags.redraw_req.exchange(0), 1);
 	EXPECT_TRUE(doc.is(100, WAVEFORM_H / 2, 0));
 	EXPECT_EQ(doc.d.img.strip_w, 200);
 }

@@ -23,14 +23,15 @@
 #include "app/io/layer_commands.h"
 #include "support/general/hashing.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/sound/sound_flags.h"
 
 namespace {
 
 struct Doc : AppDoc {
 	Doc()
 	{
-		key.live_on = 0;
+		sound_flags.live_on = 0;
 		lossless_mode = 0;
 	}
 };
@@ -310,7 +311,7 @@ TEST_F(ArchiveTest, UnwritableTargetAndMissingFile)
 	build_document(d);
 	EXPECT_EQ(save_archive_status("/proc/no/such/a.mva", &d.s, d.title), EOF);
 	load_archive(path("missing.mva").c_str(), &d.s, d.title, &d.redraw);	// message, menus refreshed
-	EXPECT_EQ(key.archive_loading, 0);
+	EXPECT_EQ(cmd_flags.archive_loading, 0);
 	EXPECT_EQ(d.img.count, 3);
 }
 

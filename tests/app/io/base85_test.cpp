@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "app/io/base85.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ TEST(Base85, EmptyArrayAndNulls)
 TEST(Base85, NothingWrittenWhileLoading)
 {
 	float v = 1.f, *row = &v;
-	key.archive_loading = 1;
+	cmd_flags.archive_loading = 1;
 	std::string s = print_to_string(&row, 1, 1);
-	key.archive_loading = 0;
+	cmd_flags.archive_loading = 0;
 	EXPECT_EQ(s, "");
 }
 

@@ -8,6 +8,8 @@
 #include "app/io/archive.h"
 #include "app/graphics/painting.h"
 #include "support/fileio/tiff.h"
+#include "app/io/command_flags.h"
+#include "app/sound/sound_flags.h"
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -45,9 +47,9 @@ TEST(CommandLineSession, OpenEditSaveReloadAndExport)
 {
 	TempFolder dir("e2e");
 	HistoryIn history(dir);
-	key.archive_loading = 0;
-	key.live_on = 0;
-	key.constant_tr_on = 0;
+	cmd_flags.archive_loading = 0;
+	sound_flags.live_on = 0;
+	cmd_flags.constant_tr_on = 0;
 	lossless_mode = 0;
 	SOUND_SAMPLERATE = 44100;
 	const std::string wav = dir.path("tone.wav"), mva = dir.path("song.mva");

@@ -9,7 +9,8 @@
 #include "app/io/units.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/io/base85.h"
 #include "app/spectral/noise_synthesis.h"
 #include "support/fileio/picture.h"
@@ -28,9 +29,9 @@ struct Doc : AppDoc {
 	Doc()
 	{
 		shell_seam.refresh_ui = count_refresh;
-		key.long_block_on = 0;
-		key.left_channel_only = key.right_channel_only = 0;
-		key.archive_loading = 0;
+		sound_flags.long_block_on = 0;
+		cmd_flags.left_channel_only = cmd_flags.right_channel_only = 0;
+		cmd_flags.archive_loading = 0;
 		refreshes = zoom_controls = 0;
 	}
 	using AppDoc::run;
@@ -347,12 +348,12 @@ TEST(CommandReader, ChannelChoiceIsOneOrBoth)
 {
 	Doc d;
 	d.run("Analysis left channel only");
-	EXPECT_EQ(key.left_channel_only.load(), 1);
+	EXPECT_EQ(cmd_flags.left_channel_only.load(), 1);
 	d.run("Analysis right channel only");
-	EXPECT_EQ(key.left_channel_only.load(), 0);
-	EXPECT_EQ(key.right_channel_only.load(), 1);
+	EXPECT_EQ(cmd_flags.left_channel_only.load(), 0);
+	EXPECT_EQ(cmd_flags.right_channel_only.load(), 1);
 	d.run("Analysis frequency range 30 Hz - 16000 Hz");
-	EXPECT_EQ(key.right_channel_only.load(), 0);
+	EXPECT_EQ(cmd_flags.right_channel_only.load(), 0);
 	EXPECT_EQ(d.s.anal.fmin, 30.f);
 	EXPECT_EQ(d.s.anal.fmax, 16000.f);
 	d.runs({ "Analysis frequency scale 1", "Analysis time resolution 75 px/s", "Analysis pitch resolution 36 px/octave",
@@ -435,12 +436,12 @@ TEST(CommandReader, SaveIsRefusedWhileLoading)
 	TempFolder dir("save_refused");
 	std::string path = dir.path("archive.mva");
 	d.run("Dimensions 2 px x 1 px");
-	key.archive_loading = 1;
+	cmd_flags.archive_loading = 1;
 	testing::internal::CaptureStderr();
 	d.run("Save \"" + path + "\"");
 	EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
 	EXPECT_EQ(access(path.c_str(), F_OK), -1);
-	key.archive_loading = 0;
+	cmd_flags.archive_loading = 0;
 	d.run("Save \"" + path + "\"");
 	EXPECT_EQ(access(path.c_str(), F_OK), 0);
 	EXPECT_STREQ(cmd_reader.save_path, path.c_str());
@@ -488,11 +489,11 @@ TEST(CommandReader, LineLengthAndEarlyEnds)
 	EXPECT_EQ(strlen(d.title), pad.size());
 
 	refreshes = 0;
-	key.quit = 0;
+	cmd_flags.quit = 0;
 	d.run("Quit");
-	EXPECT_EQ(key.quit.load(), 1);
+	EXPECT_EQ(cmd_flags.quit.load(), 1);
 	EXPECT_EQ(refreshes, 0);
-	key.quit = 0;
+	cmd_flags.quit = 0;
 }
 
 TEST(CommandReader, SynthesisModes)
@@ -505,14 +506,14 @@ TEST(CommandReader, SynthesisModes)
 	for (auto &c : cases)
 	{
 		Doc d;
-		key.live_on = c.live_on;
-		key.live_toggle_req = 0;
+		sound_flags.live_on = c.live_on;
+		cmd_flags.live_toggle_req = 0;
 		d.run(c.line);
 		EXPECT_EQ(lossless_mode, c.lossless) << c.line << " live " << c.live_on;
-		EXPECT_EQ(key.live_toggle_req.load(), c.toggle) << c.line << " live " << c.live_on;
+		EXPECT_EQ(cmd_flags.live_toggle_req.load(), c.toggle) << c.line << " live " << c.live_on;
 	}
-	key.live_on = 0;
-	key.live_toggle_req = 0;
+	sound_flags.live_on = 0;
+	cmd_flags.live_toggle_req = 0;
 	lossless_mode = 0;
 }
 
@@ -534,10 +535,10 @@ TEST(CommandReader, DispatchStopsAtTheCommandThatTookTheLine)
 	shell_seam.enable_zoom_control = count_zoom_control;
 	shell_seam.menu_check = menu_check_running_zoom;
 	d.run("Enable loop playback");
-	EXPECT_EQ(key.loop_on.load(), 1);
+	EXPECT_EQ(sound_flags.loop_on.load(), 1);
 	EXPECT_EQ(zoom_controls, 1);	// the nested line's, not a second one for the outer line
 	d.run("Disable loop playback");
-	EXPECT_EQ(key.loop_on.load(), 0);
+	EXPECT_EQ(sound_flags.loop_on.load(), 0);
 	EXPECT_EQ(zoom_controls, 2);
 	psnd = saved;
 }
@@ -561,7 +562,7 @@ TEST(CommandReader, SaveWritesByFileType)
 		for (auto &c : cases)
 		{
 			Doc d;
-			key.live_on = live;	// the sound renders in either mode
+			sound_flags.live_on = live;	// the sound renders in either mode
 			d.runs({ "Frequency range 100 Hz - 3200 Hz", "Time resolution 20 px/s", "Dimensions 30 px x 11 px", "New layer \"a\"" });
 			for (int y = 0; y < 11; y++)
 				for (int x = 0; x < 30; x++)
@@ -618,7 +619,7 @@ TEST(CommandReader, SaveWritesByFileType)
 				free(snd);
 			}
 		}
-	key.live_on = 0;
+	sound_flags.live_on = 0;
 }
 
 TEST(CommandReader, SaveWithoutADocumentSaysSo)

@@ -10,6 +10,7 @@
 #include "app/sound/audio_device.h"
 #include "app/sound/live_synthesis.h"
 #include "support/fileio/prefs.h"
+#include "app/io/command_flags.h"
 #include <cstdlib>
 
 // The application-data folder of this test program, set before anything asks
@@ -29,9 +30,9 @@ static int load_fresh()
 {
 	pref_wait_for_save();
 	free_pref_file(&pref_def);
-	key.live_toggle_req = 0;
-	key.linear_knob_toggle_req = 0;
-	key.linear_knob_on = 0;
+	cmd_flags.live_toggle_req = 0;
+	cmd_flags.linear_knob_toggle_req = 0;
+	cmd_flags.linear_knob_on = 0;
 	int r = config_load();
 	pref_wait_for_save();
 	return r;
@@ -91,8 +92,8 @@ TEST(Config, FirstRunWritesEveryKeyWithItsDefault)
 	// and the globals hold the same defaults
 	EXPECT_EQ(SOUND_SAMPLERATE, 44100);
 	EXPECT_EQ(SOUND_BUFFERLEN, 1024);
-	EXPECT_EQ(key.live_toggle_req, 1);
-	EXPECT_EQ(key.linear_knob_toggle_req, 1);
+	EXPECT_EQ(cmd_flags.live_toggle_req, 1);
+	EXPECT_EQ(cmd_flags.linear_knob_toggle_req, 1);
 	EXPECT_FLOAT_EQ(live_cursor_fps, 20.f);
 	EXPECT_EQ(WAVEFORM_H, 55);
 	EXPECT_FLOAT_EQ(tool_width, 20.f);
@@ -105,11 +106,11 @@ TEST(Config, FirstRunWritesEveryKeyWithItsDefault)
 	EXPECT_FLOAT_EQ(ANAL_PPS, 100.f);
 	EXPECT_FLOAT_EQ(TRANSITION_PPS, 100.f);
 	EXPECT_EQ(MVA_SIZE_LIMIT, 0);
-	EXPECT_EQ(key.history_menu_on, 0);
-	EXPECT_EQ(key.time_unit, UNIT_SEC);
-	EXPECT_EQ(key.freq_pos_unit, UNIT_HZ);
-	EXPECT_EQ(key.freq_dim_unit, UNIT_ST);
-	EXPECT_EQ(key.relative_selection, 0);
+	EXPECT_EQ(cmd_flags.history_menu_on, 0);
+	EXPECT_EQ(cmd_flags.time_unit, UNIT_SEC);
+	EXPECT_EQ(cmd_flags.freq_pos_unit, UNIT_HZ);
+	EXPECT_EQ(cmd_flags.freq_dim_unit, UNIT_ST);
+	EXPECT_EQ(cmd_flags.relative_selection, 0);
 }
 
 TEST(Config, OlderFormatFileIsReplacedByTheDefaults)
@@ -162,8 +163,8 @@ static float intensity() { return tool_intensity; }
 static float harm() { return (float) spray_harmonics; }
 static float rate() { return (float) SOUND_SAMPLERATE; }
 static float cursor_fps() { return live_cursor_fps; }
-static float time_u() { return (float) key.time_unit.load(); }
-static float dim_u() { return (float) key.freq_dim_unit.load(); }
+static float time_u() { return (float) cmd_flags.time_unit.load(); }
+static float dim_u() { return (float) cmd_flags.freq_dim_unit.load(); }
 
 TEST(Config, ValuesOutOfRangeAreClampedOrGiveTheirDefault)
 {
@@ -246,10 +247,10 @@ TEST(Config, OnOffKeysSetTheirRequests)
 		pref_set_string(&pref_def, c.key, c.value);
 		pref_wait_for_save();
 		int r = load_fresh();
-		EXPECT_EQ(key.live_toggle_req, c.live_req) << c.key << " " << c.value;
-		EXPECT_EQ(key.linear_knob_toggle_req, c.linear_req) << c.key << " " << c.value;
+		EXPECT_EQ(cmd_flags.live_toggle_req, c.live_req) << c.key << " " << c.value;
+		EXPECT_EQ(cmd_flags.linear_knob_toggle_req, c.linear_req) << c.key << " " << c.value;
 		EXPECT_EQ(r, c.relative) << c.key << " " << c.value;
-		EXPECT_EQ(key.relative_selection, c.relative) << c.key << " " << c.value;
+		EXPECT_EQ(cmd_flags.relative_selection, c.relative) << c.key << " " << c.value;
 	}
 	start_from_defaults();
 }

@@ -8,7 +8,7 @@
 #include "app/io/document_io.h"
 #include "app/io/sound_files.h"
 #include "app/io/history.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "support/fileio/path.h"
 #include "support/fileio/tiff.h"
 #include "support/memory/alloc.h"
@@ -51,8 +51,8 @@ protected:
 		document_fixture_reset(&img, &s);
 		s.anal.fmin = 1760; s.anal.fmax = 14080; s.anal.pps = 100; s.anal.transition_pps = 100;
 		s.anal.bpo = 3; s.anal.min_bpo = 3; s.anal.logbase = 2;
-		key.left_channel_only = key.right_channel_only = 0;
-		key.view_layer_only = 1;
+		cmd_flags.left_channel_only = cmd_flags.right_channel_only = 0;
+		cmd_flags.view_layer_only = 1;
 		current_doc_directory[0] = 0;
 	}
 	void TearDown() override
@@ -144,7 +144,7 @@ TEST_F(FileReception, OpenTwoSecondSoundMakesTheDocument)
 	EXPECT_FLOAT_EQ(s.fmax, 14080);
 	EXPECT_FLOAT_EQ(s.pps, 100);
 	EXPECT_EQ(s.block_len, init_block_len(s.block_w, NULL, 100.f));
-	EXPECT_EQ(key.view_layer_only.load(), 0);
+	EXPECT_EQ(cmd_flags.view_layer_only.load(), 0);
 	EXPECT_STREQ(input_audio_name, get_filename_from_path(path.c_str()));
 	expect_request_idle();
 
@@ -359,8 +359,8 @@ TEST_F(FileReception, AnalysisSettingsAreRecordedForTheReplay)
 	{
 		s.anal.fmin = 27.5f; s.anal.fmax = 14080; s.anal.pps = 100; s.anal.bpo = 36;
 		s.anal.min_bpo = c.min_bpo; s.anal.transition_pps = 16.3515987f; s.anal.logbase = c.logbase;
-		key.constant_tr_on = c.constant_tr;
-		key.left_channel_only = c.left;
+		cmd_flags.constant_tr_on = c.constant_tr;
+		cmd_flags.left_channel_only = c.left;
 		remove(hist.c_str());
 		print_analysis_commands(&s);
 		ASSERT_NE(cmd_out_file, nullptr);
@@ -390,8 +390,8 @@ TEST_F(FileReception, AnalysisSettingsAreRecordedForTheReplay)
 		EXPECT_EQ(r.anal.transition_pps, s.anal.transition_pps);
 		EXPECT_EQ(r.anal.logbase, c.logbase);
 	}
-	key.constant_tr_on = 0;
-	key.left_channel_only = 0;
+	cmd_flags.constant_tr_on = 0;
+	cmd_flags.left_channel_only = 0;
 	snprintf(history_path, sizeof history_path, "%s", saved_path.c_str());
 }
 
@@ -425,11 +425,11 @@ TEST_F(FileReception, DirectBuilders)
 	ASSERT_NE(f, nullptr);
 	fputs("RIFF\x04\0\0\0WAVEjunk", f);
 	fclose(f);
-	key.native_open_req = 0;
+	cmd_flags.native_open_req = 0;
 	EXPECT_EQ(load_sound(bad.c_str(), &s), 0);
-	EXPECT_EQ(key.native_open_req.load(), 1);
+	EXPECT_EQ(cmd_flags.native_open_req.load(), 1);
 	EXPECT_EQ(img.w, 30) << "the document is unchanged";
-	key.native_open_req = 0;
+	cmd_flags.native_open_req = 0;
 	ASSERT_EQ(load_sound(snd.c_str(), &s), 1);
 	EXPECT_EQ(img.w, 100);
 	EXPECT_EQ(orig_len, 44100);

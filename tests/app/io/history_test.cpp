@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 #include "app/io/history.h"
-#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "support/general/wrappers.h"
 
 namespace {
@@ -106,9 +106,9 @@ TEST_F(HistoryTest, TimeStamps)
 TEST_F(HistoryTest, NotRecordedWhileLoadingOrNegative)
 {
 	rec(-1, "Gamma 1");
-	key.archive_loading = 1;
+	cmd_flags.archive_loading = 1;
 	rec(0, "Gamma 2");
-	key.archive_loading = 0;
+	cmd_flags.archive_loading = 0;
 	EXPECT_EQ(cmd_out_file, nullptr);
 	EXPECT_EQ(read_text_file(hist), "(missing)");
 }

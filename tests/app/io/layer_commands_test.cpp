@@ -14,7 +14,8 @@
 #include "app/graphics/tools.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/memory/alloc.h"
 
 namespace {
@@ -28,8 +29,8 @@ struct Doc : AppDoc {
 	{
 		shell_seam.set_gamma_knob = record_gamma_knob;
 		gamma_knob = -1;
-		key.live_on = 0;
-		key.view_group_only = 0;
+		sound_flags.live_on = 0;
+		image_flags.view_group_only = 0;
 		if (sized)
 			run("Dimensions 8 px x 4 px");
 	}

@@ -4,6 +4,7 @@
 // Constant Time Resolution setting either session has.
 #include "../app_fixture.h"
 #include "app/io/archive.h"
+#include "app/io/command_flags.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(OpenReplay, ReplayedOpenAnalysesAsTheLiveOne)
 			HistoryIn history(folder);
 			AppDoc d;
 			set_analysis(&d.s, c.min_bpo);
-			key.constant_tr_on = c.constant_tr;
+			cmd_flags.constant_tr_on = c.constant_tr;
 			// the file flow of an Open: the settings, then the line, recorded and run
 			print_analysis_commands(&d.s);
 			print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Open \"%s\"", sound.c_str());
@@ -80,7 +81,7 @@ TEST(OpenReplay, ReplayedOpenAnalysesAsTheLiveOne)
 		{
 			AppDoc d;
 			set_other_analysis(&d.s);
-			key.constant_tr_on = 0;
+			cmd_flags.constant_tr_on = 0;
 			replay_lines(lines, &d.s);
 			image_of_t replayed = image_of(d);
 			EXPECT_EQ(replayed.w, live.w);
@@ -94,7 +95,7 @@ TEST(OpenReplay, ReplayedOpenAnalysesAsTheLiveOne)
 			HistoryIn history(folder, "later_history.mva");
 			AppDoc d;
 			set_other_analysis(&d.s);
-			key.constant_tr_on = c.replay_constant_tr;
+			cmd_flags.constant_tr_on = c.replay_constant_tr;
 			std::string text;
 			for (auto &l : lines)
 				text += l + "\n";
@@ -105,7 +106,7 @@ TEST(OpenReplay, ReplayedOpenAnalysesAsTheLiveOne)
 			EXPECT_EQ(replayed.h, live.h);
 			EXPECT_EQ(replayed.hash, live.hash);
 		}
-		key.constant_tr_on = 0;
+		cmd_flags.constant_tr_on = 0;
 	}
 	// the cases do tell the two analyses apart
 	EXPECT_NE(capped.hash, uncapped.hash);

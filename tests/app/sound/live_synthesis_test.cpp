@@ -5,7 +5,7 @@
 #include "app/sound/live_synthesis.h"
 #include "app/sound/noise_bank.h"
 #include "app/fftf.h"
-#include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/spectral/bmsq_kernel.h"
 #include "app/spectral/freq_axis.h"
 #include "support/memory/alloc.h"
@@ -375,7 +375,7 @@ TEST_F(LiveFixture, CallbackChoosesLiveSynthesis)
 	s.norm = 0.f;
 	limiter_set_defaults(&out_limiter);
 	play_keys.loop_held = play_keys.pause_after_loop_on = play_keys.play_backwards = play_keys.cursor_seek_held = 0;
-	key.live_on = 1;
+	sound_flags.live_on = 1;
 	float buf[2 * 64];
 	audio_callback(&s, buf, (int) sizeof buf);
 	EXPECT_GT(buf[0], 0.f);
@@ -389,7 +389,7 @@ TEST_F(LiveFixture, CallbackChoosesLiveSynthesis)
 	audio_callback(&s, buf, (int) sizeof buf);
 	EXPECT_EQ(play_keys.cursor_jump.load(), 0);
 	EXPECT_EQ(s.play_x.load(), 5.);
-	key.live_on = 0;
+	sound_flags.live_on = 0;
 	out_limiter.peak = out_limiter.since_peak = 0.;	// hold nothing over into other tests
 }
 
@@ -406,8 +406,8 @@ TEST_F(LiveFixture, AudioThreadDuringRebuilds)
 	play_keys.loop_held = play_keys.pause_after_loop_on = play_keys.play_backwards = play_keys.cursor_seek_held = 0;
 	play_keys.cursor_jump = 0;
 	limiter_set_defaults(&out_limiter);
-	key.loop_on = 1;
-	key.live_on = 1;
+	sound_flags.loop_on = 1;
+	sound_flags.live_on = 1;
 	std::atomic<int> done{0};
 	std::atomic<int> heard{0};
 	std::thread audio([&] {
@@ -442,8 +442,8 @@ TEST_F(LiveFixture, AudioThreadDuringRebuilds)
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	done = 1;
 	audio.join();
-	key.live_on = 0;
-	key.loop_on = 0;
+	sound_flags.live_on = 0;
+	sound_flags.loop_on = 0;
 	out_limiter.peak = out_limiter.since_peak = 0.;
 	EXPECT_EQ(s.live_noise_rows, 24);
 	EXPECT_EQ(heard.load(), 1);

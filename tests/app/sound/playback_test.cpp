@@ -3,7 +3,7 @@
 #include "app/sound/playback.h"
 #include "app/sound/sound_blocks.h"
 #include "app/io/live_recording.h"
-#include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include <cstdio>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -163,7 +163,7 @@ TEST_F(PlayFixture, StreamSoundAddsTheChosenWay)
 	play_keys.loop_held = play_keys.pause_after_loop_on = play_keys.play_backwards = 0;
 	for (auto &c : cases)
 	{
-		key.live_on = c.live;
+		sound_flags.live_on = c.live;
 		lossless_mode = c.lossless;
 		s.play_pos = 0;
 		s.paused = 0;
@@ -172,7 +172,7 @@ TEST_F(PlayFixture, StreamSoundAddsTheChosenWay)
 		EXPECT_EQ(out[0], c.first) << c.name;
 		EXPECT_EQ(out[1], c.first) << c.name;
 	}
-	key.live_on = 0;
+	sound_flags.live_on = 0;
 	lossless_mode = 0;
 
 	ks_mutex_lock(&s.stream_mutex);

@@ -4,7 +4,7 @@
 #include "app/sound/synth_threads.h"
 #include "app/sound/sound_blocks.h"
 #include "app/spectral/noise_synthesis.h"
-#include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include "support/libraries/platform_linux.h"
 #include "support/memory/alloc.h"
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ struct SynthFixture : ::testing::Test {
 	{
 		end_sound_threads(&s);
 		synth_after_render_hook = NULL;
-		key.suspend_on = 0;
+		sound_flags.suspend_on = 0;
 		free_synth_state(&s);
 		free_sound_blocks(&s);
 		if (img.composite)
@@ -222,7 +222,7 @@ TEST_F(SynthFixture, EndDuringSuspend)
 {
 	make(200, 8);
 	light(3, 1.f);
-	key.suspend_on = 1;
+	sound_flags.suspend_on = 1;
 	ASSERT_EQ(start_sound_threads(&s, 0, 0), 3);
 	end_sound_threads(&s);
 	for (int p = 0; p < s.block_count; p++)
@@ -236,7 +236,7 @@ TEST_F(SynthFixture, EndDuringSuspend)
 		EXPECT_EQ(s.worker_block[i].load(), -1);
 	}
 	EXPECT_EQ(s.stop.load(), 0);
-	key.suspend_on = 0;
+	sound_flags.suspend_on = 0;
 	run(0);	// and a later start renders everything
 	for (int p = 0; p < s.block_count; p++)
 		EXPECT_EQ(status(p), 2);
