@@ -25,7 +25,7 @@ void app_init();
 
 // A document with no image: the layer table and the image's mutexes, the sound
 // state's mutexes, its table of sound blocks, and the axis and analysis
-// parameters from the preference defaults (MIN_FREQ ... of app/shell_globals.h).
+// parameters from the preference defaults (MIN_FREQ ... of app/spectral/analysis_defaults.h).
 // Both records are overwritten whole; s->img becomes img.
 void app_document_init(image_state_t *img, sound_state_t *s);
 // Frees what the document and its commands allocated (layers, image buffers,

@@ -7,13 +7,14 @@
 #include "app/app_init.h"
 #include "app/startup.h"
 #include "app/shell_seam.h"
-#include "app/shell_globals.h"
+#include "app/graphics/window_screen.h"
 #include "app/font/bitmap_font.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
 #include "app/graphics/tools.h"
 #include "app/gui/control_panel.h"
+#include "app/gui/dialogs.h"
 #include "app/gui/file_flow.h"
 #include "app/gui/frame_loop.h"
 #include "app/gui/image_display.h"
@@ -152,6 +153,7 @@ int main(int argc, char **argv)
 	vector_font_load_from_header();
 	gui_col_def = make_colour_hsl_l(1, 0, 220., 0.19, 0.4);
 	text_sel_col = colour_mul(gui_col_def, 0.5);
+	dialogs_register();	// before the first frame runs them
 
 	if (!cmd_flags.quit)
 		frame_loop_run(&frame, &snd);

@@ -1,6 +1,7 @@
 // startup.cpp: see startup.h
 #include "app/startup.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
 #include "app/gui/panel_mouse.h"
 #include "app/gui/waveform_strip.h"
 #include "app/graphics/gamma_jobs.h"
@@ -21,15 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 
-// The window and its screen buffers
-int SCRN_W = 0, SCRN_H = 0;
-uint8_t *sfb0 = NULL, *sfb1 = NULL;
+// The window's size and screen buffers are app/graphics/window_screen.h's,
+// the image view and the pointer app/graphics/image_view.h's
 static size_t sfb_pixels;	// pixels each buffer was made for
-image_state_t palette = {}, gradient = {}, rainbow = {};
-
-// The image view (crop_x .. crop_h) is the display's: app/gui/image_display.cpp
-// The pointer in window pixels, written by the frame loop's input step
-int mouse_ax = 0, mouse_ay = 0;
 
 // The panel's largest bottom margin (the normal layout's) and the image area's
 // fixed parts: 120 pixels left of it, 60 right, 47 above it besides the strip

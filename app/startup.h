@@ -1,8 +1,8 @@
 // startup.h: the editor's start-up and shutdown pieces that main() puts in
 // order: the window and its two screen buffers, the command-line path, and the
-// quitting sequence. The globals of the window (SCRN_W, SCRN_H, sfb0, sfb1,
-// the palette pictures, the image view and the pointer, app/shell_globals.h)
-// are defined here.
+// quitting sequence. It fills the window's globals (SCRN_W, SCRN_H, sfb0,
+// sfb1 and the palette pictures, app/graphics/window_screen.h), which the
+// drawing code below the shell reads.
 //
 //	graphics_init_window_sdl(&sfb0, &sfb1);		// once, after config_load
 //	every frame, after a resize:

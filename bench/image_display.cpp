@@ -10,7 +10,8 @@
 #include "app/gui/image_display.h"
 #include "app/gui/waveform_strip.h"
 #include "app/graphics/image_state.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
 #include "app/sound/sound_state.h"
 #include "bench/bench_clock.h"
 

@@ -11,13 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "app/gui/spray_strokes.h"
 #include "app/gui/image_display.h"
 #include "app/io/command_flags.h"
 #include "app/graphics/image_flags.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
 #include "app/sound/sound_state.h"
 #include "support/memory/alloc.h"
 #include "bench/bench_clock.h"

@@ -16,7 +16,7 @@
 #include "app/gui/frame_drawing.h"
 #include "app/gui/key_flags.h"
 #include "app/io/file_loading.h"
-#include "app/shell_globals.h"
+#include "app/graphics/window_screen.h"
 #include "bench/bench_clock.h"
 
 static const int W = 1920, H = 1080;

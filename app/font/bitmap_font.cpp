@@ -2,9 +2,9 @@
 // See bitmap_font.h. A character c uses glyph c - 32; bytes below 32 count as
 // the space for their width and draw nothing.
 #include "app/font/bitmap_font.h"
-#include "app/io/file_loading.h"
 #include "app/graphics/image_state.h"
-#include "app/shell_globals.h"
+#include "app/graphics/picture_bytes.h"
+#include "app/graphics/window_screen.h"
 #include "support/general/wrappers.h"
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,6 @@
 // gamma_jobs.cpp: gamma and intensity of the current layer, live through a job thread.
 #include "app/graphics/gamma_jobs.h"
 #include "app/graphics/image_state.h"
-#include "app/io/command_reader.h"
-#include "app/io/history.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "support/general/wrappers.h"
@@ -188,10 +186,11 @@ void layer_drag_step(layer_drag_t *d, float knob)
 	start_layer_job(&job);
 }
 
-void layer_drag_end(layer_drag_t *d, float *knob)
+int layer_drag_end(layer_drag_t *d, float *knob, float *applied)
 {
 	if (!d->active)
-		return;
+		return 0;
+	int done = 0;
 	join_layer_job();
 	image_state_t *img = d->s->img;
 	layer_t *l = current_layer(img);
@@ -207,7 +206,8 @@ void layer_drag_end(layer_drag_t *d, float *knob)
 			{
 				gamma_layer(img, from, dst, g / layer_gamma(l));
 				l->gamma = g;
-				print_cmd_and_run(0, 0, d->s, NULL, NULL, "Gamma %g", g);
+				*applied = g;
+				done = 1;
 			}
 			else
 			{
@@ -221,7 +221,8 @@ void layer_drag_end(layer_drag_t *d, float *knob)
 			if (std::isfinite(f))
 			{
 				intensitify_layer(img, from, dst, f);
-				print_cmd_and_run(0, 0, d->s, NULL, NULL, "Multiply layer by %g", f);
+				*applied = f;
+				done = 1;
 			}
 			else
 			{
@@ -234,4 +235,5 @@ void layer_drag_end(layer_drag_t *d, float *knob)
 	free_null_2d((void ***) &d->src, 1);
 	d->active = 0;
 	img->refresh.fetch_or(1);
+	return done;
 }

@@ -2,12 +2,12 @@
 // While a knob turns, every step recomputes the layer from a copy taken when the
 // drag began (so turning back and forth accumulates no rounding), in a job thread
 // of low priority so the frame loop stays responsive. At release the final value
-// is applied on the calling thread and recorded in the history.
+// is applied on the calling thread, for the shell to record (app/gui/recorded_edits.h).
 //
 //	layer_drag_t drag = {};
 //	layer_drag_begin(&drag, psnd, LAYER_DRAG_GAMMA);	// first frame of the drag
 //	layer_drag_step(&drag, knob_value);			// every frame while it turns
-//	layer_drag_end(&drag, &knob_value);			// release: "Gamma %g" recorded
+//	layer_drag_end(&drag, &knob_value, &applied);		// release: the value "Gamma %g" records
 //
 // The caller runs the continuous redraw meanwhile and stops it before the end.
 // gamma_layer and intensitify_layer also serve the "Gamma" and "Multiply layer by"
@@ -64,9 +64,10 @@ void layer_drag_begin(layer_drag_t *d, sound_state_t *s, int kind);
 // knob: for Gamma the knob's gamma, applied as power knob / the layer's gamma; for
 // Layer intensity decibels, applied as factor 2^(dB x 0.1660964), i.e. 10^(dB/20)
 void layer_drag_step(layer_drag_t *d, float knob);
-// Joins the job, applies the final value from the copy and records it: for Gamma the
-// layer's gamma becomes the knob's and "Gamma %g" is recorded; for Layer intensity
-// "Multiply layer by %g" is recorded and *knob goes back to 0 dB. The value applied
-// is the one the line will read back, so replaying the history repeats it to the bit.
-// Frees the copy and asks for a refresh.
-void layer_drag_end(layer_drag_t *d, float *knob);
+// Joins the job and applies the final value from the copy: for Gamma the layer's
+// gamma becomes the knob's, for Layer intensity *knob goes back to 0 dB. The
+// value applied is the one its line ("Gamma %g", "Multiply layer by %g") reads
+// back, so a replay repeats it to the bit. Returns 1 with that value in
+// *applied when the layer changed, 0 when there is nothing to record (no drag,
+// no layer, a value that isn't usable). Frees the copy and asks for a refresh.
+int layer_drag_end(layer_drag_t *d, float *knob, float *applied);

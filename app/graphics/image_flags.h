@@ -21,6 +21,7 @@ struct image_flags_t {
 	std::atomic<int> change_level_pending;	// request: make change_level_value this frame's refresh of the image
 	std::atomic<int> change_level_value;
 	std::atomic<int> redraw_req;		// request: redraw the window
+	std::atomic<int> shift_held;		// state: a Shift key is down (the Move Tool keeps one axis)
 };
 
 extern image_flags_t image_flags;

@@ -1,10 +1,8 @@
 // layer_operations.cpp: whole-layer operations of the Operations menu and the "Operation" lines.
 #include "app/graphics/layer_operations.h"
 #include "app/graphics/image_state.h"
-#include "app/io/layer_commands.h"
-#include "app/io/history.h"
-#include "app/io/units.h"
-#include "app/io/resize_float.h"
+#include "app/spectral/freq_axis.h"
+#include "app/graphics/resize_float.h"
 #include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
 #include "support/math/cpu_functions.h"
@@ -13,6 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+const char *layer_operation_name[OP_COUNT] = {
+	"erase", "invert", "mask invert", "horizontal flip", "vertical flip", "horizontal average",
+	"vertical average", "horizontal curves", "vertical curves", "fill to left", "fill to bottom",
+	"normalisation", "set sum to 1", "horizontal normalisation", "vertical normalisation", "1/x",
+	"square", "square root", "fill white", "fill pink", "fill brown", "group to semitone",
+	"rotation by 90", "rotation by 180", "rotation by 270",
+};
 
 static float **current_data(image_state_t *img)
 {
@@ -636,8 +642,7 @@ static const op_entry_t op_table[] = {
 };
 static_assert(sizeof(op_table) / sizeof(op_table[0]) == OP_COUNT, "one entry per operation");
 
-// s may be NULL for the operations that don't read the frequency axis
-static int run_op(sound_state_t *s, image_state_t *img, int op, int record)
+int layer_operation_on(sound_state_t *s, image_state_t *img, int op)
 {
 	if (img == NULL || op < 0 || op >= OP_COUNT)
 		return 0;
@@ -651,14 +656,12 @@ static int run_op(sound_state_t *s, image_state_t *img, int op, int record)
 		img->refresh.store(3);
 	else if (op_table[op].refresh)
 		img->refresh.fetch_or(1);
-	if (record)
-		print_cmd_and_run(0, 0, s, NULL, NULL, "Operation %s", layer_operation_name[op]);
 	return 1;
 }
 
-int layer_operation(sound_state_t *s, int op, int record)
+int layer_operation(sound_state_t *s, int op)
 {
-	return s ? run_op(s, s->img, op, record) : 0;
+	return s ? layer_operation_on(s, s->img, op) : 0;
 }
 
 //==== Moving a layer in the stack ====
@@ -680,7 +683,7 @@ static int exchange_with_neighbour(image_state_t *img, int direction)
 	return 1;
 }
 
-int layer_move(image_state_t *img, int direction, int record)
+int layer_move(image_state_t *img, int direction)
 {
 	if (img == NULL)
 		return 0;
@@ -690,45 +693,5 @@ int layer_move(image_state_t *img, int direction, int record)
 	if (!moved)
 		return 0;
 	img->refresh.fetch_or(1);
-	if (record)
-		print_cmd_and_run(0, 0, NULL, NULL, NULL, "Move layer %s", direction == 1 ? "up" : "down");
 	return 1;
-}
-
-void move_layer(image_state_t *img, int direction)
-{
-	layer_move(img, direction, 1);
-}
-
-//==== The menu's entries ====
-
-void flip_image(image_state_t *img) { run_op(NULL, img, OP_HFLIP, 1); }
-void vflip_image(image_state_t *img) { run_op(NULL, img, OP_VFLIP, 1); }
-void invert_image(image_state_t *img) { run_op(NULL, img, OP_INVERT, 1); }
-void mask_invert_image(image_state_t *img) { run_op(NULL, img, OP_MASK_INVERT, 1); }
-void layers_normalisation(image_state_t *img) { run_op(NULL, img, OP_NORMALISATION, 0); }
-void layers_set_sum(image_state_t *img) { run_op(NULL, img, OP_SET_SUM, 1); }
-void horz_norm(image_state_t *img) { run_op(NULL, img, OP_HNORM, 1); }
-void vert_norm(sound_state_t *s) { layer_operation(s, OP_VNORM, 1); }
-void div_invert(image_state_t *img) { run_op(NULL, img, OP_RECIPROCAL, 1); }
-void square_layer(image_state_t *img) { run_op(NULL, img, OP_SQUARE, 1); }
-void sqrt_layer(image_state_t *img) { run_op(NULL, img, OP_SQRT, 1); }
-void erase_mask(image_state_t *img) { run_op(NULL, img, OP_ERASE, 1); }
-void fill_white(sound_state_t *s) { layer_operation(s, OP_FILL_WHITE, 1); }
-void fill_pink(sound_state_t *s) { layer_operation(s, OP_FILL_PINK, 1); }
-void fill_brown(sound_state_t *s) { layer_operation(s, OP_FILL_BROWN, 1); }
-void horz_average(image_state_t *img) { run_op(NULL, img, OP_HAVERAGE, 1); }
-void vert_average(sound_state_t *s, image_state_t *img) { run_op(s, img, OP_VAVERAGE, 1); }
-void horz_curves(sound_state_t *s) { layer_operation(s, OP_HCURVES, 1); }
-void vert_curves(sound_state_t *s) { layer_operation(s, OP_VCURVES, 1); }
-void fill_to_left(sound_state_t *s) { layer_operation(s, OP_FILL_LEFT, 1); }
-void fill_to_bottom(sound_state_t *s) { layer_operation(s, OP_FILL_BOTTOM, 1); }
-void group_to_semitone(sound_state_t *s) { layer_operation(s, OP_GROUP_SEMITONE, 1); }
-
-void rotate_image(image_state_t *img, int quarter_turns)
-{
-	int q = quarter_turns & 3;
-	if (q == 0)
-		return;
-	run_op(NULL, img, OP_ROTATE_90 + q - 1, 1);
 }

@@ -1,17 +1,13 @@
-// painting.h: the spray tools and the queue that paints their dabs.
-// While the left or right button is held over the image with a spray tool, the
-// frame loop calls paint_point() once a frame. It records the stroke in the
-// history (the lines a replay reads back: "Draw white spray", "Point size ...",
-// "Units ...", "Point intensity ...", "Harmonics ...", "Lines", then one point
-// line per position) and queues the dab; one consumer thread, started on the
-// first dab and kept, paints the queue onto the current layer, so a slow dab
-// never stalls the frame loop. A recorded stroke replays through
+// painting.h: the spray dabs and the queue that paints them.
+// A stroke under the mouse (app/gui/spray_strokes.h) records its lines and
+// queues one dab a frame with paint_point_queue(); one consumer thread, started
+// on the first dab and kept, paints the queue onto the current layer, so a slow
+// dab never stalls the frame loop. A recorded stroke replays through
 // paint_point_abs() directly (see app/io/layer_commands.h):
 //
 //	image_flags.stroke_active = 1;
-//	paint_point(screen, psnd, 0, PAINT_WHITE, 1, mouse_ax, mouse_ay, width, intensity);
-//	... every frame: paint_point(..., 0, ...) ...
-//	image_flags.stroke_active = 0;			// the drained queue then sets image_flags.stroke_finish_req
+//	paint_point_queue(&dab);		// every frame of the stroke
+//	image_flags.stroke_active = 0;		// the drained queue then sets image_flags.stroke_finish_req
 //
 // A dab is a soft ellipse of weight
 //	g(x, y) = strength * gaussianf(3(x - xc)/rx) * gaussianf(3(y - yc)/ry)
@@ -35,6 +31,12 @@ enum {
 	PAINT_SEGMENT_DABS_MAX = 262144,	// dabs of one stroke segment, partials included, whatever the radii read from a file
 };
 
+// Bounds of stroke settings read from lines or given by the mouse: the Harmonics Modifier paints at most
+// the preference's count of partials, and a tool's dab never spans more than
+// 1.5 x 180 window pixels per image pixel shown
+enum { HARMONICS_MAX = 1024 };
+#define POINT_SIZE_PER_SIDE 270.
+
 #define PAINT_NEW_CLICK_GAIN 0.5641312f	// strength of a stroke's first dab, and the gain of brighten
 
 extern float min_rad;		// smallest dab radius in image pixels (2)
@@ -49,12 +51,6 @@ struct paint_dab_t {
 	int harm_count;		// 0, or the partials to paint
 	int erase, type, new_click;
 };
-
-// One frame of a stroke (main thread). mouse_x, mouse_y are window pixels, size
-// the Spray width knob (window pixels), strength the Tool intensity knob,
-// new_click 1 on the first frame of a press. Records the stroke's lines and
-// queues the dab; nothing when the current layer is a separator or absent.
-void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, int new_click, float mouse_x, float mouse_y, float size, float strength);
 
 // Appends a dab to the queue and wakes the consumer; 1 when queued, 0 when
 // PAINT_QUEUE_MAX dabs are pending and it is dropped. The consumer is started

@@ -3,11 +3,9 @@
 #include "app/graphics/painting.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
-#include "app/gui/key_flags.h"
-#include "app/io/command_flags.h"
-#include "app/io/history.h"
-#include "app/io/units.h"
-#include "app/io/resize_float.h"
+#include "app/graphics/image_flags.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/resize_float.h"
 #include "support/general/wrappers.h"
 #include <cmath>
 #include <cstdio>
@@ -244,10 +242,9 @@ void paint_rect(unsigned char *screen, sound_state_t *s, int mouse_x, int mouse_
 
 //==== Move ====
 
-// With Shift held, keeps only the axis that moved further on screen (vertical on a tie)
-static void axis_lock(image_state_t *img, int *dx, int *dy)
+void move_tool_axis_lock(image_state_t *img, int *dx, int *dy)
 {
-	if (!key.shift_held.load())
+	if (!image_flags.shift_held.load())
 		return;
 	// |display_w dx / (crop_w - 1)| against |display_h dy / (crop_h - 1)|, without dividing
 	double a = fabs((double) *dx) * img->display_w * (double) (crop_h - 1);
@@ -294,7 +291,7 @@ void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy)
 		ks_mutex_unlock(&img->image_mutex);
 		return;
 	}
-	axis_lock(img, &dx, &dy);
+	move_tool_axis_lock(img, &dx, &dy);
 
 	if (status_text)
 	{
@@ -314,58 +311,4 @@ void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy)
 
 	shift_from_undo(img, l->data, dx, dy);
 	ks_mutex_unlock(&img->image_mutex);
-}
-
-// The text of a move of px pixels in unit u that a reader, converting it back to
-// pixels and truncating, takes for px again. "%+g" when that is enough; else the
-// nearest float beyond it that reads right, with every digit. 0 when the unit
-// can't express the move.
-static int move_text(sound_state_t *s, int px, int u, int horizontal, char *text, size_t size)
-{
-	float v = convert_unit(NULL, UNIT_PX, u, s, horizontal, 0, (float) px);
-	if (!std::isfinite(v))
-		return 0;
-	snprintf(text, size, "%+g", v);
-	float w = strtof(text, NULL);
-	for (int i = 0; i < 4096; i++)
-	{
-		float back = convert_unit(NULL, u, UNIT_PX, s, horizontal, 0, w);
-		if (!(fabsf(back) <= 1e9f))
-			return 0;
-		if ((int) back == px)
-		{
-			if (i)
-				snprintf(text, size, "%+.9g", w);
-			return 1;
-		}
-		// conversion lost a little: step away from zero, past the truncation
-		w = nextafterf(w, (fabsf(back) < fabsf((float) px)) == (w >= 0.f) ? INFINITY : -INFINITY);
-	}
-	return 0;
-}
-
-void print_move_tool_cmd(sound_state_t *s, int dx, int dy)
-{
-	if (s == NULL || s->img == NULL || current_pixel_layer(s->img) == NULL)
-		return;
-	axis_lock(s->img, &dx, &dy);
-	int ux = cmd_flags.time_unit, uy = cmd_flags.freq_dim_unit;
-	if (ux != UNIT_PERCENT && ux != UNIT_SEC)
-		ux = UNIT_PX;
-	if (uy != UNIT_PERCENT && uy != UNIT_ST)
-		uy = UNIT_PX;
-	// a replay has to find the same pixels: an axis that can't give them back
-	// (no time resolution, semitones on a linear scale) records pixels
-	char tx[64], ty[64];
-	if (!move_text(s, dx, ux, 1, tx, sizeof tx))
-	{
-		ux = UNIT_PX;
-		snprintf(tx, sizeof tx, "%+d", dx);
-	}
-	if (!move_text(s, -dy, uy, 0, ty, sizeof ty))
-	{
-		uy = UNIT_PX;
-		snprintf(ty, sizeof ty, "%+d", -dy);
-	}
-	print_cmd_and_run(0, 0, s, NULL, NULL, "Move layer %s %s x %s %s", tx, unit_name[ux], ty, unit_name[uy]);
 }

@@ -7,13 +7,14 @@
 //	if (magnet) magnet_coordinates(psnd, psnd->img, mouse_function, mouse_ax, mouse_ay, width);
 //	paint_rect(screen, psnd, mouse_ax, mouse_ay, fine_mode, start_x, start_y, &first, &last, width, intensity);
 //	move_tool_layer(psnd, status, column - start_x, row - start_y);
-//	print_move_tool_cmd(psnd, column - start_x, row - start_y);	// at the release
+//
+// The shell records the finished move (print_move_tool_cmd, app/gui/recorded_edits.h).
 //
 // The rectangle and move tools rewrite the current layer from its undo copy (taken
 // by the frame loop at the press) under image_mutex, so the redraw thread never
 // composites a half-restored layer. All of them do nothing on a separator.
 #pragma once
-#include "app/shell_globals.h"	// the image view, WAVEFORM_H and the pointer (mouse_ax, mouse_ay)
+#include "app/graphics/image_view.h"	// the image view, WAVEFORM_H and the pointer (mouse_ax, mouse_ay)
 
 struct sound_state_t;
 struct image_state_t;
@@ -53,4 +54,6 @@ void paint_rect_abs(unsigned char *screen, sound_state_t *s, int x_a, int y_a, i
 // chars) receives "Moving by ... semitones, ... seconds" (Hz on a linear scale).
 void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy);
 void move_tool_layer_abs(sound_state_t *s, int dx, int dy);	// the same move, no axis lock nor text; takes image_mutex
-void print_move_tool_cmd(sound_state_t *s, int dx, int dy);	// records the finished move, "Move layer %+g %s x %+g %s", up positive
+// With Shift held (image_flags.shift_held), keeps only the axis of (*dx, *dy)
+// that moves further on screen (vertical on a tie); nothing without Shift
+void move_tool_axis_lock(image_state_t *img, int *dx, int *dy);

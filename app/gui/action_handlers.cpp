@@ -1,4 +1,5 @@
 // action_handlers.cpp: see action_handlers.h
+#include "app/gui/recorded_edits.h"
 #include "app/gui/action_handlers.h"
 #include "app/gui/frame_loop.h"
 #include "app/gui/key_flags.h"
@@ -11,7 +12,8 @@
 #include "app/gui/menu_native.h"
 #include "app/gui/menu_refresh.h"
 #include "app/gui/menu_table.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
+#include "app/spectral/analysis_defaults.h"
 #include "app/shell_seam.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/gamma_jobs.h"
@@ -147,7 +149,7 @@ void zoom_action(frame_state_t *f, sound_state_t *s)
 			zoomed = 1;
 		}
 	}
-	else if (key.shift_held)
+	else if (image_flags.shift_held)
 	{
 		if (!(n < 0 && zoom_v <= 1.f))
 		{

@@ -1,5 +1,6 @@
 // dialog_about.cpp: see dialog_about.h
 #include "app/gui/dialog_about.h"
+#include "app/gui/key_flags.h"
 #include "app/graphics/layer_convolution.h"
 #include "support/graphics/colour_spaces.h"
 #include "support/gui/layout_controls.h"
@@ -66,6 +67,8 @@ void dialog_about(sound_state_t *, panel_control_t *, int *, int *dialogs_drew)
 		draw_label_fromlayout(&layout, id, 1);
 	dialog_edit_grid(&layout);
 }
+
+const dialog_row_t about_dialog_row = {&key.about_open, NULL, dialog_about};
 
 lrgb_t dialog_hsl_picker()
 {

@@ -37,6 +37,8 @@ extern const int hsl_layout_elem_count;
 
 // The About window's function
 void dialog_about(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);
+// Its row in the dialogs' table: dialog_about, opened by key.about_open
+extern const dialog_row_t about_dialog_row;
 // Fills the four labels of a parsed About layout from the build's date and
 // time (the compiler's "Mmm dd yyyy" and "hh:mm:ss"); start_opencl returns 0
 // when OpenCL is ready (init_opencl in the program)

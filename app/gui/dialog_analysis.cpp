@@ -3,7 +3,6 @@
 #include "app/gui/dialog_look.h"
 #include "app/io/command_flags.h"
 #include "app/io/config.h"
-#include "app/shell_globals.h"
 #include "app/sound/sound_state.h"
 #include "support/fileio/prefs.h"
 #include "support/general/time.h"

@@ -1,6 +1,7 @@
 // dialog_audio.cpp: see dialog_audio.h
 #include "app/gui/dialog_audio.h"
 #include "app/gui/dialog_look.h"
+#include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/audio_device.h"
@@ -181,6 +182,8 @@ void dialog_limiter(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, 
 	draw_limiter_curve(total > 0. ? lim->sustain / total : 1., gui_layout_elem_comp_area_os(l, LIMITER_CURVE_BOX, xy(0., 0.)));
 	dialog_edit_grid(l);
 }
+
+const dialog_row_t limiter_dialog_row = {&key.limiter_open, NULL, dialog_limiter};
 
 //==== Audio output ====
 
@@ -516,3 +519,5 @@ void dialog_audio_output(sound_state_t *s, panel_control_t *ctrl, int *screen_di
 	}
 	dialog_edit_grid(l);
 }
+
+const dialog_row_t audio_output_dialog_row = {&key.audio_output_open, NULL, dialog_audio_output};

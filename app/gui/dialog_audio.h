@@ -4,7 +4,7 @@
 // chooses the audio driver and the output device, sets the sample rate and
 // the buffer length, and reopens the device (app/sound/audio_device.h).
 //
-//	dialogs_frame registers them from key.limiter_open and key.audio_output_open:
+//	dialogs_frame registers them, through their rows, from key.limiter_open and key.audio_output_open:
 //	window_register(1, (window_func_t) dialog_limiter, NULL, &on, 4, no_parent, s, ctrl, &screen_dirty, &dialogs_drew);
 //
 // The limiter's settings reach the audio callback between two of its buffers
@@ -23,6 +23,7 @@
 struct sound_state_t;
 struct panel_control_t;
 struct dialog_elem_t;
+struct dialog_row_t;
 
 enum {
 	LIMITER_ON_CHECK = 10, LIMITER_THRESHOLD_KNOB = 20, LIMITER_SUSTAIN_KNOB = 30, LIMITER_RELEASE_KNOB = 40,
@@ -65,6 +66,9 @@ extern const int audio_layout_elem_count;
 // The window functions
 void dialog_limiter(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);
 void dialog_audio_output(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);
+// Their rows in the dialogs' table (app/gui/dialog_look.h), opened by key.limiter_open and key.audio_output_open
+extern const dialog_row_t limiter_dialog_row;
+extern const dialog_row_t audio_output_dialog_row;
 
 // The release curve in box (world units): flat for the sustain, which is the
 // fraction start of the box's width, then a half cosine up to the top corner.

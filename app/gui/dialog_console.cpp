@@ -1,5 +1,6 @@
 // dialog_console.cpp: see dialog_console.h
 #include "app/gui/dialog_console.h"
+#include "app/gui/key_flags.h"
 #include "app/io/history.h"
 #include "support/gui/keyboard.h"
 #include "support/general/wrappers.h"
@@ -45,6 +46,9 @@ void dialog_console_root(sound_state_t *s, panel_control_t *ctrl, int *screen_di
 	else if (cur_textedit && cur_textedit == get_textedit_fromlayout(&console_dialog.layout, CONSOLE_EDIT))
 		cur_textedit = NULL;
 }
+
+// F3 toggles the plain flag: the slot follows at once, as others read it
+const dialog_row_t console_dialog_row = {&key.console_open, dialog_console_root, NULL};
 
 void console_run_line(console_dialog_t *c, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, const char *line)
 {

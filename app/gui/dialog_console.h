@@ -4,7 +4,7 @@
 // thread, then kept in the console's own recall list: Up and Down bring back
 // earlier lines into the text edit.
 //
-//	every frame, from dialogs_frame (app/gui/dialog_look.h):
+//	every frame, from dialogs_frame (app/gui/dialog_look.h) through its row:
 //		dialog_console_root(s, ctrl, &screen_dirty, &on, &dialogs_drew);
 //
 // The state lasts for the run of the program. Main thread only.
@@ -35,6 +35,8 @@ extern const int console_layout_elem_count;
 
 // F3 newly down toggles *on; while *on, the console is registered with the window manager
 void dialog_console_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *on, int *dialogs_drew);
+// Its row in the dialogs' table: the root, with key.console_open's flag
+extern const dialog_row_t console_dialog_row;
 // The console's window function
 void dialog_console(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);
 

@@ -1,5 +1,6 @@
 // dialog_crop_duration.cpp: see dialog_crop_duration.h
 #include "app/gui/dialog_crop_duration.h"
+#include "app/gui/key_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/io/history.h"
 #include "app/io/units.h"
@@ -160,3 +161,5 @@ void dialog_crop_duration(sound_state_t *s, panel_control_t *ctrl, int *screen_d
 		"Hold Shift to change slower, Shift+Ctrl even slower. Right-click to enter value. Double-click to reset value.", 16, 140.);
 	dialog_edit_grid(&d->layout);
 }
+
+const dialog_row_t crop_duration_dialog_row = {&key.crop_duration_open, NULL, dialog_crop_duration};

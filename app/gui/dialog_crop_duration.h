@@ -38,6 +38,8 @@ extern const int crop_layout_elem_count;
 
 // The window function
 void dialog_crop_duration(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);
+// Its row in the dialogs' table, opened by key.crop_duration_open
+extern const dialog_row_t crop_duration_dialog_row;
 
 // 1 when s holds an image whose length the conversions can measure
 int crop_has_document(const sound_state_t *s);

@@ -355,3 +355,6 @@ void dialog_import_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dir
 		d->save_wait = 0;
 	}
 }
+
+// a drop opens the window and Load closes it: the slot follows at once
+const dialog_row_t import_dialog_row = {&key.open_window_open, dialog_import_root, NULL};

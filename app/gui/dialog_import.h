@@ -13,7 +13,8 @@
 // request. While a load runs the Open window is not offered (Load can't
 // start a second one); a sound shows the progress window meanwhile.
 //
-//	every frame, before the other dialogs (app/gui/dialog_look.h):
+//	every frame, before the other dialogs (its row comes first in the look's
+//	table, app/gui/dialogs.h):
 //		dialog_import_root(s, ctrl, &screen_dirty, &on, &dialogs_drew);
 //
 // Opening a new project over a document asks whether to save it first
@@ -74,6 +75,8 @@ extern const char import_file_filter[];	// the chooser's filter (description 0x0
 // files, follows the load under way, registers the progress window while a
 // load runs, else the Open window while *on is set
 void dialog_import_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *on, int *dialogs_drew);
+// Its row in the dialogs' table: the root, with key.open_window_open's flag
+extern const dialog_row_t import_dialog_row;
 // The Open window's function (seven pointers)
 void dialog_import(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew,
 	import_job_t *job, int *anal_diag_on, char **path);

@@ -1,14 +1,7 @@
 // dialog_look.cpp: see dialog_look.h
 #include "app/gui/dialog_look.h"
-#include "app/gui/dialog_console.h"
-#include "app/gui/dialog_about.h"
-#include "app/gui/dialog_audio.h"
-#include "app/gui/dialog_crop_duration.h"
-#include "app/gui/dialog_import.h"
 #include "app/gui/dialog_geometry.h"
-#include "app/gui/dialog_new_file.h"
-#include "app/gui/dialog_save.h"
-#include "app/gui/key_flags.h"
+#include "support/general/wrappers.h"
 #include "support/graphics/colour.h"
 #include "support/graphics/colour_spaces.h"
 #include "support/gui/drawing_elements.h"
@@ -98,52 +91,55 @@ void dialog_on_give(dialog_on_t *d)
 		d->slot->store(0);
 }
 
-// In the order the windows are registered; later ones open in front
-static dialog_on_t dialog_on_open = {&key.open_window_open, 0, 0};
-static dialog_on_t dialog_on_console = {&key.console_open, 0, 0};
-static dialog_on_t dialog_on_new_file = {&key.new_file_open, 0, 0};
-static dialog_on_t dialog_on_save = {&key.save_format_open, 0, 0};
-static dialog_on_t dialog_on_about = {&key.about_open, 0, 0};
-static dialog_on_t dialog_on_crop = {&key.crop_duration_open, 0, 0};
-static dialog_on_t dialog_on_audio_output = {&key.audio_output_open, 0, 0};
-static dialog_on_t dialog_on_limiter = {&key.limiter_open, 0, 0};
+// The rows with their flags, in the order the windows are registered
+struct dialog_entry_t {
+	dialog_row_t row;
+	dialog_on_t on;
+};
+static dialog_entry_t dialog_table[DIALOG_ROWS_MAX];
+static int dialog_table_count = 0;
+
+int dialogs_add(const dialog_row_t *row)
+{
+	for (int i = 0; i < dialog_table_count; i++)
+		if (dialog_table[i].row.slot == row->slot)
+			return 1;
+	if (dialog_table_count == DIALOG_ROWS_MAX)
+	{
+		wrfprintf(stderr, "The dialog table is full: only %d dialogs can be added\n", DIALOG_ROWS_MAX);
+		return 0;
+	}
+	dialog_table[dialog_table_count++] = dialog_entry_t{*row, {row->slot, 0, 0}};
+	return 1;
+}
+
+// Before the window manager: a root runs with its flag and its slot follows
+// at once; any other dialog's window is registered while it is on
+static void dialog_entry_frame(dialog_entry_t *e, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
+{
+	const rect_t no_parent = rect(xy(NAN, NAN), xy(NAN, NAN));
+	dialog_on_take(&e->on);
+	if (e->row.root)
+	{
+		e->row.root(s, ctrl, screen_dirty, &e->on.on, dialogs_drew);
+		e->on.slot->store(e->on.on ? 1 : 0);
+	}
+	else if (e->on.on)
+		window_register(1, (window_func_t) e->row.func, NULL, &e->on.on, 4, no_parent, s, ctrl, screen_dirty, dialogs_drew);
+}
 
 void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
 {
-	const rect_t no_parent = rect(xy(NAN, NAN), xy(NAN, NAN));
-	// the Open window first; a drop opens it and Load closes it: the slot follows at once
-	dialog_on_take(&dialog_on_open);
-	dialog_import_root(s, ctrl, screen_dirty, &dialog_on_open.on, dialogs_drew);
-	dialog_on_open.slot->store(dialog_on_open.on ? 1 : 0);
-	dialog_on_take(&dialog_on_console);
-	dialog_console_root(s, ctrl, screen_dirty, &dialog_on_console.on, dialogs_drew);
-	// F3 toggled the plain flag: the slot follows at once, as others read it
-	dialog_on_console.slot->store(dialog_on_console.on ? 1 : 0);
-
-	struct { dialog_on_t *d; window_func_t func; } wins[] = {
-		{&dialog_on_new_file, (window_func_t) dialog_new_file},
-		{&dialog_on_save, (window_func_t) dialog_save_format_all_types},
-		{&dialog_on_about, (window_func_t) dialog_about},
-		{&dialog_on_crop, (window_func_t) dialog_crop_duration},
-		{&dialog_on_audio_output, (window_func_t) dialog_audio_output},
-		{&dialog_on_limiter, (window_func_t) dialog_limiter},
-	};
-	for (auto &w : wins)
-	{
-		dialog_on_take(w.d);
-		if (w.d->on)
-			window_register(1, w.func, NULL, &w.d->on, 4, no_parent, s, ctrl, screen_dirty, dialogs_drew);
-	}
+	for (int i = 0; i < dialog_table_count; i++)
+		dialog_entry_frame(&dialog_table[i], s, ctrl, screen_dirty, dialogs_drew);
 
 	window_manager();
 
-	dialog_on_give(&dialog_on_open);
-	dialog_on_give(&dialog_on_console);
-	int any_open = dialog_on_open.on || dialog_on_console.on;
-	for (auto &w : wins)
+	int any_open = 0;
+	for (int i = 0; i < dialog_table_count; i++)
 	{
-		dialog_on_give(w.d);
-		any_open |= w.d->on;
+		dialog_on_give(&dialog_table[i].on);
+		any_open |= dialog_table[i].on.on;
 	}
 	// A window closed while one of its text edits had the keyboard focus
 	// would keep every key from the panel and the menus: with no window open,

@@ -15,9 +15,14 @@
 //		dialog_edit_grid(&layout);
 //	}
 //
+// The look keeps a table of the dialogs it runs, one row each, which the
+// dialogs fill from above: each dialog file provides its row (its key slot and
+// its window or root function) and dialogs_register() (app/gui/dialogs.h) adds
+// them in their order at start-up, so the look calls no dialog by name.
+//
 // The frame loop calls dialogs_frame() once a frame, after the requests and
-// the input bridge: it toggles the console by F3, registers every open dialog
-// and runs the window manager. Main thread only.
+// the input bridge: it runs the roots (the console's F3 toggle among them),
+// registers every other open dialog and runs the window manager. Main thread only.
 #pragma once
 #include <atomic>
 #include "support/general/xyz.h"
@@ -67,7 +72,25 @@ void dialog_on_take(dialog_on_t *d);	// before registering: the slot opens or cl
 // slot; a slot set while the windows ran (one window opening another) stays
 void dialog_on_give(dialog_on_t *d);
 
-// One frame of the dialogs: the console's F3 toggle, the registration of every
-// open dialog in their fixed order, the window manager, the on-flags back
-// into `key`. Sets *dialogs_drew when a dialog drew.
+// A dialog's row in the look's table. A dialog with a root runs it every
+// frame with its plain flag and registers its windows itself; its slot follows
+// the flag at once, as a drop, Load or F3 change it while others read the
+// slot. A dialog without one has its window function registered while it is on.
+typedef void (*dialog_root_t)(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *on, int *dialogs_drew);
+typedef void (*dialog_window_t)(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);
+struct dialog_row_t {
+	std::atomic<int> *slot;	// the key slot that opens and closes the dialog (app/gui/key_flags.h)
+	dialog_root_t root;	// NULL for a dialog registered by the look
+	dialog_window_t func;	// the window function the look registers; NULL with a root
+};
+inline constexpr int DIALOG_ROWS_MAX = 16;
+// Appends a row: the windows are registered in the order of the rows, later
+// ones open in front. A row whose slot is in the table already is not added
+// again, so the registration may run more than once. 0 with a message when
+// the table is full.
+int dialogs_add(const dialog_row_t *row);
+
+// One frame of the dialogs of the table, in its order: the roots, the
+// registration of every other open dialog, the window manager, the on-flags
+// back into `key`. Sets *dialogs_drew when a dialog drew.
 void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);

@@ -7,7 +7,7 @@
 #include "app/io/command_reader.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
-#include "app/shell_globals.h"
+#include "app/graphics/window_screen.h"
 #include "app/sound/sound_state.h"
 #include "support/gui/layout_controls.h"
 #include "support/gui/layout_geometry.h"
@@ -298,3 +298,5 @@ void dialog_new_file(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty,
 	}
 	dialog_edit_grid(l);
 }
+
+const dialog_row_t new_file_dialog_row = {&key.new_file_open, NULL, dialog_new_file};

@@ -43,6 +43,8 @@ extern const int new_file_layout_elem_count;
 
 // The window function
 void dialog_new_file(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);
+// Its row in the dialogs' table, opened by key.new_file_open
+extern const dialog_row_t new_file_dialog_row;
 // Recomputes the field of each pair that does not lead; a field that does not
 // read as a usable number leaves its dependants as they are
 void update_dialog_new_file_textedits(gui_layout_t *layout, sound_state_t *s, int hor_mode, int vert_mode);

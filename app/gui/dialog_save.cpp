@@ -1,5 +1,6 @@
 // dialog_save.cpp: see dialog_save.h
 #include "app/gui/dialog_save.h"
+#include "app/gui/key_flags.h"
 #include "app/sound/sound_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/io/command_path.h"
@@ -253,6 +254,8 @@ void dialog_save_format_all_types(sound_state_t *s, panel_control_t *ctrl, int *
 		dialog_close();
 	dialog_edit_grid(&d->layout);
 }
+
+const dialog_row_t save_dialog_row = {&key.save_format_open, NULL, dialog_save_format_all_types};
 
 char *save_file_dialog_all_types()
 {

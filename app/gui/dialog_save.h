@@ -54,6 +54,8 @@ extern const int save_layout_elem_count;
 
 // The window function
 void dialog_save_format_all_types(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);
+// Its row in the dialogs' table, opened by key.save_format_open
+extern const dialog_row_t save_dialog_row;
 
 // path as it is when its extension names the format (any case), else with the
 // format's first extension appended ("song" -> "song.wav"): a new string, NULL

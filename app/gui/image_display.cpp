@@ -9,7 +9,9 @@
 #include "app/gui/waveform_strip.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
+#include "app/io/config.h"
 #include "app/shell_seam.h"
 #include "app/sound/sound_state.h"
 #include "support/approximations/fast_float.h"
@@ -22,8 +24,7 @@
 #include <cstring>
 #include <vector>
 
-// The image view, in image pixels, set through change_zoom_mv
-int crop_x = 0, crop_y = 0, crop_w = 1, crop_h = 1;
+// The image view (crop_x .. crop_h, app/graphics/image_view.h) is set through change_zoom_mv
 float zoom_h = 1.f, zoom_v = 1.f, zoom_center_x = 0.f, zoom_center_y = 0.f;
 
 //==== Zoom and crop ====

@@ -2,7 +2,7 @@
 #include "app/gui/input_bridge.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menu_table.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "support/geometry/rect.h"

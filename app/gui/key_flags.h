@@ -14,8 +14,7 @@
 #include <atomic>
 
 struct key_flags_t {
-	// The painting tools and the frame loop
-	std::atomic<int> shift_held;		// state: a Shift key is down
+	// The frame loop
 	std::atomic<int> loading_strip;		// state: a sound is being loaded: each image redraw redraws the waveform strip too
 
 	// The control panel's layout (app/gui/control_panel.h)

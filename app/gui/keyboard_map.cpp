@@ -1,4 +1,5 @@
 // keyboard_map.cpp: see keyboard_map.h
+#include "app/graphics/image_flags.h"
 #include "app/gui/keyboard_map.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menu_native.h"
@@ -28,7 +29,7 @@ static int letter_press(SDL_Keycode k)
 	case SDLK_t: key.layer_off_toggle_req = 1; return 1;
 	case SDLK_u: key.undo_req = 1; return 1;
 	case SDLK_v:
-		if (key.shift_held)
+		if (image_flags.shift_held)
 			key.view_group_toggle_req = 1;
 		else
 			key.view_layer_toggle_req = 1;
@@ -46,7 +47,7 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 		mac_redraw = 1;
 		return 1;
 	case SDLK_SPACE:
-		if (key.shift_held)
+		if (image_flags.shift_held)
 			key.pause_after_loop_toggle_req = 1;
 		else
 			key.play_toggle_req = 1;
@@ -60,7 +61,7 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 	case SDLK_DOWN: key.go_to_start_req = 1; return 1;
 	case SDLK_UP: key.go_to_end_req = 1; return 1;
 	case SDLK_LCTRL: case SDLK_RCTRL: key.ctrl_held = 1; return 1;
-	case SDLK_LSHIFT: case SDLK_RSHIFT: key.shift_held = 1; return 1;
+	case SDLK_LSHIFT: case SDLK_RSHIFT: image_flags.shift_held = 1; return 1;
 	}
 	// Ctrl with a letter is a menu shortcut, not the letter's request: the
 	// entry whose key equivalent it is acts, as choosing it does
@@ -81,7 +82,7 @@ static int key_release(SDL_Keycode k)
 	case SDLK_RIGHT: key.step_forward_held = 0; return 1;
 	case SDLK_LEFT: key.step_back_held = 0; return 1;
 	case SDLK_LCTRL: case SDLK_RCTRL: key.ctrl_held = 0; return 1;
-	case SDLK_LSHIFT: case SDLK_RSHIFT: key.shift_held = 0; return 1;
+	case SDLK_LSHIFT: case SDLK_RSHIFT: image_flags.shift_held = 0; return 1;
 	}
 	return 0;
 }

@@ -3,7 +3,7 @@
 #include "app/gui/knob_mappings.h"
 #include "app/gui/control_panel.h"
 #include "app/graphics/image_state.h"
-#include "app/shell_globals.h"
+#include "app/spectral/analysis_defaults.h"
 #include "app/sound/sound_state.h"
 #include <cmath>
 #include <cstdio>

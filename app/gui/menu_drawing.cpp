@@ -2,7 +2,7 @@
 #include "app/gui/menu_drawing.h"
 #include "app/gui/menu_table.h"
 #include "app/gui/menu_native.h"
-#include "app/shell_globals.h"
+#include "app/graphics/window_screen.h"
 #include "app/startup.h"
 #include "app/io/file_loading.h"
 #include "support/graphics/screen.h"

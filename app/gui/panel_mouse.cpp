@@ -1,4 +1,6 @@
 // panel_mouse.cpp: see panel_mouse.h
+#include "app/gui/spray_strokes.h"
+#include "app/gui/recorded_edits.h"
 #include "app/gui/panel_mouse.h"
 #include "app/gui/action_handlers.h"
 #include "app/gui/control_panel.h"
@@ -13,7 +15,9 @@
 #include "app/gui/menu_drawing.h"
 #include "app/gui/menu_native.h"
 #include "app/gui/menu_table.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
+#include "app/io/config.h"
 #include "app/shell_seam.h"
 #include "app/graphics/gamma_jobs.h"
 #include "app/graphics/image_state.h"
@@ -534,7 +538,7 @@ static int layer_knob_drag(frame_state_t *f, sound_state_t *s)
 	if (pm.drag.active && f->interaction_mode != MOUSE_CONTROL)
 	{
 		redraw_thread_stop(s);
-		layer_drag_end(&pm.drag, &c->value);
+		layer_drag_release(&pm.drag, &c->value);
 		if (knob == CTRL_LAYER_INTENSITY)
 			c->angle = value_to_angle(CTRL_LAYER_INTENSITY, c->value);
 		refresh_knobs(ctrl, NULL);

@@ -2,7 +2,7 @@
 // See pixel_blit.h.
 #include "app/gui/pixel_blit.h"
 #include "app/graphics/image_state.h"
-#include "app/shell_globals.h"
+#include "app/graphics/window_screen.h"
 #include <algorithm>
 #include <emmintrin.h>
 #include <cstring>

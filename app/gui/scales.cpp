@@ -4,7 +4,8 @@
 #include "app/gui/control_panel.h"
 #include "app/graphics/image_state.h"
 #include "app/io/units.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/io/history.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
 #include "app/shell_seam.h"
 #include "app/sound/noise_bank.h"
 #include "app/sound/sound_blocks.h"

@@ -6,8 +6,9 @@
 #include "app/sound/sound_flags.h"
 #include "app/gui/pixel_blit.h"
 #include "app/graphics/image_state.h"
-#include "app/io/resize_float.h"
-#include "app/shell_globals.h"
+#include "app/graphics/resize_float.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
 #include "app/sound/sound_state.h"
 #include "support/general/time.h"
 #include <algorithm>

@@ -48,11 +48,6 @@ void cut_utf8_text(char *text, size_t max)
 	text[n] = '\0';
 }
 
-static int is_note_text(const char *text)
-{
-	return text[0] >= 'A' && text[0] <= 'G';
-}
-
 // A plain decimal number or a time written h:mm:ss / m:ss, nothing else: a width
 // read by parse_timestamp would otherwise turn any text into 0 seconds.
 static int is_time_text(const char *text)
@@ -65,30 +60,7 @@ static int is_time_text(const char *text)
 	return strpbrk(p, "0123456789") != NULL;
 }
 
-// Pixels of an expression and its unit on the given axis; vertical values may be note names
-static int value_to_px_on_axis(const char *value, const char *unit, const unit_axis_t *axis, int horizontal, float *px)
-{
-	char text[CMD_WORD_SIZE];
-	snprintf(text, sizeof(text), "%s", value);
-	float v;
-	if (!horizontal && is_note_text(text))
-		v = convert_unit_on_axis(text, UNIT_NOTE, UNIT_PX, axis, 0, 0, 0.f);
-	else
-		v = convert_unit_on_axis(text, identify_unit(unit), UNIT_PX, axis, horizontal, 0, 0.f);
-	if (!std::isfinite(v))
-	{
-		wrfprintf(stderr, "The value \"%s %s\" is not a valid %s position\n", value, unit, horizontal ? "horizontal" : "vertical");
-		return 0;
-	}
-	*px = v;
-	return 1;
-}
-
-int cmd_value_to_px(const char *value, const char *unit, sound_state_t *s, int horizontal, float *px)
-{
-	unit_axis_t axis = unit_axis_of(s);
-	return value_to_px_on_axis(value, unit, &axis, horizontal, px);
-}
+static_assert((int) CMD_WORD_SIZE <= (int) UNIT_VALUE_TEXT_SIZE, "a word of a line converts whole");
 
 // Frees the image and its layers, keeping the original image and sound. The caller
 // holds the image, transposed and live-image mutexes.

@@ -100,4 +100,4 @@ extern char current_doc_directory[4096];	// folder of the current document: rela
 void run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line);
 
 // Helpers for command functions
-int cmd_value_to_px(const char *value, const char *unit, sound_state_t *s, int horizontal, float *px);	// expression + unit (vertical: a note name allowed) to pixels; 0 and a message when not finite
+// A value and its unit to pixels: cmd_value_to_px, app/io/units.h

@@ -5,9 +5,10 @@
 #include "app/io/layer_commands.h"
 #include "app/graphics/painting.h"
 #include "app/io/command_flags.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
 #include "app/sound/audio_device.h"
 #include "app/sound/live_synthesis.h"
+#include "app/spectral/analysis_defaults.h"
 #include "support/fileio/dir.h"
 #include "support/fileio/file_management.h"
 #include "support/fileio/open.h"
@@ -18,10 +19,8 @@
 #include <cstring>
 
 // The start-up values, as a first run has them until config_load reads the file
-int WAVEFORM_H = 55;
-float MIN_FREQ = 27.5f, MAX_FREQ = 20000.f;
-float ANAL_PPS = 100.f, TRANSITION_PPS = 100.f;
-float ANAL_BPO = 60.f, MIN_BPO = 24.f;
+// (the analysis defaults start in app/spectral/analysis_defaults.cpp, the
+// waveform strip's height in app/graphics/image_view.cpp)
 float tool_width = 20.f, tool_intensity = 0.25f;
 int MVA_SIZE_LIMIT = 0;
 

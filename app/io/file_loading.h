@@ -20,30 +20,11 @@
 // "Open" or "Import" line, whose replay loads again). A load that gave nothing
 // (missing file, undecodable data) leaves the document as it was.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include "support/general/int_types.h"
 #include "support/general/xyz.h"
-#include "support/general/threading.h"
-#include "app/spectral/analysis.h"
-
-struct load_request_t
-{
-	std::atomic<int> done;		// 1 when a result waits to be taken in
-	int import;			// 1 "Import" (new layer), 0 "Open" (new document)
-	int h_mode, v_mode;		// per axis: 0 crop, 1 fit, 2 extend
-	analysis_params_t anal;		// the sound state's analysis parameters when the request was filled
-	int constant_tr;		// Constant Time Resolution Analysis for this load
-	float **image;			// the loaded image (contiguous rows), size or target_size
-	float **orig_image;		// opened sound: a copy of the analysed image
-	float *samples;			// opened sound: the samples at SOUND_SAMPLERATE
-	uint8 *rgba;			// opened picture other than TIFF: its colours without luminosity
-	xyi_t target_size;		// size the image must have; zero for "Open"
-	xyi_t size;			// size of the decoded image
-	size_t sample_count;
-	char path[4096];
-	ks_thread_t thread;
-};
+#include "app/sound/load_request.h"
+#include "app/graphics/picture_bytes.h"	// load_image_mv, the reader of the pictures opened here and of the interface's
 
 struct sound_state_t;
 struct image_state_t;
@@ -52,7 +33,6 @@ extern char input_audio_name[2048];	// file name of the last sound opened (the l
 
 char *resolve_open_path(const char *path, char *out, const char *folder);	// out: 4096 bytes
 int load_file_isolated_thread(load_request_t *req);	// -1 for an archive or a request not yet taken, else 0
-uint8 *load_image_mv(const char *path, int *w, int *h, int grey);	// RGBA (grey 0) or grey bytes (grey 1); NULL when unreadable
 // Adds src into the zeroed dst with blit_scale_float (flat-top resampling): fit
 // axes scaled by (dst - 1) / (src - 1), others 1:1; what lies past dst is cut
 void scale_to_layer(float **dst, xyi_t dst_size, float **src, xyi_t src_size, xyi_t modes);

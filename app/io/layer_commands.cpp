@@ -23,14 +23,6 @@
 #define Q "%2049[^\"]"
 #define REST "%2049[^\n]"
 
-const char *layer_operation_name[OP_COUNT] = {
-	"erase", "invert", "mask invert", "horizontal flip", "vertical flip", "horizontal average",
-	"vertical average", "horizontal curves", "vertical curves", "fill to left", "fill to bottom",
-	"normalisation", "set sum to 1", "horizontal normalisation", "vertical normalisation", "1/x",
-	"square", "square root", "fill white", "fill pink", "fill brown", "group to semitone",
-	"rotation by 90", "rotation by 180", "rotation by 270",
-};
-
 stroke_state_t stroke_state;
 
 void stroke_state_reset()
@@ -393,7 +385,7 @@ int cmd_operation(cmd_line_t *c)
 	// archives up to version 1.1 called brown noise pink
 	int run = op == OP_FILL_PINK && cmd_reader.doc_version <= 1.1f ? OP_FILL_BROWN : op;
 	// the line is in the history already, or being replayed from it
-	layer_operation(c->s, run, 0);
+	layer_operation(c->s, run);
 	return 0;
 }
 
@@ -414,7 +406,7 @@ int cmd_move(cmd_line_t *c)
 
 	if (strcmp(word(2), "up") == 0 || strcmp(word(2), "down") == 0)
 	{
-		if (!layer_move(img, word(2)[0] == 'u' ? 1 : -1, 0))
+		if (!layer_move(img, word(2)[0] == 'u' ? 1 : -1))
 			wrfprintf(stderr, "\"%s\" not done: the current layer is already at the %s\n", c->line, word(2)[0] == 'u' ? "top" : "bottom");
 		return 0;
 	}

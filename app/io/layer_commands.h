@@ -19,26 +19,15 @@
 // paint_rect_abs, move_tool_layer_abs), and each takes image_mutex itself. The
 // panel's gamma knob is the shell's, set through shell_seam.set_gamma_knob.
 #pragma once
+#include "app/graphics/layer_operations.h"	// the OP_ codes and their names
+#include "app/graphics/painting.h"	// the bounds of stroke settings
 
 struct sound_state_t;
 struct image_state_t;
 struct cmd_line_t;
 
-// The whole-layer operations of "Operation %s", by index into layer_operation_name
-enum {
-	OP_ERASE = 0, OP_INVERT, OP_MASK_INVERT, OP_HFLIP, OP_VFLIP, OP_HAVERAGE, OP_VAVERAGE,
-	OP_HCURVES, OP_VCURVES, OP_FILL_LEFT, OP_FILL_BOTTOM, OP_NORMALISATION, OP_SET_SUM,
-	OP_HNORM, OP_VNORM, OP_RECIPROCAL, OP_SQUARE, OP_SQRT, OP_FILL_WHITE, OP_FILL_PINK,
-	OP_FILL_BROWN, OP_GROUP_SEMITONE, OP_ROTATE_90, OP_ROTATE_180, OP_ROTATE_270,
-	OP_COUNT
-};
-extern const char *layer_operation_name[OP_COUNT];
-
-// Bounds of stroke settings read from lines: the Harmonics Modifier paints at most
-// the preference's count of partials, and a tool's dab never spans more than
-// 1.5 x 180 window pixels per image pixel shown
-enum { HARMONICS_MAX = 1024 };
-#define POINT_SIZE_PER_SIDE 270.
+// The bounds of stroke settings (HARMONICS_MAX, POINT_SIZE_PER_SIDE) are the
+// paint queue's, app/graphics/painting.h
 
 // The reader state of strokes and rectangles, persisting from line to line
 struct stroke_state_t {

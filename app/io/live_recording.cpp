@@ -1,5 +1,6 @@
 // live_recording.cpp: see live_recording.h
 #include "app/io/live_recording.h"
+#include "app/sound/live_output_ring.h"
 #include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
 
@@ -14,19 +15,11 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the WAV data is writte
 
 namespace {
 
-enum { RING_FRAMES = 1 << 20 };		// about 24 s at 44100 Hz: the main loop drains it many times a second
 const uint64_t MAX_FRAMES = (0xFFFFFFFFULL - 36) / 8;	// what the 32-bit sizes of the header can describe
 
+// What the audio thread shares is in the ring (app/sound/live_output_ring.h)
 struct recording_t {
-	// shared with the audio thread
-	float *ring;			// RING_FRAMES stereo frames; written by push, read by the drain
-	std::atomic<uint64_t> head;	// frames pushed (written by the audio thread)
-	std::atomic<uint64_t> tail;	// frames drained (written by the main thread)
-	std::atomic<int> active;	// the ring may be written
-	std::atomic<int> suspended;
-	std::atomic<int> in_push;	// audio threads inside live_recording_push
-	std::atomic<uint64_t> dropped;
-	std::atomic<uint64_t> written;	// frames in the file
+	std::atomic<uint64_t> written;	// frames in the file (written by the main thread)
 
 	// main thread only
 	FILE *f;
@@ -60,48 +53,33 @@ void wav_header(uint8_t *h, uint64_t frames, int rate)
 	wr_le32(&h[40], d);
 }
 
+// The ring's writer: frames appended to the file, counted even when cut short
+int write_frames(const float *stereo, uint64_t frames, void *)
+{
+	int ok = fwrite(stereo, sizeof(float) * 2, frames, rec.f) == frames;
+	rec.written.fetch_add(frames, std::memory_order_relaxed);
+	return ok;
+}
+
 // Moves what the ring holds into the file; 0 when writing failed
 int drain()
 {
-	uint64_t t = rec.tail.load(std::memory_order_relaxed);
-	const uint64_t h = rec.head.load(std::memory_order_acquire);
-	uint64_t keep = h - t, room = MAX_FRAMES - rec.written.load(std::memory_order_relaxed);
-	if (keep > room)
+	uint64_t over = 0;
+	int ok = live_output_ring_drain(MAX_FRAMES - rec.written.load(std::memory_order_relaxed), write_frames, NULL, &over);
+	if (over)
 	{
 		if (!rec.full_reported)
 			wrfprintf(stderr, "The recording %s reached the 4 GiB a WAV file can hold; the rest isn't kept\n", rec.path);
 		rec.full_reported = 1;
-		rec.dropped.fetch_add(keep - room);
-		keep = room;
 	}
-	int ok = 1;
-	while (keep && ok)
-	{
-		uint64_t at = t % RING_FRAMES;
-		uint64_t n = keep < RING_FRAMES - at ? keep : RING_FRAMES - at;
-		ok = fwrite(&rec.ring[at * 2], sizeof(float) * 2, n, rec.f) == n;
-		rec.written.fetch_add(n, std::memory_order_relaxed);
-		t += n;
-		keep -= n;
-	}
-	// what was beyond the file's room is let go with the rest
-	rec.tail.store(h, std::memory_order_release);
 	return ok;
-}
-
-// Stops the audio thread from touching the ring and waits until it has left it
-void stop_pushing()
-{
-	rec.active.store(0);
-	while (rec.in_push.load())
-		usleep(100);
 }
 
 int finish()
 {
 	if (rec.f == NULL)
 		return 0;
-	stop_pushing();
+	live_output_ring_close();
 	int ok = drain();
 	uint8_t h[44];
 	wav_header(h, rec.written.load(), rec.rate);
@@ -119,8 +97,7 @@ int finish()
 		wrfprintf(stderr, "The recording %s could not be written whole; nothing was saved\n", rec.path);
 		remove(rec.tmp);
 	}
-	free(rec.ring);
-	rec.ring = NULL;
+	live_output_ring_free();
 	return ok;
 }
 
@@ -142,31 +119,26 @@ int start(const char *path, int suspend)
 		return 0;
 	}
 	snprintf(rec.tmp, sizeof rec.tmp, "%s.part", path);
-	rec.ring = (float *) malloc(sizeof(float) * 2 * RING_FRAMES);
-	rec.f = rec.ring ? fopen(rec.tmp, "wb") : NULL;
+	int have_ring = live_output_ring_alloc();
+	rec.f = have_ring ? fopen(rec.tmp, "wb") : NULL;
 	uint8_t h[44];
 	wav_header(h, 0, SOUND_SAMPLERATE);
 	if (rec.f == NULL || fwrite(h, 1, sizeof h, rec.f) != sizeof h)
 	{
-		wrfprintf(stderr, "Can't record into %s: %s\n", rec.tmp, rec.ring ? strerror(errno) : "not enough memory");
+		wrfprintf(stderr, "Can't record into %s: %s\n", rec.tmp, have_ring ? strerror(errno) : "not enough memory");
 		if (rec.f)
 		{
 			fclose(rec.f);
 			remove(rec.tmp);
 		}
 		rec.f = NULL;
-		free(rec.ring);
-		rec.ring = NULL;
+		live_output_ring_free();
 		return 0;
 	}
 	rec.rate = SOUND_SAMPLERATE;
 	rec.full_reported = 0;
-	rec.head.store(0);
-	rec.tail.store(0);
-	rec.dropped.store(0);
 	rec.written.store(0);
-	rec.suspended.store(suspend ? 1 : 0);
-	rec.active.store(1);
+	live_output_ring_open(suspend);
 	return 1;
 }
 
@@ -184,46 +156,18 @@ int save_sound_live(const char *path, int suspend, int action)
 		return finish();
 	if (rec.f == NULL)
 		return 0;
-	rec.suspended.store(suspend ? 1 : 0);
+	live_output_ring_suspend(suspend);
 	if (!drain())
 	{
 		wrfprintf(stderr, "Writing the recording %s failed; it stops here\n", rec.tmp);
-		stop_pushing();
+		live_output_ring_close();
 		fclose(rec.f);
 		rec.f = NULL;
 		remove(rec.tmp);
-		free(rec.ring);
-		rec.ring = NULL;
+		live_output_ring_free();
 		return 0;
 	}
 	return 1;
-}
-
-void live_recording_push(const float *stereo, int frames)
-{
-	if (stereo == NULL || frames <= 0)
-		return;
-	rec.in_push.fetch_add(1);
-	if (rec.active.load() && !rec.suspended.load(std::memory_order_relaxed))
-	{
-		uint64_t h = rec.head.load(std::memory_order_relaxed);
-		uint64_t t = rec.tail.load(std::memory_order_acquire);
-		uint64_t n = RING_FRAMES - (h - t);
-		if (n > (uint64_t) frames)
-			n = frames;
-		rec.dropped.fetch_add(frames - n, std::memory_order_relaxed);
-		for (uint64_t done = 0; done < n; )
-		{
-			uint64_t at = (h + done) % RING_FRAMES;
-			uint64_t k = n - done;
-			if (k > RING_FRAMES - at)
-				k = RING_FRAMES - at;
-			memcpy(&rec.ring[at * 2], &stereo[done * 2], sizeof(float) * 2 * k);
-			done += k;
-		}
-		rec.head.store(h + n, std::memory_order_release);
-	}
-	rec.in_push.fetch_sub(1);
 }
 
 int live_recording_active()
@@ -238,5 +182,5 @@ uint64_t live_recording_frames()
 
 uint64_t live_recording_dropped()
 {
-	return rec.dropped.load(std::memory_order_relaxed);
+	return live_output_ring_dropped();
 }

@@ -1,13 +1,13 @@
 // live_recording.h: saving what the listener hears to a sound file.
-// The audio callback hands each output buffer to live_recording_push(), which
-// only copies it into a ring allocated beforehand (no allocation, no file, no
-// lock); the main loop moves the ring into the file once per frame. The file is
-// a 32-bit float stereo WAV at SOUND_SAMPLERATE, written beside its target
-// ("<path>.part") and renamed over it when the recording ends, so an unfinished
-// recording never replaces a file.
+// The audio callback hands each output buffer to live_output_ring_push()
+// (app/sound/live_output_ring.h), which only copies it into a ring allocated
+// beforehand (no allocation, no file, no lock); the main loop moves the ring
+// into the file once per frame. The file is a 32-bit float stereo WAV at
+// SOUND_SAMPLERATE, written beside its target ("<path>.part") and renamed over
+// it when the recording ends, so an unfinished recording never replaces a file.
 //
 //	save_sound_live("take.wav", 0, 1);	// main thread: start recording
-//	live_recording_push(out, frames);	// audio callback, every buffer
+//	live_output_ring_push(out, frames);	// audio callback, every buffer
 //	save_sound_live(NULL, 0, 0);		// main loop, every frame: write what came
 //	save_sound_live(NULL, 1, 0);		// suspend (the output is not kept) ...
 //	save_sound_live(NULL, 0, -1);		// finish, as the program does when it quits
@@ -21,10 +21,6 @@
 // and renames the file into place; nothing when no recording runs.
 // Returns 1 when the action was done, 0 (message) when it failed or had nothing to act on.
 int save_sound_live(const char *path, int suspend, int action);
-
-// Audio thread: copies frames stereo frames (interleaved floats) into the ring
-// while a recording runs and isn't suspended; what doesn't fit is dropped and counted.
-void live_recording_push(const float *stereo, int frames);
 
 int live_recording_active();		// 1 while a recording runs
 uint64_t live_recording_frames();	// frames written to the file so far

@@ -1,5 +1,4 @@
 #include "app/io/sound_aiff.h"
-#include "app/io/sound_files.h"
 #include "app/io/sound_pcm.h"
 #include "app/io/sound_bytes.h"
 #include "support/general/wrappers.h"

@@ -14,8 +14,8 @@
 // the name is searched in the bytes after the last chunk walked. A file shorter than its COMM
 // chunk says gives the whole frames present; a file that can't be read gives
 // NULL, 0 frames and one message line.
-// The float writer, save_sound_aiff_fl32_file (AIFC "fl32"), is declared with
-// the other writers in sound_files.h.
+// The float writer (AIFC "fl32") follows the rules of the writers in
+// sound_files.h.
 #pragma once
 #include <cstddef>
 #include "support/general/int_types.h"
@@ -26,6 +26,9 @@ float *load_sound_aiff_mem(const uint8 *data, size_t size, size_t *frames, int *
 // The file reader with the channels of a converter (sound_convert.h), taken
 // from each slice as it is decoded; *channels is the result's count
 float *load_sound_aiff_file_converted(const char *path, size_t *frames, int *channels, int *rate, sound_converter_t conv, sound_frame_bytes_t conv_bytes);
+
+// 32-bit float AIFC ("fl32"); 0 on success
+int save_sound_aiff_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);
 
 double read_BE80_float_to_double(const uint8 *p, size_t *pos);	// 80-bit big-endian extended; pos += 10 when given
 void double_to_BE80_float(uint8 *out, double x);

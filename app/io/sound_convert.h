@@ -13,7 +13,8 @@
 // scale reads as +-1), pick the channels taken. A converter reads frames *
 // channels source samples, writes (or, for the "added" picks, adds to) the
 // destination and returns the channel count of the result. The readers zero
-// their destinations first, so "added" equals "written" there.
+// their destinations first, so "added" equals "written" there. A reader that
+// decodes a whole file first hands it to convert_sound_to_mode.
 #pragma once
 #include <cstddef>
 #include "support/general/int_types.h"
@@ -61,5 +62,12 @@ int convert_samples_f32_interleaved_to_f32_planar(const float *src, float *dst, 
 int calc_bytes_per_sample_f32(int channels);	// 4 * channels
 int calc_bytes_per_sample_f32_mono(int channels);	// 4
 int calc_bytes_per_sample_f32_stereo(int channels);	// 8
+
+// A whole decoded sound into conv's channels: all (frames * *channels samples,
+// taken over) itself for every channel, all shrunk for one channel or the
+// mix-down (converted in place, no second block), else a new block and all
+// freed; *channels becomes the result's count. NULL with *frames = 0 when out
+// of memory.
+float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_converter_t conv, sound_frame_bytes_t conv_bytes);
 
 float *sound_join_channels(const float *left, const float *right, size_t count);	// new interleaved stereo; NULL for NULL input or count 0

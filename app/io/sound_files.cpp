@@ -1,5 +1,4 @@
 #include "app/io/sound_files.h"
-#include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 
 #include <cstdlib>
@@ -27,39 +26,6 @@ static float *fail_sound(size_t *frames)
 {
 	*frames = 0;
 	return NULL;
-}
-
-// Converters that make one channel of a frame only once they have read all of
-// it: the result's frame i lands at or before the source's frame i, so they
-// can run in place and need no second buffer
-static int converts_in_place(sound_converter_t conv)
-{
-	return conv == convert_samples_f32_to_f32_mono || conv == convert_samples_f32_left_to_f32
-		|| conv == convert_samples_f32_right_to_f32 || conv == convert_samples_f32_sel_chan_to_f32;
-}
-
-float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_converter_t conv, sound_frame_bytes_t conv_bytes)
-{
-	if (conv == convert_samples_f32_to_f32)
-		return all;	// every channel: the decoded block is the result
-	if (converts_in_place(conv))
-	{
-		// A mix-down or one channel, in the decoded block, which then gives
-		// back the rest (a failed shrink keeps the larger block, which is as good)
-		*channels = conv(all, all, *frames, *channels, 0);
-		float *smaller = (float *) realloc(all, (*frames ? *frames : 1) * (size_t) conv_bytes(*channels));
-		return smaller ? smaller : all;
-	}
-	float *out = (float *) calloc(*frames ? *frames : 1, conv_bytes(*channels));
-	if (out == NULL)
-	{
-		wrfprintf(stderr, "load_sound_fl32_select_chan(): out of memory for %zu frames\n", *frames);
-		free(all);
-		return fail_sound(frames);
-	}
-	*channels = conv(all, out, *frames, *channels, 0);
-	free(all);
-	return out;
 }
 
 float *load_sound_fl32_select_chan(const char *path, size_t *frames, int *channels, int *rate, int mode)

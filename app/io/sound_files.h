@@ -61,11 +61,6 @@ sound_format_t sound_format_of_path(const char *path);
 
 // The whole file in the channels of mode (above); *channels is the result's count
 float *load_sound_fl32_select_chan(const char *path, size_t *frames, int *channels, int *rate, int mode);
-// all (frames * *channels samples, taken over) in conv's channels: all itself
-// for every channel, all shrunk for one channel or the mix-down (converted in
-// place, no second block), else a new block and all freed; NULL with
-// *frames = 0 when out of memory
-float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_converter_t conv, sound_frame_bytes_t conv_bytes);
 void load_sound_sample(sound_sample_t *rec, const char *path, int mode);
 
 // Writers. Nothing is written for NULL samples, 0 frames, no channels, a rate
@@ -73,7 +68,7 @@ void load_sound_sample(sound_sample_t *rec, const char *path, int mode);
 // WAV, over 16383 channels or 2^32 bytes a second (its 16-bit frame size and
 // 32-bit byte rate). The file is written beside its target, under a name of its
 // own, and renamed over it, so saves of one path from two threads don't mix.
-// Return 0 on success.
+// Return 0 on success. The AIFC and WAV writers, save_sound_aiff_fl32_file and
+// save_sound_wav_fl32_file, are declared with their readers (sound_aiff.h,
+// sound_wav.h), which this header includes.
 int save_sound_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);	// AIFC or WAV by the extension
-int save_sound_aiff_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);
-int save_sound_wav_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);

@@ -11,8 +11,7 @@
 // memory. Both give the same samples, with the levels of sound_pcm.h. A file
 // that can't be read gives NULL, 0 frames and one message line; a data chunk
 // cut short gives the whole frames present.
-// The float writer, save_sound_wav_fl32_file, is declared with the other
-// writers in sound_files.h.
+// The float writer follows the rules of the writers in sound_files.h.
 #pragma once
 #include <cstddef>
 #include "support/general/int_types.h"
@@ -23,3 +22,6 @@ float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *c
 // The file reader with the channels of a converter (sound_convert.h): conv
 // takes them from each slice as it is decoded; *channels is the result's count
 float *load_sound_wav_file_converted(const char *path, size_t *frames, int *channels, int *rate, sound_converter_t conv, sound_frame_bytes_t conv_bytes);
+
+// 32-bit float WAV (format tag 3); 0 on success
+int save_sound_wav_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);

@@ -1,5 +1,6 @@
 // units.cpp: unit conversion through pixels, the frequency scale, note names.
 #include "app/io/units.h"
+#include "app/spectral/freq_axis.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
@@ -20,33 +21,6 @@ unit_code_t identify_unit(const char *name)
 			return i;
 	wrfprintf(stderr, "Unrecognised unit: %s\n", name);
 	return UNIT_NONE;
-}
-
-float log_pos_b(float x, float fmin, float fmax, float base)
-{
-	if (base == 1.f || std::isnan(base))
-		return fmin + x * (fmax - fmin);
-	float L = (logf(fmax) - logf(fmin)) * 1.442695f;
-	return fmin + (fmax - fmin) * (powf(base, x * L) - 1.f) / (powf(base, L) - 1.f);
-}
-
-float log_pos_inv_b(float f, float fmin, float fmax, float base)
-{
-	if (base == 1.f || std::isnan(base) || base < 1.f)
-		return (f - fmin) / (fmax - fmin);
-	float L = (logf(fmax) - logf(fmin)) * 1.442695f;
-	float d = powf(base, L);
-	return (logf((d * fmin - fmin) * (f - fmin) / (fmax - fmin) + fmin) - logf(fmin)) / (logf(d * fmin) - logf(fmin));
-}
-
-float note_to_freq(float note)
-{
-	return (float) (440. * pow(2., (double) note / 12. - 4.75));
-}
-
-float freq_to_note(float hz)
-{
-	return (float) (log((double) hz / 440.) * 17.312340490667562 + 57.);
 }
 
 // Note number of a note text "A4", "C#3+50", "B-1+00"; NaN when it is not one
@@ -188,4 +162,35 @@ int print_note(char *buf, int append, float note)
 	if (len > 0 && buf[len - 1] == '.')
 		buf[--len] = '\0';
 	return len;
+}
+
+//==== Values of command lines to pixels ====
+
+int is_note_text(const char *text)
+{
+	return text[0] >= 'A' && text[0] <= 'G';
+}
+
+int value_to_px_on_axis(const char *value, const char *unit, const unit_axis_t *axis, int horizontal, float *px)
+{
+	char text[UNIT_VALUE_TEXT_SIZE];
+	snprintf(text, sizeof(text), "%s", value);
+	float v;
+	if (!horizontal && is_note_text(text))
+		v = convert_unit_on_axis(text, UNIT_NOTE, UNIT_PX, axis, 0, 0, 0.f);
+	else
+		v = convert_unit_on_axis(text, identify_unit(unit), UNIT_PX, axis, horizontal, 0, 0.f);
+	if (!std::isfinite(v))
+	{
+		wrfprintf(stderr, "The value \"%s %s\" is not a valid %s position\n", value, unit, horizontal ? "horizontal" : "vertical");
+		return 0;
+	}
+	*px = v;
+	return 1;
+}
+
+int cmd_value_to_px(const char *value, const char *unit, sound_state_t *s, int horizontal, float *px)
+{
+	unit_axis_t axis = unit_axis_of(s);
+	return value_to_px_on_axis(value, unit, &axis, horizontal, px);
 }

@@ -10,6 +10,7 @@
 // base 2 is logarithmic (equal pixels per octave, the default), base 1 linear.
 // Image row y of h rows lies at relative height 1 - y / (h - 1).
 #pragma once
+#include "app/spectral/freq_axis.h"
 
 struct sound_state_t;
 
@@ -47,13 +48,18 @@ struct unit_axis_t {
 unit_axis_t unit_axis_of(const sound_state_t *s);
 float convert_unit_on_axis(char *text, unit_code_t from, unit_code_t to, const unit_axis_t *axis, int horizontal, int text_out, float value);
 
-float log_pos_b(float x, float fmin, float fmax, float base);	// frequency at relative height x
-float log_pos_inv_b(float f, float fmin, float fmax, float base);	// relative height of frequency f
-
-float note_to_freq(float note);
-float freq_to_note(float hz);
+// The frequency scale with a base given (log_pos_b, log_pos_inv_b) and the
+// note numbers (note_to_freq, freq_to_note) are in app/spectral/freq_axis.h.
 
 // Prints a note name. append 0: "A4+00", "A4+12.5", "B-1-03" into buf (trailing
 // zeros of the cents dropped), returns the length. append 1: appends " (A4 +00)"
 // to the text in buf and returns the length of the whole text.
 int print_note(char *buf, int append, float note);
+
+// Values of command lines to pixels, the one way from a line's words to the
+// operations' pixels: value is an expression (vertical: a note name allowed)
+// and unit its unit's name; 0 and a message when the result is not finite
+enum { UNIT_VALUE_TEXT_SIZE = 2050 };	// the longest value converted whole, its zero included (a line's word)
+int is_note_text(const char *text);	// a note name ("A4", "C#3+50"), by its first letter
+int cmd_value_to_px(const char *value, const char *unit, sound_state_t *s, int horizontal, float *px);
+int value_to_px_on_axis(const char *value, const char *unit, const unit_axis_t *axis, int horizontal, float *px);

@@ -1,6 +1,6 @@
 // playback.cpp: playing the stored sound blocks, and the audio callback's buffer.
 #include "app/sound/playback.h"
-#include "app/io/live_recording.h"
+#include "app/sound/live_output_ring.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/live_synthesis.h"
 #include "app/sound/sound_flags.h"
@@ -119,7 +119,7 @@ void audio_callback(sound_state_t *s, float *stream, int bytes)
 	double t0 = timed ? get_time_hr() : 0.;
 	stream_sound(s, stream, frames);
 	smooth_limiter(stream, 2, frames, &out_limiter, SOUND_SAMPLERATE);
-	live_recording_push(stream, frames);	// what the listener hears, when it is being recorded
+	live_output_ring_push(stream, frames);	// what the listener hears, when it is being recorded
 	if (timed && SOUND_SAMPLERATE > 0)
 	{
 		const auto rx = std::memory_order_relaxed;

@@ -1,7 +1,7 @@
 // sound_state.cpp: the globals of the sound side and the defaults of its record.
 #include "app/sound/sound_state.h"
-#include "app/shell_globals.h"
 #include "app/sound/synth_threads.h"
+#include "app/spectral/analysis_defaults.h"
 #include <cstddef>
 #include <new>
 

@@ -8,8 +8,9 @@
 // sound blocks, the workers and the audio device add their fields here.
 #pragma once
 #include "app/graphics/image_state.h"
-#include "app/io/file_loading.h"
+#include "app/sound/load_request.h"
 #include "app/spectral/analysis.h"
+#include "app/spectral/analysis_defaults.h"	// the values sound_state_init starts from
 #include "support/general/threading.h"
 #include <atomic>
 #include <cstdint>
@@ -83,7 +84,7 @@ struct sound_state_t {
 	analysis_params_t anal;
 
 	// File loading: the "Open"/"Import" request the loader fills (on the thread of
-	// the command) and the main thread takes in (app/io/file_loading.h)
+	// the command) and the main thread takes in (app/sound/load_request.h, app/io/file_loading.h)
 	load_request_t load;
 };
 
@@ -91,7 +92,7 @@ struct sound_state_t {
 // it: the record overwritten whole (every field zero, atomics included), its two
 // mutexes made, no output device (-1), stopped, unit gain, s->img = img, and the
 // axis, the block width and the analysis parameters from the preference defaults
-// (MIN_FREQ ... of app/shell_globals.h). Allocates nothing: the block table and
+// (MIN_FREQ ... of app/spectral/analysis_defaults.h). Allocates nothing: the block table and
 // the worker slots are the caller's to make.
 void sound_state_init(sound_state_t *s, image_state_t *img);
 

@@ -58,3 +58,32 @@ float log_pos_inv(float f, float fmin, float fmax)
 	freq_axis_t a = make_freq_axis(LOGBASE, fmin, fmax);
 	return freq_axis_pos_inv(&a, f);
 }
+
+//==== With the base given, in float: the command language and the layer operations ====
+
+float log_pos_b(float x, float fmin, float fmax, float base)
+{
+	if (base == 1.f || std::isnan(base))
+		return fmin + x * (fmax - fmin);
+	float L = (logf(fmax) - logf(fmin)) * 1.442695f;
+	return fmin + (fmax - fmin) * (powf(base, x * L) - 1.f) / (powf(base, L) - 1.f);
+}
+
+float log_pos_inv_b(float f, float fmin, float fmax, float base)
+{
+	if (base == 1.f || std::isnan(base) || base < 1.f)
+		return (f - fmin) / (fmax - fmin);
+	float L = (logf(fmax) - logf(fmin)) * 1.442695f;
+	float d = powf(base, L);
+	return (logf((d * fmin - fmin) * (f - fmin) / (fmax - fmin) + fmin) - logf(fmin)) / (logf(d * fmin) - logf(fmin));
+}
+
+float note_to_freq(float note)
+{
+	return (float) (440. * pow(2., (double) note / 12. - 4.75));
+}
+
+float freq_to_note(float hz)
+{
+	return (float) (log((double) hz / 440.) * 17.312340490667562 + 57.);
+}

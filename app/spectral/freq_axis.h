@@ -41,3 +41,13 @@ double freq_axis_pos_inv(const freq_axis_t *a, double f);	// row position of fre
 float log_bf(float x);				// logarithm of x in base LOGBASE; x itself when LOGBASE is 1
 float log_pos(float x, float fmin, float fmax);	// frequency at row position x
 float log_pos_inv(float f, float fmin, float fmax);	// row position of frequency f
+
+// The same scale with the base given rather than LOGBASE, in float, as the
+// command language's units and the layer operations use it: x is the relative
+// height (0 at fmin, 1 at fmax); a base of 1 or NaN is linear
+float log_pos_b(float x, float fmin, float fmax, float base);	// frequency at relative height x
+float log_pos_inv_b(float f, float fmin, float fmax, float base);	// relative height of frequency f
+
+// Notes count semitones from C0 = 0; A4 is note 57 and 440 Hz
+float note_to_freq(float note);
+float freq_to_note(float hz);

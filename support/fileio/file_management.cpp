@@ -1,6 +1,8 @@
+// file_management.cpp: folders made on demand, file tests, safe saves through a
+// temporary file, and big- and little-endian integers on streams.
 #include "support/fileio/file_management.h"
 #include "support/fileio/path.h"
-#include "support/fileio/open.h"
+#include "support/fileio/regular_file.h"
 #include "support/general/wrappers.h"
 #include <atomic>
 #include <cstdlib>

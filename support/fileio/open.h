@@ -7,18 +7,15 @@
 // target only once everything is written, so a failed save (full disk...) leaves
 // the old file as it was. It returns 1 only when every byte reached the file.
 //
-// fopen_regular opens a file for reading ("rb") only when it is a regular file:
-// opening a named pipe with fopen waits for a writer, a device may never end, so
-// every reader of documents opens through it. *not_regular (when given) tells a
-// path that exists but is something else (folder, pipe, device, socket) from one
-// that can't be opened at all; neither case prints anything.
+// fopen_regular (regular_file.h, included here) is how every reader of documents
+// opens a file: it refuses folders, pipes and devices without waiting on them.
 #pragma once
 #include <cstddef>
 #include "support/memory/buffer.h"
+#include "support/fileio/regular_file.h"
 
 #include <cstdio>
 
-FILE *fopen_regular(const char *path, int *not_regular);	// NULL unless path is a regular file that opens
 void *load_raw_file(const char *path, size_t *size);		// NULL (and *size untouched) when it can't be read
 char *load_raw_file_dos_conv(const char *path, size_t *size);	// the same with CR LF turned into LF
 int save_raw_file(const char *path, const char *mode, const void *data, size_t n);	// 1 when written, 0 otherwise

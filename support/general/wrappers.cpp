@@ -1,7 +1,6 @@
 // wrappers.cpp: printing with a copy into the log, allocation with retries, the
 // small random generator, the delay profiler, a fast distance and wrfopen.
 #include "support/general/wrappers.h"
-#include "support/libraries/platform_linux.h"
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -57,10 +56,19 @@ void wrlog_close()
 		fclose(f);
 }
 
+// Constant-initialised, so it is set before any constructor that allocates runs
+constinit wralert_fn wralert = wralert_stderr;
+
+void wralert_stderr(const char *text, const char *title, int warning)
+{
+	(void) warning;	// a line on stderr has no icon to choose
+	wrfprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+}
+
 // Prints the final message, shows the alert and ends the process
 [[noreturn]] static void out_of_memory_exit()
 {
-	message_box("Error: Miravolantex cannot allocate more memory", "Out of memory", 0);
+	wralert("Error: Miravolantex cannot allocate more memory", "Out of memory", 0);
 	exit(1);
 }
 

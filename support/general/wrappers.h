@@ -26,6 +26,16 @@ void wrfprintf(FILE *f, const char *fmt, ...) __attribute__((format(printf, 2, 3
 int wrlog_open(const char *path);	// opens (empties) path as the log; 1 on success, 0 and a message otherwise
 void wrlog_close();			// closes the log and stops the copying
 
+// Alerts: what the wrappers must show the user (that memory ran out) goes through
+// wralert. The default, wralert_stderr, prints "title: text" on stderr and so into
+// the log: all a program with no display can do. The platform layer
+// (support/libraries/platform_linux.cpp) sets its alert box here as the program
+// loads, so the program shows the box while tests and tools print the line.
+// Set before main and only read afterwards, by whichever thread ran out of memory.
+typedef void (*wralert_fn)(const char *text, const char *title, int warning);
+extern wralert_fn wralert;	// always set
+void wralert_stderr(const char *text, const char *title, int warning);	// NULL text or title prints as ""
+
 // Allocation (never NULL, see above)
 void *wrmalloc(size_t size);
 void *wrcalloc(size_t count, size_t size);	// zeroed; a count * size that overflows counts as out of memory

@@ -297,6 +297,11 @@ void message_box(const char *text, const char *title, int warning)
 	raise_sdl_window(focus);
 }
 
+// The wrappers' alerts (memory running out) are this box from the moment the
+// program is loaded: an allocation that fails anywhere in main, even before
+// os_init, shows it. The wrappers' own default prints only the stderr line.
+[[maybe_unused]] static const bool wrappers_alert_set = (wralert = message_box, true);
+
 int message_box_yesno(const char *text, const char *title)
 {
 	if (text == NULL) text = "";

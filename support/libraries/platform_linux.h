@@ -18,6 +18,9 @@
 // type at all ("*.*") every file is allowed. A pattern of every file ("*", "*.*")
 // beside other types adds a second filter, "All files", the user can choose.
 // When zenity can't be started, a message box says to install it.
+//
+// Linking this layer makes message_box the alert of the memory wrappers (wralert
+// in support/general/wrappers.h), set before main runs.
 #pragma once
 
 extern void *pool;		// the process's memory pool; none on this platform

@@ -7,7 +7,6 @@
 #include "app/io/command_reader.h"
 #include "app/io/history.h"
 #include "app/sound/synth_threads.h"
-#include "app/shell_globals.h"
 #include "support/graphics/framebuffer.h"
 #include <sys/stat.h>
 

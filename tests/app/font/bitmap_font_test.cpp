@@ -4,7 +4,7 @@
 #include "../app_fixture.h"
 #include "app/font/bitmap_font.h"
 #include "app/graphics/image_state.h"
-#include "app/shell_globals.h"
+#include "app/graphics/window_screen.h"
 #include <stb_image_write.h>
 #include <algorithm>
 #include <cstring>

@@ -35,7 +35,7 @@ struct Canvas {
 	{
 		document_fixture_reset(&img, &s);
 		for (std::atomic<int> *k : { &image_flags.stroke_active, &image_flags.paint_queue_busy, &image_flags.paint_queue_stop, &image_flags.stroke_finish_req,
-			&image_flags.change_level_pending, &image_flags.change_level_value, &image_flags.redraw_req, &key.shift_held, &cmd_flags.archive_loading })
+			&image_flags.change_level_pending, &image_flags.change_level_value, &image_flags.redraw_req, &image_flags.shift_held, &cmd_flags.archive_loading })
 			*k = 0;
 		cmd_flags.time_unit = UNIT_SEC;
 		cmd_flags.freq_pos_unit = UNIT_HZ;

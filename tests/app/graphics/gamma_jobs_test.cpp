@@ -21,6 +21,13 @@
 
 namespace {
 
+// Ends a drag; what it applied is the shell's to record
+void end_drag(layer_drag_t *d, float *knob)
+{
+	float applied;
+	layer_drag_end(d, knob, &applied);
+}
+
 // A document of 16 x 8 with one layer of positive values (0 and a subnormal among them)
 struct Doc {
 	image_state_t img{};
@@ -100,7 +107,7 @@ TEST(GammaJobs, GammaDragThereAndBackIsExact)
 	for (float g : { 1.7f, 1.3f, 1.f })
 		layer_drag_step(&drag, g);
 	float knob = 1.f;
-	layer_drag_end(&drag, &knob);
+	end_drag(&drag, &knob);
 	EXPECT_TRUE(same_bits(doc.pixels(), doc.start));
 	EXPECT_EQ(doc.layer()->gamma, 1.f);
 	EXPECT_EQ(drag.src, nullptr);
@@ -135,7 +142,7 @@ TEST(GammaJobs, EndsAtTheValueRecorded)
 		layer_drag_step(&drag, c.knob * 0.7f);
 		layer_drag_step(&drag, c.knob);
 		float knob = c.knob;
-		layer_drag_end(&drag, &knob);
+		end_drag(&drag, &knob);
 		for (size_t i = 0; i < doc.n(); i++)
 		{
 			float want = c.kind == LAYER_DRAG_GAMMA ? (c.applied == 1.f ? doc.start[i] : powf(doc.start[i], c.applied))
@@ -159,7 +166,7 @@ TEST(GammaJobs, SeparatorChangesNothing)
 		layer_drag_begin(&drag, &doc.s, kind);
 		layer_drag_step(&drag, 3.f);
 		float knob = 3.f;
-		layer_drag_end(&drag, &knob);
+		end_drag(&drag, &knob);
 	}
 	EXPECT_EQ(doc.img.layers[1].data, nullptr);
 	doc.img.current = 0;
@@ -203,7 +210,7 @@ TEST(GammaJobs, StressOneStepAMillisecond)
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
 		float knob = 1.7654321f;
-		layer_drag_end(&drag, &knob);
+		end_drag(&drag, &knob);
 		float v = kind == LAYER_DRAG_GAMMA ? powf(src[0], 1.76543f) : src[0] * exp2f(1.7654321f * 0.1660964f);
 		if (kind == LAYER_DRAG_INTENSITY)
 		{

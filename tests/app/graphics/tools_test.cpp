@@ -1,5 +1,8 @@
 // The rectangle, move and magnet tools, and window-to-image positions.
 #include "canvas.h"
+#include "app/gui/spray_strokes.h"
+#include "app/gui/recorded_edits.h"
+#include "app/graphics/image_flags.h"
 #include "app/io/archive.h"
 #include "app/io/command_flags.h"
 
@@ -122,7 +125,7 @@ TEST(Tools, MoveShiftsFromTheUndoCopy)
 			for (int x = 0; x < w; x++)
 				d.px(0, x, y) = 1.f + x + 100.f * y;
 		layer_to_undo(&d.img);
-		key.shift_held = c.shift;
+		image_flags.shift_held = c.shift;
 		char status[MOVE_STATUS_TEXT_SIZE];
 		move_tool_layer(&d.s, status, c.dx / 2, c.dy / 2);	// a frame halfway
 		move_tool_layer(&d.s, status, c.dx, c.dy);
@@ -133,7 +136,7 @@ TEST(Tools, MoveShiftsFromTheUndoCopy)
 				float want = sx >= 0 && sx < w && sy >= 0 && sy < h ? 1.f + sx + 100.f * sy : 0.f;
 				ASSERT_EQ(d.px(0, x, y), want) << c.name << " at " << x << "," << y;
 			}
-		key.shift_held = 0;
+		image_flags.shift_held = 0;
 	}
 }
 
@@ -143,79 +146,11 @@ TEST(Tools, MoveAbsIgnoresShift)
 	Canvas d(10, 10);
 	d.px(0, 2, 2) = 1.f;
 	layer_to_undo(&d.img);
-	key.shift_held = 1;
+	image_flags.shift_held = 1;
 	move_tool_layer_abs(&d.s, 3, 1);
-	key.shift_held = 0;
+	image_flags.shift_held = 0;
 	EXPECT_EQ(d.px(0, 5, 3), 1.f);
 	EXPECT_EQ(d.px(0, 2, 2), 0.f);
-}
-
-// 12 rows a semitone: one octave from 110 Hz to 220 Hz over 145 rows
-TEST(Tools, MoveStatusAndRecordedLine)
-{
-	Canvas d(100, 145);
-	d.run("Frequency range 110 Hz - 220 Hz");
-	d.run("Time resolution 50 px/s");
-	layer_to_undo(&d.img);
-	char status[MOVE_STATUS_TEXT_SIZE];
-	move_tool_layer(&d.s, status, 25, -12);
-	EXPECT_STREQ(status, "Moving by 1.00 semitones, 0.500 seconds");
-	print_move_tool_cmd(&d.s, 25, -12);
-	EXPECT_NE(d.history().find("Move layer +0.5 sec x +1 st\n"), std::string::npos) << d.history();
-
-	d.run("Frequency scale 1");
-	move_tool_layer(&d.s, status, -50, 36);
-	EXPECT_STREQ(status, "Moving by -27.50 Hz, -1.000 seconds");
-	// semitones mean nothing on a linear scale: pixels are recorded
-	print_move_tool_cmd(&d.s, -50, 36);
-	EXPECT_NE(d.history().find("Move layer -1 sec x -36 px\n"), std::string::npos) << d.history();
-}
-
-// A stroke, then moves with the Move Tool, replayed from the history
-TEST(Tools, MoveReplayedFromTheHistory)
-{
-	struct { const char *name; int time_unit, dim_unit; } unit_sets[] = {
-		{ "seconds, semitones", UNIT_SEC, UNIT_ST },
-		{ "pixels", UNIT_PX, UNIT_PX },
-		{ "percent", UNIT_PERCENT, UNIT_PERCENT },
-	};
-	for (auto &u : unit_sets)
-	{
-		uint64 live;
-		std::string hist;
-		{
-			Canvas d(1, 1);
-			cmd_flags.time_unit = u.time_unit;
-			cmd_flags.freq_dim_unit = u.dim_unit;
-			d.rec("Clear image");
-			d.rec("Frequency range 110 Hz - 220 Hz");
-			d.rec("Time resolution 50 px/s");
-			d.rec("Dimensions 100 px x 145 px");
-			d.rec("New layer \"M\"");
-			d.img.display_w = 99;
-			d.img.display_h = 144;
-			crop_w = 100;
-			crop_h = 145;
-			for (int f = 0; f < 6; f++)
-				paint_point(NULL, &d.s, 0, PAINT_WHITE, f == 0, Canvas::wx(20 + 9 * f), Canvas::wy(30 + 13 * f), 6.f, 0.7f);
-			paint_queue_wait_idle();
-			for (auto m : { std::pair<int, int>{ 25, -12 }, { 7, 5 }, { -3, 1 }, { 13, -29 } })
-			{
-				layer_to_undo(&d.img);
-				move_tool_layer_abs(&d.s, m.first, m.second);
-				print_move_tool_cmd(&d.s, m.first, m.second);
-			}
-			live = d.composite_hash();
-			hist = d.history();
-		}
-		Canvas d(1, 1);
-		std::string path = std::string(d.dir) + "/replay.mva";
-		FILE *f = fopen(path.c_str(), "wb");
-		fwrite(hist.data(), 1, hist.size(), f);
-		fclose(f);
-		load_archive(path.c_str(), &d.s, d.title, &d.redraw);
-		EXPECT_EQ(d.composite_hash(), live) << u.name << ", history:\n" << hist;
-	}
 }
 
 TEST(Tools, SeparatorsAreLeftAlone)

@@ -9,7 +9,7 @@
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
 #include "app/sound/sound_flags.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
 #include "app/io/units.h"
 #include "support/fileio/prefs.h"
 #include <string>
@@ -338,7 +338,7 @@ TEST(ActionHandlers, ZoomStepsAreLimitedAtZoomOne)
 		Doc d(1000, 100);
 		change_zoom_mv(&d.img, c.zh0, c.zv0, 500, 50);
 		key.ctrl_held = c.ctrl;
-		key.shift_held = c.shift;
+		image_flags.shift_held = c.shift;
 		key.zoom_steps = c.steps;
 		mouse_ax = 120 + d.img.display_w / 2;
 		mouse_ay = WAVEFORM_H + 47 + d.img.display_h / 2;

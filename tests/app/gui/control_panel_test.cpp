@@ -1,10 +1,13 @@
 // control_panel_test.cpp: building the panel from its pictures, the button
 // sprites, and the layout for several window sizes and panel modes.
 #include "panel_fixture.h"
+#include "app/graphics/image_view.h"
+#include "app/io/config.h"
 #include "app/gui/knob_mappings.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/pixel_blit.h"
 #include "app/shell_seam.h"
+#include "app/spectral/analysis_defaults.h"
 #include <sys/stat.h>
 
 static const float PI_F = 3.1415927f;

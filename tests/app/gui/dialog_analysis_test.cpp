@@ -12,7 +12,7 @@
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
 #include "app/io/config.h"
-#include "app/shell_globals.h"
+#include "app/spectral/analysis_defaults.h"
 #include "support/fileio/prefs.h"
 #include "support/graphics/framebuffer.h"
 #include "support/gui/input_seam.h"

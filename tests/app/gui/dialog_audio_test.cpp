@@ -7,6 +7,7 @@
 #include "headless_screen.h"
 #include "app/gui/dialog_audio.h"
 #include "app/gui/dialog_look.h"
+#include "app/gui/dialogs.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/audio_device.h"
 #include "app/sound/limiter.h"
@@ -243,6 +244,7 @@ struct AudioWindows : AudioDialog {
 	{
 		AudioDialog::SetUp();
 		headless_screen_begin(&screen);
+		dialogs_register();	// as at start-up: dialogs_frame runs the table
 	}
 	void TearDown() override
 	{

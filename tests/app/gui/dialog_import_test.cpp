@@ -9,6 +9,7 @@
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_import.h"
 #include "app/gui/dialog_look.h"
+#include "app/gui/dialogs.h"
 #include "app/gui/dialog_new_file.h"
 #include "app/gui/file_flow.h"
 #include "app/gui/key_flags.h"
@@ -247,6 +248,7 @@ struct ImportWindow : ImportLoad {
 	{
 		ImportLoad::SetUp();
 		headless_screen_begin(&screen);
+		dialogs_register();	// as at start-up: dialogs_frame runs the table
 		forget();
 	}
 	void TearDown() override

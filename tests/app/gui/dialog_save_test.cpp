@@ -7,6 +7,7 @@
 #include "app/graphics/image_flags.h"
 #include "app/io/command_flags.h"
 #include "app/gui/dialog_look.h"
+#include "app/gui/dialogs.h"
 #include "app/gui/dialog_save.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/sound_flags.h"
@@ -330,6 +331,7 @@ struct SaveWindow : SaveDoc {
 	{
 		SaveDoc::SetUp();
 		headless_screen_begin(&screen);
+		dialogs_register();	// as at start-up: dialogs_frame runs the table
 		save_dialog.fmt_choice = SAVE_WAV;
 		save_dialog.proceed_state = 0;
 	}

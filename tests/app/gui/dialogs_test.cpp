@@ -8,14 +8,17 @@
 #include "app/graphics/image_flags.h"
 #include "app/io/command_flags.h"
 #include "app/gui/dialog_look.h"
+#include "app/gui/dialogs.h"
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_about.h"
 #include "app/gui/dialog_analysis.h"
 #include "app/gui/dialog_audio.h"
 #include "app/gui/dialog_crop_duration.h"
 #include "app/gui/dialog_new_file.h"
+#include "app/gui/dialog_save.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menu_native.h"
+#include "support/fileio/prefs.h"
 #include "support/graphics/colour_spaces.h"
 #include "support/graphics/framebuffer.h"
 #include "support/gui/input_seam.h"
@@ -26,6 +29,7 @@
 #include "support/gui/window_manager.h"
 #include "support/gui/zoom.h"
 #include <SDL2/SDL_scancode.h>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -373,6 +377,7 @@ struct DialogWindows : ::testing::Test {
 	void SetUp() override
 	{
 		headless_screen_begin(&screen);
+		dialogs_register();	// as at start-up: dialogs_frame runs the table
 		reset_key();
 	}
 	void TearDown() override
@@ -506,6 +511,46 @@ TEST_F(DialogWindows, EachOpeningOfTheDurationWindowStartsFromTheDocumentsDurati
 	// values kept from the last opening would crop back to the old duration
 	EXPECT_NEAR(crop_dialog.sec, 5., 1e-4);
 	EXPECT_STREQ(get_textedit_string_fromlayout(&crop_dialog.layout, CROP_CMD_EDIT), "Crop 5 sec x 100 %");
+}
+
+// The look registers the dialogs of its table in the table's order: a slot
+// paired with another dialog's window, or rows added out of order, would open
+// the wrong window or stack the windows differently
+TEST_F(DialogWindows, EachSlotOpensItsOwnWindowStackedInTheTablesOrder)
+{
+	AppDoc d;
+	struct { const char *name; std::atomic<int> *slot; window_func_t func; } cases[] = {
+		{"New", &key.new_file_open, (window_func_t) dialog_new_file},
+		{"Save format", &key.save_format_open, (window_func_t) dialog_save_format_all_types},
+		{"About", &key.about_open, (window_func_t) dialog_about},
+		{"Duration", &key.crop_duration_open, (window_func_t) dialog_crop_duration},
+		{"Audio output", &key.audio_output_open, (window_func_t) dialog_audio_output},
+		{"Volume limiter", &key.limiter_open, (window_func_t) dialog_limiter},
+	};
+	// the audio windows read their settings from the preferences
+	ASSERT_NE(pref_set_file_by_path(&pref_def, folder.path("config.txt").c_str()), nullptr);
+	dialogs_register();	// a second registration adds no row
+	for (auto &c : cases)
+		c.slot->store(1);
+	EXPECT_EQ(frame(&d.s), 1);
+	int before = INT_MIN;
+	for (auto &c : cases)
+	{
+		int id = window_find_id_by_func(c.func, NULL);
+		ASSERT_GE(id, 0) << c.name << " is registered";
+		EXPECT_GT(wind_man.entries[id].order, before) << c.name << " is in front of the one before it";
+		before = wind_man.entries[id].order;
+		EXPECT_EQ(c.slot->load(), 1) << c.name << " stays open";
+	}
+	EXPECT_EQ(window_find_id_by_func((window_func_t) dialog_console, NULL), -1) << "the console's slot is not set";
+	for (auto &c : cases)
+		c.slot->store(0);
+	frame(&d.s);
+	frame(&d.s);
+	for (auto &c : cases)
+		EXPECT_EQ(window_find_id_by_func(c.func, NULL), -1) << c.name << " is forgotten once its slot is cleared";
+	pref_wait_for_save();
+	free_pref_file(&pref_def);
 }
 
 TEST_F(DialogWindows, TheColourPickerStartsOnItsKnobsDefaults)

@@ -6,7 +6,8 @@
 #include "app/gui/waveform_strip.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/pixel_blit.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
 #include "support/general/threading.h"
 
 // A document of w x h with its composite filled by value(x, y), shown in a

@@ -1,6 +1,7 @@
 // keyboard_map_test.cpp: each key of the map sets its own slot and no other;
 // presses do nothing while a text box has the focus or, for letters, with Ctrl
 // held; releases clear the held states whatever has the focus.
+#include "app/graphics/image_flags.h"
 #include "app/gui/keyboard_map.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/playback.h"
@@ -59,7 +60,7 @@ std::vector<slot_t> all_slots()
 		{"go_to_start_req", [] { return key.go_to_start_req.load(); }},
 		{"go_to_end_req", [] { return key.go_to_end_req.load(); }},
 		{"ctrl_held", [] { return key.ctrl_held.load(); }},
-		{"shift_held", [] { return key.shift_held.load(); }},
+		{"shift_held", [] { return image_flags.shift_held.load(); }},
 	};
 }
 
@@ -70,7 +71,7 @@ void clear_slots()
 		&key.open_window_open, &key.reopen_req, &key.open_file_req, &key.save_format_open,
 		&key.layer_off_toggle_req, &key.undo_req, &key.view_layer_toggle_req, &key.view_group_toggle_req,
 		&key.delete_layer_req, &key.zoom_steps, &key.pan_held, &key.step_forward_held, &key.step_back_held,
-		&key.go_to_start_req, &key.go_to_end_req, &key.ctrl_held, &key.shift_held})
+		&key.go_to_start_req, &key.go_to_end_req, &key.ctrl_held, &image_flags.shift_held})
 		*a = 0;
 	play_keys.play_backwards = 0;
 	play_keys.loop_held = 0;
@@ -146,7 +147,7 @@ TEST(KeyboardMap, EachKeySetsItsSlot)
 	for (const press_case_t &c : press_cases)
 	{
 		clear_slots();
-		key.shift_held = c.shift;
+		image_flags.shift_held = c.shift;
 		SDL_Event e = key_event(SDL_KEYDOWN, c.sym);
 		keyboard_map_event(&e, 0);
 		EXPECT_EQ(changed_slots(), c.want) << c.name;
@@ -170,7 +171,7 @@ TEST(KeyboardMap, NoPressActsWithTheTextFocus)
 	for (const press_case_t &c : press_cases)
 	{
 		clear_slots();
-		key.shift_held = c.shift;
+		image_flags.shift_held = c.shift;
 		SDL_Event e = key_event(SDL_KEYDOWN, c.sym);
 		keyboard_map_event(&e, 1);
 		std::string want = c.shift ? "shift_held=1" : "";

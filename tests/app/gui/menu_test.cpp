@@ -14,7 +14,7 @@
 #include "app/gui/menu_native.h"
 #include "app/gui/menu_refresh.h"
 #include "app/gui/menu_table.h"
-#include "app/shell_globals.h"
+#include "app/graphics/window_screen.h"
 #include "app/graphics/compositing.h"
 #include "support/fileio/picture.h"
 #include "support/text/unicode.h"

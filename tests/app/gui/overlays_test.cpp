@@ -6,7 +6,8 @@
 #include "../app_fixture.h"
 #include "app/gui/overlays.h"
 #include "app/gui/control_panel.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
 #include "app/io/units.h"
 #include "support/gui/mouse.h"
 #include <algorithm>

@@ -2,6 +2,7 @@
 // put their labels at a few zooms on linear and logarithmic axes, windows
 // larger than any fixed map, and the pointer readout.
 #include "panel_fixture.h"
+#include "app/graphics/image_view.h"
 #include "app/gui/scales.h"
 #include "app/io/units.h"
 #include <cstdlib>

@@ -5,7 +5,8 @@
 #include "app/gui/image_display.h"
 #include "app/gui/waveform_strip.h"
 #include "app/graphics/image_flags.h"
-#include "app/shell_globals.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
 
 // Three bands and a background: rainbow pixels 0..2 are bands 2..0, pixel 3 the background
 struct StripDoc {

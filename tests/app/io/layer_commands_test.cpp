@@ -309,16 +309,16 @@ TEST(LayerCommands, CentralPointAndOperations)
 	EXPECT_EQ(d.px(0), inverted);
 	d.runs({ "Operation rotation by 270", "Operation fill pink" });
 	for (int op : { OP_INVERT, OP_ROTATE_270, OP_FILL_PINK })
-		layer_operation(&ref.s, op, 0);
+		layer_operation(&ref.s, op);
 	EXPECT_EQ(d.layer_hash(0), ref.layer_hash(0));
 
 	// archives up to 1.1 called brown noise pink
 	d.run("Miravolantex Archive v1.1.0");
 	d.runs({ "New layer \"B\"", "Operation fill pink" });
 	ref.run("New layer \"B\"");
-	layer_operation(&ref.s, OP_FILL_BROWN, 0);
+	layer_operation(&ref.s, OP_FILL_BROWN);
 	EXPECT_EQ(d.layer_hash(1), ref.layer_hash(1));
-	layer_operation(&ref.s, OP_FILL_PINK, 0);
+	layer_operation(&ref.s, OP_FILL_PINK);
 	EXPECT_NE(d.layer_hash(1), ref.layer_hash(1));
 }
 

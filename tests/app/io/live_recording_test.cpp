@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "app/io/live_recording.h"
 #include "app/io/sound_files.h"
+#include "app/sound/live_output_ring.h"
 #include "app/sound/sound_state.h"
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,7 @@ void push_ramp(uint64_t first, int frames)
 		b[i * 2] = (float) (first + i);
 		b[i * 2 + 1] = -(float) (first + i);
 	}
-	live_recording_push(b.data(), frames);
+	live_output_ring_push(b.data(), frames);	// as the audio callback hands its buffers on
 }
 
 // Checks that the file holds frames numbered as the ranges say, in order

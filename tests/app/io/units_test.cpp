@@ -101,27 +101,6 @@ TEST(Units, TextOutput)
 	EXPECT_STREQ(text, "A4+00");
 }
 
-TEST(Units, ScaleIsInvertible)
-{
-	for (float base : { 1.f, 1.5f, 2.f })
-		for (float x : { 0.f, 0.1f, 0.5f, 0.9f, 1.f })
-		{
-			float f = log_pos_b(x, 20.f, 20480.f, base);
-			EXPECT_NEAR(log_pos_inv_b(f, 20.f, 20480.f, base), x, 1e-5f) << "base " << base << " x " << x;
-		}
-	EXPECT_NEAR(log_pos_b(0.5f, 20.f, 20480.f, 2.f), 640.f, 1e-2f);
-	EXPECT_NEAR(log_pos_b(0.5f, 20.f, 20480.f, NAN), 10250.f, 1e-2f);
-}
-
-TEST(Units, NotesAndFrequencies)
-{
-	EXPECT_FLOAT_EQ(note_to_freq(57.f), 440.f);
-	EXPECT_FLOAT_EQ(note_to_freq(69.f), 880.f);
-	EXPECT_NEAR(note_to_freq(0.f), 16.3516f, 1e-4f);
-	EXPECT_NEAR(freq_to_note(440.f), 57.f, 1e-5f);
-	EXPECT_NEAR(freq_to_note(220.f), 45.f, 1e-5f);
-}
-
 TEST(Units, PrintNote)
 {
 	struct { float note; const char *want; } cases[] = {

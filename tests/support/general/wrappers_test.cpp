@@ -95,6 +95,41 @@ TEST(UtilDeathTest, OutOfMemoryEndsTheProgram)
 	EXPECT_EXIT({ void *p = wrmalloc(16); wrrealloc(p, (size_t) 1 << 62); }, ::testing::ExitedWithCode(1), "wrrealloc\\(.*failed");
 }
 
+// With no platform alert set, an alert is one line on stderr, copied to the log
+TEST_F(LogFile, DefaultAlertIsOneLineOnStderrAndInTheLog)
+{
+	struct { const char *text, *title, *line; } cases[] = {
+		{"Disk full", "Error", "Error: Disk full\n"},
+		{"50% %s done", "Note", "Note: 50% %s done\n"},	// shown as it is, never read as a format
+		{NULL, NULL, ": \n"},
+	};
+	for (auto &c : cases) {
+		wrlog_close();
+		ASSERT_EQ(wrlog_open(path), 1);
+		testing::internal::CaptureStderr();
+		wralert_stderr(c.text, c.title, 1);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.line;
+		EXPECT_EQ(read_file(path), c.line) << c.line;
+	}
+}
+
+// Prints what it was asked to show, so the dying child's stderr tells
+static void alert_recorder(const char *text, const char *title, int warning)
+{
+	fprintf(stderr, "alert<%s|%s|%d>\n", title, text, warning);
+}
+
+TEST(UtilDeathTest, OutOfMemoryShowsTheAlertBeforeEnding)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const char *shown = "alert<Out of memory\\|Error: Miravolantex cannot allocate more memory\\|0>";
+	// set in the child only: the parent keeps the alert it had
+	EXPECT_EXIT({ wralert = alert_recorder; wrmalloc((size_t) 1 << 62); }, ::testing::ExitedWithCode(1), shown);
+	EXPECT_EXIT({ wralert = alert_recorder; wrcalloc(SIZE_MAX / 2, 4); }, ::testing::ExitedWithCode(1), shown);
+	EXPECT_EXIT({ wralert = alert_recorder; void *p = wrmalloc(16); wrrealloc(p, (size_t) 1 << 62); },
+		::testing::ExitedWithCode(1), shown);
+}
+
 TEST(Util, Random)
 {
 	wrsrand(0);

@@ -153,6 +153,17 @@ TEST_F(Platform, DialogsAnsweredFromTheEnvironment)
 	EXPECT_NE(err.find("Error: Disk %s full"), std::string::npos) << err;
 }
 
+// A program that links the platform layer shows running out of memory in the
+// platform's alert box, which also puts the line on stderr
+TEST(PlatformAlert, TheWrappersAlertIsTheMessageBox)
+{
+	EXPECT_EQ(wralert, &message_box);
+	scoped_env e("MIRAVOLANTEX_DIALOG_ANSWER", "yes");
+	testing::internal::CaptureStderr();
+	wralert("No memory for %s", "Out of memory", 0);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Out of memory: No memory for %s\n");
+}
+
 TEST_F(Platform, AMissingZenityIsToldAndTheDialogGivesNothing)
 {
 	// no dialog program to be found, and no display for the message box to wait on

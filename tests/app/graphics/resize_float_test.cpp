@@ -1,4 +1,4 @@
-#include "app/io/resize_float.h"
+#include "app/graphics/resize_float.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/io/resize_float.h"
+#include "app/graphics/resize_float.h"
 
 #include <cmath>
 #include <cstring>

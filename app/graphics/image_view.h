@@ -1,0 +1,22 @@
+// image_view.h: where the document image is shown in the window, as the tools
+// read it: the crop of the image the view shows, the height of the waveform
+// strip above the image area, and the pointer.
+// The image area's top-left corner is at window (120, WAVEFORM_H + 47); it
+// shows image columns crop_x .. crop_x + crop_w - 1 and rows crop_y .. crop_y +
+// crop_h - 1 in the image's display_w x display_h window pixels. The shell
+// fills these: the display through its zoom (crop_*), the preferences
+// (WAVEFORM_H) and the frame loop's input (mouse_ax, mouse_ay). The tools and
+// the strokes read them to turn window positions into image pixels. Each
+// starts with the value of a fresh start. Main thread only.
+//
+//	float column = crop_x + (crop_w - 1) * (mouse_ax - 120.f) / img->display_w;
+#pragma once
+
+// The image view, in image pixels
+extern int crop_x, crop_y, crop_w, crop_h;
+// The steps between the first and the last of n pixels, at least 1: positions
+// across the view (the play bar, the readout, the waveform's rows) are spread
+// over crop_w - 1 or crop_h - 1 steps, and a 1-pixel image has none to divide by
+inline int view_steps(int n) { return n > 2 ? n - 1 : 1; }
+extern int WAVEFORM_H;		// height of the waveform strip above the image, window pixels
+extern int mouse_ax, mouse_ay;	// the pointer in window pixels (the frame loop's input)

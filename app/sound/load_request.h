@@ -1,0 +1,34 @@
+// load_request.h: the record of an "Open" or "Import" in flight, which the sound
+// state holds (sound_state_t::load) so that the file loader on its thread and
+// the main thread that takes the result in meet in one place.
+// The loader and its taker are in app/io/file_loading.h, which says how the
+// record is filled, published and cleared.
+//
+// The loader fills the record and publishes it last, through `done` (release
+// store; the taker reads it with acquire), so the taker sees every field the
+// loader wrote. A request whose `done` is still set is not overwritten.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include "support/general/int_types.h"
+#include "support/general/xyz.h"
+#include "support/general/threading.h"
+#include "app/spectral/analysis.h"
+
+struct load_request_t
+{
+	std::atomic<int> done;		// 1 when a result waits to be taken in
+	int import;			// 1 "Import" (new layer), 0 "Open" (new document)
+	int h_mode, v_mode;		// per axis: 0 crop, 1 fit, 2 extend
+	analysis_params_t anal;		// the sound state's analysis parameters when the request was filled
+	int constant_tr;		// Constant Time Resolution Analysis for this load
+	float **image;			// the loaded image (contiguous rows), size or target_size
+	float **orig_image;		// opened sound: a copy of the analysed image
+	float *samples;			// opened sound: the samples at SOUND_SAMPLERATE
+	uint8 *rgba;			// opened picture other than TIFF: its colours without luminosity
+	xyi_t target_size;		// size the image must have; zero for "Open"
+	xyi_t size;			// size of the decoded image
+	size_t sample_count;
+	char path[4096];
+	ks_thread_t thread;
+};
