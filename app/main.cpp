@@ -26,6 +26,7 @@
 #include "app/gui/menu_refresh.h"
 #include "app/gui/menu_table.h"
 #include "app/io/app_data.h"
+#include "app/io/command_path.h"
 #include "app/io/config.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
@@ -44,6 +45,7 @@
 #include "support/vector_type/font_files.h"
 #include "support/vector_type/text_caret.h"
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -102,9 +104,19 @@ int main(int argc, char **argv)
 
 	callback_load.on = getenv("MIRAVOLANTEX_PRINT_CALLBACK_LOAD") != NULL;
 	wrsrand((int) time(NULL));
+	// before os_init leaves it: relative paths given on the command line are
+	// read there, and the file choosers open there while no document has a folder
+	start_folder_take();
 	os_init(argv);	// log file, banner, the resource folder as working folder
-	// the file flow opens it on the second frame
-	take_command_line_path(argc, argv, file_flow.path, sizeof file_flow.path);
+	// the file flow opens it on the second frame, reading it from argv: its
+	// argument becomes the path taken in the start folder
+	static char command_line_path[sizeof file_flow.path];
+	int file_arg = command_line_file_index(argc, argv);
+	if (take_command_line_path(argc, argv, file_flow.path, sizeof file_flow.path) && file_arg)
+	{
+		memcpy(command_line_path, file_flow.path, sizeof command_line_path);
+		argv[file_arg] = command_line_path;
+	}
 	file_flow.argc = argc;
 	file_flow.argv = argv;
 	file_flow.threads = &threads;

@@ -7,6 +7,7 @@
 #include "app/graphics/gamma_jobs.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
+#include "app/io/command_path.h"
 #include "app/io/command_reader.h"
 #include "app/io/history.h"
 #include "app/io/live_recording.h"
@@ -169,6 +170,23 @@ int take_command_line_path(int argc, char **argv, char *path, size_t size)
 	int i = command_line_file_index(argc, argv);
 	if (i == 0 || !copy_path_bounded(path, size, argv[i], "The path given on the command line"))
 		return 0;
+	// the user named the file from the folder the program was started in,
+	// which is no longer the working folder
+	if (start_folder[0] && path[0] && path[0] != '/')
+	{
+		char *in_start = (char *) malloc(size);
+		int fits = in_start && path_in_folder(in_start, size, path, start_folder);
+		if (fits)
+			memcpy(path, in_start, strlen(in_start) + 1);
+		free(in_start);
+		if (!fits)
+		{
+			wrfprintf(stderr, "The path given on the command line, '%s' in '%s', is longer than the %zu bytes this program takes: it is not opened\n",
+				argv[i], start_folder, size - 1);
+			path[0] = 0;
+			return 0;
+		}
+	}
 	// the folder part is shorter than the path, so it fits wherever the path does
 	if (strlen(path) < sizeof current_doc_directory && remove_name_from_path(current_doc_directory, path) == NULL)
 		current_doc_directory[0] = 0;

@@ -53,6 +53,9 @@ int copy_path_bounded(char *dst, size_t size, const char *src, const char *what)
 // Start-up's reading of the command line: the file's path into path (size
 // bytes) and its folder into current_doc_directory, both empty when there is
 // no file or its path is too long (with a message). 1 when a path was taken.
+// Once start_folder is known (app/io/command_path.h), a relative path is taken
+// in it and so made absolute: it names the same file after start-up has made
+// the resource folder the working folder.
 int take_command_line_path(int argc, char **argv, char *path, size_t size);
 
 // Quitting, in the order that keeps the history whole: no thread is left that

@@ -24,6 +24,7 @@ void image_state_init(image_state_t *img)
 	img->layers = (layer_t *) wrcalloc(LAYER_MAX, sizeof(layer_t));
 	img->current = -1;
 	img->count = 0;
+	img->name_counter = -1;
 	img->gradient = 1;
 	ks_mutex_t *m[] = { &img->image_mutex, &img->transposed_mutex, &img->live_image_mutex, &img->flip_mutex,
 		&img->display_mutex, &img->strip_mutex, &img->live_norm_mutex, &img->live_noise_mutex };
@@ -61,6 +62,7 @@ void free_image(image_state_t *img, int with_layers)
 		}
 		img->current = 0;
 		img->count = 0;
+		img->name_counter = -1;	// the next document's first layer is its layer 0
 	}
 }
 

@@ -79,14 +79,23 @@ struct image_state_t {
 	layer_t *layers;		// LAYER_MAX records, allocated once
 	int current;			// index of the current layer, -1 when there is none
 	int count;			// layers in use: records 0 .. count-1
-	int name_counter;		// numbers the automatic names "Layer %d"
+	// The number of the last layer made: every new layer (not a separator) adds
+	// one, and an automatic name is "Layer %d" of the count after it. -1 while
+	// the document has no layer, so that its first one is layer 0 whatever its
+	// name (a file's, "Layer 0") and the next automatic name "Layer 1"
+	int name_counter;
 	std::atomic<int> needs_processing;	// the composite must be recomputed before it is shown
+	// 1 while the document is as it was opened or last saved as a project: the
+	// open and the save set it, and every line recorded in the history that
+	// edits the document clears it (app/io/history.h). 0 for a document made
+	// any other way, which no file holds. Asked before the document is closed.
+	std::atomic<int> as_saved;
 	std::atomic<int> transposed_ready;	// compositing refreshed transposed; the audio callback clears it
 };
 
 // Life of the record
 void image_state_init(image_state_t *img);	// allocates the layer table, creates the mutexes, no document
-void free_image(image_state_t *img, int with_layers);	// frees pic, display, composite, group_acc, transposed, undo; with_layers also every layer (entries zeroed, count and current 0). Keeps orig.
+void free_image(image_state_t *img, int with_layers);	// frees pic, display, composite, group_acc, transposed, undo; with_layers also every layer (entries zeroed, count and current 0, name_counter -1). Keeps orig.
 
 // Layer defaults: gamma 1, mode 0, centre at the image centre (not set), on
 void layer_defaults(image_state_t *img);	// on the current layer

@@ -381,16 +381,22 @@ enum { LAYOUT_NORMAL, LAYOUT_WIDE, LAYOUT_LOSSLESS };
 
 // Places of the knobs and the four bottom text buttons in each layout: the
 // horizontal offset from the layout's reference and the distance of the top
-// from the window's bottom; HIDDEN_DX hides the control
+// from the window's bottom; HIDDEN_DX hides the control.
+// Knobs 120 pixels apart leave 47 pixels for the two ticks that face each
+// other across the gap. Where both are wide ("7 k" of Max. frequency and
+// "1.17" of Frequency scale, "+20" of Volume and "4:1" of Gamma, "500" of
+// Time resolution and "4:1") they would nearly touch and read as one: those
+// knobs stand a few pixels further apart, so that facing ticks keep at
+// least 4 pixels between them.
 #define HIDDEN_DX 100000
 struct panel_place_t { int index; int dx[3], up[3]; };
 static const panel_place_t panel_places[] = {
 	{CTRL_VOLUME,		{120, 68, 120},		{252, 141, 141}},
 	{CTRL_MIN_FREQ,		{-360, -412, HIDDEN_DX},	{252, 141, 0}},
-	{CTRL_MAX_FREQ,		{-240, -292, HIDDEN_DX},	{252, 141, 0}},
+	{CTRL_MAX_FREQ,		{-244, -296, HIDDEN_DX},	{252, 141, 0}},
 	{CTRL_TIME_RES,		{240, 188, HIDDEN_DX},	{252, 141, 0}},
-	{CTRL_GAMMA,		{120, 308, 240},	{132, 141, 141}},
-	{CTRL_LAYER_INTENSITY,	{240, 548, 360},	{132, 141, 141}},
+	{CTRL_GAMMA,		{120, 312, 246},	{132, 141, 141}},
+	{CTRL_LAYER_INTENSITY,	{240, 548, 366},	{132, 141, 141}},
 	{CTRL_FREQ_SCALE,	{-120, -172, HIDDEN_DX},	{252, 141, 0}},
 	{CTRL_SPRAY_WIDTH,	{-240, -652, -360},	{132, 141, 141}},
 	{CTRL_TOOL_INTENSITY,	{-120, -532, -240},	{132, 141, 141}},

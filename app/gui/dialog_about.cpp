@@ -7,6 +7,7 @@
 #include "support/gui/layout_geometry.h"
 #include "support/gui/window_manager.h"
 #include "support/text/format.h"
+#include <cstdio>
 
 const char *about_layout_lines[] = {
 	"elem 0", "type none", "label About", "pos\t0\t0;6", "dim\t8\t4;6", "off\t0;6\t1", "",
@@ -34,7 +35,35 @@ const dialog_elem_t hsl_layout_elems[] = {
 };
 const int hsl_layout_elem_count = sizeof(hsl_layout_elems) / sizeof(*hsl_layout_elems);
 
-void about_fill_labels(gui_layout_t *layout, const char *build_date, const char *build_time, int (*start_opencl)())
+const char *about_opencl_text(char *buf, size_t size, uint64_t device_type, int cpu_allowed)
+{
+	if (device_type & CL_DEVICE_TYPE_GPU)
+		snprintf(buf, size, "%s", ABOUT_OPENCL_GPU);
+	else
+	{
+		const char *kind = device_type & CL_DEVICE_TYPE_CPU ? "a CPU device"
+			: device_type & CL_DEVICE_TYPE_ACCELERATOR ? "an accelerator device"
+			: device_type & CL_DEVICE_TYPE_CUSTOM ? "a custom device" : "a device of unknown type";
+		// the same choice as the transforms': a device whose type can't be
+		// read is never used
+		int used = cpu_allowed && device_type != 0;
+		snprintf(buf, size, used ? ABOUT_OPENCL_OTHER_USED : ABOUT_OPENCL_OTHER_UNUSED, kind);
+	}
+	return buf;
+}
+
+uint64_t about_opencl_device_type()
+{
+	// clctx.device is set once, inside init_opencl, before it first returns 0;
+	// OpenCL's queries may be made from any thread
+	cl_device_type type = 0;
+	if (clctx.device == NULL || clGetDeviceInfo(clctx.device, CL_DEVICE_TYPE, sizeof(type), &type, NULL) != CL_SUCCESS)
+		return 0;
+	return type;
+}
+
+void about_fill_labels(gui_layout_t *layout, const char *build_date, const char *build_time, int (*start_opencl)(),
+	uint64_t (*device_type)())
 {
 	char nice[40];
 	gui_printf_to_label(layout, ABOUT_NAME, 0, "%s", "Miravolantex 1.11.2");
@@ -47,7 +76,11 @@ void about_fill_labels(gui_layout_t *layout, const char *build_date, const char 
 	// the CPU line stays while OpenCL starts, and when it cannot
 	gui_printf_to_label(layout, ABOUT_OPENCL, 0, "%s", ABOUT_OPENCL_CPU);
 	if (start_opencl && start_opencl() == 0)
-		gui_printf_to_label(layout, ABOUT_OPENCL, 0, "%s", ABOUT_OPENCL_GPU);
+	{
+		char line[160];
+		about_opencl_text(line, sizeof line, device_type ? device_type() : 0, conv_device_allow_cpu);
+		gui_printf_to_label(layout, ABOUT_OPENCL, 0, "%s", line);
+	}
 }
 
 void dialog_about(sound_state_t *, panel_control_t *, int *, int *dialogs_drew)
@@ -60,7 +93,7 @@ void dialog_about(sound_state_t *, panel_control_t *, int *, int *dialogs_drew)
 		dialog_first_run(), xy(0., 0.), 1.3333333333333333, xy(0., 3.), 0.75, dialogs_drew);
 	if (done == 0)
 	{
-		about_fill_labels(&layout, __DATE__, __TIME__, init_opencl);
+		about_fill_labels(&layout, __DATE__, __TIME__, init_opencl, about_opencl_device_type);
 		done = 1;
 	}
 	for (int id : {ABOUT_NAME, ABOUT_BUILD, ABOUT_YEARS, ABOUT_OPENCL})

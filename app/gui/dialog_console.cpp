@@ -1,7 +1,9 @@
 // dialog_console.cpp: see dialog_console.h
 #include "app/gui/dialog_console.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_reader.h"
 #include "app/io/history.h"
+#include "app/io/user_notice.h"
 #include "support/gui/keyboard.h"
 #include "support/general/wrappers.h"
 #include "support/text/string.h"
@@ -59,10 +61,28 @@ void console_run_line(console_dialog_t *c, sound_state_t *s, panel_control_t *ct
 		wrfprintf(stderr, "The console can't run \"%s\": there is no sound state\n", line);
 		return;
 	}
-	// the text is the user's: an argument, never the format
-	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "%s", line);
+	// kept for recall either way, so that a line refused can be mended
 	text_history_add(&c->history, line);
 	c->history_index = c->history.count;
+	// a line the reader would pass over is no command: the history, a list
+	// of commands to replay, doesn't get it, and the user is told why
+	char why[512];
+	if (command_line_refusal(line, why, sizeof why))
+	{
+		wrfprintf(stderr, "%s\n", why);
+		user_notice_set("%s", why);
+		return;
+	}
+	// the text is the user's: an argument, never the format. A command that
+	// fails says why in one line, which the user sees unless the command told
+	// the user itself (a file that doesn't open)
+	unsigned told = user_notice_count();
+	wrcatch_t failed;
+	wrcatch_open(&failed);
+	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "%s", line);
+	wrcatch_close(&failed);
+	if (failed.line[0] && user_notice_count() == told)
+		user_notice_set("\"%.200s\": %s", line, failed.line);
 }
 
 const char *console_recall(console_dialog_t *c, int step)

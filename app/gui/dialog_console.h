@@ -2,7 +2,8 @@
 // any line of the command language typed into it. Each line run is recorded
 // in the history file (without a time stamp) and executed at once on the main
 // thread, then kept in the console's own recall list: Up and Down bring back
-// earlier lines into the text edit.
+// earlier lines into the text edit. A line that is no command is neither
+// recorded nor run, and the status line says so.
 //
 //	every frame, from dialogs_frame (app/gui/dialog_look.h) through its row:
 //		dialog_console_root(s, ctrl, &screen_dirty, &on, &dialogs_drew);
@@ -41,7 +42,10 @@ extern const dialog_row_t console_dialog_row;
 void dialog_console(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);
 
 // Records and runs line, keeps it for recall, and sets the recall index past
-// the latest entry. Empty lines are neither run nor kept.
+// the latest entry. Empty lines are neither run nor kept. A line the command
+// reader doesn't take (command_line_refusal) is kept for recall but neither
+// recorded nor run, and the status line says why; it also shows the message of
+// a command that fails (app/io/user_notice.h).
 void console_run_line(console_dialog_t *c, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, const char *line);
 // Moves the recall index by step (-1 older, +1 newer) within 0 .. count and
 // returns the text to show: "" past the latest entry

@@ -72,12 +72,14 @@ const int import_progress_layout_count = sizeof(import_progress_layout_lines) / 
 const dialog_elem_t import_progress_layout_elems[] = {{0, layout_type_none}, {IMPORT_PROGRESS_LABEL, layout_type_label}};
 const int import_progress_layout_elem_count = sizeof(import_progress_layout_elems) / sizeof(*import_progress_layout_elems);
 
+// The sound types are every extension the sound readers take (app/io/sound_files.h)
 const char import_file_filter[] =
 	"All supported image and sound formats (MVA, TIFF, PNG, JPEG, BMP, MP3, WAVE, AIFF, FLAC, OGG...)\1"
-	"*.mva;*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff;*.mp3;*.ogg;*.wav;*.flac;*.aif;*.aiff;*.aifc\1"
+	"*.mva;*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff;"
+	"*.mp3;*.ogg;*.oga;*.wav;*.wave;*.flac;*.fla;*.aif;*.aiff;*.aifc\1"
 	"Miravolantex Archive (MVA)\1*.mva\1"
 	"All supported image formats (TIFF, PNG, JPG, BMP...)\1*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff\1"
-	"All supported sound formats (MP3, WAV, FLAC, AIFF, OGG)\1*.mp3;*.ogg;*.wav;*.flac;*.aif;*.aiff;*.aifc\1"
+	"All supported sound formats (MP3, WAV, FLAC, AIFF, OGG)\1*.mp3;*.ogg;*.oga;*.wav;*.wave;*.flac;*.fla;*.aif;*.aiff;*.aifc\1"
 	"All files\1*.*\1";
 
 static int has_document(const sound_state_t *s)
@@ -158,7 +160,7 @@ static void import_choose_file(sound_state_t *s, int *anal_diag_on, char **path)
 	int held = s && s->paused == 0;
 	if (held)
 		s->paused = 2;
-	char *chosen = open_file_dialog(import_file_filter);
+	char *chosen = open_file_dialog(import_file_filter, chooser_start_folder());
 	if (held && s->paused == 2)
 		s->paused = 0;
 	if (chosen == NULL)

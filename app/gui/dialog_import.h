@@ -69,7 +69,9 @@ extern const char *import_progress_layout_lines[];
 extern const int import_progress_layout_count;
 extern const dialog_elem_t import_progress_layout_elems[];
 extern const int import_progress_layout_elem_count;
-extern const char import_file_filter[];	// the chooser's filter (description 0x01 patterns 0x01 ...)
+// The chooser's filter (description 0x01 patterns 0x01 ...); the chooser opens
+// in chooser_start_folder() (app/io/command_path.h)
+extern const char import_file_filter[];
 
 // Every frame, with the key slot open_window_open's flag as on: takes dropped
 // files, follows the load under way, registers the progress window while a

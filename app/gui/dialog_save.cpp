@@ -1,5 +1,6 @@
 // dialog_save.cpp: see dialog_save.h
 #include "app/gui/dialog_save.h"
+#include "app/gui/dialog_import.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/sound_flags.h"
 #include "app/graphics/image_state.h"
@@ -195,7 +196,8 @@ static int save_proceed(save_dialog_t *d, sound_state_t *s, panel_control_t *ctr
 		message_box(why, "Save", 0);
 		return 0;
 	}
-	char *chosen = save_file_dialog(f->filter);
+	// in the document's folder, or where the program was started before there is one
+	char *chosen = save_file_dialog(f->filter, chooser_start_folder());
 	if (chosen == NULL)
 		return 0;
 	char *path = save_path_confirmed(chosen, f->radio);
@@ -261,7 +263,7 @@ char *save_file_dialog_all_types()
 {
 	return save_file_dialog("Miravolantex history file (.MVA)\1*.mva\1Miravolantex status file (.MVA)\1*.mva\1"
 		"Image file, 32-bit (.TIF)\1*.tif\1Image file, 8-bit (.PNG)\1*.png\1Image file, 8-bit (.BMP)\1*.bmp\1"
-		"Image file, 8-bit (.JPG)\1*.jpg\1WAV sound file (.WAV)\1*.wav\1AIFF sound file (.AIF)\1*.aif\1");
+		"Image file, 8-bit (.JPG)\1*.jpg\1WAV sound file (.WAV)\1*.wav\1AIFF sound file (.AIF)\1*.aif\1", chooser_start_folder());
 }
 
 int open_file_dialog_mv(char *dst, size_t size)
@@ -269,12 +271,8 @@ int open_file_dialog_mv(char *dst, size_t size)
 	if (dst == NULL || size == 0)
 		return 0;
 	dst[0] = 0;
-	char *chosen = open_file_dialog("All supported image and sound formats (MVA, TIFF, PNG, JPEG, BMP, MP3, WAVE, AIFF, FLAC, OGG...)\1"
-		"*.mva;*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff;*.mp3;*.ogg;*.wav;*.wave;*.flac;*.aif;*.aiff;*.aifc\1"
-		"Miravolantex Archive (MVA)\1*.mva\1"
-		"All supported image formats (TIFF, PNG, JPG, BMP...)\1*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff\1"
-		"All supported sound formats (MP3, WAV, FLAC, AIFF, OGG)\1*.mp3;*.ogg;*.wav;*.wave;*.flac;*.aif;*.aiff;*.aifc\1"
-		"All files\1*\1");
+	// the Open window's own chooser, filter and start folder
+	char *chosen = open_file_dialog(import_file_filter, chooser_start_folder());
 	if (chosen == NULL)
 		return 0;
 	int ok = copy_path_bounded(dst, size, chosen, "The chosen file's path");

@@ -70,9 +70,10 @@ int save_in_format(int radio, const char *path, sound_state_t *s, panel_control_
 // the question whether to replace it. A new string, or NULL (nothing to save).
 char *save_path_confirmed(const char *chosen, int radio);
 
-// The native save dialog of every save type; a path the caller frees, or NULL
+// The native save dialog of every save type; a path the caller frees, or NULL.
+// It and the Save window's dialog open in chooser_start_folder() (app/io/command_path.h).
 char *save_file_dialog_all_types();
-// The native open dialog of every loadable type: the chosen path into dst (size
-// bytes) and 1; "" and 0 when cancelled or when the path doesn't fit (with a
-// message box)
+// The native open dialog of every loadable type, the Open window's own filter
+// (import_file_filter) and start folder: the chosen path into dst (size bytes)
+// and 1; "" and 0 when cancelled or when the path doesn't fit (with a message box)
 int open_file_dialog_mv(char *dst, size_t size);

@@ -57,7 +57,8 @@ static void stop_paint_queue()
 
 int file_flow_ask_save(const sound_state_t *s)
 {
-	if (!has_document(s))
+	// nothing is lost when the document is as its file holds it
+	if (!has_document(s) || s->img->as_saved)
 		return 0;
 	if (!message_box_yesno("Save the current project to file before closing it?", "Save before closing"))
 		return 0;
@@ -68,6 +69,9 @@ int file_flow_ask_save(const sound_state_t *s)
 void file_flow_new_document(sound_state_t *s, const char *path)
 {
 	wrfprintf(stdout, "Opening file : %s\n", path);
+	// the file's document comes in unedited: the lines recorded for the open
+	// (analysis settings, "Open") and its reception change nothing of it
+	s->img->as_saved = 1;
 	stop_paint_queue();
 	s->img->display_stopped = 1;
 	if (file_flow.threads)
@@ -176,6 +180,7 @@ void file_flow_step(int *argv_state, sound_state_t *s, int *screen_dirty)
 	{
 		key.resume_history_req = 0;
 		load_archive(history_path, s, text ? text[TEXT_TITLE].text : NULL, &dirty);
+		s->img->as_saved = 0;	// the last session's work, which only the history holds
 	}
 	if (key.reopen_req == 3)
 		key.open_file_req = 1;

@@ -50,10 +50,12 @@ int file_flow_argv_next(int argv_state, int argc, char **argv);
 // command line can't carry (with a message box).
 int file_flow_open(sound_state_t *s, const char *path);
 // What an open of a new document does before the file is read, path checked
-// by the caller: the message, the paint queue stopped, the redraw thread
-// joined, the document folder set and the history closed for a new segment
+// by the caller: the message, the document marked as opened (as_saved), the
+// paint queue stopped, the redraw thread joined, the document folder set and
+// the history closed for a new segment
 void file_flow_new_document(sound_state_t *s, const char *path);
 // The question before the document is closed by an open or a new project:
-// 0 to go on at once (no document, or "No"); 1 when the user chose to save:
-// the save-format window is open, and the closing waits until it has closed
+// 0 to go on at once (no document, one unchanged since it was opened or saved
+// as a project, or "No"); 1 when the user chose to save: the save-format
+// window is open, and the closing waits until it has closed
 int file_flow_ask_save(const sound_state_t *s);

@@ -84,6 +84,17 @@ static bool erasable_texts_changed(const panel_control_t *c)
 	return false;
 }
 
+// Whether a slot's text, as last drawn, lies on the rectangle of a control's
+// sprite, which drawing the sprite again paints over
+static bool slot_on_sprite(const text_slot_t *t, const panel_control_t *c)
+{
+	if (t->font == NULL || t->drawn_text == NULL || t->drawn_text[0] == 0)
+		return false;
+	int w = text_width(t->drawn_text, *t->font);
+	int left = t->drawn_x - (t->flags & TEXT_RIGHT ? w : t->flags & TEXT_LEFT ? 0 : w / 2);
+	return left < c->x + c->w && left + w > c->x && t->drawn_y < c->y + c->h && t->drawn_y + t->font->h > c->y;
+}
+
 // Frame f of a control's sprite, limited to the frames there are; NULL when it has none
 static const uint8 *sprite_frame(const panel_control_t *c, int f)
 {
@@ -127,6 +138,12 @@ void draw_panel_sprites(uint8 *fb, int screen_dirty, int *flip_needed)
 		const uint8 *pic = sprite_frame(c, c->frame);
 		if (pic)
 			blit_sprite_mv(fb, pic, c->w, c->h, c->x, c->y, c->blit_mode, greyed);
+		// a button's text ("?", "FLIP") is painted over with its pressed or
+		// released frame: it is drawn again on the new one
+		if (pic && c->type != PANEL_KNOB && c->type != PANEL_PLAY_BUTTON)
+			for (int k = 0; k < c->text_count; k++)
+				if (slot_on_sprite(&c->texts[k], c))
+					c->texts[k].dirty = 1;
 	}
 }
 

@@ -22,9 +22,11 @@
 #include "app/graphics/image_state.h"
 #include "app/io/file_loading.h"
 #include "app/io/live_recording.h"
+#include "app/io/user_notice.h"
 #include "app/sound/sound_state.h"
 #include "support/fileio/prefs.h"
 #include "support/general/time.h"
+#include "support/general/wrappers.h"
 #include "support/graphics/framebuffer.h"
 #include "support/gui/events.h"
 #include "support/gui/keyboard.h"
@@ -56,6 +58,21 @@ int eventFilter(SDL_Event *event)
 	return 1;
 }
 
+// A left, middle or right button's event into the queue; 1 for any button
+// event (the other buttons have no use)
+static int queue_button_event(mouse_edge_queue_t *q, const SDL_Event &e)
+{
+	if (e.type != SDL_MOUSEBUTTONDOWN && e.type != SDL_MOUSEBUTTONUP)
+		return 0;
+	int b = e.button.button;
+	int index = b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_MIDDLE ? 1 : b == SDL_BUTTON_RIGHT ? 2 : -1;
+	int dir = e.type == SDL_MOUSEBUTTONDOWN ? 1 : -1;
+	if (index >= 0 && !mouse_edge_push(q, mouse_edge_t{index, dir, xy(e.button.x, e.button.y), e.button.clicks, 0}))
+		wrfprintf(stderr, "A mouse button %s was ignored: %d button events are waiting already\n",
+			dir > 0 ? "press" : "release", q->count);
+	return 1;
+}
+
 int frame_input(frame_state_t *f)
 {
 	// Alt+Enter, from the key state the previous frame left
@@ -73,7 +90,8 @@ int frame_input(frame_state_t *f)
 	while (SDL_PollEvent(&event))
 	{
 		dropfile_event_proc(event);
-		sdl_mouse_event_proc(&mouse, &zc, event);
+		if (!queue_button_event(&f->button_edges, event))
+			sdl_mouse_event_proc(&mouse, &zc, event);
 		sdl_keyboard_event_proc(&mouse, event);
 		keyboard_map_event(&event, cur_textedit != NULL);
 		// A window shown or uncovered has lost what was presented: sfb0 still
@@ -87,11 +105,9 @@ int frame_input(frame_state_t *f)
 			save_sound_live(NULL, 0, -1);
 			cmd_flags.quit = 1;
 		}
-		// one button edge a frame, seen where it happened: the events after
-		// it (the release, the pointer moving on) wait for the next frame
-		if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
-			break;
 	}
+	// the oldest button event not yet seen, where it happened
+	mouse_edge_frame(&f->button_edges, &mouse);
 	mouse_post_event_proc(&mouse, &zc);
 
 	// the pointer, the buttons, the wheel's zoom steps and the middle button's view drag
@@ -151,12 +167,18 @@ void frame_panel_buttons(frame_state_t *f)
 	}
 }
 
-int frame_step(frame_state_t *f, sound_state_t *s)
+void frame_status_notice()
 {
-	f->prev_fine_mode = f->fine_mode;
-	int resized = frame_input(f);
-	if (resized)
-		frame_resize(f, s);
+	// any button or key newly down puts the notice away
+	int pressed = mouse.lmb == 2 || mouse.mmb == 2 || mouse.rmb == 2;
+	for (int i = 0; i < KEY_STATE_COUNT && !pressed; i++)
+		pressed = mouse.key_state[i] == 2;
+	if (text)
+		user_notice_show(text[TEXT_STATUS].text, TEXT_SLOT_BYTES, get_time_hr(), pressed);
+}
+
+void frame_work(frame_state_t *f, sound_state_t *s)
+{
 	textedit_add(cur_textedit, NULL);
 	panel_interaction_mode(f);	// panel, tool, view drag or menu, and the status line's help
 
@@ -180,6 +202,9 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 		f->screen_dirty = 1;
 		f->interaction_mode = 0;
 		f->prev_interaction_mode = -1;
+		// the menu's interaction ends here, so the menu with it: left open
+		// outside its modes it would take no click, nor close on one
+		menu_close(f);
 	}
 	panel_release_work(f, s);	// the Volume gain, Gamma/intensity drags, releases, tool buttons
 	f->prev_interaction_mode = f->interaction_mode;
@@ -201,6 +226,16 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 		live_synthesis_toggle(s);
 	if (s)
 		synthesis_restart(s, &f->screen_dirty);
+	frame_status_notice();	// last: a failure of this frame shows at once
+}
+
+int frame_step(frame_state_t *f, sound_state_t *s)
+{
+	f->prev_fine_mode = f->fine_mode;
+	int resized = frame_input(f);
+	if (resized)
+		frame_resize(f, s);
+	frame_work(f, s);
 
 	// An X server can still be applying the window's new size when a frame is
 	// presented, which then shows shifted by the difference and stays so, as

@@ -12,9 +12,10 @@
 //	frame_loop_run(&f, &snd);	// returns once cmd_flags.quit is set
 //
 // The steps of one frame are kept apart so that each can be followed (and
-// tested) by itself: frame_input, frame_resize, frame_panel_buttons, then
-// drawing and presentation (app/gui/frame_drawing.h).
+// tested) by itself: frame_input, frame_resize, frame_work, then drawing
+// and presentation (app/gui/frame_drawing.h).
 #pragma once
+#include "support/gui/mouse.h"
 
 struct sound_state_t;
 union SDL_Event;
@@ -29,6 +30,7 @@ struct frame_state_t {
 	int argv_state;		// command-line opening state: starts as the argument count
 	int pressed_button;	// panel push button pressed and held, -1 for none
 	double settle_until;	// every frame is presented until then (get_time_hr): the window may still be settling
+	mouse_edge_queue_t button_edges;	// button events not yet seen, one a frame (frame_input)
 
 	// The mouse on the panel and the image (app/gui/panel_mouse.h) and the
 	// requests' handlers (app/gui/action_handlers.h)
@@ -56,10 +58,23 @@ void frame_state_init(frame_state_t *f, int argc);
 void frame_loop_run(frame_state_t *f, sound_state_t *s);
 // One frame; returns cmd_flags.quit
 int frame_step(frame_state_t *f, sound_state_t *s);
+// The frame between its input and its drawing: the panel and the mouse, the
+// requests, the dialogs, the file flow and the synthesis restart. frame_step
+// runs it after frame_input; a test sets the pointer (mouse_ax, mouse_ay) and
+// f->mouse_b itself and runs it for a frame without a display.
+void frame_work(frame_state_t *f, sound_state_t *s);
+// The end of frame_work: the latest failure of something the user asked for
+// (app/io/user_notice.h) replaces the status line's help or readout, until a
+// button or key is pressed in a later frame or for USER_NOTICE_SECONDS
+void frame_status_notice();
 
 // Alt+Enter, the mouse and keyboard states and the event queue: a close
 // request finishes a live recording and sets cmd_flags.quit. Returns 1 when the
-// window's size changed (or on the first frame).
+// window's size changed (or on the first frame). Every event queued is taken,
+// but the mouse buttons' go to f->button_edges, and each frame sees the oldest
+// of them where it happened (mouse_edge_frame, support/gui/mouse.h): a quick
+// click, or several, between two slow frames, is a press and a release in
+// frames of their own, each seen by the controls.
 int frame_input(frame_state_t *f);
 // An SDL event filter that is not installed (the loop reads the quit event
 // itself): a quit event completes a live recording and ends the process with

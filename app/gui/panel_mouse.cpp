@@ -448,7 +448,7 @@ static void view_drag(frame_state_t *f, sound_state_t *s)
 
 //==== In-window menu ====
 
-static void menu_close(frame_state_t *f)
+void menu_close(frame_state_t *f)
 {
 	menu_opened = menu_hover = -1;
 	f->prev_menu_opened = f->prev_menu_hover = -1;
@@ -601,6 +601,22 @@ static void toggle_button_released(int i)
 		key.magnet_toggle_req = 1;
 }
 
+// The Gamma and Layer intensity knobs let go show what the layer has: its
+// gamma, and 0 dB, as intensity is applied and not kept. A release after a
+// drag has set them so already; on a separator, where nothing could change,
+// they go back, so the end of the frame doesn't take them for a change.
+static void layer_knob_settle(int i, sound_state_t *s)
+{
+	const layer_t *l = s && s->img ? current_layer(s->img) : NULL;
+	if (i == CTRL_GAMMA && l)
+		ctrl[i].value = l->gamma;
+	else if (i == CTRL_LAYER_INTENSITY)
+		ctrl[i].value = 0.f;
+	else
+		return;
+	refresh_knobs(ctrl, NULL);
+}
+
 static void control_release(frame_state_t *f, sound_state_t *s)
 {
 	if (f->prev_interaction_mode != MOUSE_CONTROL || f->interaction_mode != MOUSE_IDLE || ctrl == NULL)
@@ -612,6 +628,7 @@ static void control_release(frame_state_t *f, sound_state_t *s)
 	if (c->type == PANEL_KNOB)
 	{
 		c->turned = 0;
+		layer_knob_settle(i, s);
 		if (i == CTRL_TOOL_INTENSITY)
 			pref_set_double(&pref_def, "Tool:Intensity", "%", c->value * 100.);
 		if (i == CTRL_SPRAY_WIDTH)

@@ -40,6 +40,9 @@ void panel_mouse_work(frame_state_t *f, sound_state_t *s);
 // The Gamma and Layer intensity drags, the release of a panel control, and
 // the tool buttons and Tools menu checks brought in line after a release
 void panel_release_work(frame_state_t *f, sound_state_t *s);
+// Closes the in-window menu at once: none open, no entry hovered, no close
+// waiting for a release, the window redrawn
+void menu_close(frame_state_t *f);
 
 // Parts of panel_mouse_work, for tests
 void panel_press(frame_state_t *f, sound_state_t *s);	// resolves MOUSE_PRESS

@@ -66,7 +66,13 @@ void layer_drag_release(layer_drag_t *d, float *knob)
 	int kind = d->kind;
 	sound_state_t *s = d->s;
 	float applied;
-	if (!layer_drag_end(d, knob, &applied))
+	int done = layer_drag_end(d, knob, &applied);
+	// the Gamma knob shows the layer's gamma to the bit: a knob left a rounding
+	// away from it would stand for a change still to record, frame after frame
+	const layer_t *l = kind == LAYER_DRAG_GAMMA && s && s->img ? current_layer(s->img) : NULL;
+	if (l)
+		*knob = l->gamma;
+	if (!done)
 		return;
 	if (kind == LAYER_DRAG_GAMMA)
 		print_cmd_and_run(0, 0, s, NULL, NULL, "Gamma %g", applied);

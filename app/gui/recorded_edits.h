@@ -50,7 +50,8 @@ void rotate_image(image_state_t *img, int quarter_turns);	// clockwise by 90 deg
 void move_layer(image_state_t *img, int direction);
 
 // The Gamma or Layer intensity knob let go: finishes the drag (layer_drag_end)
-// and records "Gamma %g" or "Multiply layer by %g" with the value applied
+// and records "Gamma %g" or "Multiply layer by %g" with the value applied.
+// *knob is then the layer's gamma as that line gives it back, or 0 dB.
 void layer_drag_release(layer_drag_t *d, float *knob);
 
 // Records the Move Tool's finished move of (dx, dy) image pixels since the

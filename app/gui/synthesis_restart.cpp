@@ -131,10 +131,7 @@ static int knobs_acceptable(sound_state_t *s, synth_knobs_t *k)
 		k->pps = s->pps;
 	}
 	if (restart_sound_length(s->img->w, k->pps) < 0)
-	{
-		wrfprintf(stderr, "The sound of %d columns at %g px/s would be longer than %.0f samples: it is not synthesised\n", s->img->w, k->pps, SOUND_LENGTH_MAX);
 		ok = 0;
-	}
 	return ok;
 }
 
@@ -274,7 +271,25 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 	if (p.restart && !lossless_source_check(s))
 		p = restart_plan(s, &k, refresh, sound_flags.live_on);
 	if (!movable)
+	{
+		// told once for each edit or knob that asks, not on every frame
+		if (p.restart || p.rec_range || p.rec_pps || p.rec_scale)
+			wrfprintf(stderr, "The sound of %d columns at %g px/s would be longer than %.0f samples: it is not synthesised\n",
+				img->w, k.pps, SOUND_LENGTH_MAX);
+		// nothing takes the axis knobs' values: they go back, unrecorded,
+		// rather than stand as a change to record again on every frame
+		if (p.rec_range)
+		{
+			knob_back(CTRL_MIN_FREQ, s->fmin);
+			knob_back(CTRL_MAX_FREQ, s->fmax);
+		}
+		if (p.rec_pps)
+			knob_back(CTRL_TIME_RES, s->pps);
+		if (p.rec_scale)
+			knob_back(CTRL_FREQ_SCALE, s->logbase);
 		p.geometry = p.noise_banks = p.live_bank = p.restart = 0;
+		p.rec_range = p.rec_pps = p.rec_scale = 0;
+	}
 
 	if (p.geometry)
 		set_geometry(s, &k);
@@ -299,6 +314,8 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 	{
 		snprintf(line, sizeof line, "Gamma %g", l->gamma);
 		record_line(s, line);
+		// the knob shows the gamma recorded, so the difference is recorded once
+		knob_back(CTRL_GAMMA, l->gamma);
 	}
 	if (p.rec_range)
 	{

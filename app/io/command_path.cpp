@@ -2,8 +2,14 @@
 #include "app/io/command_path.h"
 #include "app/io/command_reader.h"
 #include "support/libraries/platform_linux.h"
+#include "support/general/wrappers.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+char start_folder[4096] = "";
 
 const char *command_path_problem(const char *verb, const char *path, size_t tail_len)
 {
@@ -38,4 +44,50 @@ int command_path_ok(const char *verb, const char *path, size_t tail_len)
 		why, verb ? verb : "", shown, path[n] ? "..." : "");
 	message_box(text, "File name not usable", 0);
 	return 0;
+}
+
+int start_folder_take()
+{
+	if (getcwd(start_folder, sizeof start_folder) == NULL)
+	{
+		wrfprintf(stderr, "The working folder the program was started in can't be had (%s): relative paths are read in the resource folder\n", strerror(errno));
+		start_folder[0] = 0;
+		return 0;
+	}
+	return 1;
+}
+
+int path_in_folder(char *out, size_t size, const char *path, const char *folder)
+{
+	if (out == NULL || size == 0)
+		return 0;
+	out[0] = 0;
+	if (path == NULL)
+		return 0;
+	int n;
+	if (path[0] == '/' || folder == NULL || folder[0] == 0)
+		n = snprintf(out, size, "%s", path);
+	else
+		n = snprintf(out, size, "%s%s%s", folder, folder[strlen(folder) - 1] == '/' ? "" : "/", path);
+	if (n < 0 || (size_t) n >= size)
+	{
+		out[0] = 0;
+		return 0;
+	}
+	return 1;
+}
+
+static int is_folder(const char *path)
+{
+	struct stat st;
+	return path && path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const char *chooser_start_folder()
+{
+	// a document folder may be relative ("./" for an archive named alone),
+	// and the working folder it was relative to is no longer the user's
+	if (is_folder(current_doc_directory))
+		return current_doc_directory;
+	return start_folder[0] ? start_folder : NULL;
 }

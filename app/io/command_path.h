@@ -12,8 +12,26 @@
 //	print_cmd_and_run(0, 1, s, NULL, &redraw, "Open \"%s\"", path);
 //
 // Main thread (it shows a message box).
+//
+// Paths the user gives are also taken where the user meant them: start-up
+// makes the resource folder the working folder, so the folder the program was
+// started in is kept first (start_folder_take), a relative path given on the
+// command line is read in it (path_in_folder), and the file choosers open in
+// the document's folder or, before there is one, in it (chooser_start_folder).
 #pragma once
 #include <cstddef>
+
+// The working folder the program was started in, absolute; "" until
+// start_folder_take() (and in tests that don't call it). Main thread.
+extern char start_folder[4096];
+int start_folder_take();	// the working folder into start_folder: 1, or 0 with a message
+// path taken in folder into out (size bytes): folder joined with a relative
+// path, an absolute path (or any path with no folder) as it is. 1, or 0 with
+// out empty when the result doesn't fit.
+int path_in_folder(char *out, size_t size, const char *path, const char *folder);
+// Where a file chooser opens: the current document's folder when it is an
+// absolute path to a folder there is, else the start folder; NULL for neither
+const char *chooser_start_folder();
 
 // 1 when the line verb "path" followed by tail_len more characters can carry
 // path and be read back as it; else a message box saying why, and 0. A NULL

@@ -763,6 +763,117 @@ static const command_entry_t command_table[] = {
 	{ "zoom", cmd_zoom },
 };
 
+// The forms of a line each command acts on, for telling the user that a line
+// typed is none (command_line_refusal): sscanf patterns whose conversions are
+// all suppressed, a line being in a form when its pattern reaches the closing
+// %n. Each form ends after the last conversion its command needs, as the
+// command's own scan does; a word with no row here acts on any line it begins,
+// and a row without forms is a line of a stroke, read only among the stroke's
+// lines. Kept beside the table: a command that reads a new form lists it here.
+struct command_form_t {
+	const char *word;
+	const char *example;	// a line of the command, shown to the user
+	const char *forms[9];	// NULL-terminated
+};
+static const command_form_t command_forms[] = {
+	{ "Miravolantex", "Miravolantex Archive v1.2.2", { "Miravolantex Archive v%*s%n" } },
+	{ "Title", "Title \"My song\"", { "Title \"%*[^\"]%n" } },
+	{ "Dimensions", "Dimensions 10 sec x 100 %", { "Dimensions %*s %*s x %*s %*s%n" } },
+	{ "Crop", "Crop 10 sec x 100 %", { "Crop %*s %*s x %*s %*s%n" } },
+	{ "Analysis", "Analysis time resolution 100 px/s", {
+		"Analysis frequency range %*g Hz - %*g%n", "Analysis frequency scale %*g%n",
+		"Analysis time resolution %*g%n", "Analysis pitch resolution %*g%n",
+		"Analysis minimum pitch resolution %*g%n", "Analysis transition time resolution %*g%n",
+		"Analysis left%n", "Analysis right%n" } },
+	{ "Frequency", "Frequency range 20 Hz - 20000 Hz", { "Frequency range %*s%n", "Frequency scale %*g%n" } },
+	{ "Time", "Time resolution 100 px/s", { "Time resolution %*g%n" } },
+	{ "Synthesis", "Synthesis noise", { "Synthesis lossless%n", "Synthesis live%n", "Synthesis noise%n" } },
+	{ "Samplerate", "Samplerate 44100 Hz", { "Samplerate %*d%n" } },
+	{ "New", "New layer \"Layer 2\"", { "New layer%n", "New separator%n",
+		"New original sound (%*lld%n", "New original image (%*lld x %*lld%n" } },
+	{ "Original", "Original layer image (640 x 480)", { "Original layer image (%*lld x %*lld%n" } },
+	{ "Merge", "Merge down layer", { "Merge down layer%n", "Merge all to new layer%n" } },
+	{ "Open", "Open \"song.wav\"", { "Open \"%*[^\"]%n" } },
+	{ "Import", "Import \"song.wav\" hextend vfit", { "Import \"%*[^\"]%n" } },
+	{ "Save", "Save \"song.tif\"", { "Save \"%*[^\"]%n" } },
+	{ "Blending", "Blending multiplication", { "Blending %*[^\n]%n" } },
+	{ "Gamma", "Gamma 1.5", { "Gamma %*g%n" } },
+	{ "Central", "Central convolution point 100 px , 50 px", { "Central convolution point %*s %*s , %*s %*s%n" } },
+	{ "Enable", "Enable loop playback", { "Enable long block duration%n", "Enable loop playback%n" } },
+	{ "Disable", "Disable loop playback", { "Disable long block duration%n", "Disable loop playback%n" } },
+	{ "Draw", "Draw dark spray", { "Draw rectangle%n", "Draw erase spray%n", "Draw dark spray%n", "Draw white spray%n",
+		"Draw brighten spray%n", "Draw smart erase spray%n" } },
+	{ "Intensity", NULL, {} },
+	{ "Rectangle", NULL, {} },
+	{ "Point", NULL, {} },
+	{ "Units", NULL, {} },
+	{ "Harmonics", NULL, {} },
+	{ "Lines", NULL, {} },
+	{ "Operation", "Operation vertical flip", { "Operation %*[^\n]%n" } },
+	{ "Move", "Move layer up", { "Move layer up%n", "Move layer down%n", "Move layer %*g %*s x %*g %*s%n" } },
+	{ "Turn", "Turn layer off", { "Turn layer on%n", "Turn layer off%n" } },
+	{ "Multiply", "Multiply layer by 2", { "Multiply layer by %*g%n" } },
+	{ "Selected", "Selected layer 0", { "Selected layer %*s%n" } },
+	{ "Rename", "Rename layer \"Voice\"", { "Rename layer \"%*[^\"]%n" } },
+};
+
+static const command_form_t *forms_of(const char *word)
+{
+	for (const command_form_t &f : command_forms)
+		if (strcmp(f.word, word) == 0)
+			return &f;
+	return NULL;
+}
+
+static int in_a_form(const char *line, const command_form_t *f)
+{
+	for (int i = 0; i < 9 && f->forms[i]; i++)
+	{
+		int end = -1;
+		sscanf(line, f->forms[i], &end);
+		if (end >= 0)
+			return 1;
+	}
+	return 0;
+}
+
+static int has_command(const char *word)
+{
+	for (const command_entry_t &e : command_table)
+		if (strcmp(e.word, word) == 0)
+			return 1;
+	return 0;
+}
+
+const char *command_line_refusal(const char *line, char *why, size_t size)
+{
+	if (why == NULL || size == 0)
+		return NULL;
+	why[0] = 0;
+	char first[CMD_WORD_SIZE];
+	if (line == NULL || sscanf(line, W, first) != 1)
+		snprintf(why, size, "The line is empty: nothing was run");
+	else if (strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX)
+		snprintf(why, size, "The line was not run: it is longer than the %d characters a command line holds", CMD_LINE_MAX);
+	// a note, and whatever a stroke's lines read (their points, the line that
+	// completes a rectangle), are lines the reader takes as they are
+	else if (strncmp(first, "//", 2) == 0 || cmd_reader.ctx == CTX_SPRAY || cmd_reader.ctx == CTX_RECTANGLE)
+		return NULL;
+	else if (!has_command(first))
+		snprintf(why, size, "\"%.200s\" was not run: no command begins with \"%.60s\"", line, first);
+	else
+	{
+		const command_form_t *f = forms_of(first);
+		if (f == NULL || in_a_form(line, f))
+			return NULL;
+		if (f->example)
+			snprintf(why, size, "\"%.200s\" was not run: %s is written like \"%s\"", line, first, f->example);
+		else
+			snprintf(why, size, "\"%.200s\" was not run: %s lines are read only among a stroke's lines, after a \"Draw\" line", line, first);
+	}
+	return why;
+}
+
 // After every line that did not end early: the panel and menus show the new state
 // and the frame loop re-synthesises
 static void refresh_after_line(cmd_line_t *c)

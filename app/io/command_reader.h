@@ -98,6 +98,12 @@ extern char current_doc_directory[4096];	// folder of the current document: rela
 // Executes one line (see above). title receives a "Title" text, redraw is set to 1
 // and passed to the knob refresh, next_line is the data of a "Base85" line.
 void run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line);
+// Whether run_line would take a line the user typed, asked before it is run and
+// recorded: NULL when a command reads it (in one of its forms), a "//" note, or
+// any line while a stroke's lines are being read; else why not, in why (size
+// bytes), which is returned: an empty or over-long line, no command of its first
+// word, or none of that command's forms (with a line of the command as example)
+const char *command_line_refusal(const char *line, char *why, size_t size);
 
 // Helpers for command functions
 // A value and its unit to pixels: cmd_value_to_px, app/io/units.h

@@ -353,6 +353,8 @@ int save_document_file(sound_state_t *s, const char *path, const char *title)
 			wrfprintf(stderr, "The archive '%s' was not saved\n", path);
 			return 0;
 		}
+		// the project holds everything now; a picture or a sound holds only the result
+		img->as_saved = 1;
 		return 1;
 	}
 	if (img->composite == NULL)

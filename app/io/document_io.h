@@ -46,7 +46,8 @@ float *render_document_sound(sound_state_t *s, size_t *len);
 // composite (save_image_mv), a status archive (save_archive_status) or the
 // document's sound as 32-bit float mono WAV or AIFC by extension (.wav, .wave,
 // .aif, .aiff, .aifc). Recomposites first when the image asks for it. Returns 1
-// when written; 0 and a message otherwise.
+// when written; 0 and a message otherwise. A saved archive marks the document
+// as saved (image_state_t's as_saved).
 int save_document_file(sound_state_t *s, const char *path, const char *title);
 
 // Builders of a whole document, through the loader and the reception of "Open"

@@ -4,6 +4,8 @@
 #include "app/io/document_io.h"
 #include "app/io/history.h"
 #include "app/io/command_flags.h"
+#include "app/io/sound_files.h"
+#include "app/io/user_notice.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/analysis.h"
@@ -14,6 +16,7 @@
 #include "support/graphics/blit.h"
 #include "support/memory/alloc.h"
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -74,6 +77,45 @@ char *resolve_open_path(const char *path, char *out, const char *folder)
 	return out;
 }
 
+// The reason in the first line a failed load printed, without the name of the
+// function that printed it ("In load_sound_wav_mem(): ") or the path before it
+static const char *reason_in_line(const char *line, const char *path)
+{
+	const char *p = line;
+	if (strncmp(p, "In ", 3) == 0)
+	{
+		const char *q = p + 3;
+		while (isalnum((unsigned char) *q) || *q == '_')
+			q++;
+		if (strncmp(q, "(): ", 4) == 0)
+			p = q + 4;
+	}
+	size_t n = path ? strlen(path) : 0;
+	const char *at = n ? strstr(p, path) : NULL;
+	if (at && strncmp(at + n, ": ", 2) == 0 && at[n + 2])
+		p = at + n + 2;
+	return p;
+}
+
+// Tells the user that nothing came of the load of req->path, and why: the
+// first line the decoders printed, or what the loader knows without one
+static void tell_nothing_read(const load_request_t *req, int kind, size_t samples, const char *caught)
+{
+	const char *why = reason_in_line(caught, req->path);
+	// the sound readers say nothing of an extension they don't know
+	if (why[0] == 0 && kind == 2 && sound_format_of_path(req->path) == SOUND_FORMAT_NONE)
+		why = "its extension is neither a picture nor a sound format this program reads";
+	else if (why[0] == 0 && kind == 2 && samples == 0)
+		why = "the sound holds no samples";
+	else if (why[0] == 0)
+		why = "no picture or sound could be decoded from it";
+	char text[sizeof(wrcatch_t::line)];
+	snprintf(text, sizeof text, "%s", why);
+	for (size_t n = strlen(text); n > 0 && (text[n - 1] == '.' || text[n - 1] == ' '); n--)
+		text[n - 1] = 0;
+	user_notice_set("Nothing could be read from '%s' (%s); the document is unchanged", get_filename_from_path(req->path), text);
+}
+
 void scale_to_layer(float **dst, xyi_t dst_size, float **src, xyi_t src_size, xyi_t modes)
 {
 	if (dst == NULL || src == NULL || src_size.x < 1 || src_size.y < 1 || dst_size.x < 1 || dst_size.y < 1)
@@ -98,11 +140,16 @@ int load_file_isolated_thread(load_request_t *req)
 	ks_thread_set_priority_low();
 	xyi_t size = {0, 0};
 	float **image = NULL;
+	size_t samples = 0;
+	// the first line a decoder prints while it fails is the reason the user is told
+	wrcatch_t why;
+	wrcatch_open(&why);
 
 	if (kind == 2)
 	{
 		size_t n = 0;
 		float *s = load_sound_and_resample(req->path, &n);
+		samples = n;
 		double hd = (log2(req->anal.fmax) - log2(req->anal.fmin)) * req->anal.bpo + 1.5;
 		double wd = n * (double) req->anal.pps / SOUND_SAMPLERATE;
 		// settings read from a file can ask for sizes no image has (or for NaN):
@@ -196,6 +243,10 @@ int load_file_isolated_thread(load_request_t *req)
 		free_2d((void **) image, 1);
 		image = scaled;
 	}
+	wrcatch_close(&why);
+	// told here, on the loader's thread: the reception only says it in the log
+	if (image == NULL)
+		tell_nothing_read(req, kind, samples, why.line);
 	req->image = image;
 	req->done.store(1, std::memory_order_release);	// everything above is visible to the taker
 	return 0;
@@ -242,9 +293,15 @@ static int fill_request(sound_state_t *s, load_request_t *req, const char *path,
 		char place[4096];
 		const char *odd = non_regular_place(path, current_doc_directory, place);
 		if (odd)
+		{
 			wrfprintf(stderr, "'%s' is not a regular file (a folder, pipe or device); nothing is opened\n", odd);
+			user_notice_set("'%s' is not a regular file (a folder, pipe or device); nothing is opened", odd);
+		}
 		else
+		{
 			wrfprintf(stderr, "File '%s' not found, neither as given nor in '%s'; nothing is opened\n", path ? path : "", current_doc_directory);
+			user_notice_set("File '%s' not found, neither as given nor in '%s'; nothing is opened", path ? path : "", current_doc_directory);
+		}
 		return 0;
 	}
 	return 1;
@@ -267,6 +324,7 @@ static int start_load(sound_state_t *s, const char *path, int import, int h_mode
 	if (req->done.load(std::memory_order_acquire) || req->thread)
 	{
 		wrfprintf(stderr, "'%s' is not opened: the file loaded before hasn't been taken in yet\n", path ? path : "");
+		user_notice_set("'%s' is not opened: the file loaded before hasn't been taken in yet", path ? path : "");
 		return -1;
 	}
 	// an archive is read line by line, not loaded here; a loader thread would
@@ -338,10 +396,13 @@ void loaded_file_reception(sound_state_t *s)
 	const xyi_t t = req->target_size;
 	int redraw = 0;
 
-	// a load that gave nothing must not empty the user's document
+	// a load that gave nothing must not empty the user's document; the loader
+	// told the user why when it read no image
 	if (req->image == NULL || t.x < 1 || t.y < 1)
 	{
 		wrfprintf(stderr, "Nothing could be read from '%s'; the document is unchanged\n", req->path);
+		if (req->image)
+			user_notice_set("Nothing could be read from '%s'; the document is unchanged", get_filename_from_path(req->path));
 		load_request_clear(req);
 		return;
 	}
@@ -349,6 +410,8 @@ void loaded_file_reception(sound_state_t *s)
 	if (!req->import && !image_size_is_valid(t.x, t.y))
 	{
 		wrfprintf(stderr, "'%s' gives an image of %d x %d pixels, more than a document can hold; the document is unchanged\n", req->path, t.x, t.y);
+		user_notice_set("'%s' gives an image of %d x %d pixels, more than a document can hold; the document is unchanged",
+			get_filename_from_path(req->path), t.x, t.y);
 		load_request_clear(req);
 		return;
 	}

@@ -18,7 +18,9 @@
 // once per frame and after every archive line; the reception turns the result
 // into document lines run with run_line() (not recorded: the history holds the
 // "Open" or "Import" line, whose replay loads again). A load that gave nothing
-// (missing file, undecodable data) leaves the document as it was.
+// (missing file, undecodable data) leaves the document as it was and tells the
+// user why in the window, through the notice of app/io/user_notice.h (set on
+// the thread that found it: the loader's own for undecodable data).
 #pragma once
 #include <cstddef>
 #include "support/general/int_types.h"

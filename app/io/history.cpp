@@ -2,6 +2,8 @@
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
 #include "app/io/command_flags.h"
+#include "app/graphics/image_state.h"
+#include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/file_management.h"
 #include "support/fileio/open.h"
@@ -105,6 +107,23 @@ static void record(int time_mode, const char *text)
 	}
 }
 
+int line_edits_document(const char *line)
+{
+	if (line == NULL)
+		return 0;
+	while (*line == ' ' || *line == '\t')
+		line++;
+	// an open replaces the document (the file flow marks the new one as it
+	// was opened); the analysis settings before it are for the file it reads
+	static const char *const keep[] = { "//", "Open ", "Analysis ", "Enable ", "Disable ", "Save " };
+	if (*line == '\0' || *line == '\n' || *line == '\r')
+		return 0;
+	for (const char *k : keep)
+		if (strncmp(line, k, strlen(k)) == 0)
+			return 0;
+	return 1;
+}
+
 void print_cmd_and_run(int time_mode, int run, sound_state_t *s, void *spare, int *redraw, const char *format, ...)
 {
 	(void) spare;
@@ -136,6 +155,9 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, void *spare, in
 			record(time_mode, text);
 			fflush(cmd_out_file);
 		}
+		// the user's edit, recorded or not: the document no longer is as saved
+		if (s && s->img && line_edits_document(text))
+			s->img->as_saved = 0;
 	}
 
 	if (run)

@@ -33,6 +33,13 @@ extern int64_t (*history_clock_ms)();	// UTC milliseconds since 1970; the clock 
 void print_cmd_and_run(int time_mode, int run, sound_state_t *s, void *spare, int *redraw, const char *format, ...)
 	__attribute__((format(printf, 6, 7)));
 
+// 1 when a recorded line edits the document, which then is no longer as it was
+// opened or saved (image_state_t's as_saved, cleared by print_cmd_and_run); 0
+// for an empty line, a "//" note, an "Open" (it replaces the document), the
+// analysis settings of the file to open, the playback options ("Enable",
+// "Disable") and a "Save"
+int line_edits_document(const char *line);
+
 void printf_time(FILE *file, int time_mode);	// the stamp of a time mode, see above
 void reset_history_time();			// forgets the last stamp (the next one is absolute)
 void copy_archive(const char *path);		// appends an archive's text to the history

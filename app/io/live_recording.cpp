@@ -15,7 +15,11 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the WAV data is writte
 
 namespace {
 
-const uint64_t MAX_FRAMES = (0xFFFFFFFFULL - 36) / 8;	// what the 32-bit sizes of the header can describe
+// The header float data takes: "RIFF", an fmt chunk of 18 bytes (cbSize 0), a
+// fact chunk with the frames, then "data"; its sizes are patched once the
+// recording ends
+const int HEADER_SIZE = 58;
+const uint64_t MAX_FRAMES = (0xFFFFFFFFULL - (HEADER_SIZE - 8)) / 8;	// what the 32-bit sizes of the header can describe
 
 // What the audio thread shares is in the ring (app/sound/live_output_ring.h)
 struct recording_t {
@@ -31,26 +35,36 @@ struct recording_t {
 
 recording_t rec;
 
+void wr_le16(uint8_t *p, uint32_t v)
+{
+	p[0] = v; p[1] = v >> 8;
+}
+
 void wr_le32(uint8_t *p, uint32_t v)
 {
 	p[0] = v; p[1] = v >> 8; p[2] = v >> 16; p[3] = v >> 24;
 }
 
+// Stereo 32-bit floats (tag 3) at rate; frames is 0 until the recording ends
 void wav_header(uint8_t *h, uint64_t frames, int rate)
 {
 	uint32_t d = (uint32_t) (frames * 8);
 	memcpy(h, "RIFF", 4);
-	wr_le32(&h[4], d + 36);
+	wr_le32(&h[4], d + HEADER_SIZE - 8);
 	memcpy(&h[8], "WAVEfmt ", 8);
-	wr_le32(&h[16], 16);
-	h[20] = 3; h[21] = 0;		// IEEE float
-	h[22] = 2; h[23] = 0;		// stereo
+	wr_le32(&h[16], 18);
+	wr_le16(&h[20], 3);		// IEEE float
+	wr_le16(&h[22], 2);		// stereo
 	wr_le32(&h[24], rate);
 	wr_le32(&h[28], rate * 8);
-	h[32] = 8; h[33] = 0;
-	h[34] = 32; h[35] = 0;
-	memcpy(&h[36], "data", 4);
-	wr_le32(&h[40], d);
+	wr_le16(&h[32], 8);
+	wr_le16(&h[34], 32);
+	wr_le16(&h[36], 0);		// cbSize: no extension
+	memcpy(&h[38], "fact", 4);
+	wr_le32(&h[42], 4);
+	wr_le32(&h[46], (uint32_t) frames);
+	memcpy(&h[50], "data", 4);
+	wr_le32(&h[54], d);
 }
 
 // The ring's writer: frames appended to the file, counted even when cut short
@@ -81,7 +95,7 @@ int finish()
 		return 0;
 	live_output_ring_close();
 	int ok = drain();
-	uint8_t h[44];
+	uint8_t h[HEADER_SIZE];
 	wav_header(h, rec.written.load(), rec.rate);
 	ok = ok && fseek(rec.f, 0, SEEK_SET) == 0 && fwrite(h, 1, sizeof h, rec.f) == sizeof h;
 	ok = ok && fflush(rec.f) == 0 && fsync(fileno(rec.f)) == 0;
@@ -121,7 +135,7 @@ int start(const char *path, int suspend)
 	snprintf(rec.tmp, sizeof rec.tmp, "%s.part", path);
 	int have_ring = live_output_ring_alloc();
 	rec.f = have_ring ? fopen(rec.tmp, "wb") : NULL;
-	uint8_t h[44];
+	uint8_t h[HEADER_SIZE];
 	wav_header(h, 0, SOUND_SAMPLERATE);
 	if (rec.f == NULL || fwrite(h, 1, sizeof h, rec.f) != sizeof h)
 	{

@@ -3,8 +3,10 @@
 // (app/sound/live_output_ring.h), which only copies it into a ring allocated
 // beforehand (no allocation, no file, no lock); the main loop moves the ring
 // into the file once per frame. The file is a 32-bit float stereo WAV at
-// SOUND_SAMPLERATE, written beside its target ("<path>.part") and renamed over
-// it when the recording ends, so an unfinished recording never replaces a file.
+// SOUND_SAMPLERATE (the 18-byte fmt chunk and the fact chunk of non-PCM data,
+// their sizes and frames written in when the recording ends), made beside its
+// target ("<path>.part") and renamed over it when the recording ends, so an
+// unfinished recording never replaces a file.
 //
 //	save_sound_live("take.wav", 0, 1);	// main thread: start recording
 //	live_output_ring_push(out, frames);	// audio callback, every buffer

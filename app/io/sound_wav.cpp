@@ -237,18 +237,24 @@ int save_sound_wav_fl32_file(const char *path, const float *samples, size_t fram
 		wrfprintf(stderr, "save_sound_wav_file(): sample rate %d too high for %d channels\n", rate, channels);
 		return -1;
 	}
-	uint8 h[44];
+	// Float samples aren't PCM, so the format asks for the fmt chunk's cbSize
+	// (no extra bytes: 18 in all) and a fact chunk with the frames per channel
+	uint8 h[58];
 	memcpy(h, "RIFF", 4);
-	wr_le32(&h[4], d + 36);
+	wr_le32(&h[4], d + 50);
 	memcpy(&h[8], "WAVEfmt ", 8);
-	wr_le32(&h[16], 16);
+	wr_le32(&h[16], 18);
 	wr_le16(&h[20], 3);
 	wr_le16(&h[22], channels);
 	wr_le32(&h[24], rate);
 	wr_le32(&h[28], byte_rate);
 	wr_le16(&h[32], 4 * channels);
 	wr_le16(&h[34], 32);
-	memcpy(&h[36], "data", 4);
-	wr_le32(&h[40], d);
+	wr_le16(&h[36], 0);
+	memcpy(&h[38], "fact", 4);
+	wr_le32(&h[42], 4);
+	wr_le32(&h[46], frames);
+	memcpy(&h[50], "data", 4);
+	wr_le32(&h[54], d);
 	return write_sound_fl32_file(path, h, sizeof h, samples, frames * channels, 0, "save_sound_wav_file");
 }

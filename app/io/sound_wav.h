@@ -23,5 +23,7 @@ float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *c
 // takes them from each slice as it is decoded; *channels is the result's count
 float *load_sound_wav_file_converted(const char *path, size_t *frames, int *channels, int *rate, sound_converter_t conv, sound_frame_bytes_t conv_bytes);
 
-// 32-bit float WAV (format tag 3); 0 on success
+// 32-bit float WAV (format tag 3) with the header non-PCM data takes: an fmt
+// chunk of 18 bytes (cbSize 0), a fact chunk holding the frames, then the
+// data chunk at byte 58; 0 on success
 int save_sound_wav_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate);

@@ -81,25 +81,32 @@ int audio_driver_order(const char *env, const char *pref, const char *const *nam
 	return n;
 }
 
-static int clamp_pref(double v, double def, int lo, int hi, const char *key, const char *unit)
+// The value to use for v; with report, a line saying why it isn't v
+static int clamp_pref(double v, double def, int lo, int hi, const char *key, const char *unit, int report)
 {
 	if (!std::isfinite(v) || v <= 0.)
 	{
-		wrfprintf(stderr, "%s: %g%s can't be used, using %g%s\n", key, v, unit, def, unit);
+		if (report)
+			wrfprintf(stderr, "%s: %g%s can't be used, using %g%s\n", key, v, unit, def, unit);
 		return (int) def;
 	}
 	double c = v < lo ? lo : v > hi ? hi : v;
-	if (c != v)
+	if (c != v && report)
 		wrfprintf(stderr, "%s: %g%s is out of range (%d to %d), using %g%s\n", key, v, unit, lo, hi, c, unit);
 	return (int) lrint(c);
 }
 
-void audio_load_prefs(pref_file_t *pf)
+static void read_audio_prefs(pref_file_t *pf, int report)
 {
 	double rate = pref_get_double(pf, KEY_RATE, " Hz", 44100.);
-	SOUND_SAMPLERATE = clamp_pref(rate, 44100., AUDIO_RATE_MIN, AUDIO_RATE_MAX, KEY_RATE, " Hz");
+	SOUND_SAMPLERATE = clamp_pref(rate, 44100., AUDIO_RATE_MIN, AUDIO_RATE_MAX, KEY_RATE, " Hz", report);
 	double len = pref_get_double(pf, KEY_BUFFER, " samples", 1024.);
-	SOUND_BUFFERLEN = clamp_pref(len, 1024., AUDIO_BUFFER_MIN, AUDIO_BUFFER_MAX, KEY_BUFFER, " samples");
+	SOUND_BUFFERLEN = clamp_pref(len, 1024., AUDIO_BUFFER_MIN, AUDIO_BUFFER_MAX, KEY_BUFFER, " samples", report);
+}
+
+void audio_load_prefs(pref_file_t *pf)
+{
+	read_audio_prefs(pf, 1);
 }
 
 // SDL's side of the callback: the buffer is float32 stereo, as opened
@@ -259,7 +266,9 @@ void sound_init(sound_state_t *s, image_state_t *img)
 	// the document's defaults, with the mutexes: the callback takes stream_mutex
 	// from its first buffer
 	sound_state_init(s, img);
-	audio_load_prefs(&pref_def);
+	// config_load read these at start-up and told what was wrong with them:
+	// the file is read again for what it holds now, without saying it twice
+	read_audio_prefs(&pref_def, 0);
 	limiter_load_prefs(&out_limiter, &pref_def);	// here, never on the audio thread
 	bmsq_lut();				// built here so the audio thread never builds it
 	live_synth_reset();			// picks the summing code for this processor, off the audio thread

@@ -37,7 +37,8 @@ enum {
 
 // Creates the sound state (sound_state_init: the defaults a new document has, with
 // an empty block table and the worker slots), reads the limiter and audio
-// settings from pref_def and starts the output: the callback runs from its return on
+// settings from pref_def (a bad audio value is told by audio_load_prefs, which
+// config_load runs first, not here) and starts the output: the callback runs from its return on
 // (silent while there is no sound). Without a working device everything else is
 // still set up and s->device is -1.
 void sound_init(sound_state_t *s, image_state_t *img);

@@ -351,6 +351,25 @@ static image_loader_func_t loader_for_file(const char *path, const uint8 *data, 
 	return load_image_mem_builtin;
 }
 
+// Why a file's bytes gave no picture, for the line that says it wasn't opened
+static const char *undecoded_reason(const uint8 *data, size_t size)
+{
+	int w, h, comp;
+	if (size == 0)
+		return "the file is empty";
+	if (is_file_tiff_mem(data, size))
+		return "its TIFF data could not be decoded";
+	if (is_file_fts_mem(data, size))
+		return "its FITS data could not be decoded";
+	if (check_data_is_jpeg(data, size))
+		return "its JPEG data could not be decoded";
+	// stb_image keeps the reason of its last failure per thread
+	const char *why = stbi_failure_reason();
+	if (size > INT_MAX || stbi_info_from_memory(data, size, &w, &h, &comp) == 0)
+		return "it is not a picture in a format this program reads (PNG, JPEG, TIFF, BMP, GIF, TGA, PSD, HDR, PNM)";
+	return why ? why : "its picture data could not be decoded";
+}
+
 raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
 {
 	raster_t r = make_raster_empty();
@@ -358,12 +377,13 @@ raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
 	uint8 *data = (uint8 *) load_raw_file(path, &size);
 	if (data == NULL)
 	{
-		wrfprintf(stderr, "Could not open image %s\n", path);
+		// load_raw_file said why just before
+		wrfprintf(stderr, "Could not open image %s: the file could not be read\n", path);
 		return r;
 	}
 	load_image_mem_lib(&r, loader ? loader : loader_for_file(path, data, size), data, size, mode);
 	if (r.dim.x == 0 && r.dim.y == 0)
-		wrfprintf(stderr, "Could not open image %s\n", path);
+		wrfprintf(stderr, "Could not open image %s: %s\n", path, undecoded_reason(data, size));
 	free(data);
 	return r;
 }

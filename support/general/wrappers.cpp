@@ -16,6 +16,20 @@ const char *respath = ".";
 uint32 rand_seed = 0;
 
 
+static thread_local wrcatch_t *catch_top;	// the calling thread's innermost catch, NULL for none
+
+void wrcatch_open(wrcatch_t *c)
+{
+	c->line[0] = 0;
+	c->outer = catch_top;
+	catch_top = c;
+}
+
+void wrcatch_close(wrcatch_t *c)
+{
+	catch_top = c->outer;
+}
+
 void wrfprintf(FILE *f, const char *fmt, ...)
 {
 	if (f == NULL)
@@ -23,6 +37,14 @@ void wrfprintf(FILE *f, const char *fmt, ...)
 
 	va_list args, args_log;
 	va_start(args, fmt);
+	wrcatch_t *c = catch_top;
+	if (f == stderr && c && c->line[0] == 0) {
+		va_list args_catch;
+		va_copy(args_catch, args);
+		vsnprintf(c->line, sizeof c->line, fmt, args_catch);
+		va_end(args_catch);
+		c->line[strcspn(c->line, "\r\n")] = 0;
+	}
 	va_copy(args_log, args);
 	vfprintf(f, fmt, args);
 	fflush(f);

@@ -26,6 +26,17 @@ void wrfprintf(FILE *f, const char *fmt, ...) __attribute__((format(printf, 2, 3
 int wrlog_open(const char *path);	// opens (empties) path as the log; 1 on success, 0 and a message otherwise
 void wrlog_close();			// closes the log and stops the copying
 
+// Catching why something failed: while a thread has a catch open, the first
+// line it prints to stderr is kept in the catch as well, so that the caller of
+// a failed action can tell the user the reason without sending every message
+// to the user. Catches nest on a thread; a line goes to the innermost one.
+struct wrcatch_t {
+	char line[512];		// the first line caught, without its line break; "" for none
+	wrcatch_t *outer;	// the catch that was the thread's innermost before this one
+};
+void wrcatch_open(wrcatch_t *c);	// empties c and makes it the calling thread's innermost catch
+void wrcatch_close(wrcatch_t *c);	// the catch that was open outside c is the innermost again
+
 // Alerts: what the wrappers must show the user (that memory ran out) goes through
 // wralert. The default, wralert_stderr, prints "title: text" on stderr and so into
 // the log: all a program with no display can do. The platform layer

@@ -59,6 +59,51 @@ void mouse_window_state_event(int *state, int on)
 		*state = -2;
 }
 
+int mouse_edge_push(mouse_edge_queue_t *q, mouse_edge_t e)
+{
+	// as many slots as buttons stay free for the releases
+	int room = e.dir > 0 ? MOUSE_EDGE_QUEUE_SIZE - 3 : MOUSE_EDGE_QUEUE_SIZE;
+	if (q == NULL || q->count >= room)
+		return 0;
+	e.hovered = 0;
+	q->edge[(q->first + q->count) % MOUSE_EDGE_QUEUE_SIZE] = e;
+	q->count++;
+	return 1;
+}
+
+// The frame's pointer is taken from its button event (sdl_update_mouse)
+static void edge_position(mouse_t *m, xy_t pos)
+{
+	m->a_button = pos;
+	m->a_button_set = 1;
+}
+
+void mouse_edge_frame(mouse_edge_queue_t *q, mouse_t *m)
+{
+	if (q == NULL || q->count == 0)
+		return;
+	mouse_edge_t *e = &q->edge[q->first];
+	int moved = e->pos.x != m->a.x || e->pos.y != m->a.y;	// m->a is still the previous frame's
+	if (e->dir > 0 && !e->hovered && moved && m->window_focus != 2 && m->warp == 0 && m->zoom_mode == 0)
+	{
+		e->hovered = 1;
+		edge_position(m, e->pos);
+		return;
+	}
+
+	int *state[3] = {&m->lmb, &m->mmb, &m->rmb};
+	mouse_button_queue_t *bq[3] = {&m->lmb_queue, &m->mmb_queue, &m->rmb_queue};
+	if (e->button >= 0 && e->button < 3)
+	{
+		mouse_button_event(state[e->button], bq[e->button], e->dir);
+		if (e->dir > 0 && e->clicks)
+			m->clicks = e->clicks;
+		edge_position(m, e->pos);
+	}
+	q->first = (q->first + 1) % MOUSE_EDGE_QUEUE_SIZE;
+	q->count--;
+}
+
 void mouse_pre_event_proc(mouse_t *m)
 {
 	m->d = xy(0., 0.);

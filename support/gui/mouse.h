@@ -14,6 +14,9 @@
 // frame, 1 held / true, -2 came up / became false in this frame, -1 up / false,
 // 0 not yet known. A press and a release within one frame are reported over
 // two frames (the queue), never cancelled.
+// A loop whose frames can be slower than clicks holds the button events back
+// in a mouse_edge_queue_t instead and lets each frame see one of them, where
+// it happened (mouse_edge_push, mouse_edge_frame below).
 // Calls to the windowing system and the clock go through gui/input_seam.h.
 #pragma once
 #include "support/general/xyz.h"
@@ -61,6 +64,25 @@ struct mouse_t
 
 extern mouse_t mouse;
 
+// A button event held back for a later frame
+struct mouse_edge_t
+{
+	int button;	// 0 left, 1 middle, 2 right
+	int dir;	// 1 press, -1 release
+	xy_t pos;	// window pixels where it happened
+	int clicks;	// a press's click count, 0 when it reports none
+	int hovered;	// a frame has already shown the pointer at pos for it
+};
+
+enum { MOUSE_EDGE_QUEUE_SIZE = 128 };
+
+// The button events of any number of frames, oldest first; zeroed is empty
+struct mouse_edge_queue_t
+{
+	mouse_edge_t edge[MOUSE_EDGE_QUEUE_SIZE];	// a ring starting at first
+	int first, count;
+};
+
 mouse_t init_mouse();
 void mouse_pre_event_proc(mouse_t *m);	// start of frame, before any event
 void mouse_button_event(int *state, mouse_button_queue_t *q, int dir);	// dir 1 press, -1 release
@@ -74,3 +96,19 @@ void sdl_set_mouse_pos_world(xy_t pos);	// warps the pointer to a world position
 void draw_mousecursor(xy_t pos);
 // Applies a four-valued edge to a window state: on 1 becomes true, 0 false
 void mouse_window_state_event(int *state, int on);
+
+// Keeps a button event for a later frame; 0 when it could not be kept. The
+// last slots are kept for releases, so that a button never stays held for
+// want of room: a press that finds no room is refused, and its release then
+// finds the button up and does nothing.
+int mouse_edge_push(mouse_edge_queue_t *q, mouse_edge_t e);
+// Between a frame's events and mouse_post_event_proc: the oldest held edge
+// happens in this frame, at its position, and leaves the queue; the others
+// wait for the frames after, one a frame, so the controls see every press and
+// every release in order. A control reacts to a press only when the frame
+// before found the pointer over it (gui/ctrl_id.h), so a press where the
+// pointer was not shown yet (moved and clicked within one frame) first gets a
+// frame of its own with the pointer there and no edge. Not so in the frame
+// the window gains the focus, whose click only gives the focus, nor while
+// the pointer is held (warp, zoom mode). Nothing when the queue is empty.
+void mouse_edge_frame(mouse_edge_queue_t *q, mouse_t *m);

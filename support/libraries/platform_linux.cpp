@@ -106,11 +106,18 @@ void mac_file_dialog_win_filter(mac_dialog_args_t *panel, const char *filter)
 	char **types = mac_file_dialog_filter_types(filter, &count);
 	if (types == NULL)
 		return;		// every file is allowed
-	// one filter of every type, in both cases, since zenity's patterns match case
+	// one filter of every type, in both cases, since zenity's patterns match case;
+	// a type that several fields list (a field of every type, then one per kind)
+	// is offered once
 	char *arg = NULL;
 	size_t as = 0;
 	sprintf_realloc(&arg, &as, 0, "--file-filter=Allowed files |");
 	for (int i = 0; i < count; i++) {
+		int seen = 0;
+		for (int j = 0; j < i && !seen; j++)
+			seen = strcasecmp(types[j], types[i]) == 0;
+		if (seen)
+			continue;
 		sprintf_realloc(&arg, &as, 1, " *.%s", types[i]);
 		char *upper = make_string_copy(types[i]), *lower = make_string_copy(types[i]);
 		for (char *c = upper; *c; c++)
@@ -132,7 +139,7 @@ void mac_file_dialog_win_filter(mac_dialog_args_t *panel, const char *filter)
 		args_add(panel, "--file-filter=All files | *");
 }
 
-char **mac_file_dialog_argv(int save, const char *filter)
+char **mac_file_dialog_argv(int save, const char *filter, const char *folder)
 {
 	mac_dialog_args_t a = {};
 	args_add(&a, "zenity");
@@ -143,6 +150,15 @@ char **mac_file_dialog_argv(int save, const char *filter)
 		args_add(&a, "--title=Save file");
 	} else
 		args_add(&a, "--title=Open file");
+	// a name ending in '/' is the folder the dialog shows, with no file chosen
+	if (folder && folder[0]) {
+		size_t n = strlen(folder);
+		char *arg = NULL;
+		size_t as = 0;
+		sprintf_realloc(&arg, &as, 0, "--filename=%s%s", folder, folder[n - 1] == '/' ? "" : "/");
+		args_add(&a, arg);
+		free(arg);
+	}
 	mac_file_dialog_win_filter(&a, filter);
 	return a.argv;
 }
@@ -198,14 +214,14 @@ static void raise_sdl_window(SDL_Window *w)
 		SDL_RaiseWindow(w);
 }
 
-static char *file_dialog(int save, const char *filter)
+static char *file_dialog(int save, const char *filter, const char *folder)
 {
 	const char *answer = dialog_answer();
 	if (answer)
 		return answer[0] ? make_string_copy(answer) : NULL;
 
 	SDL_Window *focus = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetKeyboardFocus() : NULL;
-	char **argv = mac_file_dialog_argv(save, filter);
+	char **argv = mac_file_dialog_argv(save, filter, folder);
 	int status;
 	char *out = mac_spawn_capture(argv, &status);
 	for (int i = 0; argv[i]; i++)
@@ -230,14 +246,14 @@ static char *file_dialog(int save, const char *filter)
 	return out;
 }
 
-char *open_file_dialog(const char *filter)
+char *open_file_dialog(const char *filter, const char *folder)
 {
-	return file_dialog(0, filter);
+	return file_dialog(0, filter, folder);
 }
 
-char *save_file_dialog(const char *filter)
+char *save_file_dialog(const char *filter, const char *folder)
 {
-	return file_dialog(1, filter);
+	return file_dialog(1, filter, folder);
 }
 
 static void *reap_thread(void *arg)
@@ -264,7 +280,13 @@ static int spawn_opener(const char *target)
 	int err = posix_spawnp(&pid, program, NULL, NULL, argv, environ);
 	free(arg);
 	if (err != 0) {
+		// the user asked for it and would see nothing happen: said in a box too
+		char text[1200];
+		snprintf(text, sizeof text, "%.500s could not be opened.\nThe program that opens files and web pages, %.200s, "
+			"could not be started (%s).\nInstall the package xdg-utils (sudo apt-get install xdg-utils) to open them from here.",
+			target, program, strerror(err));
 		wrfprintf(stderr, "Couldn't start %s to open '%s': %s\n", program, target, strerror(err));
+		message_box(text, "Nothing could be opened", 0);
 		return 0;
 	}
 	if (ks_thread_create_detached(reap_thread, (void *) (intptr_t) pid) == 0) {

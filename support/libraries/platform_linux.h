@@ -17,7 +17,8 @@
 // every pattern without its leading '*' and '.' is an allowed file type, and with no
 // type at all ("*.*") every file is allowed. A pattern of every file ("*", "*.*")
 // beside other types adds a second filter, "All files", the user can choose.
-// When zenity can't be started, a message box says to install it.
+// A type listed in several fields is offered once. When zenity or xdg-open
+// can't be started, a message box says so and which package to install.
 //
 // Linking this layer makes message_box the alert of the memory wrappers (wralert
 // in support/general/wrappers.h), set before main runs.
@@ -26,10 +27,15 @@
 extern void *pool;		// the process's memory pool; none on this platform
 extern int CORE_COUNT;		// the processor count found by core_count()
 
-char *open_file_dialog(const char *filter);	// a new string with the chosen path, NULL when cancelled
-char *save_file_dialog(const char *filter);	// the same for a file to write
-int system_open(const char *path);		// opens a file or folder with its default application; 1 when started
-int system_open_url(const char *url);		// opens a web address in the default browser; 1 when started
+// A new string with the chosen path, NULL when cancelled; the dialog starts in
+// folder when one is given (and exists), else where the dialog program chooses
+char *open_file_dialog(const char *filter, const char *folder = nullptr);
+char *save_file_dialog(const char *filter, const char *folder = nullptr);	// the same for a file to write
+// Open a file or folder with its default application, a web address in the
+// default browser: 1 when the opener started; 0 when it couldn't, told in a
+// message box (the user asked for something that would not happen)
+int system_open(const char *path);
+int system_open_url(const char *url);
 void message_box(const char *text, const char *title, int warning);	// title in bold, text below, "OK"
 int message_box_yesno(const char *text, const char *title);	// 1 for "Yes" (the default), 0 for "No"
 void remove_filename(char *path);	// cuts just after the last '/' or '\\'
@@ -50,9 +56,9 @@ void mac_file_dialog_win_filter(mac_dialog_args_t *panel, const char *filter);	/
 // The file types a filter allows, without dots ("png", "bmp"): a new array of new
 // strings (free_2d(types, *count)); NULL with *count 0 when every file is allowed
 char **mac_file_dialog_filter_types(const char *filter, int *count);
-// The argument vector of the zenity dialog for a filter: a new NULL-terminated array
-// of new strings (free each, then the array)
-char **mac_file_dialog_argv(int save, const char *filter);
+// The argument vector of the zenity dialog for a filter, started in folder when
+// one is given: a new NULL-terminated array of new strings (free each, then the array)
+char **mac_file_dialog_argv(int save, const char *filter, const char *folder = nullptr);
 // Runs argv[0] (looked up in PATH) with argv and returns its standard output as a new
 // string; *status gets its exit status (-1 when it couldn't start). NULL when it couldn't start.
 char *mac_spawn_capture(char *const argv[], int *status);

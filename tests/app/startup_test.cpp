@@ -4,6 +4,7 @@
 #include "app/app_fixture.h"
 #include "app/startup.h"
 #include "app/io/app_data.h"
+#include "app/io/command_path.h"
 #include "app/io/command_reader.h"
 #include "app/io/history.h"
 #include "app/sound/synth_threads.h"
@@ -49,6 +50,66 @@ TEST(Startup, CommandLinePathIsTakenWithABound)
 		EXPECT_EQ(err.find("more than the 4095") != std::string::npos, c.told == 1) << name << ": " << err;
 	}
 	current_doc_directory[0] = 0;
+}
+
+// "cd some/folder && miravolantex snd/tones.wav": the path names the file from
+// the folder the program was started in, and still does once start-up has
+// made the resource folder the working folder
+TEST(Startup, ARelativeCommandLinePathIsTakenInTheFolderStartedIn)
+{
+	TempFolder t("start_folder_test");
+	std::string work = t.path("some folder"), snd = work + "/snd", res = t.path("resources");
+	for (const std::string &d : {work, snd, res})
+		ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+	write_tone_wav(snd + "/tones.wav", 0.2, 44100, {440.}, {0.5});
+	ASSERT_EQ(chdir(work.c_str()), 0);
+	ASSERT_EQ(start_folder_take(), 1);
+	char here[4096];
+	ASSERT_TRUE(getcwd(here, sizeof here));
+	EXPECT_STREQ(start_folder, here);
+	std::string started(here);
+	ASSERT_EQ(chdir(res.c_str()), 0);	// as os_init does
+
+	struct { const char *arg; std::string path, folder; } cases[] = {
+		{"snd/tones.wav", started + "/snd/tones.wav", started + "/snd"},
+		{"./snd/tones.wav", started + "/./snd/tones.wav", started + "/./snd"},
+		{"../some folder/snd/tones.wav", started + "/../some folder/snd/tones.wav", started + "/../some folder/snd"},
+		{"", "", ""},	// no name: no folder made of it
+	};
+	std::string absolute = snd + "/tones.wav";
+	for (auto &c : cases)
+	{
+		char *argv[] = {(char *) "miravolantex", (char *) c.arg, NULL};
+		char path[4096];
+		EXPECT_EQ(take_command_line_path(2, argv, path, sizeof path), 1) << c.arg;
+		EXPECT_EQ(std::string(path), c.path) << c.arg;
+		EXPECT_EQ(std::string(current_doc_directory), c.folder) << c.arg;
+		if (c.arg[0] == 0)
+			continue;
+		// the file the user meant, read from the resource folder
+		AppDoc doc;
+		ASSERT_EQ(chdir(res.c_str()), 0);
+		EXPECT_EQ(load_file_for_command(&doc.s, path, 0, 0, 0), 0) << c.arg;
+		loaded_file_reception(&doc.s);
+		EXPECT_GT(doc.img.w, 0) << c.arg << ": opened";
+	}
+	// an absolute path is taken as it is
+	char *abs_argv[] = {(char *) "miravolantex", (char *) absolute.c_str(), NULL};
+	char path[4096];
+	EXPECT_EQ(take_command_line_path(2, abs_argv, path, sizeof path), 1);
+	EXPECT_EQ(std::string(path), absolute);
+	// a relative path that fits alone but not in the start folder is refused, and said
+	std::string just_fits(4095 - 1, 'c');
+	char *long_argv[] = {(char *) "miravolantex", (char *) just_fits.c_str(), NULL};
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(take_command_line_path(2, long_argv, path, sizeof path), 0);
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_STREQ(path, "");
+	EXPECT_NE(err.find("it is not opened"), std::string::npos) << err;
+
+	start_folder[0] = 0;
+	current_doc_directory[0] = 0;
+	fixture_back_to_start_dir();
 }
 
 // Sets or unsets environment variables for the life of the record

@@ -299,3 +299,32 @@ quit()
 	fi
 	return 0
 }
+
+# The sanitizers' reports in a run's stderr, each from its first line on
+# (at most lines lines of each, 60 by default); nothing when there is none
+sanitizer_report()	# name [lines]
+{
+	awk -v n="${2:-60}" '/ERROR: AddressSanitizer|ERROR: ThreadSanitizer|runtime error:|Direct leak of/ { left = n }
+		left > 0 { print; left-- }' "$tmp/$1/err.txt" 2> /dev/null || true
+}
+# Waits for the program to end after it was asked to quit in some way (what
+# says how) and checks, as quit does, the exit status 0 and no sanitizer report
+ended_well()	# what
+{
+	local rc
+	for _ in $(seq 1 120); do
+		kill -0 "$pid" 2> /dev/null || break
+		sleep 0.5
+	done
+	kill -0 "$pid" 2> /dev/null && fail "still running 60 s after $1"
+	set +e
+	wait "$pid"
+	rc=$?
+	set -e
+	pid=""
+	[ $rc = 0 ] || fail "exit status $rc after $1"
+	if [ -n "$(sanitizer_report "$run" 1)" ]; then
+		fail "the sanitizers found a fault or a leak: $(sanitizer_report "$run" 1 | head -n 1)"
+	fi
+	return 0
+}

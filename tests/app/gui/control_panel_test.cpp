@@ -1,5 +1,6 @@
 // control_panel_test.cpp: building the panel from its pictures, the button
-// sprites, and the layout for several window sizes and panel modes.
+// sprites, the layout for several window sizes and panel modes, and the
+// knobs' texts, which never meet in any layout.
 #include "panel_fixture.h"
 #include "app/graphics/image_view.h"
 #include "app/io/config.h"
@@ -9,6 +10,7 @@
 #include "app/shell_seam.h"
 #include "app/spectral/analysis_defaults.h"
 #include <sys/stat.h>
+#include <algorithm>
 
 static const float PI_F = 3.1415927f;
 
@@ -426,4 +428,115 @@ TEST(ControlPanel, TheProgramsPicturesGiveEveryControlItsSprite)
 		EXPECT_EQ(ctrl[CTRL_CORNER].frame_count, 3);
 	}
 	EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
+}
+
+//==== The knobs' texts ====
+
+// The box of a text's ink as the window shows it: the slot drawn alone on a
+// white screen, then the rows and columns its ink reached (x1, y1 past the end)
+struct InkBox {
+	int x0, y0, x1, y1;
+	bool empty() const { return x1 <= x0; }
+	// closer than gap pixels of background (0: sharing a row and a column)
+	bool near(const InkBox &o, int gap) const { return x0 < o.x1 + gap && o.x0 < x1 + gap && y0 < o.y1 + gap && o.y0 < y1 + gap; }
+};
+
+static InkBox ink_box(PanelScreen &screen, text_slot_t slot)
+{
+	std::fill(screen.pixels.begin(), screen.pixels.end(), 255);
+	std::vector<char> drawn(TEXT_SLOT_BYTES, 0);
+	slot.drawn_text = drawn.data();
+	blit_text(&slot, screen.pixels.data(), 0, 0, 0);
+	// the ink lies within a few cells of the slot's anchor
+	InkBox b = {SCRN_W, SCRN_H, 0, 0};
+	const int w = text_width(slot.text, *slot.font);
+	for (int y = std::max(0, slot.y - 8); y < std::min(SCRN_H, slot.y + 3 * slot.font->h); y++)
+		for (int x = std::max(0, slot.x - w - 8); x < std::min(SCRN_W, slot.x + w + 8); x++)
+			if (screen.at(x, y)[0] != 255)
+			{
+				b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+				b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
+			}
+	return b;
+}
+
+// The program's fonts and pictures, as the window has them
+struct RealPanel {
+	bitmap_font_t font12{}, font24{};
+	int saved_lossless = key.panel_lossless_shown, saved_several = key.several_layers;
+	RealPanel()
+	{
+		EXPECT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
+		font_load(&font12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
+		font_load(&font24, "gfx/font/font24.png", "gfx/font/font24_limits.png", -11);
+		ctrl = control_text_init(&text, &font12, &font24);
+	}
+	~RealPanel()
+	{
+		control_text_free(ctrl, text);
+		ctrl = NULL;
+		text = NULL;
+		font_free(&font12);
+		font_free(&font24);
+		key.panel_lossless_shown = saved_lossless;
+		key.several_layers = saved_several;
+		EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
+	}
+};
+
+// The texts of two knobs keep a space between them, so that the ticks facing
+// each other across the gap read as two ("+20" of Volume, "4:1" of Gamma), and
+// the texts of one knob don't overlap. A knob's unit and label are the two
+// lines of one caption, 12 pixels apart, where a descender may reach the row
+// of the next line's capitals: that pair is left out.
+TEST(ControlPanel, KnobTextsKeepApart)
+{
+	const int gap = 4;	// pixels of background between two knobs' texts, about a space
+	const int unit_slot = 7, label_slot = 8;	// the caption's lines, under the knob
+	RealPanel panel;
+	ASSERT_EQ(panel.font12.glyph_count, FONT_GLYPH_COUNT);
+	struct { const char *name; int W, H, lossless; } layouts[] = {
+		{"normal", 1000, 800, 0}, {"wide", 1600, 900, 0}, {"lossless", 1000, 800, 1}, {"lossless, wide window", 1600, 900, 1},
+	};
+	// the value texts at both ends and in the middle, the widest they get
+	const float angles[] = {0.f, 0.75f * PI_F, 1.5f * PI_F};
+	for (auto &l : layouts)
+		for (float a : angles)
+		{
+			PanelScreen screen(l.W, l.H);
+			key.panel_lossless_shown = l.lossless;
+			key.several_layers = 1;
+			after_res_change(ctrl, text, NULL);
+			struct Label { int knob, slot; InkBox box; };
+			std::vector<Label> labels;
+			for (int i = CTRL_VOLUME; i <= CTRL_TOOL_INTENSITY; i++)
+			{
+				panel_control_t &k = ctrl[i];
+				if (k.x < -500)
+					continue;	// hidden in this layout
+				k.angle = a;
+				k.value = (float) angle_to_value(i, NULL, a);
+				knob_value_print(i, k);
+				for (int j = 0; j < k.text_count; j++)
+				{
+					InkBox b = ink_box(screen, k.texts[j]);
+					if (!b.empty())
+						labels.push_back({i, j, b});
+				}
+			}
+			ASSERT_GE(labels.size(), 40u) << l.name;
+			for (size_t m = 0; m < labels.size(); m++)
+				for (size_t n = m + 1; n < labels.size(); n++)
+				{
+					const Label &p = labels[m], &q = labels[n];
+					bool caption = p.knob == q.knob && p.slot == unit_slot && q.slot == label_slot;
+					if (caption)
+						continue;
+					bool apart = !p.box.near(q.box, p.knob == q.knob ? 0 : gap);
+					EXPECT_TRUE(apart) << l.name << ", knobs at " << a << " rad: knob " << p.knob << " \""
+						<< ctrl[p.knob].texts[p.slot].text << "\" (" << p.box.x0 << "-" << p.box.x1 << ", " << p.box.y0 << "-" << p.box.y1
+						<< ") and knob " << q.knob << " \"" << ctrl[q.knob].texts[q.slot].text << "\" (" << q.box.x0 << "-" << q.box.x1
+						<< ", " << q.box.y0 << "-" << q.box.y1 << ")";
+				}
+		}
 }

@@ -11,6 +11,7 @@
 #include "app/gui/dialogs.h"
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_about.h"
+#include "app/graphics/layer_convolution.h"
 #include "app/gui/dialog_analysis.h"
 #include "app/gui/dialog_audio.h"
 #include "app/gui/dialog_crop_duration.h"
@@ -332,21 +333,43 @@ TEST_F(NewFile, CreateStartsAHistoryOfTheLinesThatMakeTheDocument)
 int opencl_calls;
 int fake_opencl_ready() { opencl_calls++; return 0; }
 int fake_opencl_missing() { opencl_calls++; return -1; }
+uint64_t fake_gpu() { return CL_DEVICE_TYPE_GPU; }
+uint64_t fake_cpu() { return CL_DEVICE_TYPE_CPU; }
+uint64_t fake_accelerator() { return CL_DEVICE_TYPE_ACCELERATOR; }
+uint64_t fake_unknown() { return 0; }
 
+// The OpenCL line says what the device is, and so whether layer convolution
+// runs on it: a CPU driver (PoCL) is left for the CPU's own code unless
+// conv_device_allow_cpu is set, and only a GPU is called one
 TEST(About, TheLabelsTellNameBuildYearsAndWhetherOpenClRuns)
 {
-	struct { int (*start)(); const char *opencl; } cases[] = {{fake_opencl_ready, ABOUT_OPENCL_GPU}, {fake_opencl_missing, ABOUT_OPENCL_CPU}, {NULL, ABOUT_OPENCL_CPU}};
+	struct { int (*start)(); uint64_t (*type)(); int cpu_allowed; const char *opencl; } cases[] = {
+		{fake_opencl_ready, fake_gpu, 0, ABOUT_OPENCL_GPU},
+		{fake_opencl_missing, fake_gpu, 0, ABOUT_OPENCL_CPU},
+		{NULL, fake_gpu, 0, ABOUT_OPENCL_CPU},
+		{fake_opencl_ready, fake_gpu, 1, ABOUT_OPENCL_GPU},
+		{fake_opencl_ready, fake_cpu, 0, "\xe2\x9c\x94 OpenCL is detected on a CPU device only, therefore layer convolution is done on the CPU"},
+		{fake_opencl_ready, fake_cpu, 1, "\xe2\x9c\x94 OpenCL is detected and used for layer convolution on a CPU device"},
+		{fake_opencl_ready, fake_accelerator, 0,
+			"\xe2\x9c\x94 OpenCL is detected on an accelerator device only, therefore layer convolution is done on the CPU"},
+		{fake_opencl_ready, fake_unknown, 1,
+			"\xe2\x9c\x94 OpenCL is detected on a device of unknown type only, therefore layer convolution is done on the CPU"},
+	};
 	for (auto &k : cases)
 	{
 		gui_layout_t l{};
 		make_gui_layout(&l, about_layout_lines, about_layout_count, NULL);
 		opencl_calls = 0;
-		about_fill_labels(&l, "Dec  5 2026", "21:07:09", k.start);
+		conv_device_allow_cpu = k.cpu_allowed;
+		about_fill_labels(&l, "Dec  5 2026", "21:07:09", k.start, k.type);
+		conv_device_allow_cpu = 0;
 		EXPECT_EQ(opencl_calls, k.start ? 1 : 0);
 		EXPECT_STREQ(l.elem[ABOUT_NAME].label, "Miravolantex 1.11.2");
 		EXPECT_STREQ(l.elem[ABOUT_BUILD].label, "Compiled on December 5th, 2026 at 21:07:09");
 		EXPECT_NE(std::string(l.elem[ABOUT_YEARS].label).find("2008 to 2026"), std::string::npos) << l.elem[ABOUT_YEARS].label;
 		EXPECT_STREQ(l.elem[ABOUT_OPENCL].label, k.opencl);
+		bool gpu = k.start == fake_opencl_ready && k.type() == CL_DEVICE_TYPE_GPU;
+		EXPECT_EQ(strstr(l.elem[ABOUT_OPENCL].label, "GPU") != NULL, gpu) << l.elem[ABOUT_OPENCL].label;
 		free_gui_layout(&l);
 	}
 }

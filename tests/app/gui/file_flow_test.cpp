@@ -181,6 +181,62 @@ TEST(FileFlow, SaveBeforeClosing)
 	EXPECT_EQ(key.reopen_req, 0);
 }
 
+// The question comes only when something would be lost: an edit since the
+// document was opened or saved, or work that only the history holds
+TEST(FileFlow, SaveBeforeClosingOnlyWhenChanged)
+{
+	struct Case {
+		const char *name;
+		std::vector<std::string> steps;	// "open TONE", "open MVA", "rec LINE", "save MVA", "resume"
+		bool asked;
+	} cases[] = {
+		{"just opened", {"open TONE"}, false},
+		{"opened, then edited", {"open TONE", "rec Gamma 1.5"}, true},
+		{"a layer added", {"open TONE", "rec New layer \"Layer 1\""}, true},
+		{"edited, then saved", {"open TONE", "rec Gamma 1.5", "save MVA"}, false},
+		{"saved, then edited again", {"open TONE", "save MVA", "rec Gamma 0.5"}, true},
+		{"edited, then another file opened", {"open TONE", "rec Gamma 1.5", "open TONE"}, false},
+		{"a saved project opened", {"open TONE", "rec Gamma 1.5", "save MVA", "rec Gamma 2", "open MVA"}, false},
+		{"playback options and notes change nothing", {"open TONE", "rec Enable loop playback", "rec // a note", "rec "}, false},
+		{"the last session's work taken back from the history", {"open TONE", "rec Gamma 1.5", "resume"}, true},
+	};
+	for (const Case &c : cases)
+	{
+		FlowDoc d;
+		std::string mva = d.folder.path("saved.mva");
+		int state = 1;
+		for (const std::string &step : c.steps)
+		{
+			if (step.rfind("open ", 0) == 0)
+			{
+				d.answer("no");
+				d.ask_reopen(step == "open MVA" ? mva : d.tone);
+				d.frame(&state);
+			}
+			else if (step.rfind("rec ", 0) == 0)
+				d.rec(step.substr(4).c_str());
+			else if (step == "save MVA")
+			{
+				d.run(("Save \"" + mva + "\"").c_str());
+				ASSERT_EQ(cmd_reader.save_ok, 1) << c.name;
+			}
+			else if (step == "resume")
+			{
+				key.resume_history_req = 1;
+				d.frame(&state);
+			}
+		}
+		ASSERT_NE(d.img.composite, nullptr) << c.name << ": a document to close";
+		d.answer("yes");
+		d.ask_reopen(d.tone);
+		d.frame(&state);
+		EXPECT_EQ(key.save_format_open == 1, c.asked) << c.name;
+		key.save_format_open = 0;	// the save window closed: the open goes on
+		d.frame(&state);
+		EXPECT_EQ(key.save_before_close_pending, 0) << c.name;
+	}
+}
+
 TEST(FileFlow, CancelledDialogKeepsThePathAndResumesPlayback)
 {
 	FlowDoc d;

@@ -1,6 +1,7 @@
 // frame_drawing_test.cpp: the panel drawn into a memory screen buffer: where
 // the sprites land, what is redrawn when something changes, the greyed look of
-// lossless mode, the texts, and the copy that is presented.
+// lossless mode, the texts (kept on a button pressed and let go), and the copy
+// that is presented.
 #include "panel_fixture.h"
 #include "app/gui/frame_drawing.h"
 #include "app/gui/key_flags.h"
@@ -209,6 +210,35 @@ TEST(FrameDrawing, PlayTextChangeRedrawsTheButton)
 	draw_screen(p.screen.pixels.data(), &snd, &p.screen_dirty, &p.flip_needed);
 	EXPECT_STREQ(ctrl[CTRL_PLAY].texts[0].drawn_text, "Pause");
 	EXPECT_TRUE(same_rgb(p.screen.rgb(x, y), button)) << show(p.screen.rgb(x, y));
+}
+
+// A button's sprite drawn again covers the text on it: the text is drawn again
+// over it, so a press and its release leave the window as it was
+TEST(FrameDrawing, AButtonPressedAndLetGoKeepsItsText)
+{
+	struct { const char *name; int index; } cases[] = {
+		{"Help", CTRL_HELP}, {"FLIP", CTRL_FLIP}, {"INV.", CTRL_INVERT}, {"M.I.", CTRL_MASK_INVERT},
+		{"V.M.", CTRL_VISION_MODE}, {"Lossless", CTRL_LOSSLESS},
+	};
+	for (auto &c : cases)
+	{
+		DrawnPanel p(1);
+		p.draw_all();
+		const panel_control_t &b = ctrl[c.index];
+		const text_slot_t &t = b.texts[c.index == CTRL_LOSSLESS ? 2 : 0];
+		// the text is on the button: some of the sprite's pixels are its ink
+		ASSERT_TRUE(same_rgb(p.screen.rgb(t.x, t.y + 1), {0, 0, 0, 255})) << c.name << ": " << show(p.screen.rgb(t.x, t.y + 1));
+		std::vector<uint8> before = p.screen.pixels;
+		for (int frame : {1, 0})
+		{
+			ctrl[c.index].frame = frame;
+			p.draw();
+			EXPECT_EQ(p.flip_needed, 1) << c.name << ", frame " << frame;
+			p.flip_needed = 0;
+		}
+		EXPECT_TRUE(same_rgb(p.screen.rgb(t.x, t.y + 1), {0, 0, 0, 255})) << c.name << ": the text is gone";
+		EXPECT_EQ(p.screen.pixels, before) << c.name;
+	}
 }
 
 TEST(FrameDrawing, TextsAreDrawnAtTheirPlaceAndErasedWhenTheyChange)

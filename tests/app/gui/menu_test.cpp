@@ -25,20 +25,6 @@
 
 static void reset_key() { new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
 
-// A font whose every glyph is a full-ink 6 x 8 cell, so text_width(s) is
-// 6 x length + 3
-struct BlockFont {
-	enum { W = 6, H = 8 };
-	bitmap_font_t f{};
-	std::vector<uint8> sheet;
-	std::vector<int16> bearing, width;
-	BlockFont() : sheet((size_t) W * H * FONT_GLYPH_COUNT, 0), bearing(FONT_GLYPH_COUNT, 0), width(FONT_GLYPH_COUNT, W)
-	{
-		f = {W, H, FONT_GLYPH_COUNT, 0, sheet.data(), sheet.data(), bearing.data(), width.data()};
-	}
-	int tw(const char *s) const { return 6 * (int) strlen(s) + 3; }
-};
-
 // The table built on the block font, with or without the History menu
 struct Menus {
 	BlockFont font;

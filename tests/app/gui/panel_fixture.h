@@ -13,6 +13,7 @@
 #include "app/graphics/window_screen.h"
 #include "support/fileio/picture.h"
 #include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,12 +49,26 @@ static inline void write_icon(const std::string &path, int w, int h)
 	});
 }
 
+// The folders of the picture sets. A death test's child ends through exit()
+// with a copy of this record: only the process that made the folders removes
+// them, or the tests after the death test would find them gone.
+struct PanelPictureFolders {
+	pid_t owner = getpid();
+	std::map<std::pair<int, int>, std::unique_ptr<TempFolder>> made;
+	~PanelPictureFolders()
+	{
+		if (getpid() != owner)
+			for (auto &m : made)
+				(void) m.second.release();
+	}
+};
+
 // The folder of one set of pictures, written on first use and kept for the
 // test program (each set is written once, as the knob animation is large)
 static inline const TempFolder &panel_pictures(int all_pictures, int knob_anim_rows)
 {
-	static std::map<std::pair<int, int>, std::unique_ptr<TempFolder>> made;
-	auto &folder = made[{all_pictures, knob_anim_rows}];
+	static PanelPictureFolders folders;
+	auto &folder = folders.made[{all_pictures, knob_anim_rows}];
 	if (folder)
 		return *folder;
 	folder = std::make_unique<TempFolder>("panel_test");

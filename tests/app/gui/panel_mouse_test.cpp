@@ -1,9 +1,11 @@
 // panel_mouse_test.cpp: the mouse on the panel and the image without a
 // window: knob drags (ends, fine mode, linear control), the lossless lock,
-// the lines the tools record at the end of a stroke, and the input bridge's
-// decision whether the pixel GUI has the mouse.
+// the lines the tools record at the end of a stroke, each control's change
+// recorded once over whole frames, and the input bridge's decision whether
+// the pixel GUI has the mouse.
 #include "../app_fixture.h"
 #include "menu_fixture.h"
+#include "headless_screen.h"
 #include "app/sound/sound_flags.h"
 #include "app/graphics/image_flags.h"
 #include "app/gui/action_handlers.h"
@@ -19,6 +21,9 @@
 #include "app/graphics/painting.h"
 #include "app/sound/playback.h"
 #include "app/gui/panel_mouse.h"
+#include "app/gui/synthesis_restart.h"
+#include "app/sound/noise_bank.h"
+#include "app/sound/synth_threads.h"
 #include "app/graphics/tools.h"
 #include "app/io/units.h"
 #include "app/graphics/image_view.h"
@@ -583,4 +588,144 @@ TEST(PanelMouse, GammaDragChangesTheLayerAndRecordsItsValue)
 	EXPECT_NEAR(d.img.layers[0].data[3][7], powf(0.5f, gamma), 1e-5f);
 	auto c = d.commands();
 	EXPECT_NE(std::find(c.begin(), c.end(), line), c.end()) << joined(c);
+}
+
+//==== Every control records its change once ====
+
+namespace {
+
+// The panel as the program builds it from its own pictures (with no fonts),
+// laid out with several layers, over a document whose knobs show its values;
+// frames run through the frame loop's own work, without a display
+struct FramedPanel {
+	headless_screen_t headless;
+	bitmap_font_t no12{}, no24{};
+	panel_control_t *saved = ctrl;
+	text_slot_t *saved_text = text;
+	int saved_w = SCRN_W, saved_h = SCRN_H;
+	frame_state_t f{};
+
+	explicit FramedPanel(sound_state_t *s)
+	{
+		reset_key();
+		headless_screen_begin(&headless);
+		setenv("MIRAVOLANTEX_DIALOG_ANSWER", "no", 1);
+		SCRN_W = 1000, SCRN_H = 800;
+		EXPECT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
+		ctrl = control_text_init(&text, &no12, &no24);
+		EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
+		key.several_layers = 1;
+		after_res_change(ctrl, text, NULL);
+		knobs_from_document(s, NULL);
+		frame_state_init(&f, 1);
+		f.first_frame = 0;
+	}
+	~FramedPanel()
+	{
+		control_text_free(ctrl, text);
+		ctrl = saved;
+		text = saved_text;
+		SCRN_W = saved_w, SCRN_H = saved_h;
+		lossless_mode = 0;
+		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
+		headless_screen_end(&headless);
+		reset_key();
+	}
+	// one frame with the pointer at (x, y) and these buttons held, ended as
+	// the loop ends it once drawn
+	void frame(sound_state_t *s, int x, int y, int buttons)
+	{
+		mouse_ax = x, mouse_ay = y;
+		f.mouse_b = buttons;
+		f.prev_fine_mode = f.fine_mode;
+		frame_work(&f, s);
+		f.buttons_were_down = buttons != 0;
+		if (s->img)
+			s->img->refresh = 0;
+	}
+	int cx(int i) { return ctrl[i].x + ctrl[i].centre_x; }
+	int cy(int i) { return ctrl[i].y + ctrl[i].centre_y; }
+	// a press on control i, frames held and the release; a knob is turned a
+	// little less than a quarter (up, or down from past its middle) to a
+	// value of many digits
+	void click(sound_state_t *s, int i)
+	{
+		if (ctrl[i].type != PANEL_KNOB)
+		{
+			for (int buttons : {1, 1, 1, 0})
+				frame(s, cx(i), cy(i), buttons);
+			return;
+		}
+		frame(s, cx(i), cy(i) + 25, 1);
+		int dx = ctrl[i].angle > 0.75f * (float) M_PI ? 25 : -25;
+		for (int k = 0; k < 4; k++)
+			frame(s, cx(i) + dx, cy(i) + 7, 1);
+		frame(s, cx(i) + dx, cy(i) + 7, 0);
+	}
+};
+
+}	// namespace
+
+TEST(PanelMouse, EveryControlRecordsItsChangeOnce)
+{
+	struct Case {
+		const char *name;
+		int control;
+		int on_separator;	// the current layer is a separator
+		const char *records;	// the start of the line the change records, NULL for none
+	} cases[] = {
+		{"Volume", CTRL_VOLUME, 0, NULL},
+		{"Min. frequency", CTRL_MIN_FREQ, 0, "Frequency range "},
+		{"Max. frequency", CTRL_MAX_FREQ, 0, "Frequency range "},
+		{"Time resolution", CTRL_TIME_RES, 0, "Time resolution "},
+		{"Gamma", CTRL_GAMMA, 0, "Gamma "},
+		{"Layer intensity", CTRL_LAYER_INTENSITY, 0, "Multiply layer by "},
+		{"Frequency scale", CTRL_FREQ_SCALE, 0, "Frequency scale "},
+		{"Spray width", CTRL_SPRAY_WIDTH, 0, NULL},
+		{"Tool intensity", CTRL_TOOL_INTENSITY, 0, NULL},
+		{"Gamma on a separator", CTRL_GAMMA, 1, NULL},
+		{"Layer intensity on a separator", CTRL_LAYER_INTENSITY, 1, NULL},
+		{"Play", CTRL_PLAY, 0, NULL},
+		{"Move tool", CTRL_MOVE, 0, NULL},
+		{"Rectangle tool", CTRL_RECTANGLE, 0, NULL},
+		{"FLIP", CTRL_FLIP, 0, "Operation "},
+		{"INV.", CTRL_INVERT, 0, "Operation "},
+		{"M.I.", CTRL_MASK_INVERT, 0, "Operation "},
+		{"V.M.", CTRL_VISION_MODE, 0, NULL},
+		{"Lossless without a sound", CTRL_LOSSLESS, 0, NULL},
+		{"Harmonics", CTRL_HARMONICS, 0, NULL},
+		{"Magnet", CTRL_MAGNET, 0, NULL},
+	};
+	for (const Case &c : cases)
+	{
+		ImageDoc d;
+		if (c.on_separator)
+			d.run("New separator \"S\"");
+		FramedPanel p(&d.s);
+		sound_flags.live_on = 0;
+		for (int k = 0; k < 20; k++)
+			p.frame(&d.s, 900, 700, 0);
+		std::vector<std::string> before = d.history.lines();
+		EXPECT_TRUE(before.empty()) << c.name << ", with the knobs at the document's values: " << joined(before);
+
+		p.click(&d.s, c.control);
+		std::vector<std::string> lines = d.history.lines();
+		std::vector<std::string> added(lines.begin() + (long) before.size(), lines.end());
+		// a time line, the line, a blank line
+		EXPECT_LE(added.size(), 6u) << c.name << ": " << joined(added);
+		bool recorded = false;
+		for (auto &l : added)
+			recorded |= c.records && l.rfind(c.records, 0) == 0;
+		if (c.records)
+			EXPECT_TRUE(recorded) << c.name << ": " << joined(added);
+		else
+			EXPECT_TRUE(added.empty()) << c.name << ": " << joined(added);
+
+		// nothing more happens: nothing more is recorded
+		for (int k = 0; k < 300; k++)
+			p.frame(&d.s, 900, 700, 0);
+		EXPECT_EQ(d.history.lines(), lines) << c.name;
+		end_sound_threads(&d.s);
+		noise_bank_discard(&d.s);
+	}
 }

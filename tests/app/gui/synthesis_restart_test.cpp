@@ -215,6 +215,45 @@ TEST(SynthesisRestart, KnobValuesTheDocumentRefuses)
 	}
 }
 
+// A sound too long to synthesise at the document's own time resolution: the
+// axis knobs let go can't be taken, so they go back and nothing is recorded,
+// on this frame or the next ones; the gamma knob's change is recorded once
+TEST(SynthesisRestart, KnobsATooLongSoundCanNotTakeAreNotRecorded)
+{
+	struct Case {
+		const char *name;
+		int knob;
+		float value;
+		std::vector<std::string> want;
+	} cases[] = {
+		{"lowest frequency", CTRL_MIN_FREQ, 30.f, {}},
+		{"frequency scale", CTRL_FREQ_SCALE, 1.5f, {}},
+		{"gamma", CTRL_GAMMA, 2.f, {"Gamma 1"}},
+	};
+	for (const Case &c : cases)
+	{
+		RestartDoc d(1000, 4);
+		d.s.pps = 0.01f;	// 1000 columns: 4.4e9 samples
+		d.use_panel();
+		float was = d.panel[c.knob].value;
+		d.panel[c.knob].value = c.value;
+		testing::internal::CaptureStderr();
+		for (int frame = 0; frame < 5; frame++)
+			synthesis_restart(&d.s, NULL);
+		std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(d.commands(), c.want) << c.name;
+		EXPECT_EQ(d.panel[c.knob].value, c.knob == CTRL_GAMMA ? 1.f : was) << c.name << ": the knob goes back";
+		EXPECT_EQ(d.s.fmin, 20.f) << c.name;
+		EXPECT_EQ(d.s.logbase, 2.f) << c.name;
+		EXPECT_EQ(d.s.block_count, 0) << c.name << ": nothing restarted";
+		// said once, not on every frame
+		size_t told = 0;
+		for (size_t at = err.find("not synthesised"); at != std::string::npos; at = err.find("not synthesised", at + 1))
+			told++;
+		EXPECT_LE(told, 1u) << c.name << ": " << err;
+	}
+}
+
 TEST(SynthesisRestart, ReleasedKnobsAreRecordedAndTaken)
 {
 	RestartDoc d(100, 4);

@@ -197,7 +197,7 @@ TEST(CommandReader, FilledFromLines)
 	EXPECT_STREQ(d.img.layers[0].name, "Layer 0");
 	EXPECT_STREQ(d.img.layers[1].name, "group");
 	EXPECT_EQ(d.img.layers[1].data, nullptr);
-	EXPECT_EQ(d.img.name_counter, 2);
+	EXPECT_EQ(d.img.name_counter, 1) << "layers 0 and 1 made: the next automatic name is \"Layer 2\"";
 	EXPECT_EQ(d.px(0, 0, 0), 1.f);
 	EXPECT_EQ(d.px(0, 2, 1), 6.f);
 	EXPECT_EQ(d.px(2, 1, 0), -2.f);

@@ -9,6 +9,8 @@
 #include "app/graphics/image_view.h"
 #include "app/spectral/analysis_defaults.h"
 #include "app/sound/audio_device.h"
+#include "app/sound/sound_blocks.h"
+#include <SDL2/SDL.h>
 #include "app/sound/live_synthesis.h"
 #include "support/fileio/prefs.h"
 #include "app/io/command_flags.h"
@@ -229,6 +231,43 @@ TEST(Config, ValuesOutOfRangeAreClampedOrGiveTheirDefault)
 			EXPECT_EQ(err.find(leaf), std::string::npos) << name << ": " << err;
 		// the user's text is left in the file
 		EXPECT_EQ(read_text_file(config_file()), before) << name;
+	}
+	start_from_defaults();
+}
+
+// Start-up reads config.txt, then opens the audio output with what it read:
+// a bad audio value is told once, not once more by the opening
+TEST(Config, AnAudioValueOutOfRangeIsToldOnceAtStartUp)
+{
+	struct { const char *key, *unit; double value; } cases[] = {
+		{"Audio output:Buffer length", " samples", 100000},
+		{"Audio output:Buffer length", " samples", 0},
+		{"Audio output:Sample rate", " Hz", 1e9},
+	};
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	for (auto &c : cases)
+	{
+		std::string name = std::string(c.key) + " = " + std::to_string(c.value);
+		start_from_defaults();
+		pref_set_double(&pref_def, c.key, c.unit, c.value);
+		pref_wait_for_save();
+		image_state_t img{};
+		sound_state_t s{};
+		s.device = -1;
+		testing::internal::CaptureStderr();
+		load_fresh();
+		sound_init(&s, &img);
+		std::string err = testing::internal::GetCapturedStderr();
+		close_sdl_audio(&s);
+		free_sound_blocks(&s);
+		free(s.workers);
+		free(s.worker_block);
+		SDL_QuitSubSystem(SDL_INIT_AUDIO);
+		SDL_AudioQuit();
+		std::string leaf = std::string(strrchr(c.key, ':') + 1) + ":";
+		size_t first = err.find(leaf);
+		EXPECT_NE(first, std::string::npos) << name << ": " << err;
+		EXPECT_EQ(err.find(leaf, first + 1), std::string::npos) << name << ", told more than once: " << err;
 	}
 	start_from_defaults();
 }

@@ -113,6 +113,38 @@ TEST_F(HistoryTest, NotRecordedWhileLoadingOrNegative)
 	EXPECT_EQ(read_text_file(hist), "(missing)");
 }
 
+// A line the user gives marks the document as changed since it was opened or
+// saved, unless it leaves the document as it is; a line not given by the user
+// (not recorded, or replayed from an archive) changes nothing of that
+TEST_F(HistoryTest, EditsMarkTheDocumentChanged)
+{
+	struct { const char *line; int mode, loading, edits; } cases[] = {
+		{"Gamma 1.5", 0, 0, 1},
+		{"Point size 4 px x 2 px", 1, 0, 1},
+		{"  Clear image", 2, 0, 1},
+		{"Title \"Song\"", 3, 0, 1},
+		{"Selected layer 1", 0, 0, 1},
+		{"", 2, 0, 0},
+		{"// Save \"a.wav\"", 0, 0, 0},
+		{"Open \"a.wav\"", 0, 0, 0},
+		{"Analysis time resolution 100 px/s", 2, 0, 0},
+		{"Enable loop playback", 0, 0, 0},
+		{"Disable long block duration", 0, 0, 0},
+		{"Save \"a.mva\"", -1, 0, 0},
+		{"Gamma 2", -1, 0, 0},
+		{"Gamma 2", 0, 1, 0},
+	};
+	for (auto &c : cases)
+	{
+		AppDoc d;
+		d.img.as_saved = 1;
+		cmd_flags.archive_loading = c.loading;
+		print_cmd_and_run(c.mode, 0, &d.s, NULL, NULL, "%s", c.line);
+		cmd_flags.archive_loading = 0;
+		EXPECT_EQ(d.img.as_saved.load(), !c.edits) << "\"" << c.line << "\" in time mode " << c.mode << (c.loading ? " while loading" : "");
+	}
+}
+
 TEST_F(HistoryTest, UserTextIsNotAFormat)
 {
 	print_cmd_and_run(2, 0, NULL, NULL, NULL, "Title \"%s\"", "100%s %n %d");

@@ -92,7 +92,7 @@ TEST(LayerCommands, SequencesOnTheTable)
 		{ "a separator has no data",
 			{ "New layer \"A\"", "New separator \"S\"", "New layer \"B\"" }, "A|S/|B", 2 },
 		{ "duplicate names the copy with the next number",
-			{ "New layer \"A\"", "New layer \"B\"", "Selected layer 0", "Duplicate layer" }, "A|Layer 3|B", 1 },
+			{ "New layer \"A\"", "New layer \"B\"", "Selected layer 0", "Duplicate layer" }, "A|Layer 2|B", 1 },
 		{ "duplicate of a separator keeps its name",
 			{ "New layer \"A\"", "New separator \"S\"", "Duplicate layer" }, "A|S/|S/", 2 },
 		{ "duplicate without a layer does nothing", { "Duplicate layer" }, "", -1 },
@@ -105,7 +105,7 @@ TEST(LayerCommands, SequencesOnTheTable)
 		{ "merge down of the bottom layer does nothing",
 			{ "New layer \"A\"", "New layer \"B\"", "Selected layer 0", "Merge down layer" }, "A|B", 0 },
 		{ "merge all adds the composite on top",
-			{ "New layer \"A\"", "New layer \"B\"", "Selected layer 0", "Merge all to new layer" }, "A|B|Layer 3", 2 },
+			{ "New layer \"A\"", "New layer \"B\"", "Selected layer 0", "Merge all to new layer" }, "A|B|Layer 2", 2 },
 		{ "delete the top layer: the one below becomes current",
 			{ "New layer \"A\"", "New layer \"B\"", "New layer \"C\"", "Delete layer" }, "A|B", 1 },
 		{ "delete in the middle keeps the index",
@@ -127,6 +127,33 @@ TEST(LayerCommands, SequencesOnTheTable)
 		d.runs(c.lines);
 		EXPECT_EQ(d.names(), c.table) << c.name;
 		EXPECT_EQ(d.img.current, c.current) << c.name;
+	}
+}
+
+// A layer named automatically takes the number after those of the layers
+// the document was made with: the first layer of a document is layer 0,
+// whatever its name, and a document cleared for the next one counts afresh
+TEST(LayerCommands, AutomaticNamesFollowTheLayersMade)
+{
+	struct { const char *name; std::vector<const char *> lines; const char *table; } cases[] = {
+		{ "an opened sound, duplicated",
+			{ "Clear image", "Dimensions 8 px x 4 px", "New layer \"tone.wav\"", "Duplicate layer" }, "tone.wav|Layer 1" },
+		{ "a new project, merged to a new layer",
+			{ "Clear image", "Dimensions 8 px x 4 px", "New layer \"Layer 0\"", "Merge all to new layer" }, "Layer 0|Layer 1" },
+		{ "copies one after another",
+			{ "New layer \"x\"", "Duplicate layer", "Duplicate layer", "Merge all to new layer" }, "x|Layer 1|Layer 2|Layer 3" },
+		{ "a separator takes no number",
+			{ "New layer \"Layer 0\"", "New separator \"g\"", "New layer \"Layer 1\"", "Merge all to new layer" },
+			"Layer 0|g/|Layer 1|Layer 2" },
+		{ "the next document counts from its own first layer",
+			{ "New layer \"a\"", "New layer \"b\"", "Duplicate layer", "Clear image", "Dimensions 8 px x 4 px",
+				"New layer \"picture.png\"", "Duplicate layer" }, "picture.png|Layer 1" },
+	};
+	for (auto &c : cases)
+	{
+		Doc d;
+		d.runs(c.lines);
+		EXPECT_EQ(d.names(), c.table) << c.name;
 	}
 }
 

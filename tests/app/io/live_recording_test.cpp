@@ -6,6 +6,7 @@
 #include "app/io/sound_files.h"
 #include "app/sound/live_output_ring.h"
 #include "app/sound/sound_state.h"
+#include "wav_chunks.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -88,6 +89,66 @@ TEST(LiveRecording, KeepsWhatIsPushedExceptWhileSuspended)
 	expect_file(second, {{10, 15}});
 	remove(path.c_str());
 	remove(second.c_str());
+}
+
+// The finished file's header tells what the recording holds, as float WAV
+// data needs: an fmt chunk of 18 bytes (cbSize 0) and a fact chunk with the
+// frames, the sizes patched in once the frames are known
+TEST(LiveRecording, FinishedFileHasTheHeaderOfFloatData)
+{
+	SOUND_SAMPLERATE = 48000;
+	struct { const char *name; std::vector<int> pushes; uint64_t frames; } cases[] = {
+		{"nothing pushed", {}, 0},
+		{"one buffer", {256}, 256},
+		{"several buffers of odd lengths", {511, 1, 1000, 77}, 1589},
+	};
+	for (auto &c : cases)
+	{
+		std::string path = temp_path("header.wav");
+		ASSERT_EQ(save_sound_live(path.c_str(), 0, 1), 1) << c.name;
+		uint64_t at = 0;
+		for (int n : c.pushes)
+		{
+			push_ramp(at, n);
+			at += n;
+			EXPECT_EQ(save_sound_live(NULL, 0, 0), 1) << c.name;
+		}
+		ASSERT_EQ(save_sound_live(NULL, 0, -1), 1) << c.name;
+		std::vector<uint8_t> b;
+		FILE *f = fopen(path.c_str(), "rb");
+		ASSERT_NE(f, nullptr) << c.name;
+		for (int ch; (ch = fgetc(f)) != EOF; )
+			b.push_back((uint8_t) ch);
+		fclose(f);
+		wav_chunks_t w = wav_chunks(b);
+		ASSERT_TRUE(w.riff) << c.name;
+		EXPECT_EQ(w.riff_size, b.size() - 8) << c.name;
+		EXPECT_EQ(w.order, (std::vector<std::string>{"fmt ", "fact", "data"})) << c.name;
+		EXPECT_EQ(w.fmt_size, 18u) << c.name;
+		EXPECT_EQ(w.cb_size, 0) << c.name;
+		EXPECT_EQ(w.tag, 3) << c.name;
+		EXPECT_EQ(w.channels, 2) << c.name;
+		EXPECT_EQ(w.rate, 48000u) << c.name;
+		EXPECT_EQ(w.byte_rate, 48000u * 8) << c.name;
+		EXPECT_EQ(w.block_align, 8) << c.name;
+		EXPECT_EQ(w.bits, 32) << c.name;
+		EXPECT_EQ(w.fact_frames, c.frames) << c.name;
+		EXPECT_EQ(w.data_size, c.frames * 8) << c.name;
+		EXPECT_EQ(w.data_offset + w.data_size, b.size()) << c.name;
+		if (c.frames)
+		{
+			expect_file(path, {{0, c.frames}});
+			std::string said;
+			if (sox_stat(path, &said))
+			{
+				EXPECT_EQ(said.find("WARN wav"), std::string::npos) << c.name << ": " << said;
+				EXPECT_EQ(said.find("(sox failed)"), std::string::npos) << c.name << ": " << said;
+				EXPECT_NE(said.find("= " + std::to_string(c.frames) + " samples"), std::string::npos) << c.name << ": " << said;
+			}
+		}
+		remove(path.c_str());
+	}
+	SOUND_SAMPLERATE = 44100;
 }
 
 TEST(LiveRecording, NothingRunningOrNowhereToWrite)

@@ -1,4 +1,5 @@
 #include "app/io/sound_files.h"
+#include "wav_chunks.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -362,13 +363,14 @@ TEST(SoundFiles, WritersByteForByte)
 	ASSERT_EQ(save_sound_fl32_file(wav.c_str(), s, 3, 2, 44100), 0);
 	ASSERT_EQ(save_sound_fl32_file(aif.c_str(), s, 3, 2, 44100), 0);
 	std::vector<uint8> w = read_bytes(wav), a = read_bytes(aif);
-	ASSERT_EQ(w.size(), 68u);
+	ASSERT_EQ(w.size(), 82u);
 	ASSERT_EQ(a.size(), 112u);
-	const uint8 wav_head[44] = { 'R','I','F','F', 60,0,0,0, 'W','A','V','E','f','m','t',' ', 16,0,0,0, 3,0, 2,0,
-		0x44,0xAC,0,0, 0x20,0x62,0x05,0x00, 8,0, 32,0, 'd','a','t','a', 24,0,0,0 };
-	EXPECT_EQ(memcmp(w.data(), wav_head, 44), 0);
+	// IEEE float data: the fmt chunk of 18 bytes (cbSize 0), then the fact chunk's frames
+	const uint8 wav_head[58] = { 'R','I','F','F', 74,0,0,0, 'W','A','V','E','f','m','t',' ', 18,0,0,0, 3,0, 2,0,
+		0x44,0xAC,0,0, 0x20,0x62,0x05,0x00, 8,0, 32,0, 0,0, 'f','a','c','t', 4,0,0,0, 3,0,0,0, 'd','a','t','a', 24,0,0,0 };
+	EXPECT_EQ(memcmp(w.data(), wav_head, 58), 0);
 	EXPECT_EQ(352800u, w[28] | w[29] << 8 | w[30] << 16 | (uint32) w[31] << 24);
-	EXPECT_EQ(memcmp(&w[44], s, 24), 0);	// little-endian host
+	EXPECT_EQ(memcmp(&w[58], s, 24), 0);	// little-endian host
 	const uint8 aif_head[88] = { 'F','O','R','M', 0,0,0,104, 'A','I','F','C','F','V','E','R', 0,0,0,4, 0xA2,0x80,0x51,0x40,
 		'C','O','M','M', 0,0,0,40, 0,2, 0,0,0,3, 0,32, 0x40,0x0E,0xAC,0x44,0,0,0,0,0,0, 'f','l','3','2',
 		17,'I','E','E','E',' ','3','2','-','b','i','t',' ','f','l','o','a','t', 'S','S','N','D', 0,0,0,32, 0,0,0,0, 0,0,0,0 };
@@ -559,6 +561,66 @@ TEST(SoundFiles, AiffRatesRoundingToZeroAreRefused)
 			EXPECT_EQ(n, 0u) << c.name;
 		}
 		free(s);
+	}
+}
+
+// Float samples aren't PCM: their fmt chunk carries cbSize (0, 18 bytes in
+// all) and a fact chunk gives the frames, which sox checks for ("wave header
+// missing extended part of fmt chunk" otherwise). Every field agrees with the
+// samples, the sizes add up to the file's, and our reader gives the samples back.
+TEST(SoundFiles, FloatWavHasTheHeaderOfNonPcmData)
+{
+	struct { const char *name; size_t frames; int channels, rate; } cases[] = {
+		{ "3 stereo frames", 3, 2, 44100 },
+		{ "one mono frame", 1, 1, 8000 },
+		{ "odd frames of 5 channels", 1001, 5, 96000 },
+	};
+	for (auto &c : cases)
+	{
+		std::string path = tmp_path("float_header.wav");
+		std::vector<float> s(c.frames * c.channels);
+		for (size_t i = 0; i < s.size(); i++)
+			s[i] = (float) sin(0.01 * i) * 0.5f;
+		ASSERT_EQ(save_sound_wav_fl32_file(path.c_str(), s.data(), c.frames, c.channels, c.rate), 0) << c.name;
+		std::vector<uint8> b = read_bytes(path);
+		wav_chunks_t w = wav_chunks(b);
+		uint32 data = (uint32) (4 * c.frames * c.channels);
+		ASSERT_TRUE(w.riff) << c.name;
+		EXPECT_EQ(w.riff_size, b.size() - 8) << c.name;
+		EXPECT_EQ(w.order, (std::vector<std::string>{ "fmt ", "fact", "data" })) << c.name;
+		EXPECT_EQ(w.fmt_size, 18u) << c.name;
+		EXPECT_EQ(w.cb_size, 0) << c.name;
+		EXPECT_EQ(w.tag, 3) << c.name;
+		EXPECT_EQ(w.channels, c.channels) << c.name;
+		EXPECT_EQ(w.rate, (uint32) c.rate) << c.name;
+		EXPECT_EQ(w.byte_rate, 4u * c.channels * c.rate) << c.name;
+		EXPECT_EQ(w.block_align, 4 * c.channels) << c.name;
+		EXPECT_EQ(w.bits, 32) << c.name;
+		EXPECT_EQ(w.fact_size, 4u) << c.name;
+		EXPECT_EQ(w.fact_frames, c.frames) << c.name;
+		EXPECT_EQ(w.data_size, data) << c.name;
+		EXPECT_EQ(w.data_offset, 58u) << c.name;
+		EXPECT_EQ(w.data_offset + data, b.size()) << c.name;
+
+		size_t n;
+		int ch, rate;
+		float *r = load_sound_wav_file(path.c_str(), &n, &ch, &rate);
+		ASSERT_NE(r, nullptr) << c.name;
+		EXPECT_EQ(n, c.frames) << c.name;
+		EXPECT_EQ(ch, c.channels) << c.name;
+		EXPECT_EQ(rate, c.rate) << c.name;
+		EXPECT_EQ(memcmp(r, s.data(), s.size() * sizeof(float)), 0) << c.name;
+		free(r);
+
+		std::string said;
+		if (sox_stat(path, &said))
+		{
+			EXPECT_EQ(said.find("WARN wav"), std::string::npos) << c.name << ": " << said;
+			EXPECT_EQ(said.find("(sox failed)"), std::string::npos) << c.name << ": " << said;
+			EXPECT_NE(said.find("Floating Point"), std::string::npos) << c.name << ": " << said;
+			EXPECT_NE(said.find("= " + std::to_string(c.frames) + " samples"), std::string::npos) << c.name << ": " << said;
+		}
+		remove(path.c_str());
 	}
 }
 

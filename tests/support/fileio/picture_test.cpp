@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <unistd.h>
 #include <stb_image_write.h>
 #include "support/fileio/picture.h"
 #include "support/fileio/fits.h"
@@ -459,5 +460,43 @@ TEST(Picture, SixteenBitSrgbFromEveryPlane)
 		convert_image_to_srgb16(r, &red, c.mode, 1);	// one channel: red only
 		EXPECT_NEAR(red, c.want[0], c.tol) << "mode " << c.mode;
 		free_raster(&r);
+	}
+}
+
+// A file that gives no picture is refused with the reason on the same line
+TEST(Picture, APictureThatCantBeOpenedSaysWhy)
+{
+	std::string text = tmp("words.png"), empty = tmp("empty.png"), cut = tmp("cut.png"), gone = tmp("gone.png");
+	FILE *f = fopen(text.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fputs("these are words, not pixels\n", f);
+	fclose(f);
+	fclose(fopen(empty.c_str(), "wb"));
+	// a PNG whose header is whole but whose data stops early
+	raster_t r = small_srgb(6, 4);
+	ASSERT_NE(save_image(cut.c_str(), 92, r), 0);
+	free_raster(&r);
+	ASSERT_EQ(truncate(cut.c_str(), 40), 0);
+	unlink(gone.c_str());
+
+	struct { std::string path; const char *why; } cases[] = {
+		{text, "it is not a picture in a format this program reads"},
+		{empty, "the file is empty"},
+		{cut, ""},	// stb_image's own reason, whatever its words
+		{gone, "the file could not be read"},
+	};
+	for (auto &c : cases)
+	{
+		testing::internal::CaptureStderr();
+		raster_t got = load_image_lib(NULL, c.path.c_str(), IMAGE_USE_SRGB);
+		std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(got.srgb, nullptr) << c.path;
+		free_raster(&got);
+		std::string head = "Could not open image " + c.path + ": ";
+		size_t at = err.find(head);
+		ASSERT_NE(at, std::string::npos) << err;
+		std::string why = err.substr(at + head.size(), err.find('\n', at) - at - head.size());
+		EXPECT_FALSE(why.empty()) << c.path << ": a reason is given";
+		EXPECT_EQ(why.rfind(c.why, 0), 0u) << c.path << ": " << why;
 	}
 }

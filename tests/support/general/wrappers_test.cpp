@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include "support/general/wrappers.h"
 
@@ -179,4 +180,39 @@ TEST(Util, Wrfopen)
 	EXPECT_EQ(wrfopen(long_name.c_str(), "rb"), nullptr);
 	respath = saved;
 	unlink(path);
+}
+
+// A catch keeps the first line its thread prints to stderr, nothing of stdout,
+// nothing of other threads, and hands the lines after its close to the catch
+// outside it
+TEST(Util, CatchKeepsTheFirstStderrLineOfItsThread)
+{
+	testing::internal::CaptureStderr();
+	testing::internal::CaptureStdout();
+	wrcatch_t outer, inner;
+	wrcatch_open(&outer);
+	wrfprintf(stdout, "on stdout\n");
+	wrcatch_open(&inner);
+	wrfprintf(stderr, "In reader(): no data chunk found, %s\nsecond part\n", "not a valid WAV file");
+	wrfprintf(stderr, "a later line\n");
+	wrcatch_close(&inner);
+	// another thread's line is its own: it reaches no catch of this thread
+	std::thread other([] { wrfprintf(stderr, "from another thread\n"); });
+	other.join();
+	wrfprintf(stderr, "after the inner catch\n");
+	wrcatch_close(&outer);
+	wrfprintf(stderr, "after both\n");
+	testing::internal::GetCapturedStdout();
+	std::string err = testing::internal::GetCapturedStderr();
+
+	EXPECT_STREQ(inner.line, "In reader(): no data chunk found, not a valid WAV file");
+	EXPECT_STREQ(outer.line, "after the inner catch");
+	// the lines are printed as ever
+	EXPECT_NE(err.find("second part\na later line\n"), std::string::npos) << err;
+	EXPECT_NE(err.find("after both\n"), std::string::npos) << err;
+
+	wrcatch_t idle;
+	wrcatch_open(&idle);
+	wrcatch_close(&idle);
+	EXPECT_STREQ(idle.line, "") << "nothing printed: nothing caught";
 }

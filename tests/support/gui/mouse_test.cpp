@@ -237,3 +237,93 @@ TEST_F(InputFixture, ButtonEventGivesTheFramesPosition)
 	EXPECT_EQ(mouse.a.x, 700.);
 	EXPECT_EQ(mouse.a.y, 400.);
 }
+
+// Button events held back between two frames reach the frames after one at a
+// time, each where it happened, in order; a press where no frame has shown
+// the pointer yet first gets a frame with the pointer there and no edge. The
+// pointer rests at (500, 300) before and after each case.
+TEST_F(InputFixture, HeldEdgesOneAFrameWhereTheyHappened)
+{
+	struct edge_t { int button, dir, x, y; };
+	struct seen_t { int lmb, rmb, x, y; };
+	struct Case { const char *name; std::vector<edge_t> edges; std::vector<seen_t> frames; };
+	const Case cases[] = {
+		{"a click where the pointer is", {{0, 1, 500, 300}, {0, -1, 500, 300}},
+			{{2, -1, 500, 300}, {-2, -1, 500, 300}, {-1, -1, 500, 300}}},
+		{"a click elsewhere: the pointer shown there first", {{0, 1, 120, 80}, {0, -1, 120, 80}},
+			{{-1, -1, 120, 80}, {2, -1, 120, 80}, {-2, -1, 120, 80}, {-1, -1, 500, 300}}},
+		{"three clicks", {{0, 1, 500, 300}, {0, -1, 500, 300}, {0, 1, 500, 300}, {0, -1, 500, 300}, {0, 1, 500, 300}, {0, -1, 500, 300}},
+			{{2, -1, 500, 300}, {-2, -1, 500, 300}, {2, -1, 500, 300}, {-2, -1, 500, 300}, {2, -1, 500, 300}, {-2, -1, 500, 300}, {-1, -1, 500, 300}}},
+		{"a drag: the release where it happened", {{0, 1, 500, 300}, {0, -1, 700, 100}},
+			{{2, -1, 500, 300}, {-2, -1, 700, 100}, {-1, -1, 500, 300}}},
+		{"left and right interleaved, in order", {{0, 1, 500, 300}, {2, 1, 500, 300}, {0, -1, 500, 300}, {2, -1, 500, 300}},
+			{{2, -1, 500, 300}, {1, 2, 500, 300}, {-2, 1, 500, 300}, {-1, -2, 500, 300}, {-1, -1, 500, 300}}},
+	};
+	for (const Case &c : cases)
+	{
+		mouse_edge_queue_t q{};
+		frame();
+		ASSERT_EQ(mouse.a.x, 500.) << c.name;
+		for (const edge_t &e : c.edges)
+			ASSERT_EQ(mouse_edge_push(&q, mouse_edge_t{e.button, e.dir, xy(e.x, e.y), 1, 0}), 1) << c.name;
+		for (size_t f = 0; f < c.frames.size(); f++)
+		{
+			frame([&] { mouse_edge_frame(&q, &mouse); });
+			const seen_t &s = c.frames[f];
+			EXPECT_EQ(mouse.lmb, s.lmb) << c.name << ", frame " << f;
+			EXPECT_EQ(mouse.rmb, s.rmb) << c.name << ", frame " << f;
+			EXPECT_EQ(mouse.a.x, s.x) << c.name << ", frame " << f;
+			EXPECT_EQ(mouse.a.y, s.y) << c.name << ", frame " << f;
+		}
+		EXPECT_EQ(q.count, 0) << c.name;
+	}
+}
+
+// The click that gives the window the focus comes at once, where it is, and
+// only gives the focus; while the pointer is held no frame is spent showing
+// it elsewhere; a press keeps its click count
+TEST_F(InputFixture, HeldEdgesWithFocusWarpAndClickCount)
+{
+	mouse_edge_queue_t q{};
+	frame();
+	mouse.window_focus = -1;
+	mouse_edge_push(&q, mouse_edge_t{0, 1, xy(120, 80), 1, 0});
+	frame([&] { mouse_window_state_event(&mouse.window_focus, 1); mouse_edge_frame(&q, &mouse); });
+	EXPECT_EQ(mouse.lmb, 2);
+	EXPECT_EQ(mouse.u_at_press.x, MOUSE_POS_INVALID) << "the focus click counts for no control";
+	mouse_edge_push(&q, mouse_edge_t{0, -1, xy(120, 80), 0, 0});
+	frame([&] { mouse_edge_frame(&q, &mouse); });
+	EXPECT_EQ(mouse.lmb, -2);
+
+	mouse.warp = 1;
+	mouse.warp_if_move = 1;
+	mouse_edge_push(&q, mouse_edge_t{2, 1, xy(300, 200), 2, 0});
+	frame([&] { mouse_edge_frame(&q, &mouse); });
+	EXPECT_EQ(mouse.rmb, 2) << "no frame to show a held pointer elsewhere";
+	EXPECT_EQ(mouse.clicks, 2);
+	mouse.warp = mouse.warp_if_move = 0;
+}
+
+// A full queue refuses presses first: every press kept is followed by its
+// release, so no button stays down, and every kept click is seen
+TEST_F(InputFixture, FullEdgeQueueNeverLeavesAButtonDown)
+{
+	mouse_edge_queue_t q{};
+	int kept = 0;
+	for (int i = 0; i < MOUSE_EDGE_QUEUE_SIZE; i++)
+	{
+		kept += mouse_edge_push(&q, mouse_edge_t{0, 1, xy(500, 300), 1, 0});
+		mouse_edge_push(&q, mouse_edge_t{0, -1, xy(500, 300), 0, 0});
+	}
+	EXPECT_EQ(q.count, MOUSE_EDGE_QUEUE_SIZE);
+	EXPECT_GE(kept, MOUSE_EDGE_QUEUE_SIZE / 2 - 2);
+	int presses = 0;
+	for (int f = 0; f < 2 * MOUSE_EDGE_QUEUE_SIZE && q.count; f++)
+	{
+		frame([&] { mouse_edge_frame(&q, &mouse); });
+		presses += mouse.lmb == 2;
+	}
+	frame();
+	EXPECT_EQ(presses, kept);
+	EXPECT_EQ(mouse.lmb, -1);
+}

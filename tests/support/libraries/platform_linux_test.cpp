@@ -118,6 +118,52 @@ TEST(PlatformFilter, DialogArguments)
 	}
 }
 
+// A type listed in several fields (one of every type, then one per kind) is
+// offered once, whatever its case in each field
+TEST(PlatformFilter, ATypeListedTwiceIsOfferedOnce)
+{
+	struct { const char *name, *filter, *arg; } cases[] = {
+		{"every type, then each kind", "All\1*.png;*.wav\1Pictures\1*.png\1Sounds\1*.wav\1",
+			"--file-filter=Allowed files | *.png *.PNG *.wav *.WAV"},
+		{"in another case", "A\1*.TIF\1B\1*.tif;*.Tif\1", "--file-filter=Allowed files | *.TIF *.tif"},
+		{"twice in one field", "A\1*.mp3;*.mp3;*.ogg\1", "--file-filter=Allowed files | *.mp3 *.MP3 *.ogg *.OGG"},
+	};
+	for (auto &c : cases) {
+		char **argv = mac_file_dialog_argv(0, c.filter);
+		std::string filter;
+		for (int i = 0; argv[i]; i++) {
+			if (strncmp(argv[i], "--file-filter=Allowed", 21) == 0)
+				filter = argv[i];
+			free(argv[i]);
+		}
+		free(argv);
+		EXPECT_EQ(filter, c.arg) << c.name;
+	}
+}
+
+// The folder a dialog starts in is zenity's file name ending in '/'
+TEST(PlatformFilter, TheDialogStartsInTheFolderGiven)
+{
+	struct { const char *name; int save; const char *folder; const char *arg; } cases[] = {
+		{"open", 0, "/home/me/snd", "--filename=/home/me/snd/"},
+		{"save", 1, "/home/me/snd/", "--filename=/home/me/snd/"},
+		{"a folder with spaces and quotes", 0, "/tmp/a b \"c\"", "--filename=/tmp/a b \"c\"/"},
+		{"none", 0, NULL, NULL},
+		{"empty", 1, "", NULL},
+	};
+	for (auto &c : cases) {
+		char **argv = mac_file_dialog_argv(c.save, "Sound\1*.wav", c.folder);
+		std::vector<std::string> names;
+		for (int i = 0; argv[i]; i++) {
+			if (strncmp(argv[i], "--filename=", 11) == 0)
+				names.push_back(argv[i]);
+			free(argv[i]);
+		}
+		free(argv);
+		EXPECT_EQ(names, c.arg ? std::vector<std::string>{c.arg} : std::vector<std::string>{}) << c.name;
+	}
+}
+
 TEST_F(Platform, DialogsAnsweredFromTheEnvironment)
 {
 	{
@@ -246,8 +292,32 @@ TEST_F(Platform, OpenerGetsOneArgumentAndNoShell)
 
 	EXPECT_EQ(system_open(""), 0);
 	EXPECT_EQ(system_open(NULL), 0);
-	scoped_env missing("MIRAVOLANTEX_OPEN_COMMAND", "/nonexistent/opener");
+	// the box that says so is answered, not shown
+	scoped_env missing("MIRAVOLANTEX_OPEN_COMMAND", "/nonexistent/opener"), answer("MIRAVOLANTEX_DIALOG_ANSWER", "yes");
+	testing::internal::CaptureStderr();
 	EXPECT_EQ(system_open("/tmp"), 0);
+	testing::internal::GetCapturedStderr();
+}
+
+// The user asked for a page or a folder: an opener that can't start is said
+// in a message box, with the package to install
+TEST_F(Platform, AMissingOpenerIsToldInAMessageBox)
+{
+	scoped_env missing("MIRAVOLANTEX_OPEN_COMMAND", "/nonexistent/xdg-open"), answer("MIRAVOLANTEX_DIALOG_ANSWER", "yes");
+	struct { const char *name; int url; const char *target; } cases[] = {
+		{"the manual's page", 1, "https://example.org/manual"},
+		{"a folder", 0, "/tmp"},
+	};
+	for (auto &c : cases) {
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(c.url ? system_open_url(c.target) : system_open(c.target), 0) << c.name;
+		std::string err = testing::internal::GetCapturedStderr();
+		// message_box prints its title and text when it is answered
+		std::string box = std::string("Nothing could be opened: ") + c.target + " could not be opened.\n";
+		EXPECT_NE(err.find(box), std::string::npos) << c.name << ": " << err;
+		EXPECT_NE(err.find("/nonexistent/xdg-open, could not be started (No such file or directory)"), std::string::npos) << err;
+		EXPECT_NE(err.find("xdg-utils"), std::string::npos) << err;
+	}
 }
 
 TEST(PlatformSpawn, CapturesOutputAndStatus)
