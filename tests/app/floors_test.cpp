@@ -4,9 +4,9 @@
 // command language (app/io) or the shell (app/gui), app/io includes nothing
 // of the shell, and the document runs no command line itself.
 #include <gtest/gtest.h>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,12 +32,60 @@ std::string read_file(const fs::path &p)
 // The text without its comments, so a comment naming a function isn't a call
 std::string without_comments(const std::string &t)
 {
-	static const std::regex comment(R"(//[^\n]*|/\*[\s\S]*?\*/)");
-	return std::regex_replace(t, comment, "");
+	std::string out;
+	for (size_t i = 0; i < t.size(); i++)
+	{
+		if (t.compare(i, 2, "//") == 0)
+			i = t.find('\n', i) == std::string::npos ? t.size() : t.find('\n', i) - 1;
+		else if (t.compare(i, 2, "/*") == 0)
+		{
+			size_t e = t.find("*/", i + 2);
+			i = e == std::string::npos ? t.size() : e + 1;
+		}
+		else
+			out += t[i];
+	}
+	return out;
 }
 
-// Every "file: line" of the sources under folder whose code matches what
-std::vector<std::string> matches(const char *folder, const std::regex &what, bool code_only)
+// An #include of one of the folders given ("app/io/", ...)
+bool includes_one_of(const std::string &line, const std::vector<std::string> &folders)
+{
+	size_t p = line.find_first_not_of(" \t");
+	if (p == std::string::npos || line.compare(p, 8, "#include") != 0)
+		return false;
+	size_t q = line.find('"', p);
+	if (q == std::string::npos)
+		return false;
+	for (auto &f : folders)
+		if (line.compare(q + 1, f.size(), f) == 0)
+			return true;
+	return false;
+}
+
+bool is_name_char(char c)
+{
+	return isalnum((unsigned char) c) || c == '_';
+}
+
+// A call of one of the functions named: the name on its own, then "("
+bool calls_one_of(const std::string &line, const std::vector<std::string> &names)
+{
+	for (auto &n : names)
+		for (size_t p = line.find(n); p != std::string::npos; p = line.find(n, p + 1))
+		{
+			size_t e = p + n.size();
+			while (e < line.size() && (line[e] == ' ' || line[e] == '\t'))
+				e++;
+			if ((p == 0 || !is_name_char(line[p - 1])) && e < line.size() && line[e] == '(')
+				return true;
+		}
+	return false;
+}
+
+// Every "file: line" of the sources under folder for which hit is true
+template <typename Hit>
+std::vector<std::string> matches(const char *folder, Hit hit, bool code_only)
 {
 	std::vector<std::string> found;
 	fs::path root = fs::path(source_dir()) / folder;
@@ -52,7 +100,7 @@ std::vector<std::string> matches(const char *folder, const std::regex &what, boo
 		std::istringstream lines(text);
 		std::string line;
 		while (std::getline(lines, line))
-			if (std::regex_search(line, what))
+			if (hit(line))
 				found.push_back(fs::relative(e.path(), source_dir()).string() + ": " + line);
 	}
 	return found;
@@ -68,30 +116,31 @@ std::string joined(const std::vector<std::string> &v)
 
 TEST(Floors, NoFloorIncludesOneAboveIt)
 {
+	const std::vector<std::string> io_gui = { "app/io/", "app/gui/" };
 	struct {
 		const char *folder;
-		const char *forbidden;	// includes this folder may not have
+		std::vector<std::string> forbidden;	// folders it may not include
 	} cases[] = {
-		{ "support", R"(#include\s+"app/)" },
-		{ "app/graphics", R"(#include\s+"app/(io|gui)/)" },
-		{ "app/sound", R"(#include\s+"app/(io|gui)/)" },
-		{ "app/spectral", R"(#include\s+"app/(io|gui)/)" },
-		{ "app/font", R"(#include\s+"app/(io|gui)/)" },
-		{ "app/io", R"(#include\s+"app/gui/)" },
+		{ "support", { "app/" } },
+		{ "app/graphics", io_gui },
+		{ "app/sound", io_gui },
+		{ "app/spectral", io_gui },
+		{ "app/font", io_gui },
+		{ "app/io", { "app/gui/" } },
 	};
 	for (auto &c : cases)
 	{
-		auto found = matches(c.folder, std::regex(c.forbidden), false);
+		auto found = matches(c.folder, [&](const std::string &l) { return includes_one_of(l, c.forbidden); }, false);
 		EXPECT_TRUE(found.empty()) << c.folder << " includes a floor above it:\n" << joined(found);
 	}
 }
 
 TEST(Floors, TheDocumentRunsNoCommandLine)
 {
-	const std::regex call(R"(\b(run_line|print_cmd_and_run)\s*\()");
+	const std::vector<std::string> names = { "run_line", "print_cmd_and_run" };
 	for (const char *folder : { "app/graphics", "app/sound", "app/spectral", "app/font" })
 	{
-		auto found = matches(folder, call, true);
+		auto found = matches(folder, [&](const std::string &l) { return calls_one_of(l, names); }, true);
 		EXPECT_TRUE(found.empty()) << folder << " runs or records command lines:\n" << joined(found);
 	}
 }
