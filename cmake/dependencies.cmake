@@ -27,17 +27,20 @@ add_compile_definitions(CL_TARGET_OPENCL_VERSION=120)
 set(SUPPORT_LIBS PkgConfig::SDL2 ${GLEW_LIBRARY} PkgConfig::XXHASH ZLIB::ZLIB PkgConfig::JPEG ${OPENCL_LIBRARY} Threads::Threads m)
 
 # app: the engine's real FFT and the layer convolution (FFTW single precision,
-# with the planner lock of fftwf_make_planner_thread_safe), the sound decoders
+# with the planner lock of fftwf_make_planner_thread_safe; the convolution's
+# double-precision plans use FFTW's double library and its own lock), the sound decoders
 # (mpg123, FLAC) and stb_vorbis, which libstb compiles (its header is used
 # header-only).
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 find_library(FFTW3F_THREADS_LIBRARY fftw3f_threads REQUIRED)
+pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
+find_library(FFTW3_THREADS_LIBRARY fftw3_threads REQUIRED)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
 find_library(STB_LIBRARY stb REQUIRED)
 # The device side of the layer convolution: clFFT on the OpenCL context
 find_library(CLFFT_LIBRARY clFFT REQUIRED)
-set(APP_LIBS ${FFTW3F_THREADS_LIBRARY} PkgConfig::FFTW3F ${CLFFT_LIBRARY} PkgConfig::MPG123 PkgConfig::FLAC ${STB_LIBRARY})
+set(APP_LIBS ${FFTW3F_THREADS_LIBRARY} PkgConfig::FFTW3F ${FFTW3_THREADS_LIBRARY} PkgConfig::FFTW3 ${CLFFT_LIBRARY} PkgConfig::MPG123 PkgConfig::FLAC ${STB_LIBRARY})
 
 # libstb-dev puts its headers in /usr/include/stb; the sources include them by
 # their bare names

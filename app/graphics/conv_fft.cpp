@@ -10,11 +10,15 @@
 
 // FFTW's planner keeps global state. The engine's real FFT plans from the
 // synthesis threads under a lock of its own, which this file cannot take, so
-// FFTW's own planner lock is switched on before the first plan made here.
+// FFTW's own planner lock is switched on before the first plan made here. The
+// double-precision library has a planner of its own, locked the same way.
 static void make_planner_thread_safe()
 {
 	static std::once_flag once;
-	std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
+	std::call_once(once, [] {
+		fftwf_make_planner_thread_safe();
+		fftw_make_planner_thread_safe();
+	});
 }
 
 void cfft_init()
@@ -32,9 +36,9 @@ static void plan_set(cfft_plan_t *p, int n_x, int n_y, size_t elem_size)
 	memset(p, 0, sizeof(*p));
 	if (n_x <= 0 || n_y <= 0)
 		return;
-	if (elem_size != 4)
+	if (elem_size != 4 && elem_size != 8)
 	{
-		wrfprintf(stderr, "Only single-precision FFT plans can be made, not of %zu-byte elements\n", elem_size);
+		wrfprintf(stderr, "FFT plans are single or double precision, not of %zu-byte elements\n", elem_size);
 		return;
 	}
 	p->elem_size = elem_size;
@@ -67,47 +71,78 @@ void cfft_plan_free(cfft_plan_t *p)
 		if (pl)
 		{
 			make_planner_thread_safe();
-			fftwf_destroy_plan((fftwf_plan) pl);
+			if (p->elem_size == 8)
+				fftw_destroy_plan((fftw_plan) pl);
+			else
+				fftwf_destroy_plan((fftwf_plan) pl);
 		}
 	memset(p, 0, sizeof(*p));
 }
 
+static int alignment_of(const cfft_plan_t *p, void *data)
+{
+	return p->elem_size == 8 ? fftw_alignment_of((double *) data) : fftwf_alignment_of((float *) data);
+}
+
+// A new in-place plan of p's size and precision over data
+static void *make_fftw_plan(const cfft_plan_t *p, void *data, int sign, unsigned flags)
+{
+	if (p->elem_size == 8)
+	{
+		fftw_complex *c = (fftw_complex *) data;
+		if (p->n_y == 1)
+			return fftw_plan_dft_1d(p->n_x, c, c, sign, flags);
+		return fftw_plan_dft_2d(p->n_y, p->n_x, c, c, sign, flags);	// row-major: n_y rows of n_x values
+	}
+	fftwf_complex *c = (fftwf_complex *) data;
+	if (p->n_y == 1)
+		return fftwf_plan_dft_1d(p->n_x, c, c, sign, flags);
+	return fftwf_plan_dft_2d(p->n_y, p->n_x, c, c, sign, flags);
+}
+
 // The plan for this direction and the alignment of data, made when missing.
 // FFTW_ESTIMATE neither reads nor writes the array while planning.
-static fftwf_plan get_plan(cfft_plan_t *p, float *data, int backward)
+static void *get_plan(cfft_plan_t *p, void *data, int backward)
 {
 	make_planner_thread_safe();
 	if (p->fwd == NULL && p->bwd == NULL)
-		p->align = fftwf_alignment_of(data);
-	int aligned = fftwf_alignment_of(data) == p->align;
+		p->align = alignment_of(p, data);
+	int aligned = alignment_of(p, data) == p->align;
 	void **slot = backward ? (aligned ? &p->bwd : &p->bwd_u) : (aligned ? &p->fwd : &p->fwd_u);
 	if (*slot == NULL)
 	{
 		unsigned flags = FFTW_ESTIMATE | (aligned ? 0 : FFTW_UNALIGNED);
-		int sign = backward ? FFTW_BACKWARD : FFTW_FORWARD;
-		fftwf_complex *c = (fftwf_complex *) data;
-		if (p->n_y == 1)
-			*slot = fftwf_plan_dft_1d(p->n_x, c, c, sign, flags);
-		else	// row-major: n_y rows of n_x values
-			*slot = fftwf_plan_dft_2d(p->n_y, p->n_x, c, c, sign, flags);
+		*slot = make_fftw_plan(p, data, backward ? FFTW_BACKWARD : FFTW_FORWARD, flags);
 		if (*slot == NULL)
 			wrfprintf(stderr, "FFTW could not plan a transform of %d x %d points\n", p->n_x, p->n_y);
 	}
-	return (fftwf_plan) *slot;
+	return *slot;
 }
 
 static int transform(cfft_plan_t *p, void *data, int backward)
 {
-	if (p == NULL || data == NULL || p->elem_size != 4 || p->n_x <= 0 || p->n_y <= 0)
+	if (p == NULL || data == NULL || (p->elem_size != 4 && p->elem_size != 8) || p->n_x <= 0 || p->n_y <= 0)
 		return -1;
-	float *d = (float *) data;
-	fftwf_plan plan = get_plan(p, d, backward);
+	void *plan = get_plan(p, data, backward);
 	if (plan == NULL)
 		return -1;
-	fftwf_execute_dft(plan, (fftwf_complex *) d, (fftwf_complex *) d);
+	size_t n = plan_points(p);
+	if (p->elem_size == 8)
+	{
+		double *d = (double *) data;
+		fftw_execute_dft((fftw_plan) plan, (fftw_complex *) d, (fftw_complex *) d);
+		if (backward == 0)
+		{
+			double scale = 1. / (double) n;
+			for (size_t i = 0; i < n * 2; i++)
+				d[i] *= scale;
+		}
+		return 0;
+	}
+	float *d = (float *) data;
+	fftwf_execute_dft((fftwf_plan) plan, (fftwf_complex *) d, (fftwf_complex *) d);
 	if (backward == 0)
 	{
-		size_t n = plan_points(p);
 		float scale = (float) (1. / (double) n);
 		for (size_t i = 0; i < n * 2; i++)
 			d[i] *= scale;

@@ -11,13 +11,15 @@
 //	... work on the padded.x * padded.y complex values of spec ...
 //	cfft_2D_c2r_full_ifft(&plan, spec, 4, real_out, 4, padded);
 //
-// The transforms run on FFTW's single-precision complex DFT. A plan is made on
-// the first transform of its size and remade when the size changes; planning is
-// made safe against the engine's own FFTW planning on other threads. Buffers of
-// the copy and product functions may be single (elem_size 4) or double (8)
-// precision; the transforms themselves take single precision only (every caller
-// in this program passes single precision) and return -1 for a double plan.
-// One plan record is used by one thread at a time.
+// The transforms run on FFTW's complex DFT, in single precision (elem_size 4,
+// what every caller in this program passes) or double precision (elem_size 8,
+// FFTW's double library). A plan is made for the precision of the buffer it
+// transforms (the destination of the r2c functions, the source of the c2r
+// ones), on the first transform of its size, and remade when the size or the
+// precision changes; planning is made safe against the engine's own FFTW
+// planning on other threads. Buffers of the copy and product functions may be
+// of either precision, converted as needed. One plan record is used by one
+// thread at a time.
 //
 // The device side runs the same 2D transforms through clFFT on an OpenCL
 // context (libraries/opencl_context.h), scaled the same way. Its functions
@@ -35,18 +37,20 @@
 #include "support/libraries/opencl_context.h"
 #include <clFFT.h>
 
-// Switches on FFTW's planner lock. Call once at start-up, before other threads
-// plan; the first plan made here also calls it.
+// Switches on the planner locks of FFTW's single- and double-precision
+// libraries. Call once at start-up, before other threads plan; the first plan
+// made here also calls it.
 void cfft_init();
 
 struct cfft_plan_t {
 	size_t elem_size;	// 4 single precision, 8 double (0 = no plan)
 	int n_x, n_y;		// the transform size; n_y = 1 for a 1D plan
-	void *fwd, *bwd;	// FFTW plans made on the first transform, for buffers aligned as planned
+	void *fwd, *bwd;	// FFTW plans (fftwf_plan, or fftw_plan for elem_size 8) made on the first transform, for buffers aligned as planned
 	void *fwd_u, *bwd_u;	// the same for buffers of another alignment, made when one comes
-	int align;		// fftwf_alignment_of the buffer the plans were made for
+	int align;		// FFTW's alignment of the buffer the plans were made for
 };
 
+// A plan of elem_size 4 (float) or 8 (double); another size leaves no plan, with a message
 void cfft_1D_create_plan(cfft_plan_t *p, int n, size_t elem_size);	// a 1D plan of n points (nothing for n 0)
 void cfft_2D_create_plan(cfft_plan_t *p, xyi_t n, size_t elem_size);	// a 2D plan of n.x by n.y points
 void cfft_plan_free(cfft_plan_t *p);	// frees the plans and zeroes the record; nothing for NULL

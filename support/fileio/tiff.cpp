@@ -79,19 +79,51 @@ static void load_tiff_ifd_entry(const uint8 *data, size_t size, size_t pos, tiff
 	}
 }
 
+// 1 when the out-of-line values of the entry at pos (if it has any) lie
+// inside the file, else 0 with the message of a cut directory
+static int tiff_entry_values_inside(const uint8 *data, size_t size, size_t pos)
+{
+	int tag = read16(&data[pos], NULL), type = read16(&data[pos+2], NULL);
+	uint64 bytes = (uint64) read32(&data[pos+4], NULL) * tiff_tag_type_size(type);
+	if (bytes <= 4)
+		return 1;
+	size_t vpos = read32(&data[pos+8], NULL);
+	if (vpos <= size && size - vpos >= bytes)
+		return 1;
+	wrfprintf(stderr, "TIFF directory cut short: the %llu bytes of tag %d's values at byte %zu run past the end of the file at byte %zu\n",
+		(unsigned long long) bytes, tag, vpos, size);
+	return 0;
+}
+
 size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info)
 {
 	size_t size = info->data_size, pos = offset;
 
 	if (offset > size || size - offset < 2)
-		return 0;
-	int n = read16(&data[pos], &pos);
-	for (int i = 0; i < n; i++, pos += 12)
 	{
-		if (size - pos < 12)
-			return 0;
-		load_tiff_ifd_entry(data, size, pos, info);
+		wrfprintf(stderr, "TIFF directory cut short: the file ends at byte %zu, before the entry count at byte %zu\n", size, offset);
+		info->cut = 1;
+		return 0;
 	}
+	int n = read16(&data[pos], &pos);
+	// Every entry and its values are checked before any is taken: a tag past
+	// the cut would read as absent, and its default (no compression, one
+	// strip) as the file's word
+	if ((size - pos) / 12 < (size_t) n)
+	{
+		int i = (int) ((size - pos) / 12);
+		wrfprintf(stderr, "TIFF directory cut short: the file ends at byte %zu, in entry %d of %d at byte %zu\n", size, i + 1, n, pos + (size_t) i * 12);
+		info->cut = 1;
+		return 0;
+	}
+	for (int i = 0; i < n; i++)
+		if (tiff_entry_values_inside(data, size, pos + (size_t) i * 12) == 0)
+		{
+			info->cut = 1;
+			return 0;
+		}
+	for (int i = 0; i < n; i++, pos += 12)
+		load_tiff_ifd_entry(data, size, pos, info);
 
 	// A missing RowsPerStrip means one strip for the whole picture
 	int32 rps = info->rows_per_strip;
@@ -185,6 +217,8 @@ int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
 		// Each directory starts from a clean record so fields don't leak between them
 		tiff_info_reset(info, data, size);
 		offset = load_tiff_ifd(data, offset, info);
+		if (info->cut)
+			return 0;	// the whole file is refused, as load_tiff_ifd said
 		if (tiff_directory_decodable(info))
 			return 1;
 		if (!have_first)
@@ -877,6 +911,8 @@ int save_image_tiff(const char *path, const float *data, xyi_t dim, int stride, 
 	return ok;
 }
 
+// The TIFF 6.0 tags and the common private extensions (EXIF, GPS, GeoTIFF,
+// DNG, Photoshop, fax), sorted by number, each its name and what it holds
 static const struct { int tag; const char *name; } tifftag_names[] =
 {
 	{254, "NEWSUBFILETYPE (subfile data descriptor)"},
@@ -886,6 +922,9 @@ static const struct { int tag; const char *name; } tifftag_names[] =
 	{258, "BITSPERSAMPLE (bits per channel (sample))"},
 	{259, "COMPRESSION (data compression technique)"},
 	{262, "PHOTOMETRIC (photometric interpretation)"},
+	{263, "THRESHHOLDING (thresholding used on data)"},
+	{264, "CELLWIDTH (dithering matrix width)"},
+	{265, "CELLLENGTH (dithering matrix height)"},
 	{266, "FILLORDER (data order within a byte)"},
 	{269, "DOCUMENTNAME (name of doc. image is from)"},
 	{270, "IMAGEDESCRIPTION (info about image)"},
@@ -896,23 +935,203 @@ static const struct { int tag; const char *name; } tifftag_names[] =
 	{277, "SAMPLESPERPIXEL (samples per pixel)"},
 	{278, "ROWSPERSTRIP (rows per strip of data)"},
 	{279, "STRIPBYTECOUNTS (bytes counts for strips)"},
+	{280, "MINSAMPLEVALUE (minimum sample value)"},
+	{281, "MAXSAMPLEVALUE (maximum sample value)"},
 	{282, "XRESOLUTION (pixels/resolution in x)"},
 	{283, "YRESOLUTION (pixels/resolution in y)"},
 	{284, "PLANARCONFIG (storage organization)"},
+	{285, "PAGENAME (page name image is from)"},
+	{286, "XPOSITION (x page offset of image lhs)"},
+	{287, "YPOSITION (y page offset of image lhs)"},
+	{288, "FREEOFFSETS (byte offset to free block)"},
+	{289, "FREEBYTECOUNTS (sizes of free blocks)"},
+	{290, "GRAYRESPONSEUNIT (gray scale curve accuracy)"},
+	{291, "GRAYRESPONSECURVE (gray scale response curve)"},
+	{292, "T4OPTIONS (CCITT Group 3 options)"},
+	{293, "T6OPTIONS (CCITT Group 4 options)"},
 	{296, "RESOLUTIONUNIT (units of resolutions)"},
+	{297, "PAGENUMBER (page numbers of multi-page)"},
+	{300, "COLORRESPONSEUNIT (color curve accuracy)"},
+	{301, "TRANSFERFUNCTION (colorimetry info)"},
 	{305, "SOFTWARE (name & release)"},
 	{306, "DATETIME (creation date and time)"},
 	{315, "ARTIST (creator of image)"},
+	{316, "HOSTCOMPUTER (machine where created)"},
 	{317, "PREDICTOR (prediction scheme w/ LZW)"},
+	{318, "WHITEPOINT (image white point)"},
+	{319, "PRIMARYCHROMATICITIES (primary chromaticities)"},
 	{320, "COLORMAP (RGB map for palette image)"},
+	{321, "HALFTONEHINTS (highlight+shadow info)"},
 	{322, "TILEWIDTH (tile width in pixels)"},
 	{323, "TILELENGTH (tile height in pixels)"},
 	{324, "TILEOFFSETS (offsets to data tiles)"},
 	{325, "TILEBYTECOUNTS (byte counts for tiles)"},
+	{326, "BADFAXLINES (lines with wrong pixel count)"},
+	{327, "CLEANFAXDATA (regenerated line info)"},
+	{328, "CONSECUTIVEBADFAXLINES (max consecutive bad lines)"},
+	{330, "SUBIFD (subimage descriptors)"},
+	{332, "INKSET (inks in separated image)"},
+	{333, "INKNAMES (ascii names of inks)"},
+	{334, "NUMBEROFINKS (number of inks)"},
+	{336, "DOTRANGE (0% and 100% dot codes)"},
+	{337, "TARGETPRINTER (separation target)"},
 	{338, "EXTRASAMPLES (info about extra samples)"},
 	{339, "SAMPLEFORMAT (data sample format)"},
 	{340, "SMINSAMPLEVALUE (minimum sample value)"},
 	{341, "SMAXSAMPLEVALUE (maximum sample value)"},
+	{343, "CLIPPATH (clipping path of the image)"},
+	{344, "XCLIPPATHUNITS (clip path x units)"},
+	{345, "YCLIPPATHUNITS (clip path y units)"},
+	{346, "INDEXED (palette-color image indexed)"},
+	{347, "JPEGTABLES (JPEG table stream)"},
+	{351, "OPIPROXY (OPI proxy image)"},
+	{400, "GLOBALPARAMETERSIFD (fax global parameters)"},
+	{401, "PROFILETYPE (fax profile type)"},
+	{402, "FAXPROFILE (fax profile conformance)"},
+	{403, "CODINGMETHODS (fax coding methods)"},
+	{404, "VERSIONYEAR (fax standard year)"},
+	{405, "MODENUMBER (fax mode number)"},
+	{433, "DECODE (decode range of samples)"},
+	{434, "IMAGEBASECOLOR (default image color)"},
+	{435, "T82OPTIONS (JBIG options)"},
+	{512, "JPEGPROC (JPEG processing algorithm)"},
+	{513, "JPEGIFOFFSET (pointer to SOI marker)"},
+	{514, "JPEGIFBYTECOUNT (JFIF stream length)"},
+	{515, "JPEGRESTARTINTERVAL (restart interval length)"},
+	{517, "JPEGLOSSLESSPREDICTORS (lossless proc predictor)"},
+	{518, "JPEGPOINTTRANSFORM (lossless point transform)"},
+	{519, "JPEGQTABLES (Q matrix offsets)"},
+	{520, "JPEGDCTABLES (DCT table offsets)"},
+	{521, "JPEGACTABLES (AC coefficient offsets)"},
+	{529, "YCBCRCOEFFICIENTS (RGB -> YCbCr transform)"},
+	{530, "YCBCRSUBSAMPLING (YCbCr subsampling factors)"},
+	{531, "YCBCRPOSITIONING (subsample positioning)"},
+	{532, "REFERENCEBLACKWHITE (colorimetry info)"},
+	{559, "STRIPROWCOUNTS (rows per strip, per strip)"},
+	{700, "XMLPACKET (XMP metadata)"},
+	{32781, "OPIIMAGEID (OPI image identifier)"},
+	{32953, "REFPTS (image reference points)"},
+	{32954, "REGIONTACKPOINT (region-xform tack point)"},
+	{32955, "REGIONWARPCORNERS (warp quadrilateral)"},
+	{32956, "REGIONAFFINE (affine transformation mat)"},
+	{32995, "MATTEING (use EXTRASAMPLE tag instead)"},
+	{32996, "DATATYPE (use SAMPLEFORMAT tag instead)"},
+	{32997, "IMAGEDEPTH (z depth of image)"},
+	{32998, "TILEDEPTH (z depth/data tile)"},
+	{33300, "PIXAR_IMAGEFULLWIDTH (full image size in x)"},
+	{33301, "PIXAR_IMAGEFULLLENGTH (full image size in y)"},
+	{33302, "PIXAR_TEXTUREFORMAT (texture map format)"},
+	{33303, "PIXAR_WRAPMODES (s & t wrap modes)"},
+	{33304, "PIXAR_FOVCOT (cotan(fov) for env. maps)"},
+	{33305, "PIXAR_MATRIX_WORLDTOSCREEN (world to screen matrix)"},
+	{33306, "PIXAR_MATRIX_WORLDTOCAMERA (world to camera matrix)"},
+	{33405, "WRITERSERIALNUMBER (device serial number)"},
+	{33421, "CFAREPEATPATTERNDIM (dimensions of CFA pattern)"},
+	{33422, "CFAPATTERN (color filter array pattern)"},
+	{33432, "COPYRIGHT (copyright string)"},
+	{33434, "EXPOSURETIME (exposure time)"},
+	{33437, "FNUMBER (F number)"},
+	{33550, "GEOPIXELSCALE (GeoTIFF model pixel scale)"},
+	{33723, "RICHTIFFIPTC (IPTC/NAA metadata)"},
+	{33922, "GEOTIEPOINTS (GeoTIFF model tie points)"},
+	{34232, "FRAMECOUNT (sequence frame count)"},
+	{34264, "GEOTRANSMATRIX (GeoTIFF model transformation)"},
+	{34377, "PHOTOSHOP (Photoshop image resources)"},
+	{34665, "EXIFIFD (pointer to EXIF private directory)"},
+	{34675, "ICCPROFILE (ICC profile data)"},
+	{34732, "IMAGELAYER (image layer of a mixed raster file)"},
+	{34735, "GEOKEYDIRECTORY (GeoTIFF key directory)"},
+	{34736, "GEODOUBLEPARAMS (GeoTIFF double parameters)"},
+	{34737, "GEOASCIIPARAMS (GeoTIFF ascii parameters)"},
+	{34750, "JBIGOPTIONS (JBIG options)"},
+	{34850, "EXPOSUREPROGRAM (exposure program)"},
+	{34852, "SPECTRALSENSITIVITY (spectral sensitivity)"},
+	{34853, "GPSIFD (pointer to GPS private directory)"},
+	{34855, "ISOSPEEDRATINGS (ISO speed ratings)"},
+	{34856, "OECF (opto-electronic conversion factor)"},
+	{34857, "INTERLACE (field number of multifield image)"},
+	{34858, "TIMEZONEOFFSET (time zone offset from GMT)"},
+	{34859, "SELFTIMERMODE (seconds of the self-timer)"},
+	{34908, "FAXRECVPARAMS (encoded class 2 ses. parms)"},
+	{34909, "FAXSUBADDRESS (received subaddress string)"},
+	{34910, "FAXRECVTIME (receive time (secs))"},
+	{34911, "FAXDCS (encoded fax ses. params, Table 2/T.30)"},
+	{37377, "SHUTTERSPEEDVALUE (shutter speed, APEX)"},
+	{37378, "APERTUREVALUE (lens aperture, APEX)"},
+	{37379, "BRIGHTNESSVALUE (brightness, APEX)"},
+	{37380, "EXPOSUREBIASVALUE (exposure bias, APEX)"},
+	{37381, "MAXAPERTUREVALUE (smallest F number of the lens)"},
+	{37382, "SUBJECTDISTANCE (distance to subject in meters)"},
+	{37383, "METERINGMODE (metering mode)"},
+	{37384, "LIGHTSOURCE (kind of light source)"},
+	{37385, "FLASH (flash status)"},
+	{37386, "FOCALLENGTH (focal length of the lens in mm)"},
+	{37387, "FLASHENERGY (strobe energy in BCPS)"},
+	{37388, "SPATIALFREQUENCYRESPONSE (spatial frequency response)"},
+	{37389, "NOISE (noise measurement values)"},
+	{37390, "FOCALPLANEXRESOLUTION (pixels per unit in x on the focal plane)"},
+	{37391, "FOCALPLANEYRESOLUTION (pixels per unit in y on the focal plane)"},
+	{37392, "FOCALPLANERESOLUTIONUNIT (unit of the focal plane resolutions)"},
+	{37393, "IMAGENUMBER (image number)"},
+	{37394, "SECURITYCLASSIFICATION (security classification)"},
+	{37395, "IMAGEHISTORY (image history)"},
+	{37396, "SUBJECTLOCATION (location of the main subject)"},
+	{37397, "EXPOSUREINDEX (exposure index)"},
+	{37398, "TIFFEPSTANDARDID (TIFF/EP standard version)"},
+	{37399, "SENSINGMETHOD (image sensor type)"},
+	{37724, "IMAGESOURCEDATA (Photoshop layer data)"},
+	{40965, "INTEROPERABILITYIFD (pointer to interoperability directory)"},
+	{42112, "GDAL_METADATA (GDAL metadata XML)"},
+	{42113, "GDAL_NODATA (GDAL no-data value)"},
+	{50706, "DNGVERSION (DNG version number)"},
+	{50707, "DNGBACKWARDVERSION (oldest DNG version readers need)"},
+	{50708, "UNIQUECAMERAMODEL (unique camera model name)"},
+	{50709, "LOCALIZEDCAMERAMODEL (localized camera model name)"},
+	{50710, "CFAPLANECOLOR (CFA colors of the planes)"},
+	{50711, "CFALAYOUT (spatial layout of the CFA)"},
+	{50712, "LINEARIZATIONTABLE (linearization table)"},
+	{50713, "BLACKLEVELREPEATDIM (repeat pattern size of the black level)"},
+	{50714, "BLACKLEVEL (zero light encoding level)"},
+	{50715, "BLACKLEVELDELTAH (black level difference per column)"},
+	{50716, "BLACKLEVELDELTAV (black level difference per row)"},
+	{50717, "WHITELEVEL (fully saturated encoding level)"},
+	{50718, "DEFAULTSCALE (default scale factors)"},
+	{50719, "DEFAULTCROPORIGIN (origin of the final image area)"},
+	{50720, "DEFAULTCROPSIZE (size of the final image area)"},
+	{50721, "COLORMATRIX1 (XYZ to reference camera color space, first illuminant)"},
+	{50722, "COLORMATRIX2 (XYZ to reference camera color space, second illuminant)"},
+	{50723, "CAMERACALIBRATION1 (calibration matrix, first illuminant)"},
+	{50724, "CAMERACALIBRATION2 (calibration matrix, second illuminant)"},
+	{50725, "REDUCTIONMATRIX1 (dimensionality reduction matrix, first illuminant)"},
+	{50726, "REDUCTIONMATRIX2 (dimensionality reduction matrix, second illuminant)"},
+	{50727, "ANALOGBALANCE (gain applied to the stored raw values)"},
+	{50728, "ASSHOTNEUTRAL (selected white balance in camera coordinates)"},
+	{50729, "ASSHOTWHITEXY (selected white balance as x-y chromaticity)"},
+	{50730, "BASELINEEXPOSURE (baseline exposure in EV units)"},
+	{50731, "BASELINENOISE (relative noise level)"},
+	{50732, "BASELINESHARPNESS (relative sharpness)"},
+	{50733, "BAYERGREENSPLIT (green pixels tracking of a Bayer sensor)"},
+	{50734, "LINEARRESPONSELIMIT (fraction of the encoding range that is linear)"},
+	{50735, "CAMERASERIALNUMBER (camera serial number)"},
+	{50736, "LENSINFO (lens focal lengths and apertures)"},
+	{50737, "CHROMABLURRADIUS (chroma blur radius)"},
+	{50738, "ANTIALIASSTRENGTH (relative strength of the anti-alias filter)"},
+	{50739, "SHADOWSCALE (shadow scale hint)"},
+	{50740, "DNGPRIVATEDATA (manufacturer private data)"},
+	{50741, "MAKERNOTESAFETY (safety of preserving the maker note)"},
+	{50778, "CALIBRATIONILLUMINANT1 (first calibration illuminant)"},
+	{50779, "CALIBRATIONILLUMINANT2 (second calibration illuminant)"},
+	{50780, "BESTQUALITYSCALE (scale for the best quality)"},
+	{50781, "RAWDATAUNIQUEID (unique identifier of the raw data)"},
+	{50827, "ORIGINALRAWFILENAME (file name of the original raw file)"},
+	{50828, "ORIGINALRAWFILEDATA (contents of the original raw file)"},
+	{50829, "ACTIVEAREA (active area of the sensor)"},
+	{50830, "MASKEDAREAS (masked areas of the sensor)"},
+	{50831, "ASSHOTICCPROFILE (ICC profile of the as-shot rendering)"},
+	{50832, "ASSHOTPREPROFILEMATRIX (matrix applied before the as-shot profile)"},
+	{50833, "CURRENTICCPROFILE (ICC profile of the current rendering)"},
+	{50834, "CURRENTPREPROFILEMATRIX (matrix applied before the current profile)"},
+	{50933, "EXTRACAMERAPROFILES (additional camera profiles)"},
 	{0, NULL},
 };
 

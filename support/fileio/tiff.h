@@ -13,6 +13,10 @@
 // Files come from anywhere: every offset is checked against the size of the
 // file, a loop of directories ends the walk, short or missing strips read as
 // zeros and pictures larger than TIFF_MAX_PIXELS are refused with a message.
+// A directory cut short by the end of the file (its entry count, an entry, or
+// an entry's out-of-line values) is refused whole with a message naming the
+// cut, "TIFF directory cut short: ...", since the tags past the cut would
+// otherwise be taken as absent.
 // The directories are walked until one can be decoded; when none can (another
 // compression such as JPEG or Deflate, or tiles instead of strips), the reader
 // returns NULL with a message naming what the first one needs, e.g.
@@ -44,6 +48,7 @@ struct tiff_info_t
 	int32 tile_width, tile_length, tile_count;	// non-zero for a tiled directory, which isn't read
 	size_t strip_size;	// decoded bytes of a full strip
 	size_t data_size;	// size of the file the record was read from
+	int32 cut;		// 1 when the directory ran past the end of the file (load_tiff_ifd said where)
 };
 
 extern thread_local byte_reader_func_t read16, read32;
@@ -58,7 +63,9 @@ raster_t load_tiff_mem_raster(const uint8 *data, size_t size);	// 4-channel frgb
 raster_t load_tiff_file_raster(const char *path);
 int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size);	// 1 when a directory we decode was found, else 0 with a message
 const char *tiff_compression_name(int compression);	// "LZW", "JPEG", ...; NULL when unknown
-size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info);	// next directory offset, 0 for none
+// Reads the directory at offset into info; the next directory's offset, 0 for
+// none. A directory cut short sets info->cut, with a message, and returns 0.
+size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info);
 size_t tiff_strip_offset(const uint8 *data, const tiff_info_t *info, int index);	// 0 when out of the file
 size_t tiff_strip_byte_count(const uint8 *data, const tiff_info_t *info, int index);	// what's left of the file when unknown
 float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t *info);	// src: width*height*samples samples

@@ -25,6 +25,116 @@ static fb_cl_t *device_state()
 	return s && s->clctx.context ? s : NULL;
 }
 
+//==== Hash index ====
+
+static void hash_links_empty(cl_hash_pair_t *a, int n)
+{
+	for (int i = 0; i < n; i++)
+		a[i] = cl_hash_pair_t{-1, -1};
+}
+
+// Empties every chain; the arrays are kept
+static void hash_index_clear(cl_data_table_t *t)
+{
+	if (t->hash_head)
+		hash_links_empty(t->hash_head, CL_HASH_HEAD_SLOTS);
+	if (t->hash_overflow)
+		hash_links_empty(t->hash_overflow, t->hash_overflow_as);
+	t->hash_overflow_count = 0;
+}
+
+// The head slots and an overflow array of 16 links, all empty; 0, -1 when out of memory
+static int hash_index_alloc(cl_data_table_t *t)
+{
+	if (t->hash_head)
+		return 0;
+	t->hash_head = (cl_hash_pair_t *) wrmalloc(CL_HASH_HEAD_SLOTS * sizeof(cl_hash_pair_t));
+	t->hash_overflow = (cl_hash_pair_t *) wrmalloc(16 * sizeof(cl_hash_pair_t));
+	if (t->hash_head == NULL || t->hash_overflow == NULL)
+	{
+		free(t->hash_head);
+		free(t->hash_overflow);
+		t->hash_head = t->hash_overflow = NULL;
+		t->hash_overflow_as = t->hash_overflow_count = 0;
+		return -1;
+	}
+	t->hash_overflow_as = 16;
+	hash_index_clear(t);
+	return 0;
+}
+
+static void hash_index_free(cl_data_table_t *t)
+{
+	free(t->hash_head);
+	free(t->hash_overflow);
+	t->hash_head = t->hash_overflow = NULL;
+	t->hash_overflow_as = t->hash_overflow_count = 0;
+}
+
+static int hash_link_matches(const cl_data_table_t *t, const cl_hash_pair_t *l, const void *p)
+{
+	return l->entry >= 0 && l->entry < t->count && t->entry[l->entry].host_ptr == p;
+}
+
+cl_hash_pair_t *hash_table_get_elem(const void *p, int slot)
+{
+	cl_data_table_t *t = fb->data_table;
+	if (t == NULL || t->hash_head == NULL || slot < 0 || slot >= CL_HASH_HEAD_SLOTS)
+		return NULL;
+	cl_hash_pair_t *l = &t->hash_head[slot];
+	if (l->entry < 0)
+		return NULL;
+	// At most one step per overflow link, so a damaged chain that loops still ends
+	for (int steps = 0; steps <= t->hash_overflow_count; steps++)
+	{
+		if (hash_link_matches(t, l, p))
+			return l;
+		if (l->next < 0 || l->next >= t->hash_overflow_count)
+			return NULL;
+		l = &t->hash_overflow[l->next];
+	}
+	return NULL;
+}
+
+int hash_table_get_index(const void *p, int slot)
+{
+	cl_hash_pair_t *l = hash_table_get_elem(p, slot);
+	return l ? l->entry : -1;
+}
+
+int hash_table_add(int slot, int entry)
+{
+	cl_data_table_t *t = fb->data_table;
+	if (t == NULL || slot < 0 || slot >= CL_HASH_HEAD_SLOTS || entry < 0 || hash_index_alloc(t))
+		return -1;
+	cl_hash_pair_t *l = &t->hash_head[slot];
+	if (l->entry < 0)
+	{
+		*l = cl_hash_pair_t{entry, -1};
+		return 0;
+	}
+	if (t->hash_overflow_count >= t->hash_overflow_as)
+	{
+		int old_as = t->hash_overflow_as;
+		size_t as = alloc_enough2((void **) &t->hash_overflow, t->hash_overflow_count + 1, old_as, sizeof(cl_hash_pair_t), 2.);
+		if (as < (size_t) t->hash_overflow_count + 1)
+			return -1;
+		t->hash_overflow_as = (int) as;
+		hash_links_empty(&t->hash_overflow[old_as], t->hash_overflow_as - old_as);
+		l = &t->hash_head[slot];
+	}
+	// To the chain's end, so earlier links are found first
+	int steps = 0;
+	while (l->next >= 0 && l->next < t->hash_overflow_count && steps++ <= t->hash_overflow_count)
+		l = &t->hash_overflow[l->next];
+	int n = t->hash_overflow_count++;
+	t->hash_overflow[n] = cl_hash_pair_t{entry, -1};
+	l->next = n;
+	return 0;
+}
+
+//==== Table ====
+
 // An empty table over the whole mirror
 static void clear_table(cl_data_table_t *t)
 {
@@ -32,6 +142,7 @@ static void clear_table(cl_data_table_t *t)
 	t->dirty_start = t->free_start = t->insert_index = 0;
 	t->free_end = fb->data_cl_size;
 	t->table_changed = 1;
+	hash_index_clear(t);	// its links name entries that are gone
 }
 
 // Frees the host mirror and empties the table: entries over a freed mirror
@@ -76,6 +187,7 @@ void data_cl_alloc(int mib)
 	if (t == NULL)
 		return;
 	free(t->entry);
+	hash_index_free(t);
 	memset(t, 0, sizeof(*t));
 	t->as = 128;
 	t->entry = (cl_data_table_entry_t *) wrcalloc(t->as, sizeof(cl_data_table_entry_t));
@@ -98,7 +210,10 @@ void data_cl_free()
 	fb->data_cl_host = NULL;
 	fb->data_cl_size = 0;
 	if (fb->data_table)
+	{
 		free(fb->data_table->entry);
+		hash_index_free(fb->data_table);
+	}
 	free(fb->data_table);
 	fb->data_table = NULL;
 }
@@ -324,6 +439,8 @@ size_t cl_add_buffer_to_data_table(const void *host, size_t len, size_t align, i
 		t->entry[*index].idle_frames = 0;
 		return t->entry[*index].start;
 	}
+
+	hash_index_alloc(t);	// on the first insertion; lookups run without it when memory is short
 
 	for (int i = 0; i < t->count; i++)
 		if (t->entry[i].host_ptr == host)

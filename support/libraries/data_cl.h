@@ -26,6 +26,16 @@ struct cl_data_table_entry_t
 	const void *host_ptr;	// the buffer that was copied, the lookup key
 };
 
+// One link of the hash index: an entry of the table and the next link of its
+// chain. entry < 0 is an empty link; next < 0 ends the chain, else it is a
+// position in the overflow array.
+struct cl_hash_pair_t
+{
+	int entry, next;
+};
+
+#define CL_HASH_HEAD_SLOTS 65536
+
 // Entries are sorted by start and never overlap. [dirty_start, free_start) was
 // written since the last upload; [free_start, free_end) is free and lies just
 // before entry insert_index (or after the last entry).
@@ -35,6 +45,15 @@ struct cl_data_table_t
 	int table_changed;	// 1 = the next insertion searches the largest gap again
 	cl_data_table_entry_t *entry;
 	int count, as;
+	// Hash index by host address, made on the first insertion: a chain per
+	// head slot, its links after the head in the overflow array. The table's
+	// own lookups scan the entries; the index holds what hash_table_add put
+	// in. Entries move when others are inserted or removed, so a lookup
+	// checks that the entry a link names still holds the address; emptying
+	// the table empties the index.
+	cl_hash_pair_t *hash_head;	// CL_HASH_HEAD_SLOTS links, NULL before the first insertion
+	cl_hash_pair_t *hash_overflow;	// hash_overflow_as links, hash_overflow_count of them in use
+	int hash_overflow_as, hash_overflow_count;
 };
 
 // Mirror of mib MiB and an empty table with room for 128 entries
@@ -64,3 +83,12 @@ size_t cl_add_data_table_entry(size_t *insert_index, size_t start, const void *h
 // while drawing is discarded, or for a range outside the buffer
 void cl_copy_buffer_to_device(const void *host, size_t offset, size_t size);
 void cl_copy_raster_to_device(size_t offset, raster_t r);
+
+// Hash index lookups: the link of head slot slot, or of its chain, whose
+// entry's host_ptr is p; NULL (index -1) when the slot is empty, out of range,
+// or no link matches
+cl_hash_pair_t *hash_table_get_elem(const void *p, int slot);
+int hash_table_get_index(const void *p, int slot);
+// Links entry index into the chain of head slot slot (the head when empty,
+// else a new overflow link at the chain's end); 0, or -1 when it can't
+int hash_table_add(int slot, int entry);

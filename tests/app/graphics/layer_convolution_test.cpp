@@ -4,6 +4,7 @@
 #include "../app_fixture.h"
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "app/graphics/compositing.h"
 #include "app/graphics/conv_fft.h"
@@ -365,14 +366,125 @@ TEST(ConvFft, PlanFollowsTheSizeAsked)
 	EXPECT_NEAR(d[14], 1.f / 8, 1e-7f);
 	cfft_plan_free(&plan);
 
-	// No plan, or a double-precision one: nothing is touched
+	// No plan, or one of an element size that is neither float nor double: nothing is touched
 	delta();
 	EXPECT_EQ(cfft_1D(&plan, d, 0), -1);
-	cfft_1D_create_plan(&plan, 8, 8);
+	cfft_1D_create_plan(&plan, 8, 2);
 	EXPECT_EQ(cfft_1D(&plan, d, 0), -1);
 	EXPECT_EQ(d[0], 1.f);
 	EXPECT_EQ(d[2], 0.f);
 	EXPECT_EQ(cfft_2D(NULL, d, 0), -1);
+}
+
+// Forward transform of n.x * n.y complex values by the definition, scaled 1/N like the wrappers
+static std::vector<double> direct_dft(const std::vector<double> &in, xyi_t n)
+{
+	std::vector<double> out(in.size(), 0.);
+	const double N = (double) n.x * n.y;
+	for (int ky = 0; ky < n.y; ky++)
+		for (int kx = 0; kx < n.x; kx++)
+		{
+			double re = 0., im = 0.;
+			for (int y = 0; y < n.y; y++)
+				for (int x = 0; x < n.x; x++)
+				{
+					double a = -2. * M_PI * ((double) kx * x / n.x + (double) ky * y / n.y);
+					double vr = in[(y * n.x + x) * 2], vi = in[(y * n.x + x) * 2 + 1];
+					re += vr * cos(a) - vi * sin(a);
+					im += vr * sin(a) + vi * cos(a);
+				}
+			out[(ky * n.x + kx) * 2] = re / N;
+			out[(ky * n.x + kx) * 2 + 1] = im / N;
+		}
+	return out;
+}
+
+// Each precision and shape: the forward transform equals the direct DFT, and
+// the backward one gives the input back
+TEST(ConvFft, BothPrecisionsMatchTheDirectDftAndRoundTrip)
+{
+	struct { size_t elem; xyi_t n; double tol; } cases[] = {
+		{ 4, { 8, 1 }, 1e-6 }, { 4, { 12, 1 }, 1e-6 }, { 4, { 6, 5 }, 1e-6 },
+		{ 8, { 8, 1 }, 1e-13 }, { 8, { 12, 1 }, 1e-13 }, { 8, { 6, 5 }, 1e-13 }, { 8, { 16, 16 }, 1e-13 },
+	};
+	for (auto &c : cases)
+	{
+		const std::string name = std::to_string(c.elem) + "-byte " + std::to_string(c.n.x) + " x " + std::to_string(c.n.y);
+		const size_t N = (size_t) c.n.x * c.n.y;
+		std::vector<double> in(N * 2);
+		for (size_t i = 0; i < in.size(); i++)
+			in[i] = (double) ((i * 37 + 11) % 23) / 8. - 1.4;
+		std::vector<double> want = direct_dft(in, c.n);
+
+		std::vector<float> f(in.begin(), in.end());
+		std::vector<double> d = in;
+		void *data = c.elem == 8 ? (void *) d.data() : (void *) f.data();
+		auto at = [&](size_t i) { return c.elem == 8 ? d[i] : (double) f[i]; };
+
+		cfft_plan_t plan = {};
+		if (c.n.y == 1)
+			cfft_1D_create_plan(&plan, c.n.x, c.elem);
+		else
+			cfft_2D_create_plan(&plan, c.n, c.elem);
+		ASSERT_EQ(plan.elem_size, c.elem) << name;
+		int (*fft)(cfft_plan_t *, void *, int) = c.n.y == 1 ? cfft_1D : cfft_2D;
+		ASSERT_EQ(fft(&plan, data, 0), 0) << name;
+		for (size_t i = 0; i < N * 2; i++)
+			ASSERT_NEAR(at(i), want[i], c.tol) << name << ", forward value " << i;
+		ASSERT_EQ(fft(&plan, data, 1), 0) << name;
+		for (size_t i = 0; i < N * 2; i++)
+			ASSERT_NEAR(at(i), in[i], c.tol * 4) << name << ", round trip value " << i;
+		cfft_plan_free(&plan);
+	}
+}
+
+// The padded r2c and c2r functions on double buffers, and a plan that follows
+// the precision of the buffer it is asked to transform
+TEST(ConvFft, DoublePaddedForwardThenBackwardGivesTheInput)
+{
+	cfft_plan_t plan = {};
+	const xyi_t dim = { 5, 3 }, padded = { 8, 6 };
+	float src[15];
+	double sum = 0.;
+	for (int i = 0; i < 15; i++)
+		sum += src[i] = (float) (i * 7 % 11) - 4.f;
+	double *spec = NULL;
+	size_t as = 0;
+	ASSERT_EQ(cfft_2D_r2c_padded_fft(&plan, src, 4, (void **) &spec, 8, &as, dim, padded), 0);
+	EXPECT_EQ(plan.elem_size, 8u) << "planned for the double destination";
+	EXPECT_NEAR(spec[0], sum / 48., 1e-14);
+	double out[48];
+	ASSERT_EQ(cfft_2D_c2r_full_ifft(&plan, spec, 8, out, 8, padded), 0);
+	for (int y = 0; y < padded.y; y++)
+		for (int x = 0; x < padded.x; x++)
+		{
+			double want = x < dim.x && y < dim.y ? src[y * dim.x + x] : 0.;
+			ASSERT_NEAR(out[y * padded.x + x], want, 1e-13) << "at (" << x << ", " << y << ")";
+		}
+
+	// The same record then transforms floats: remade in single precision
+	float fspec[96] = {};
+	fspec[0] = 1.f;
+	ASSERT_EQ(cfft_2D_c2r_full_ifft(&plan, fspec, 4, out, 8, padded), 0);
+	EXPECT_EQ(plan.elem_size, 4u);
+	EXPECT_NEAR(out[47], 1., 1e-6) << "an impulse at bin 0 comes back flat";
+
+	// And a 1D double transform through the 1D path
+	double *spec1 = NULL;
+	size_t as1 = 0;
+	const double row[3] = { 1., 2., 3. };
+	ASSERT_EQ(cfft_1D_r2c_padded_fft(&plan, (void *) row, 8, (void **) &spec1, 8, &as1, 3, 4), 0);
+	EXPECT_EQ(plan.elem_size, 8u);
+	EXPECT_NEAR(spec1[0], 6. / 4., 1e-15);
+	EXPECT_NEAR(spec1[2], -2. / 4., 1e-15) << "bin 1 real: (1 - 3) / 4";
+	EXPECT_NEAR(spec1[3], -2. / 4., 1e-15) << "bin 1 imaginary: -2 / 4";
+	double back[4];
+	ASSERT_EQ(cfft_1D_c2r_full_ifft(&plan, spec1, 8, back, 8, 4), 0);
+	for (int i = 0; i < 4; i++)
+		EXPECT_NEAR(back[i], i < 3 ? row[i] : 0., 1e-14) << "1D value " << i;
+	free(spec);
+	free(spec1);
+	cfft_plan_free(&plan);
 }
 
 TEST(ConvFft, CopyIntoPaddedComplexAndBack)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "support/fileio/tiff.h"
 #include "support/fileio/open.h"
+#include "support/general/wrappers.h"
 #include "support/graphics/srgb.h"
 
 static std::string fixture(const char *name)
@@ -598,4 +600,162 @@ TEST(Tiff, LibtiffReadsTheWrittenSamples)
 		}
 		free(r);
 	}
+}
+
+// A file cut inside its directory (the entry count, an entry, or an entry's
+// values out of line) is refused whole, with the cut named: the tags past the
+// cut used to be taken as absent, so an undecodable file read as a picture
+// of the size its first entries gave
+TEST(Tiff, DirectoryCutShortIsRefused)
+{
+	// rgb8_zip.tif: directory at 124 (13 entries to 282, next offset to 286),
+	// BitsPerSample and SampleFormat values 286-297. rgb8_tiled.tif: directory
+	// at 776 (14 entries to 946), values 950-961. rgb8_none.tif: directory at
+	// 114 to 276, values after it.
+	struct { const char *name; size_t cut; } cases[] = {
+		{"rgb8_zip.tif", 60}, {"rgb8_zip.tif", 124}, {"rgb8_zip.tif", 125}, {"rgb8_zip.tif", 126},
+		{"rgb8_zip.tif", 137}, {"rgb8_zip.tif", 145}, {"rgb8_zip.tif", 150}, {"rgb8_zip.tif", 163},
+		{"rgb8_zip.tif", 174}, {"rgb8_zip.tif", 230}, {"rgb8_zip.tif", 281}, {"rgb8_zip.tif", 282},
+		{"rgb8_zip.tif", 286}, {"rgb8_zip.tif", 291}, {"rgb8_zip.tif", 297},
+		{"rgb8_tiled.tif", 500}, {"rgb8_tiled.tif", 777}, {"rgb8_tiled.tif", 800}, {"rgb8_tiled.tif", 886},
+		{"rgb8_tiled.tif", 900}, {"rgb8_tiled.tif", 945}, {"rgb8_tiled.tif", 950}, {"rgb8_tiled.tif", 961},
+		{"rgb8_none.tif", 116}, {"rgb8_none.tif", 200}, {"rgb8_none.tif", 276},
+	};
+	for (auto &c : cases)
+	{
+		const std::string name = std::string(c.name) + " cut to " + std::to_string(c.cut) + " bytes";
+		std::vector<uint8> f = load_bytes(fixture(c.name));
+		ASSERT_GT(f.size(), c.cut) << name;
+		f.resize(c.cut);
+		xyi_t dim = xyi(-1, -1);
+		int ch = 1;
+		testing::internal::CaptureStderr();
+		float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(p, nullptr) << name;
+		free(p);
+		EXPECT_EQ(dim.x, 0) << name;
+		EXPECT_EQ(dim.y, 0) << name;
+		EXPECT_EQ(said.rfind("TIFF directory cut short: ", 0), 0u) << name << ": " << said;
+		EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << name << ": " << said;
+
+		tiff_info_t info;
+		testing::internal::CaptureStderr();
+		uint8 *raw = load_tiff_mem_raw(f.data(), f.size(), &info);
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(raw, nullptr) << name;
+		free(raw);
+	}
+
+	// A grey 64 x 32 file marked Deflate: whole, it is refused by name; cut
+	// anywhere in its directory it used to read as a 64 x 32 picture as soon
+	// as the cut fell after the size entries
+	std::vector<float> px(64 * 32, 0.5f);
+	buffer_t b = make_image_tiff(px.data(), xyi(64, 32), 1, 1, 8);	// 8-bit samples declared, inline in their entry
+	std::vector<uint8> deflate(b.buf, b.buf + b.len);
+	free_buf(&b);
+	const size_t dir = le32(deflate, 4);
+	ASSERT_EQ(le16(deflate, dir + 2 + 36), 259) << "the fourth entry is Compression";
+	deflate[dir + 2 + 36 + 8] = 8;
+	for (size_t cut : {dir + 1, dir + 2 + 12, dir + 2 + 24, dir + 2 + 36, dir + 2 + 40, dir + 2 + 100, dir + 2 + 12 * 12, deflate.size() - 1})
+	{
+		xyi_t dim;
+		int ch = 1;
+		testing::internal::CaptureStderr();
+		float *p = load_tiff_mem(deflate.data(), cut, &dim, &ch);
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(p, nullptr) << "Deflate 64 x 32 cut to " << cut << " bytes";
+		free(p);
+		EXPECT_EQ(dim.x, 0) << "Deflate 64 x 32 cut to " << cut << " bytes";
+		EXPECT_EQ(said.rfind("TIFF directory cut short: ", 0), 0u) << "Deflate 64 x 32 cut to " << cut << " bytes: " << said;
+	}
+	xyi_t dim;
+	int ch = 1;
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(load_tiff_mem(deflate.data(), deflate.size(), &dim, &ch), nullptr);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "TIFF compression 8 (Deflate) is not supported\n");
+
+	// Through the file reader, the first line said is the reason a caller
+	// catches and shows, as for the other refusals
+	std::vector<uint8> f = load_bytes(fixture("rgb8_zip.tif"));
+	f.resize(170);
+	const std::string path = testing::TempDir() + "cut_directory.tif";
+	FILE *out = fopen(path.c_str(), "wb");
+	ASSERT_NE(out, nullptr);
+	ASSERT_EQ(fwrite(f.data(), 1, f.size(), out), f.size());
+	fclose(out);
+	wrcatch_t why;
+	wrcatch_open(&why);
+	testing::internal::CaptureStderr();
+	float *p = load_tiff_file(path.c_str(), &dim, &ch);
+	testing::internal::GetCapturedStderr();
+	wrcatch_close(&why);
+	EXPECT_EQ(p, nullptr);
+	free(p);
+	EXPECT_STREQ(why.line, "TIFF directory cut short: the file ends at byte 170, in entry 4 of 13 at byte 162");
+	remove(path.c_str());
+}
+
+// The whole files behind the cut copies above still read, or are refused by
+// name, as they were
+TEST(Tiff, WholeFilesOfTheCutCopiesBehaveAsBefore)
+{
+	struct { const char *name, *message; int w, h; } cases[] = {
+		{"rgb8_zip.tif", "TIFF compression 8 (Deflate) is not supported\n", 0, 0},
+		{"rgb8_tiled.tif", "Tiled TIFF pictures (tiles of 16 x 16) are not supported\n", 0, 0},
+		{"rgb8_none.tif", "", 7, 5},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<uint8> f = load_bytes(fixture(c.name));
+		xyi_t dim;
+		int ch = 1;
+		testing::internal::CaptureStderr();
+		float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(said, c.message) << c.name;
+		EXPECT_EQ(p != nullptr, c.w > 0) << c.name;
+		EXPECT_EQ(dim.x, c.w) << c.name;
+		EXPECT_EQ(dim.y, c.h) << c.name;
+		free(p);
+	}
+}
+
+// The diagnostic printer's names: the TIFF 6.0 tags and the common private ones
+TEST(Tiff, TagNames)
+{
+	struct { int tag; const char *name; } cases[] = {
+		{256, "IMAGEWIDTH (image width in pixels)"},
+		{258, "BITSPERSAMPLE (bits per channel (sample))"},
+		{259, "COMPRESSION (data compression technique)"},
+		{263, "THRESHHOLDING (thresholding used on data)"},
+		{292, "T4OPTIONS (CCITT Group 3 options)"},
+		{347, "JPEGTABLES (JPEG table stream)"},
+		{532, "REFERENCEBLACKWHITE (colorimetry info)"},
+		{33432, "COPYRIGHT (copyright string)"},
+		{34665, "EXIFIFD (pointer to EXIF private directory)"},
+		{34735, "GEOKEYDIRECTORY (GeoTIFF key directory)"},
+		{50706, "DNGVERSION (DNG version number)"},
+		{0, NULL}, {-1, NULL}, {260, NULL}, {65535, NULL},
+	};
+	for (auto &c : cases)
+	{
+		const char *got = find_tifftag_name(c.tag);
+		if (c.name == NULL)
+			EXPECT_EQ(got, nullptr) << c.tag;
+		else
+			EXPECT_STREQ(got, c.name) << c.tag;
+	}
+
+	// A JPEGTables entry of rgb8_jpeg.tif, printed with its name
+	std::vector<uint8> f = load_bytes(fixture("rgb8_jpeg.tif"));
+	ASSERT_EQ(f.size(), 934u);
+	tiff_info_t info;
+	testing::internal::CaptureStderr();
+	load_tiff_info(&info, f.data(), f.size());	// picks the file's byte order for the printer
+	testing::internal::GetCapturedStderr();
+	testing::internal::CaptureStdout();
+	print_tiff_tag(f.data(), f.size(), 272);
+	std::string said = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(said.rfind("Tag JPEGTABLES (JPEG table stream) (347, type 7, count 574, offset 0x168):", 0), 0u) << said;
 }

@@ -141,3 +141,67 @@ TEST_F(TableFixture, MultiPlaneRasterLeavesByItsAddedPlane)
 		free_raster(&r);
 	}
 }
+
+// The hash index: made by the first insertion, then each lookup names the
+// link of a slot's chain whose entry holds the address asked for
+TEST_F(TableFixture, HashIndexLookups)
+{
+	std::vector<uint8> bufs[40];
+	EXPECT_EQ(t()->hash_head, nullptr) << "nothing made before the first insertion";
+	EXPECT_EQ(hash_table_get_elem(bufs, 0), nullptr);
+	for (int i = 0; i < 40; i++)
+	{
+		bufs[i].assign(8, (uint8) i);
+		cl_add_buffer_to_data_table(bufs[i].data(), bufs[i].size(), 4, NULL);
+	}
+	ASSERT_NE(t()->hash_head, nullptr);
+	EXPECT_EQ(t()->hash_overflow_as, 16);
+	ASSERT_EQ(t()->count, 40);
+	auto index_of = [this](const void *p) {
+		for (int i = 0; i < t()->count; i++)
+			if (t()->entry[i].host_ptr == p)
+				return i;
+		return -1;
+	};
+
+	// Slot 7: a head and a chain of two; slot 65535: a chain of 30 links,
+	// which grows the overflow array past its first 16 links
+	const uint8 *a = bufs[0].data(), *b = bufs[1].data(), *c = bufs[2].data(), *absent = bufs[39].data();
+	ASSERT_EQ(hash_table_add(7, index_of(a)), 0);
+	ASSERT_EQ(hash_table_add(7, index_of(b)), 0);
+	ASSERT_EQ(hash_table_add(7, index_of(c)), 0);
+	for (int i = 3; i < 33; i++)
+		ASSERT_EQ(hash_table_add(65535, index_of(bufs[i].data())), 0) << "link " << i;
+	EXPECT_GE(t()->hash_overflow_as, 31);
+	EXPECT_EQ(hash_table_add(CL_HASH_HEAD_SLOTS, 0), -1) << "no such slot";
+
+	struct { const char *name; const void *p; int slot; int index; int in_head; } cases[] = {
+		{"empty head", a, 9, -1, 0},
+		{"match in the head", a, 7, index_of(a), 1},
+		{"match in the chain", b, 7, index_of(b), 0},
+		{"match at the chain's end", c, 7, index_of(c), 0},
+		{"no match in the chain", absent, 7, -1, 0},
+		{"match past the first overflow links", bufs[32].data(), 65535, index_of(bufs[32].data()), 0},
+		{"no match in the long chain", a, 65535, -1, 0},
+		{"negative slot", a, -1, -1, 0},
+		{"slot past the head", a, CL_HASH_HEAD_SLOTS, -1, 0},
+		{"NULL address", NULL, 7, -1, 0},
+	};
+	for (auto &k : cases)
+	{
+		cl_hash_pair_t *l = hash_table_get_elem(k.p, k.slot);
+		EXPECT_EQ(hash_table_get_index(k.p, k.slot), k.index) << k.name;
+		if (k.index < 0)
+			EXPECT_EQ(l, nullptr) << k.name;
+		else
+		{
+			ASSERT_NE(l, nullptr) << k.name;
+			EXPECT_EQ(l->entry, k.index) << k.name;
+			EXPECT_EQ(l == &t()->hash_head[k.slot], k.in_head != 0) << k.name;
+		}
+	}
+
+	// Emptying the table empties the index: its links named entries now gone
+	data_cl_realloc(-1);
+	EXPECT_EQ(hash_table_get_elem(a, 7), nullptr);
+}
