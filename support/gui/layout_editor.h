@@ -13,3 +13,6 @@
 void gui_layout_edit_toolbar(int toggle_edit);	// registers the two windows
 void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **markup_layout);
 void gui_layout_markup_window(int *te_ret, gui_layout_t **layout_out);
+// The toolbar's own layout, parsed by the toolbar's first run; the toolbar
+// lists it among the layouts it can edit
+gui_layout_t *gui_layout_edit_toolbar_layout();

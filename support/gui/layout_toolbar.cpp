@@ -118,6 +118,21 @@ void layout_toolbar_duplicate_selected(gui_layout_t *lp, int new_id)
 		lp->sel_id = new_id;
 }
 
+double layout_toolbar_round_steps(double prec)
+{
+	if (std::isnan(prec))
+		prec = LAYOUT_ROUND_PREC_DEFAULT;
+	// a typed value may leave the knob's range; 0 parts would make no steps at all
+	double n = fmin(fmax(nearbyint(prec), LAYOUT_ROUND_PREC_MIN), LAYOUT_ROUND_PREC_MAX);
+	return 144. / n;
+}
+
+void layout_toolbar_round_selected(gui_layout_t *lp, double prec)
+{
+	if (layout_toolbar_has_selection(lp))
+		gui_round_elem_posdim(lp, lp->sel_id, layout_toolbar_round_steps(prec));
+}
+
 void layout_toolbar_create(gui_layout_t *lp, int type, int *id)
 {
 	if (lp == NULL || id == NULL || type < layout_type_none || type >= layout_type_count)

@@ -29,6 +29,17 @@ void layout_toolbar_set_anchor(gui_layout_t *lp, int i, int keep_screen_pos);
 int layout_toolbar_anchor_radio(gui_layout_t *lp);
 void layout_toolbar_delete_selected(gui_layout_t *lp);	// frees it and clears the selection at once
 void layout_toolbar_duplicate_selected(gui_layout_t *lp, int new_id);	// the copy becomes the selection
+
+// The Round button's precision knob runs over n gross parts (n/144 of a unit)
+#define LAYOUT_ROUND_PREC_MIN 1.
+#define LAYOUT_ROUND_PREC_MAX 12.
+#define LAYOUT_ROUND_PREC_DEFAULT 6.	// rounds to 1/24
+// The rounding steps per unit for the knob's value: 144 / n, n being the value
+// to the nearest whole number within the knob's range; NaN (a knob not yet
+// drawn) counts as the knob's default
+double layout_toolbar_round_steps(double prec);
+// Rounds the selected element's position and size to multiples of n/144
+void layout_toolbar_round_selected(gui_layout_t *lp, double prec);
 // Adds an element of type (1 none to 9 selmenu) at *id or a free ID, selected
 void layout_toolbar_create(gui_layout_t *lp, int type, int *id);
 

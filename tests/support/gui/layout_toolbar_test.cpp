@@ -1,7 +1,8 @@
 // Tests of the layout editor's actions: deleting the selection and editing on in
 // the same run, applying markup (bad markup keeps the layout), typed IDs, anchors
-// and created elements. Run under ASan: a step reaching a freed element shows.
+// created elements and rounding. Run under ASan: a step reaching a freed element shows.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -146,6 +147,37 @@ TEST(LayoutToolbar, AnchorKeepsTheBoxInPlace)
 	EXPECT_DOUBLE_EQ(now.p1.y, box.p1.y);
 	EXPECT_DOUBLE_EQ(e.l.elem[3].pos.x, 2.) << "pos is the box's centre";
 	EXPECT_DOUBLE_EQ(e.l.elem[3].pos.y, -1.5);
+}
+
+TEST(LayoutToolbar, RoundFollowsThePrecision)
+{
+	// OK sits at x 0.45 and is 0.3 high: Round brings both to multiples of n/144,
+	// n being the knob's value to the nearest whole number within 1 to 12
+	struct Case { double prec; int x_gross, h_gross; } cases[] = {
+		{NAN, 66, 42},		// the knob not yet drawn: its default 6, 1/24
+		{6, 66, 42}, {1, 65, 43}, {4, 64, 44}, {9, 63, 45}, {12, 60, 48},
+		{4.4, 64, 44}, {8.6, 63, 45},	// a value between steps
+		{0, 65, 43}, {-3, 65, 43}, {100, 60, 48}, {INFINITY, 60, 48}, {-INFINITY, 65, 43},	// typed out of range
+	};
+	for (const Case &c : cases)
+	{
+		EditedLayout e;
+		e.l.elem[3].pos = xy(0.45, -1.);
+		e.l.elem[3].dim = xy(2., 0.3);
+		e.l.sel_id = 3;
+		layout_toolbar_round_selected(&e.l, c.prec);
+		EXPECT_DOUBLE_EQ(e.l.elem[3].pos.x, c.x_gross / 144.) << c.prec;
+		EXPECT_DOUBLE_EQ(e.l.elem[3].dim.y, c.h_gross / 144.) << c.prec;
+		EXPECT_DOUBLE_EQ(e.l.elem[3].pos.y, -1.) << c.prec;
+		EXPECT_DOUBLE_EQ(e.l.elem[3].dim.x, 2.) << c.prec;
+	}
+	// without a selection nothing moves
+	EditedLayout e;
+	e.l.elem[3].pos = xy(0.45, -1.);
+	e.l.sel_id = -1;
+	layout_toolbar_round_selected(&e.l, 12.);
+	EXPECT_EQ(e.l.elem[3].pos.x, 0.45);
+	layout_toolbar_round_selected(NULL, 12.);
 }
 
 TEST(LayoutToolbar, CreatedKnobAndButton)
