@@ -11,6 +11,7 @@
 #include "app/font/bitmap_font.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
+#include "app/graphics/image_view.h"
 #include "app/graphics/painting.h"
 #include "app/graphics/tools.h"
 #include "app/gui/control_panel.h"
@@ -18,6 +19,7 @@
 #include "app/gui/file_flow.h"
 #include "app/gui/frame_loop.h"
 #include "app/gui/image_display.h"
+#include "app/gui/shell_install.h"
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
 #include "app/graphics/image_flags.h"
@@ -143,8 +145,6 @@ int main(int argc, char **argv)
 	// the menus after the fonts and after config_load set cmd_flags.history_menu_on
 	menu = menu_init(&menu_count, futura16);
 	refresh_history_menu_checks(menu, menu_count);
-	shell_seam.menu_check = menu_check_shell;
-	shell_seam.refresh_ui = knobs_from_document;
 
 	// The image's layer table and mutexes come first: the audio callback,
 	// which runs from sound_init on, reads them in live synthesis
@@ -154,8 +154,9 @@ int main(int argc, char **argv)
 	psnd = &snd;
 	img.redraw_flag = &frame.flip_needed;
 	img.screen = sfb0;
-	display_seam_install();	// the document's redraws and view fits reach the window from here on
+	shell_seam_install();	// the document's refreshes, checks, redraws and view fits reach the window from here on
 	after_res_change(ctrl, text, &snd);
+	slow_mouse = mouse_ax_sub = mouse_ay_sub = 0;
 	key.lossless_announced = lossless_mode;	// the mode a new history starts in, so it is not recorded
 
 	mouse = init_mouse();

@@ -44,3 +44,7 @@ endif()
 # A sound named on the command line relative to the folder the editor is
 # started in opens from there, though start-up changes the working folder
 miravolantex_e2e_test(RelativePath relative_path.sh)
+# Options -> Live Synthesis, then Save Live Synthesis Output to File... with
+# the save chooser answered: about 2 s recorded and ended by the same entry,
+# a stereo float WAV whose strongest frequency is the tone's 440 Hz
+miravolantex_e2e_test(LiveToFile live_to_file.sh)

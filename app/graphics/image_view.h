@@ -20,3 +20,6 @@ extern int crop_x, crop_y, crop_w, crop_h;
 inline int view_steps(int n) { return n > 2 ? n - 1 : 1; }
 extern int WAVEFORM_H;		// height of the waveform strip above the image, window pixels
 extern int mouse_ax, mouse_ay;	// the pointer in window pixels (the frame loop's input)
+// The pointer's part below a window pixel, beside mouse_ax, mouse_ay: the
+// input bridge gives whole pixels, so start-up sets both to 0 and they stay so
+extern int mouse_ax_sub, mouse_ay_sub;

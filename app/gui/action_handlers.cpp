@@ -8,6 +8,7 @@
 #include "app/sound/sound_flags.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/knob_mappings.h"
+#include "app/gui/live_to_file.h"
 #include "app/gui/image_display.h"
 #include "app/gui/menu_native.h"
 #include "app/gui/menu_refresh.h"
@@ -269,13 +270,15 @@ static void defaults_action(sound_state_t *s)
 	layer_t *l = doc_has_image(s) ? current_layer(s->img) : NULL;
 	if (l)
 	{
+		// a gamma changed goes through its line, which keeps an undo copy and is
+		// recorded, so that the history replays to the same layer; "%.9g" reads
+		// back as the very float, which the knob keeps
 		float ratio = ctrl[CTRL_GAMMA].value / l->gamma;
-		if (l->data && std::isfinite(ratio) && ratio != 1.f)
+		if (std::isfinite(ratio) && ratio != 1.f)
 		{
-			layer_to_undo(s->img);
-			gamma_layer(s->img, l->data, l->data, ratio);
+			int redraw = 0;
+			print_cmd_and_run(0, 1, s, NULL, &redraw, "Gamma %.9g", ctrl[CTRL_GAMMA].value);
 		}
-		l->gamma = ctrl[CTRL_GAMMA].value;
 		s->img->refresh = 1;
 	}
 	refresh_knobs(ctrl, NULL);
@@ -770,6 +773,7 @@ void frame_late_actions(frame_state_t *f, sound_state_t *s)
 	option_toggle_actions(f, s);
 	if (take(key.stereo_merge_req))
 		stereo_merge();
+	live_to_file_actions();	// the output recording's entries, then what was heard into its file
 	if (take(key.save_archive_req))
 		save_archive("archive.mva", s, text ? text[TEXT_TITLE].text : "");
 }

@@ -23,7 +23,8 @@ struct sound_state_t;
 
 // The requests of one frame up to the blend modes, in their fixed order
 void frame_actions(frame_state_t *f, sound_state_t *s);
-// Copy, Undo, the option toggles, Mix Channel Files to Stereo and the save of
+// Copy, Undo, the option toggles, Mix Channel Files to Stereo, the recording
+// of the output to a file (app/gui/live_to_file.h) and the save of
 // "archive.mva", which the frame loop runs after the dialogs and the file flow
 void frame_late_actions(frame_state_t *f, sound_state_t *s);
 

@@ -1,5 +1,6 @@
 // menu_native.cpp: see menu_native.h
 #include "app/gui/menu_native.h"
+#include "app/io/user_notice.h"
 #include "app/gui/menu_table.h"
 #include "app/gui/menu_actions.h"
 #include "app/gui/key_flags.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+// The build sets both (CMakeLists.txt: MIRAVOLANTEX_MANUAL_URL, MIRAVOLANTEX_UPDATES_URL)
 #ifndef MIRAVOLANTEX_MANUAL_URL
 #define MIRAVOLANTEX_MANUAL_URL "https://miravolantex.org/manual/"
 #endif
@@ -130,6 +132,16 @@ int menu_native_key(int c)
 	return 1;
 }
 
+const char *manual_url()
+{
+	return MIRAVOLANTEX_MANUAL_URL;
+}
+
+const char *updates_url()
+{
+	return MIRAVOLANTEX_UPDATES_URL;
+}
+
 void open_manual()
 {
 	system_open_url(MIRAVOLANTEX_MANUAL_URL);
@@ -137,8 +149,9 @@ void open_manual()
 
 void check_updates()
 {
-	// this build never reaches the network: it says so, and no request is made
-	message_box(UPDATE_CHECK_UNAVAILABLE, "Check for Updates", 1);
+	// the browser shows the download page and its versions: the program
+	// itself makes no request; an opener that can't start says so in a box
+	system_open_url(MIRAVOLANTEX_UPDATES_URL);
 }
 
 void open_appdata()
@@ -159,8 +172,8 @@ void copy_image()
 	else
 		snprintf(desc, sizeof desc, "Miravolantex image, %d x %d pixels, %d layers", img->w, img->h, img->count);
 	int ok = SDL_SetClipboardText(desc) == 0;
-	if (text)
-		snprintf(text[TEXT_STATUS2].text, TEXT_SLOT_BYTES, "%s", ok ?
-			"Copy: the clipboard takes text only here, so the image's description was copied" :
-			"Copy: the clipboard could not be written");
+	// on the status line, where it stands for a while in place of the tool's
+	// help, never over it
+	user_notice_set("%s", ok ? "Copy: the clipboard takes text only here, so the image's description was copied" :
+		"Copy: the clipboard could not be written");
 }

@@ -11,8 +11,9 @@
 //
 // The platform actions of the Help and Edit menus are here too: the manual
 // opens in the browser through system_open_url, its address a build setting
-// (MIRAVOLANTEX_MANUAL_URL); the update check makes no request and says it
-// cannot check; Copy puts text on SDL's clipboard. Main thread.
+// (MIRAVOLANTEX_MANUAL_URL), and so does the download page for the update
+// check (MIRAVOLANTEX_UPDATES_URL): the program makes no request itself.
+// Copy puts text on SDL's clipboard. Main thread.
 #pragma once
 
 struct menu_t;
@@ -44,9 +45,10 @@ int menu_native_key(int c);
 void utf8_to_latin1_bounded(char *dst, int size, const char *src);
 
 void open_manual();	// the online manual in the browser
-// The update check cannot be made from this build: a message box says so
-#define UPDATE_CHECK_UNAVAILABLE "Miravolantex can't check for updates: this build makes no network requests. Look for a newer version where you got this one."
+const char *manual_url();	// the manual's address, as built
+// The download page in the browser; a failure to open it shows a message box
 void check_updates();
+const char *updates_url();	// the download page's address, as built
 void open_appdata();	// the application-data folder in the file browser
 // Copy: the clipboard takes text only here, so the document's description
 // goes there and the second status line says so

@@ -34,6 +34,9 @@ TEST(Tools, WindowToImagePositions)
 		EXPECT_EQ(mouse_ay_to_y(100), c.yi) << c.ay;
 	}
 	EXPECT_EQ(mouse_ax_to_xf(0), (float) crop_x) << "no view";
+	// the pointer is in whole pixels: nothing of it below a pixel at a fresh start
+	EXPECT_EQ(mouse_ax_sub, 0);
+	EXPECT_EQ(mouse_ay_sub, 0);
 }
 
 // The rectangle multiplies the layer as it was at the press by its factor

@@ -4,6 +4,7 @@
 #include "../app_fixture.h"
 #include "app/graphics/image_flags.h"
 #include "app/gui/action_handlers.h"
+#include "app/gui/control_panel.h"
 #include "app/gui/frame_loop.h"
 #include "app/gui/image_display.h"
 #include "app/gui/key_flags.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <map>
 #include <new>
+#include <random>
 
 namespace {
 
@@ -469,4 +471,80 @@ TEST(ActionHandlers, HistoryUnitsAreStoredAsTheirNames)
 	cmd_flags.freq_pos_unit = UNIT_HZ;
 	cmd_flags.freq_dim_unit = UNIT_ST;
 	cmd_flags.relative_selection = 0;
+}
+
+// Requests that reach the handlers together, as a burst of keys or menu entries
+// typed within one frame does, leave a history whose replay gives the same
+// layers: the handlers act in the order their lines are recorded
+TEST(ActionHandlers, RequestsOfOneFrameReplayAlike)
+{
+	std::atomic<int> *reqs[] = {
+		&key.new_layer_req, &key.duplicate_layer_req, &key.add_separator_req, &key.merge_down_req,
+		&key.delete_layer_req, &key.merge_all_req, &key.layer_up_req, &key.layer_down_req,
+		&key.layer_off_toggle_req, &key.undo_req, &key.invert_req, &key.hflip_req, &key.vflip_req,
+		&key.op_square_req, &key.op_white_noise_req, &key.op_horz_average_req, &key.blend_req[1],
+		&key.mask_invert_req, &key.op_sqrt_req,
+	};
+	const int n = sizeof reqs / sizeof reqs[0];
+	for (unsigned seed = 1; seed <= 40; seed++)
+	{
+		std::mt19937 rng(seed);
+		Doc d(8, 4, {"A", "B"});
+		d.fill(.25f);
+		std::string done;
+		for (int frame = 0; frame < 4; frame++)
+		{
+			int count = 1 + (int) (rng() % 3);
+			for (int k = 0; k < count; k++)
+			{
+				int r = (int) (rng() % n);
+				*reqs[r] = 1;
+				done += std::to_string(r) + " ";
+			}
+			if (rng() % 4 == 0)
+				key.select_layer_row = 1 + (int) (rng() % d.img.count);
+			d.frame();
+			done += "| ";
+		}
+		auto lines = d.history.lines();
+		Doc replay(8, 4, {"A", "B"});
+		replay.fill(.25f);
+		replay_lines(lines, &replay.s);
+		std::string offs, roffs;
+		for (int k = 0; k < d.img.count; k++)
+			offs += d.img.layers[k].off ? '1' : '0';
+		for (int k = 0; k < replay.img.count; k++)
+			roffs += replay.img.layers[k].off ? '1' : '0';
+		ASSERT_EQ(replay.names(), d.names()) << "seed " << seed << ": " << done;
+		ASSERT_EQ(roffs, offs) << "seed " << seed << ": " << done;
+		ASSERT_EQ(replay.img.current, d.img.current) << "seed " << seed << ": " << done;
+		ASSERT_EQ(replay.composite_hash(), d.composite_hash()) << "seed " << seed << ": " << done;
+	}
+}
+
+// Default Values sets the layer's gamma through a recorded line: the history
+// replays to the same layer, and a layer already at the default records nothing
+TEST(ActionHandlers, DefaultValuesRecordTheGammaItApplies)
+{
+	static panel_control_t controls[PANEL_CONTROL_COUNT];
+	panel_control_t *saved = ctrl;
+	ctrl = controls;
+	Doc d(8, 4, {"A"});
+	d.fill(.25f);
+	d.rec("Gamma 0.5");
+	key.defaults_req = 1;
+	d.frame();
+	EXPECT_EQ(d.img.layers[0].gamma, ctrl[CTRL_GAMMA].value);
+	auto gammas = [&] { int n = 0; for (auto &c : d.commands()) n += c.rfind("Gamma ", 0) == 0; return n; };
+	EXPECT_EQ(gammas(), 2);
+	key.defaults_req = 1;
+	d.frame();
+	EXPECT_EQ(gammas(), 2) << "nothing changed, nothing recorded";
+	auto lines = d.history.lines();
+	Doc replay(8, 4, {"A"});
+	replay.fill(.25f);
+	replay_lines(lines, &replay.s);
+	EXPECT_EQ(replay.img.layers[0].gamma, d.img.layers[0].gamma);
+	EXPECT_EQ(replay.composite_hash(), d.composite_hash());
+	ctrl = saved;
 }

@@ -1,7 +1,8 @@
 // Tests of the dialog windows: their built-in layouts (every dialog's; each
 // dialog's own behaviour has its own test file), the console's run and
 // recall of lines, the duration dialog's conversions and command, the About
-// labels, and the on-flags through the window manager.
+// labels, the Help menu's pages in the browser, and the on-flags through
+// the window manager.
 #include "../app_fixture.h"
 #include "headless_screen.h"
 #include "app/sound/sound_flags.h"
@@ -31,6 +32,7 @@
 #include "support/gui/zoom.h"
 #include <SDL2/SDL_scancode.h>
 #include <climits>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -374,20 +376,66 @@ TEST(About, TheLabelsTellNameBuildYearsAndWhetherOpenClRuns)
 	}
 }
 
-TEST(UpdateCheck, SaysItCannotCheckInsteadOfOpeningThePage)
+// The Help menu's pages open in the browser through the opener
+// (MIRAVOLANTEX_OPEN_COMMAND stands for xdg-open): the manual and, for the
+// update check, the download page, each address as built. An opener that
+// can't start is said in a message box (answered here, so its line is logged).
+TEST(HelpPages, OpenInTheBrowser)
 {
-	// the answer variable keeps the message box from showing; its line is logged
-	const char *had = getenv("MIRAVOLANTEX_DIALOG_ANSWER");
-	std::string saved = had ? had : "";
+	char dir[] = "/tmp/help_pages_XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	std::string got = std::string(dir) + "/url", opener = std::string(dir) + "/opener";
+	FILE *f = fopen(opener.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fprintf(f, "#!/bin/sh\nprintf '%%s' \"$1\" > '%s.tmp' && mv '%s.tmp' '%s'\n", got.c_str(), got.c_str(), got.c_str());
+	fclose(f);
+	chmod(opener.c_str(), 0755);
+	auto restore = [](const char *name, const char *had, const std::string &saved) {
+		if (had)
+			setenv(name, saved.c_str(), 1);
+		else
+			unsetenv(name);
+	};
+	const char *had_opener = getenv("MIRAVOLANTEX_OPEN_COMMAND"), *had_answer = getenv("MIRAVOLANTEX_DIALOG_ANSWER");
+	std::string saved_opener = had_opener ? had_opener : "", saved_answer = had_answer ? had_answer : "";
 	setenv("MIRAVOLANTEX_DIALOG_ANSWER", "ok", 1);
-	testing::internal::CaptureStderr();
-	check_updates();
-	std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find(std::string("Check for Updates: ") + UPDATE_CHECK_UNAVAILABLE), std::string::npos) << err;
-	if (had)
-		setenv("MIRAVOLANTEX_DIALOG_ANSWER", saved.c_str(), 1);
-	else
-		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
+
+	struct { const char *name; void (*open)(); std::string url; } cases[] = {
+		{"Open Manual...", open_manual, manual_url()},
+		{"Check for Updates Online...", check_updates, updates_url()},
+	};
+	for (auto &c : cases)
+	{
+		EXPECT_EQ(c.url.compare(0, 8, "https://"), 0) << c.name << ": " << c.url;
+		setenv("MIRAVOLANTEX_OPEN_COMMAND", opener.c_str(), 1);
+		unlink(got.c_str());
+		c.open();
+		std::string url;
+		for (int i = 0; i < 500; i++)
+		{
+			FILE *r = fopen(got.c_str(), "rb");
+			if (r)
+			{
+				char buf[512];
+				size_t n = fread(buf, 1, sizeof buf, r);
+				fclose(r);
+				url.assign(buf, n);
+				break;
+			}
+			usleep(10000);
+		}
+		EXPECT_EQ(url, c.url) << c.name;
+
+		setenv("MIRAVOLANTEX_OPEN_COMMAND", "/nonexistent/xdg-open", 1);
+		testing::internal::CaptureStderr();
+		c.open();
+		std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("Nothing could be opened: " + c.url + " could not be opened."), std::string::npos) << c.name << ": " << err;
+	}
+	restore("MIRAVOLANTEX_OPEN_COMMAND", had_opener, saved_opener);
+	restore("MIRAVOLANTEX_DIALOG_ANSWER", had_answer, saved_answer);
+	std::string cmd = std::string("rm -rf ") + dir;
+	(void) !system(cmd.c_str());
 }
 
 //==== The windows, headless ====
