@@ -146,8 +146,13 @@ static void draw_picture(const sound_state_t *s, int n, int strip_h)
 	std::vector<int> height(n + 1);
 	for (int k = 0; k < STRIP_SAMPLES; k++)
 	{
+		// a band below zero (negative pixels) or past the first (a negative band
+		// above it), NaN or infinite, stays within the strip's half
 		for (int j = 0; j < n; j++)
-			height[j] = (int) (bands[(size_t) j * STRIP_SAMPLES + k] * scale * half + 0.5);
+		{
+			double v = bands[(size_t) j * STRIP_SAMPLES + k] * scale * half + 0.5;
+			height[j] = v > 0. ? (int) std::min(v, half_rows * 256.) : 0;
+		}
 		height[n] = 0;
 		uint8 *column = &picture[((size_t) mid * STRIP_SAMPLES + k) * 4];
 		for (int j = 0; j < n; j++)

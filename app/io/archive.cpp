@@ -1,5 +1,6 @@
 // archive.cpp: see archive.h
 #include "app/io/archive.h"
+#include "app/io/user_notice.h"
 #include "app/io/base85.h"
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
@@ -13,6 +14,7 @@
 #include "support/general/wrappers.h"
 #include "support/fileio/file_management.h"
 #include "support/fileio/open.h"
+#include "support/fileio/path.h"
 #include "support/general/threading.h"
 #include "support/memory/alloc.h"
 #include "support/text/string.h"
@@ -146,10 +148,17 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 	char full[4200];
 	resolved_path(path, full, sizeof full);
 	size_t size = 0;
+	wrcatch_t why;	// the reader's reason, for the window
+	wrcatch_open(&why);
 	char *text = load_raw_file_dos_conv(full, &size);
+	wrcatch_close(&why);
 	const int read = text != NULL;
-	if (text == NULL)	// load_raw_file has said why
+	if (text == NULL)
+	{
 		wrfprintf(stderr, "The archive '%s' could not be read; nothing is loaded\n", path);
+		user_notice_set("The project '%s' could not be read%s%s; nothing is loaded", get_filename_from_path(path),
+			why.line[0] ? ": " : "", why.line);
+	}
 	else
 	{
 		int count = 0;

@@ -3,6 +3,8 @@
 #include "app/io/command_reader.h"
 #include "app/io/archive.h"
 #include "app/io/file_loading.h"
+#include "app/io/command_path.h"
+#include "app/io/user_notice.h"
 #include "app/shell_seam.h"
 #include "support/libraries/platform_linux.h"
 #include "app/fftf.h"
@@ -520,14 +522,29 @@ int stereo_merge_files(const char *left_path, const char *right_path, const char
 	return result;
 }
 
+int stereo_merge_told(const char *left_path, const char *right_path, const char *out_path)
+{
+	wrcatch_t why;	// the first reason printed, for the status line
+	wrcatch_open(&why);
+	int result = stereo_merge_files(left_path, right_path, out_path);
+	wrcatch_close(&why);
+	const char *prefix = "Mix to stereo: ";
+	if (result != 0)
+		user_notice_set("%s%s", strncmp(why.line, prefix, strlen(prefix)) ? prefix : "",
+			why.line[0] ? why.line : "the file could not be written");
+	else
+		user_notice_set("Mix to stereo: '%s' written", get_filename_from_path(out_path));
+	return result;
+}
+
 void stereo_merge()
 {
 	const char *sounds = "Sound file\1*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.mp3\1";
-	char *left = open_file_dialog(sounds);
-	char *right = left ? open_file_dialog(sounds) : NULL;
-	char *out = right ? save_file_dialog("WAV file\1*.wav\1AIFF file\1*.aiff;*.aif;*.aifc\1") : NULL;
+	char *left = open_file_dialog(sounds, chooser_start_folder());
+	char *right = left ? open_file_dialog(sounds, chooser_start_folder()) : NULL;
+	char *out = right ? save_file_dialog("WAV file\1*.wav\1AIFF file\1*.aiff;*.aif;*.aifc\1", chooser_start_folder()) : NULL;
 	if (out)
-		stereo_merge_files(left, right, out);
+		stereo_merge_told(left, right, out);
 	free(left);
 	free(right);
 	free(out);

@@ -62,5 +62,7 @@ int load_sound(const char *path, sound_state_t *s);
 // AIFC by extension) at the left file's rate; the shorter one ends in silence.
 // 0 when written, -1 (message) otherwise.
 int stereo_merge_files(const char *left_path, const char *right_path, const char *out_path);
+// the same, its outcome (or the reason of its failure) on the status line
+int stereo_merge_told(const char *left_path, const char *right_path, const char *out_path);
 void stereo_merge();	// asks for the two files and the output with the file dialogs
 void image_no_zero();	// nothing to do; kept for callers of the old interface

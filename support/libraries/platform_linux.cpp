@@ -256,12 +256,49 @@ char *save_file_dialog(const char *filter, const char *folder)
 	return file_dialog(1, filter, folder);
 }
 
+// What the last opener that ended badly said, for the main thread to show: the
+// reaping thread may not open a box itself
+static ks_mutex_t opener_failure_mutex = PTHREAD_MUTEX_INITIALIZER;
+static char opener_failure_text[768];
+
+struct opener_run_t {
+	pid_t pid;
+	char *target, *program;
+};
+
 static void *reap_thread(void *arg)
 {
-	pid_t pid = (pid_t) (intptr_t) arg;
-	int st;
-	while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+	opener_run_t *r = (opener_run_t *) arg;
+	int st = 0;
+	while (waitpid(r->pid, &st, 0) < 0 && errno == EINTR) {}
+	// xdg-open ends at once with a status when it finds no program for the
+	// target (3, 4), and with 0 once one has started
+	if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+		ks_mutex_lock(&opener_failure_mutex);
+		if (WIFEXITED(st))
+			snprintf(opener_failure_text, sizeof opener_failure_text, "%.300s could not be opened: %.200s ended with status %d",
+				r->target, r->program, WEXITSTATUS(st));
+		else
+			snprintf(opener_failure_text, sizeof opener_failure_text, "%.300s could not be opened: %.200s was ended by a signal",
+				r->target, r->program);
+		ks_mutex_unlock(&opener_failure_mutex);
+		wrfprintf(stderr, "%s\n", opener_failure_text);
+	}
+	free(r->target);
+	free(r->program);
+	free(r);
 	return NULL;
+}
+
+int opener_failure_take(char *out, size_t size)
+{
+	ks_mutex_lock(&opener_failure_mutex);
+	int any = opener_failure_text[0] != '\0';
+	if (any && out && size)
+		snprintf(out, size, "%s", opener_failure_text);
+	opener_failure_text[0] = '\0';
+	ks_mutex_unlock(&opener_failure_mutex);
+	return any;
 }
 
 // Starts the opener with one argument, not waiting for it (a browser may run for
@@ -289,7 +326,18 @@ static int spawn_opener(const char *target)
 		message_box(text, "Nothing could be opened", 0);
 		return 0;
 	}
-	if (ks_thread_create_detached(reap_thread, (void *) (intptr_t) pid) == 0) {
+	opener_run_t *r = (opener_run_t *) calloc(1, sizeof *r);
+	if (r) {
+		r->pid = pid;
+		r->target = make_string_copy(target);
+		r->program = make_string_copy(program);
+	}
+	if (r == NULL || ks_thread_create_detached(reap_thread, r) == 0) {
+		if (r) {
+			free(r->target);
+			free(r->program);
+			free(r);
+		}
 		int st;
 		waitpid(pid, &st, 0);
 	}

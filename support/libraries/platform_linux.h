@@ -23,6 +23,7 @@
 // Linking this layer makes message_box the alert of the memory wrappers (wralert
 // in support/general/wrappers.h), set before main runs.
 #pragma once
+#include <cstddef>
 
 extern void *pool;		// the process's memory pool; none on this platform
 extern int CORE_COUNT;		// the processor count found by core_count()
@@ -36,6 +37,10 @@ char *save_file_dialog(const char *filter, const char *folder = nullptr);	// the
 // message box (the user asked for something that would not happen)
 int system_open(const char *path);
 int system_open_url(const char *url);
+// 1 and the text when an opener that started has since ended with a failure
+// (no program for the target), which is then forgotten; for the main thread to
+// show, as the opener's own thread can't. Any thread.
+int opener_failure_take(char *out, size_t size);
 void message_box(const char *text, const char *title, int warning);	// title in bold, text below, "OK"
 int message_box_yesno(const char *text, const char *title);	// 1 for "Yes" (the default), 0 for "No"
 void remove_filename(char *path);	// cuts just after the last '/' or '\\'

@@ -101,7 +101,17 @@ start()		# name [arg...]
 	HOME=$tmp/$run/home SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$tmp/$run/audio.raw \
 		"$bin" "$@" > "$tmp/$run/out.txt" 2> "$tmp/$run/err.txt" &
 	pid=$!
-	wid=$(timeout 60 xdotool search --sync --name '^Miravolantex' | head -n 1) || fail "no window within 60 s"
+	# xdotool gives up on a window that goes while it reads it: looked for
+	# again until one stays
+	wid=""
+	for _ in $(seq 1 120); do
+		wid=$(xdotool search --name '^Miravolantex' 2> /dev/null | head -n 1) || true
+		[ -n "$wid" ] && xdotool getwindowgeometry "$wid" > /dev/null 2>&1 && break
+		wid=""
+		kill -0 "$pid" 2> /dev/null || fail "the program ended before its window showed"
+		sleep 0.5
+	done
+	[ -n "$wid" ] || fail "no window within 60 s"
 	# the window is made off-screen and then placed and sized
 	for _ in $(seq 1 120); do
 		geometry

@@ -9,6 +9,8 @@
 #include "app/gui/dialog_console.h"
 #include "app/gui/frame_loop.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/menu_native.h"
+#include "support/libraries/platform_linux.h"
 #include "app/graphics/image_flags.h"
 #include "app/graphics/image_view.h"
 #include "app/io/command_flags.h"
@@ -18,6 +20,7 @@
 #include "support/gui/mouse.h"
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -199,4 +202,27 @@ TEST_F(StatusFrames, TheNoticeIsOnTheStatusLineUntilALaterPress)
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(shown, "Nothing could be read from 'bad.wav' (the file is too short to be a WAV file); the document is unchanged");
 	EXPECT_EQ(d.img.w, 21);
+}
+
+// Copy's word and an opener that found nothing to open with take the status
+// line, in place of the help, so that no two texts lie over each other
+TEST_F(StatusFrames, CopyAndAFailedOpenerSpeakOnTheStatusLine)
+{
+	frame();
+	copy_image();
+	std::string shown = frame();
+	EXPECT_EQ(shown.rfind("Copy: ", 0), 0u) << shown;
+	EXPECT_STREQ(text[TEXT_STATUS2].text, "") << "the second line stays free";
+	frame(1);
+
+	char old[768];
+	opener_failure_take(old, sizeof old);
+	setenv("MIRAVOLANTEX_OPEN_COMMAND", "/bin/false", 1);
+	testing::internal::CaptureStderr();
+	ASSERT_EQ(system_open("/tmp/a page"), 1);
+	for (int i = 0; i < 300 && (shown = frame()).find("could not be opened") == std::string::npos; i++)
+		usleep(10000);
+	testing::internal::GetCapturedStderr();
+	unsetenv("MIRAVOLANTEX_OPEN_COMMAND");
+	EXPECT_EQ(shown, "/tmp/a page could not be opened: /bin/false ended with status 1");
 }

@@ -7,6 +7,7 @@
 #include "app/graphics/image_flags.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
+#include <limits>
 
 // Three bands and a background: rainbow pixels 0..2 are bands 2..0, pixel 3 the background
 struct StripDoc {
@@ -149,4 +150,34 @@ TEST(WaveformStrip, EachStartTakesOverTheHandle)
 	EXPECT_EQ(image_flags.redraw_req.exchange(0), 1);
 	EXPECT_TRUE(doc.is(100, WAVEFORM_H / 2, 0));
 	EXPECT_EQ(doc.d.img.strip_w, 200);
+}
+
+// Pixels an operation can leave (below zero, NaN, infinite, a band louder than
+// the ones below it) give bands that stay inside the strip: no band is drawn
+// outside its rows, and the picture stays mirrored about the middle row
+TEST(WaveformStrip, OddPixelsStayInsideTheStrip)
+{
+	const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+	struct { const char *name; float band0, band1, band2; } cases[] = {
+		{"negative", -5.f, 1.f, 0.f},
+		{"a high band louder", 0.f, 0.f, 1e30f},
+		{"NaN", nan, 1.f, 1.f},
+		{"infinite", 1.f, inf, 1.f},
+		{"minus infinity", -inf, 0.f, 1.f},
+	};
+	for (auto &c : cases)
+	{
+		StripDoc doc(60, 30);
+		for (int x = 0; x < 60; x++)
+		{
+			doc.comp(x, 5) = c.band0;
+			doc.comp(x, 15) = c.band1;
+			doc.comp(x, 25) = c.band2;
+		}
+		ASSERT_NE(waveform_gen(&doc.d.s, 60, WAVEFORM_H), nullptr) << c.name;
+		const int mid = WAVEFORM_H / 2;
+		for (int x : {0, 30, 59})
+			for (int i = 0; i <= mid; i++)
+				ASSERT_EQ(memcmp(doc.at(x, mid - i), doc.at(x, mid + i), 3), 0) << c.name << ", " << x << " row " << i;
+	}
 }

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include "app/io/archive.h"
+#include "app/io/user_notice.h"
 #include "app/io/base85.h"
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
@@ -310,9 +311,13 @@ TEST_F(ArchiveTest, UnwritableTargetAndMissingFile)
 	Doc d;
 	build_document(d);
 	EXPECT_EQ(save_archive_status("/proc/no/such/a.mva", &d.s, d.title), EOF);
+	user_notice_clear();
 	load_archive(path("missing.mva").c_str(), &d.s, d.title, &d.redraw);	// message, menus refreshed
 	EXPECT_EQ(cmd_flags.archive_loading, 0);
 	EXPECT_EQ(d.img.count, 3);
+	char notice[512];
+	EXPECT_NE(user_notice_get(notice, sizeof notice), 0u) << "the window tells it too";
+	EXPECT_NE(strstr(notice, "'missing.mva' could not be read"), nullptr) << notice;
 }
 
 // The composite's hash (composited first)

@@ -1,4 +1,5 @@
 #include "app/io/document_io.h"
+#include "app/io/user_notice.h"
 #include "app/io/sound_files.h"
 #include "support/memory/alloc.h"
 #include "support/fileio/picture.h"
@@ -205,6 +206,12 @@ TEST(DocumentIo, StereoMergeOfTwoChannelFiles)
 	{
 		EXPECT_EQ(stereo_merge_files(c.l.c_str(), c.r.c_str(), c.o.c_str()), -1) << c.what;
 		EXPECT_NE(access(c.o.c_str(), F_OK), 0) << c.what;
+		// the menu's merge tells the window why
+		user_notice_clear();
+		EXPECT_EQ(stereo_merge_told(c.l.c_str(), c.r.c_str(), c.o.c_str()), -1) << c.what;
+		char notice[512] = "";
+		user_notice_get(notice, sizeof notice);
+		EXPECT_EQ(strncmp(notice, "Mix to stereo: ", 15), 0) << c.what << ": " << notice;
 	}
 	remove(left.c_str());
 	remove(right.c_str());

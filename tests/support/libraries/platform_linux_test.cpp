@@ -320,6 +320,35 @@ TEST_F(Platform, AMissingOpenerIsToldInAMessageBox)
 	}
 }
 
+// An opener that starts and then finds nothing to open the target with ends
+// with a status: the failure waits for the main thread, once, with the reason
+TEST_F(Platform, AnOpenerThatEndsBadlyLeavesItsFailureOnce)
+{
+	char text[768];
+	opener_failure_take(text, sizeof text);	// none left from before
+	struct { const char *name, *program; const char *expect; } cases[] = {
+		{"a failure", "/bin/false", "ended with status 1"},
+		{"success", "/bin/true", NULL},
+	};
+	for (auto &c : cases) {
+		scoped_env e("MIRAVOLANTEX_OPEN_COMMAND", c.program);
+		testing::internal::CaptureStderr();
+		ASSERT_EQ(system_open("/tmp/some file.wav"), 1) << c.name;
+		int got = 0;
+		for (int i = 0; i < 300 && !(got = opener_failure_take(text, sizeof text)); i++)
+			usleep(10000);
+		testing::internal::GetCapturedStderr();
+		if (c.expect == NULL) {
+			EXPECT_EQ(got, 0) << c.name << ": " << text;
+			continue;
+		}
+		ASSERT_EQ(got, 1) << c.name;
+		EXPECT_NE(strstr(text, "/tmp/some file.wav could not be opened"), nullptr) << text;
+		EXPECT_NE(strstr(text, c.expect), nullptr) << text;
+		EXPECT_EQ(opener_failure_take(text, sizeof text), 0) << "taken once";
+	}
+}
+
 TEST(PlatformSpawn, CapturesOutputAndStatus)
 {
 	int status = 7;
