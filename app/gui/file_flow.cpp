@@ -68,7 +68,10 @@ int file_flow_ask_save(const sound_state_t *s)
 
 void file_flow_new_document(sound_state_t *s, const char *path)
 {
-	wrfprintf(stdout, "Opening file : %s\n", path);
+	if (path[0])
+		wrfprintf(stdout, "Opening file : %s\n", path);
+	else
+		wrfprintf(stdout, "Creating new image\n");
 	// the file's document comes in unedited: the lines recorded for the open
 	// (analysis settings, "Open") and its reception change nothing of it
 	s->img->as_saved = 1;

@@ -45,12 +45,13 @@ int file_flow_argv_next(int argv_state, int argc, char **argv);
 // The file of an "Open" in path: "Opening file : PATH" on standard output, the
 // paint queue stopped, the redraw thread joined, the document folder set, a
 // new history segment started with the analysis settings of a sound, then
-// "Open \"PATH\"" recorded and run; a project (".mva") is replayed by the
-// archive loader instead. 0 (nothing done) for an empty path or one a
-// command line can't carry (with a message box).
+// "Open \"PATH\"" recorded and run (the calling thread keeps its priority);
+// a project (".mva") is replayed by the archive loader instead. 0 (nothing
+// done) for an empty path or one a command line can't carry (with a message box).
 int file_flow_open(sound_state_t *s, const char *path);
 // What an open of a new document does before the file is read, path checked
-// by the caller: the message, the document marked as opened (as_saved), the
+// by the caller: the message ("Opening file : PATH", or "Creating new image"
+// for an empty path), the document marked as opened (as_saved), the
 // paint queue stopped, the redraw thread joined, the document folder set and
 // the history closed for a new segment
 void file_flow_new_document(sound_state_t *s, const char *path);

@@ -20,6 +20,7 @@
 #include "app/graphics/window_screen.h"
 #include "app/io/config.h"
 #include "app/sound/sound_state.h"
+#include "app/startup.h"
 #include "support/general/threading.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/screen.h"
@@ -230,12 +231,84 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 	}
 }
 
-void present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew)
+// The first and last pixel columns where rows a and b (w pixels) differ, into *x0, *x1
+static void row_damage(const uint32 *a, const uint32 *b, int w, int *x0, int *x1)
+{
+	// chunks first: memcmp is fast even in an unoptimised build
+	enum { CHUNK = 32 };
+	int l = 0, r = w - 1;
+	while (l + CHUNK <= w && memcmp(&a[l], &b[l], CHUNK * 4) == 0)
+		l += CHUNK;
+	while (l < w && a[l] == b[l])
+		l++;
+	while (r - CHUNK + 1 > l && memcmp(&a[r - CHUNK + 1], &b[r - CHUNK + 1], CHUNK * 4) == 0)
+		r -= CHUNK;
+	while (r > l && a[r] == b[r])
+		r--;
+	*x0 = l;
+	*x1 = r;
+}
+
+int screen_damage(const uint8 *gui, const uint8 *shown, int w, int h, recti_t *rects, int max)
+{
+	if (gui == NULL || shown == NULL || w < 1 || h < 1 || rects == NULL || max < 1)
+		return 0;
+	const size_t row_bytes = (size_t) w * 4;
+	int n = 0, gap = 0;
+	for (int y = 0; y < h; y++)
+	{
+		const uint8 *a = &gui[y * row_bytes], *b = &shown[y * row_bytes];
+		if (memcmp(a, b, row_bytes) == 0)
+		{
+			gap++;
+			continue;
+		}
+		int x0, x1;
+		row_damage((const uint32 *) a, (const uint32 *) b, w, &x0, &x1);
+		// a row close below the last band, or one past the last band allowed, joins it
+		if (n > 0 && (gap < SCREEN_DAMAGE_GAP || n == max))
+		{
+			recti_t *r = &rects[n - 1];
+			r->p0.x = x0 < r->p0.x ? x0 : r->p0.x;
+			r->p1.x = x1 > r->p1.x ? x1 : r->p1.x;
+			r->p1.y = y;
+		}
+		else
+			rects[n++] = recti_t{xyi(x0, y), xyi(x1, y)};
+		gap = 0;
+	}
+	return n;
+}
+
+// The size of the window sfb1 was last presented at: the texture holds sfb1
+// as it was then, and a frame of the same size can send only what changed
+static int shown_w = -1, shown_h = -1, shown_bar = -1;
+
+// The plain case: only the pixel GUI changed. Its rows that differ from sfb1
+// are copied there and only they are sent to the window.
+static void present_damage()
+{
+	recti_t rects[SCREEN_DAMAGE_BANDS];
+	const size_t row_bytes = (size_t) SCRN_W * 4;
+	uint8 *shown = &sfb1[MENU_BAR_H * row_bytes];
+	int n = screen_damage(sfb0, shown, SCRN_W, SCRN_H, rects, SCREEN_DAMAGE_BANDS);
+	for (int i = 0; i < n; i++)
+	{
+		const size_t bytes = (size_t) (rects[i].p1.x - rects[i].p0.x + 1) * 4;
+		for (int y = rects[i].p0.y; y <= rects[i].p1.y; y++)
+			memcpy(&shown[y * row_bytes + (size_t) rects[i].p0.x * 4], &sfb0[y * row_bytes + (size_t) rects[i].p0.x * 4], bytes);
+		rects[i].p0.y += MENU_BAR_H;
+		rects[i].p1.y += MENU_BAR_H;
+	}
+	sdl_flip_fb_srgb_rects((const srgb_t *) sfb1, rects, n);
+}
+
+int present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew)
 {
 	if (fb->use_drawq)
 	{
 		sdl_flip_fb();
-		return;
+		return 1;
 	}
 	// flip_needed is also set by the image's redraw thread, under flip_mutex
 	image_state_t *img = s ? s->img : NULL;
@@ -245,18 +318,31 @@ void present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int di
 	{
 		if (img)
 			ks_mutex_unlock(&img->flip_mutex);
-		return;
+		return 0;
 	}
 
-	// sfb1 is the whole window: the menu bar, sfb0 below it, the toolkit's
-	// layer and the open menu, so neither ever touches sfb0
-	menu_compose_window(sfb0, sfb1, dialogs_drew);
-
+	// Without the toolkit's layer, an open menu or a changed bar, sfb1 is the
+	// bar over a copy of sfb0: what differs from that copy is all there is to send
+	const int plain = !dialogs_drew && menu_opened < 0 && !menu_bar_changed && !*screen_dirty;
+	const size_t room = screen_buffers_pixels();
+	const int fits = room == 0 || (size_t) SCRN_W * (SCRN_H + MENU_BAR_H) <= room;
+	if (plain && fits && shown_w == SCRN_W && shown_h == SCRN_H && shown_bar == MENU_BAR_H && fb->w == SCRN_W)
+		present_damage();
+	else
+	{
+		// sfb1 is the whole window: the menu bar, sfb0 below it, the toolkit's
+		// layer and the open menu, so neither ever touches sfb0
+		menu_compose_window(sfb0, sfb1, dialogs_drew);
+		sdl_flip_fb_srgb((const srgb_t *) sfb1);
+		shown_w = SCRN_W;
+		shown_h = SCRN_H;
+		shown_bar = MENU_BAR_H;
+	}
 	*screen_dirty = 0;
 	*flip_needed = 0;
-	sdl_flip_fb_srgb((const srgb_t *) sfb1);
 	if (img)
 		ks_mutex_unlock(&img->flip_mutex);
+	return 1;
 }
 
 void request_present(sound_state_t *s, int *flip_needed)
@@ -269,7 +355,7 @@ void request_present(sound_state_t *s, int *flip_needed)
 		ks_mutex_unlock(&img->flip_mutex);
 }
 
-void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down, int progress_crop_x)
+int draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down, int progress_crop_x)
 {
 	*buttons_were_down = mouse.lmb > 0 || mouse.mmb > 0 || mouse.rmb > 0;
 	// the system cursor unless the tool cursor drawn over the image hides it
@@ -289,5 +375,5 @@ void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialo
 	// mouse for the pixel GUI, so that no toolkit control under it reacts
 	if (menu_opened >= 0)
 		ctrl_button_invis(NULL, make_rect_centred(xy(0., 0.), xy(1e30, 1e30)));
-	present_frame(s, screen_dirty, flip_needed, dialogs_drew);
+	return present_frame(s, screen_dirty, flip_needed, dialogs_drew);
 }

@@ -12,6 +12,7 @@
 // redraw threads, which draw the image view into sfb0.
 #pragma once
 #include "support/general/int_types.h"
+#include "support/geometry/rect.h"
 
 struct sound_state_t;
 
@@ -29,11 +30,23 @@ void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed);	// free sl
 void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_needed, int progress_crop_x = -1);
 
 // sfb0 into sfb1 (through the toolkit's frame when dialogs_drew), then shown;
-// clears *screen_dirty and *flip_needed. Nothing when neither is set.
-void present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew);
+// clears *screen_dirty and *flip_needed and returns 1. Nothing, and 0, when
+// neither is set. A frame without the toolkit's layer, an open menu, a changed
+// menu bar or screen_dirty, at the size last shown, copies and sends only the
+// parts of sfb0 that differ from what sfb1 holds (screen_damage): the play
+// bar's columns, the knob that turned, the text that changed.
+int present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew);
+// Where gui differs from shown (both w x h, 4 bytes a pixel, rows packed):
+// bands of rows that differ, a band going on across fewer than
+// SCREEN_DAMAGE_GAP equal rows, each with the columns that differ in any of
+// its rows, top to bottom in rects (inclusive corners); rows past the max-th
+// band join it. Returns the count, 0 when the two are the same.
+enum { SCREEN_DAMAGE_BANDS = 8, SCREEN_DAMAGE_GAP = 16 };
+int screen_damage(const uint8 *gui, const uint8 *shown, int w, int h, recti_t *rects, int max);
 // Sets *flip_needed under the image's flip_mutex, the lock the image's redraw
 // thread sets it under
 void request_present(sound_state_t *s, int *flip_needed);
 
 // One frame's drawing and presentation into sfb0 / sfb1. s may be NULL.
-void draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down, int progress_crop_x = -1);
+// Returns 1 when the frame was presented.
+int draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew, int *buttons_were_down, int progress_crop_x = -1);

@@ -2,6 +2,7 @@
 // The order of a frame is fixed. Steps that later parts of the shell add are
 // named where they go, so the order stays readable as they arrive.
 #include "app/gui/frame_loop.h"
+#include "support/libraries/platform_linux.h"
 #include "app/gui/action_handlers.h"
 #include "app/gui/input_bridge.h"
 #include "app/gui/panel_mouse.h"
@@ -20,6 +21,7 @@
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
 #include "app/graphics/image_state.h"
+#include "app/graphics/image_flags.h"
 #include "app/io/file_loading.h"
 #include "app/io/live_recording.h"
 #include "app/io/user_notice.h"
@@ -30,6 +32,7 @@
 #include "support/graphics/framebuffer.h"
 #include "support/gui/events.h"
 #include "support/gui/keyboard.h"
+#include "support/gui/main_loop.h"
 #include "support/gui/mouse.h"
 #include "support/gui/textedit.h"
 #include "support/gui/window.h"
@@ -89,6 +92,10 @@ int frame_input(frame_state_t *f)
 	SDL_Event event;
 	while (SDL_PollEvent(&event))
 	{
+		// a worker's wake only ends the wait: what it finished is looked at below
+		if (main_loop_is_wake_event(&event))
+			continue;
+		f->active_until = get_time_hr() + FRAME_LINGER_SECONDS;
 		dropfile_event_proc(event);
 		if (!queue_button_event(&f->button_edges, event))
 			sdl_mouse_event_proc(&mouse, &zc, event);
@@ -173,6 +180,10 @@ void frame_status_notice()
 	int pressed = mouse.lmb == 2 || mouse.mmb == 2 || mouse.rmb == 2;
 	for (int i = 0; i < KEY_STATE_COUNT && !pressed; i++)
 		pressed = mouse.key_state[i] == 2;
+	// a file or page the user asked to open that found no program to open it
+	char opener[768];
+	if (opener_failure_take(opener, sizeof opener))
+		user_notice_set("%s", opener);
 	if (text)
 		user_notice_show(text[TEXT_STATUS].text, TEXT_SLOT_BYTES, get_time_hr(), pressed);
 }
@@ -214,6 +225,7 @@ void frame_work(frame_state_t *f, sound_state_t *s)
 
 	// the Open window, the console, the dialogs registered by their on-flags, the window manager
 	f->dialogs_drew = 0;
+	master_interface(s);	// the pixel GUI's place among the toolkit's layouts
 	dialogs_frame(s, ctrl, &f->screen_dirty, &f->dialogs_drew);
 	if (f->dialogs_drew)
 		f->present_again = 1;
@@ -247,17 +259,67 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 	if (f->present_again)
 		request_present(s, &f->flip_needed);
 	f->present_again = 0;
-	draw_frame(s, &f->screen_dirty, &f->flip_needed, f->dialogs_drew, &f->buttons_were_down, f->progress_crop_x);
+	if (draw_frame(s, &f->screen_dirty, &f->flip_needed, f->dialogs_drew, &f->buttons_were_down, f->progress_crop_x))
+	{
+		f->frames_presented++;
+		f->active_until = get_time_hr() + FRAME_LINGER_SECONDS;
+	}
 
-	sleep_ms(1);
 	if (s && s->img)
 		s->img->refresh = 0;
 	f->first_frame = 0;
 	return cmd_flags.quit;
 }
 
+// Whether a worker of the document is still at something the window will show
+static int document_busy(const sound_state_t *s)
+{
+	if (s == NULL)
+		return 0;
+	if (s->paused.load() != 1 || s->noise_bank_rebuilding.load() || load_file_pending(s))
+		return 1;
+	// a block's new status, for as long as the progress strip can take it in
+	if (s->blocks_changed.load() && s->img && strip && s->img->strip_w == s->img->display_w && s->img->display_w > 0)
+		return 1;
+	if (s->img && s->img->refresh.load() != 0)
+		return 1;
+	for (int i = 0; s->worker_block && i < s->worker_count; i++)
+		if (s->worker_block[i].load() >= 0)
+			return 1;
+	return 0;
+}
+
+int frame_busy(const frame_state_t *f, const sound_state_t *s, double now)
+{
+	if (now < f->settle_until || now < f->active_until || f->screen_dirty || f->present_again)
+		return 1;
+	if (mouse.lmb > 0 || mouse.mmb > 0 || mouse.rmb > 0 || f->interaction_mode != 0 || cur_textedit != NULL)
+		return 1;
+	if (key.step_back_held || key.step_forward_held)
+		return 1;
+	if (image_flags.paint_queue_busy.load() || image_flags.redraw_req.load() || image_flags.stroke_finish_req.load() || image_flags.change_level_pending.load())
+		return 1;
+	return document_busy(s);
+}
+
+int frame_wait_ms(const frame_state_t *f, const sound_state_t *s, double start, double now)
+{
+	if (!frame_busy(f, s, now))
+		return FRAME_IDLE_WAIT_MS;
+	int left = FRAME_PERIOD_MS - (int) ((now - start) * 1000. + 0.5);
+	return left > 0 ? left : 0;
+}
+
 void frame_loop_run(frame_state_t *f, sound_state_t *s)
 {
-	while (!frame_step(f, s))
-		;
+	for (;;)
+	{
+		double start = get_time_hr();
+		if (frame_step(f, s))
+			return;
+		// a frame that took its whole period is followed by the next at once
+		int wait = frame_wait_ms(f, s, start, get_time_hr());
+		if (wait > 0)
+			main_loop_wait(wait);
+	}
 }

@@ -1,10 +1,13 @@
 // frame_loop.h: the editor's main loop, one iteration per frame on the main
 // thread, and the frame state it keeps from one frame to the next.
-// The loop never waits for events: it drains what SDL has queued, reacts to a
-// resize, acts on the requests of `key` (app/gui/key_flags.h), draws what
-// changed, presents, and sleeps 1 ms; presentation waits for vertical sync,
-// which paces it. It ends at the end of the frame in which cmd_flags.quit is set
-// (panel button 13, the window's close button).
+// Each frame drains what SDL has queued, reacts to a resize, acts on the
+// requests of `key` (app/gui/key_flags.h), draws what changed and presents it.
+// Between frames the loop sleeps in SDL's event queue (main_loop_wait): one
+// frame period while anything moves or a worker's result is awaited
+// (frame_wait_ms), else up to FRAME_IDLE_WAIT_MS, so a window where nothing
+// happens costs next to nothing; an event or main_loop_wake() from a worker
+// ends the wait at once. It ends at the end of the frame in which
+// cmd_flags.quit is set (panel button 13, the window's close button).
 //
 //	frame_state_t f;
 //	frame_state_init(&f, argc);
@@ -47,17 +50,31 @@ struct frame_state_t {
 	int menu_hover, prev_menu_hover, prev_menu_opened;	// in-window menu entry under the pointer, -1 none (-2 at start)
 	int prev_layer_count;	// layer count at the end of the previous frame
 	int progress_crop_x;	// crop_x the progress strip was drawn for
+	long frames_presented;	// frames handed to the window since the start
+	double active_until;	// frames come at the frame rate until then (get_time_hr): an event came or a frame was presented
 };
 
 inline constexpr double WINDOW_SETTLE_SECONDS = 1.5;
+inline constexpr int FRAME_PERIOD_MS = 16;	// the frame rate while anything moves, about 60 Hz
+inline constexpr int FRAME_IDLE_WAIT_MS = 500;	// the longest sleep: what no wake covers shows this late at most
+inline constexpr double FRAME_LINGER_SECONDS = 0.25;	// after an event or a presented frame, as a drag or a chain of redraws goes on
 
 void frame_state_init(frame_state_t *f, int argc);
 
 // Runs frames until cmd_flags.quit is set; the frame in which it is set is finished,
 // drawn and presented
 void frame_loop_run(frame_state_t *f, sound_state_t *s);
-// One frame; returns cmd_flags.quit
+// One frame, without waiting after it; returns cmd_flags.quit
 int frame_step(frame_state_t *f, sound_state_t *s);
+// How long the loop may sleep after a frame that began at start (get_time_hr)
+// when it is now: what is left of FRAME_PERIOD_MS while anything animates or is
+// awaited (the window settling, an event or a present within
+// FRAME_LINGER_SECONDS, playback, a button or arrow key held, a text edit's
+// caret, a refresh, a load, synthesis, painting or a noise bank under way),
+// else FRAME_IDLE_WAIT_MS. s may be NULL.
+int frame_wait_ms(const frame_state_t *f, const sound_state_t *s, double start, double now);
+// 1 while something of the above animates or is awaited
+int frame_busy(const frame_state_t *f, const sound_state_t *s, double now);
 // The frame between its input and its drawing: the panel and the mouse, the
 // requests, the dialogs, the file flow and the synthesis restart. frame_step
 // runs it after frame_input; a test sets the pointer (mouse_ax, mouse_ay) and

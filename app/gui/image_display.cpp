@@ -6,6 +6,7 @@
 #include "app/io/command_flags.h"
 #include "app/gui/overlays.h"
 #include "app/gui/pixel_blit.h"
+#include "app/gui/view_resample.h"
 #include "app/gui/waveform_strip.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
@@ -16,6 +17,7 @@
 #include "app/sound/sound_state.h"
 #include "support/approximations/fast_float.h"
 #include "support/general/threading.h"
+#include "support/gui/main_loop.h"
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -115,79 +117,30 @@ void display_reset_view(image_state_t *img)
 
 //==== Brightness mappings ====
 
-static inline uint8 byte_of(float v)
-{
-	return v >= 255.f ? 255 : v > 0.f ? (uint8) v : 0;
-}
-
+// The mappings themselves are inline in view_resample.h, where the kernels use them
 void display_grey_pixel(float s, uint8 *out)
 {
-	out[0] = out[1] = out[2] = byte_of(255.f * s + 0.5f);
-	out[3] = 0;
+	view_grey_pixel(s, out);
 }
 
 void display_tint_pixel(float s, const uint8 *tint, uint8 *out)
 {
-	for (int k = 0; k < 3; k++)
-		out[k] = byte_of(3.f * s * (float) tint[k] + 0.5f);
-	out[3] = 0;
+	view_tint_pixel(s, tint, out);
 }
 
 void display_gradient_pixel(float s, uint8 *out)
 {
-	const int W = gradient.pic ? gradient.pic_w : 0;
-	if (W <= 0)
-	{
-		memset(out, 0, 4);
-		return;
-	}
-	float fi = (float) W * s;
-	int i = fi >= (float) (W - 1) ? W - 1 : fi > 0.f ? (int) fi : 0;
-	memcpy(out, &gradient.pic[(size_t) i * 4], 3);
-	out[3] = 0;
-}
-
-// Rows without data show the palette's fourth colour
-static void no_data_pixel(uint8 *out)
-{
-	for (int k = 0; k < 3; k++)
-		out[k] = (uint8) palette_byte(12 + k);
-	out[3] = 0;
+	view_gradient_pixel(s, gradient.pic, gradient.pic ? gradient.pic_w : 0, out);
 }
 
 // The mappings take the brightness s of a value against the crop's largest
-enum { MAP_GREY, MAP_TINT, MAP_GRADIENT };
+enum { MAP_GREY = VIEW_MAP_GREY, MAP_TINT = VIEW_MAP_TINT, MAP_GRADIENT = VIEW_MAP_GRADIENT };
 
-struct value_map_t {
-	int kind;
-	float inv_max;	// 1 / M, 0 when M is 0
-};
-
-static inline float brightness(float v, float inv_max)
+// The mapping of the block's values; rows without data show the palette's fourth colour
+static view_map_t make_map(float **rows, int w, int h, int kind)
 {
-	float x = std::max(v, 0.f) * inv_max;
-	return x < FLT_MIN ? 0.f : (float) fastsqrt(x);
-}
-
-static inline void map_pixel(const value_map_t &m, float v, const uint8 *tint, uint8 *out)
-{
-	float s = brightness(v, m.inv_max);
-	if (m.kind == MAP_GRADIENT)
-		display_gradient_pixel(s, out);
-	else if (m.kind == MAP_TINT && tint)
-		display_tint_pixel(s, tint, out);
-	else
-		display_grey_pixel(s, out);
-}
-
-static value_map_t make_map(float **rows, int w, int h, int kind)
-{
-	float m = 0.f;
-	for (int y = 0; y < h; y++)
-		if (rows[y])
-			for (int x = 0; x < w; x++)
-				m = std::max(m, rows[y][x]);
-	return value_map_t{kind, m > 0.f ? 1.f / m : 0.f};
+	const uint8 no_data[4] = {(uint8) palette_byte(12), (uint8) palette_byte(13), (uint8) palette_byte(14), 0};
+	return view_map(kind, view_rows_max(rows, w, h), gradient.pic, gradient.pic ? gradient.pic_w : 0, no_data);
 }
 
 // The w x h block mapped to 4-byte pixels
@@ -196,16 +149,8 @@ static uint8 *map_block(float **rows, uint8 **pic_rows, int w, int h, int kind)
 	uint8 *out = (uint8 *) malloc((size_t) w * h * 4);
 	if (out == NULL)
 		return NULL;
-	value_map_t m = make_map(rows, w, h, kind);
-	for (int y = 0; y < h; y++)
-	{
-		uint8 *o = &out[(size_t) y * w * 4];
-		for (int x = 0; x < w; x++, o += 4)
-			if (rows[y] == NULL)
-				no_data_pixel(o);
-			else
-				map_pixel(m, rows[y][x], pic_rows && pic_rows[y] ? &pic_rows[y][(size_t) x * 4] : NULL, o);
-	}
+	view_map_t m = make_map(rows, w, h, kind);
+	view_map_rows(&m, rows, pic_rows, w, h, out);
 	return out;
 }
 
@@ -286,16 +231,7 @@ static void tent_filter(int w, int h, int dw, int dh, double ay, double ax, int 
 // The tent filter on 4-byte pixels, with the given row step; byte 3 is 0
 static void tent_bytes(const uint8 *src, uint8 *dst, int w, int h, int dw, int dh, double ay)
 {
-	const double ax = (double) (w - 1) / dw;
-	tent_filter(w, h, dw, dh, ay, ax, 3,
-		[&](int k, int l, int c) { return (float) src[((size_t) k * w + l) * 4 + c]; },
-		[&](int x, int y, int c, float v)
-		{
-			uint8 *o = &dst[((size_t) y * dw + x) * 4];
-			// truncated, less the rounding of the weights' sums (100 must not come out as 99)
-			o[c] = byte_of(v + 1e-3f);
-			o[3] = 0;
-		});
+	view_tent_bytes(src, w, h, dst, dw, dh, (double) (w - 1) / dw, ay, view_rect_t{0, 0, dw, dh});
 }
 
 void resize_raster(const uint8 *src, uint8 *dst, int w, int h, int dw, int dh)
@@ -332,7 +268,7 @@ static uint8 *resize_smooth(float **rows, uint8 **pic_rows, int w, int h, int dw
 	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
 		return NULL;
 	uint8 *block = map_block(rows, pic_rows, w, h, kind);
-	uint8 *out = (uint8 *) calloc((size_t) dw * dh, 4);
+	uint8 *out = (uint8 *) malloc((size_t) dw * dh * 4);	// the filter writes every byte
 	if (block && out)
 		tent_bytes(block, out, w, h, dw, dh, (double) (h - 1) / dh);
 	free(block);
@@ -352,20 +288,8 @@ static uint8 *resize_nearest(float **rows, uint8 **pic_rows, int w, int h, int d
 	uint8 *out = (uint8 *) malloc((size_t) dw * dh * 4);
 	if (out == NULL)
 		return NULL;
-	value_map_t m = make_map(rows, w, h, kind);
-	std::vector<int> col(dw);
-	for (int x = 0; x < dw; x++)
-		col[x] = std::min(w - 1, (int) ((double) x * (w - 1) / dw + 0.5));
-	for (int y = 0; y < dh; y++)
-	{
-		const int r = std::min(h - 1, (int) ((double) y * (h - 1) / dh + 0.5));
-		uint8 *o = &out[(size_t) y * dw * 4];
-		for (int x = 0; x < dw; x++, o += 4)
-			if (rows[r] == NULL)
-				no_data_pixel(o);
-			else
-				map_pixel(m, rows[r][col[x]], pic_rows && pic_rows[r] ? &pic_rows[r][(size_t) col[x] * 4] : NULL, o);
-	}
+	view_map_t m = make_map(rows, w, h, kind);
+	view_nearest(&m, rows, pic_rows, w, h, out, dw, dh, view_rect_t{0, 0, dw, dh});
 	return out;
 }
 
@@ -549,6 +473,7 @@ void image_redraw(sound_state_t *s, int fast)
 		ks_mutex_lock(&img->flip_mutex);
 		*img->redraw_flag = 1;
 		ks_mutex_unlock(&img->flip_mutex);
+		main_loop_wake();	// the frame loop may be sleeping between frames
 	}
 	redraw_running = 0;
 }

@@ -88,7 +88,10 @@ void draw_bar(uint32 *fb, image_state_t *img, int *redraw, int force, sound_stat
 				restore_column(fb, img, bar_prev_x);
 			for (int vy = 0; vy < img->display_h; vy++)
 				mark(fb, img, img->screen_x + x, img->screen_y + vy);
-			*redraw = 1;
+			// drawn again where it was (force) it looks as presented: asking
+			// for a present each frame would keep a paused window busy
+			if (x != bar_prev_x || !bar_on)
+				*redraw = 1;
 			bar_on = 1;
 			bar_prev_x = x;
 			return;

@@ -7,6 +7,7 @@
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -208,71 +209,117 @@ std::vector<scale_label_t> right_scale_labels(int image_h, float fmin, float fma
 
 //==== Bottom ====
 
-enum { TIME_FOOT = 48 };
+// TIME_FOOT: the pixels the edge labels keep to themselves; TIME_SPACING: the
+// least distance between two labels of the grid, which holds the labels to
+// at most one per 96 pixels of the scale
+enum { TIME_FOOT = 48, TIME_SPACING = 96 };
+
+// The finest round step in seconds whose labels stand TIME_SPACING pixels
+// apart on a scale of w pixels showing duration seconds; whole days in 1, 2,
+// 5 steps past the table
+static double time_step(double duration, int w)
+{
+	static const double steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 20, 30,
+		60, 120, 300, 600, 900, 1200, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+	const double least = duration * (int) TIME_SPACING / std::max(w, 1);
+	for (double s : steps)
+		if (s >= least)
+			return s;
+	double s = 86400.;
+	for (int i = 0; s < least; i++)
+		s *= i % 3 == 1 ? 2.5 : 2.;
+	return s;
+}
 
 std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps)
 {
-	static const float steps[] = {60, 30, 10, 5, 1, 0.5f, 0.1f, 0.05f, 0.01f, 0.005f, 0.001f};
-	static const int precision[] = {0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3};
 	std::vector<scale_label_t> out;
 	if (!(pps >= 0.01f))
 		pps = 0.01f;
 	const int W = SCRN_W - 180;
 	const double left = crop_x / (double) pps, duration = view_steps(crop_w) / (double) pps;
-	occupancy_t map(std::max(W, 0) + TIME_FOOT);
 	char buf[64];
 
 	sprintf_bottom_scale(buf, crop_x != 0 ? 3 : 0, (float) left);
 	out.push_back(label(121, buf));
-	map.mark(0, TIME_FOOT);
 	sprintf_bottom_scale(buf, 3, (float) (left + duration));
 	out.push_back(label(SCRN_W - 60, buf));
-	map.mark(W, TIME_FOOT);
 	if (SCRN_W < 276)
 		return out;
 
-	const int most = W / 96;
-	int placed = 0;
-	auto try_place = [&](int i, double k) -> bool
+	// One step for the whole view, so that the labels stand evenly apart;
+	// the grid leaves out what falls on the edge labels' footprints
+	const double s = time_step(duration, W);
+	const int precision = s < 1. ? 3 : 0;
+	for (double k = ceil(left / s); k * s < left + duration; k++)
 	{
-		const double q = (k * steps[i] - left) / duration;
+		const double q = (k * s - left) / duration;
 		if (!(q > 0. && q < 1.))
-			return false;
-		int n = (int) (q * W);
-		if (map.taken(n) || map.taken(n + TIME_FOOT))
-			return false;
-		sprintf_bottom_scale(buf, precision[i], (float) (k * steps[i]));
-		out.push_back(label(n + 121, buf));
-		map.mark(n, TIME_FOOT);
-		placed++;
-		return true;
-	};
-	for (int i = 0; i < 11 && placed < most; i++)
-	{
-		const double s = steps[i], k0 = floor(left / s), k1 = (left + duration) / s;
-		if (k1 - k0 <= 4. * W)
-		{
-			for (double k = (double) (long long) (left / s); k < k1 && placed < most; k++)
-				try_place(i, k);
 			continue;
-		}
-		// Many more candidates than pixels (a long view and a fine step): the
-		// first candidate of each free pixel is the one the walk above would
-		// place, so the pixels are walked instead of the candidates
-		for (int n = 0; n < W && placed < most; n++)
-		{
-			if (map.taken(n) || map.taken(n + TIME_FOOT))
-				continue;
-			const double k = ceil((left + duration * n / W) / s);
-			for (double kk = k - 1.; kk <= k + 1.; kk++)
-			{
-				const double q = (kk * s - left) / duration;
-				if (q > 0. && q < 1. && (int) (q * W) == n && try_place(i, kk))
-					break;
-			}
-		}
+		const int n = (int) (q * W);
+		if (n < TIME_FOOT || n + TIME_FOOT >= W)
+			continue;
+		sprintf_bottom_scale(buf, precision, (float) (k * s));
+		out.push_back(label(n + 121, buf));
 	}
 	return out;
+}
+
+// The first and the last row of a glyph cell that the characters of chars
+// ink; (h, -1) when none does
+static void ink_rows(const bitmap_font_t &font, const char *chars, int *top, int *bottom)
+{
+	*top = font.h;
+	*bottom = -1;
+	if (font.sheet == NULL || font.glyph_count < FONT_GLYPH_COUNT)
+		return;
+	for (const char *c = chars; *c; c++)
+	{
+		const int g = (uint8) *c - 32;
+		for (int y = 0; y < font.h; y++)
+			for (int x = 0; x < font.w; x++)
+				if (font.sheet[((size_t) g * font.h + y) * font.w + x] != 255)
+				{
+					*top = std::min(*top, y);
+					*bottom = std::max(*bottom, y);
+				}
+	}
+}
+
+int bottom_scale_tick_y()
+{
+	return SCRN_H - MARGIN_Y - 1;
+}
+
+int bottom_scale_label_y(const panel_control_t *controls, int count, bitmap_font_t font)
+{
+	const int tick_y = bottom_scale_tick_y(), under = tick_y + font.h;
+	int label_top, label_bottom, tick_top, tick_bottom;
+	ink_rows(font, "0123456789:'\"", &label_top, &label_bottom);
+	ink_rows(font, "|", &tick_top, &tick_bottom);
+	if (label_bottom < 0 || tick_bottom < 0)
+		return under;
+	// the top of the panel under the scale: the highest control (or control
+	// text) below the ticks that stands where a label may reach
+	const int x0 = 121 - 8 * font.w, x1 = SCRN_W - 60 + 8 * font.w;
+	int panel_top = INT_MAX;
+	for (int i = 0; controls && i < count; i++)
+	{
+		const panel_control_t &c = controls[i];
+		if (c.sprite && c.y > tick_y && c.x < x1 && c.x + c.w > x0)
+			panel_top = std::min(panel_top, c.y);
+		for (int j = 0; j < c.text_count && c.texts; j++)
+		{
+			const text_slot_t &t = c.texts[j];
+			if (t.font && t.text && t.text[0] && t.y > tick_y && t.x > x0 && t.x < x1)
+				panel_top = std::min(panel_top, t.y);
+		}
+	}
+	if (panel_top == INT_MAX)
+		return under;
+	// lifted as far as the panel needs, never onto the ticks' ink
+	const int highest = tick_y + tick_bottom + 1 - label_top;
+	return std::max(highest, std::min(under, panel_top - 1 - label_bottom));
 }
 
 //==== Drawing ====
@@ -315,11 +362,11 @@ void draw_right_scale(uint8 *fb, const image_state_t *image, bitmap_font_t font,
 
 void draw_bottom_scale(uint8 *fb, int cw, int cx, bitmap_font_t font, const panel_control_t &pps_knob)
 {
-	const int tick_y = SCRN_H - MARGIN_Y - 1;
+	const int tick_y = bottom_scale_tick_y(), label_y = bottom_scale_label_y(ctrl, ctrl ? PANEL_CONTROL_COUNT : 0, font);
 	for (auto &l : bottom_scale_labels(cw, cx, pps_knob.value))
 	{
 		tick_slot.draw(fb, font, 0, l.pos, tick_y, "|");
-		bottom_slot.draw(fb, font, 0, l.pos, tick_y + font.h, l.text);
+		bottom_slot.draw(fb, font, 0, l.pos, label_y, l.text);
 	}
 }
 

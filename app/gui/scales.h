@@ -8,8 +8,9 @@
 //	mouse_freq_time_pos(text[TEXT_STATUS].text, img.h, mouse_ax, mouse_ay, fmin, fmax, base, ctrl[CTRL_TIME_RES]);
 //
 // Each scale labels the edges of the visible part of the image, then fills in
-// round values from coarse steps to fine ones, keeping labels apart with an
-// occupancy map of the scale's pixels; the maps are sized from the window, so
+// round values: the frequency and note scales from coarse steps to fine ones,
+// keeping labels apart with an occupancy map of the scale's pixels, the time
+// scale with one even step; the maps are sized from the window, so
 // any window size is safe. The view is read from crop_x .. crop_h.
 // Main thread only (the scales keep their text slots and maps between calls).
 #pragma once
@@ -52,7 +53,15 @@ struct scale_label_t {
 };
 std::vector<scale_label_t> left_scale_labels(int image_h, float fmin, float fmax, float base, int font_h);
 std::vector<scale_label_t> right_scale_labels(int image_h, float fmin, float fmax, float base, int font_h);
+// The bottom scale: the two edge times, then the times of one round step for
+// the whole view (the finest whose labels stand 96 pixels apart), so the
+// labels are evenly spaced at every zoom
 std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps);
+int bottom_scale_tick_y();	// the top of the bottom scale's ticks
+// The top of the bottom scale's labels: one font height under the ticks, or
+// as much higher as keeps their ink clear of the panel's controls and texts
+// below (count controls), but never on the ticks' ink
+int bottom_scale_label_y(const panel_control_t *controls, int count, bitmap_font_t font);
 
 // The frequencies at the bottom and the top of the view of an image h rows high
 void view_frequency_range(int h, float fmin, float fmax, float base, float *low, float *high);

@@ -137,7 +137,6 @@ int load_file_isolated_thread(load_request_t *req)
 		wrfprintf(stderr, "load_file_isolated_thread(): the previous load of '%s' hasn't been taken in yet\n", req->path);
 		return -1;
 	}
-	ks_thread_set_priority_low();
 	xyi_t size = {0, 0};
 	float **image = NULL;
 	size_t samples = 0;
@@ -307,8 +306,12 @@ static int fill_request(sound_state_t *s, load_request_t *req, const char *path,
 	return 1;
 }
 
+// Only the loader's own thread runs low: a load run on the calling thread
+// (a command line, the main thread's "Open") must not slow that thread, nor
+// every thread it starts afterwards, which inherit its priority
 static void *load_thread_body(void *arg)
 {
+	ks_thread_set_priority_low();
 	load_file_isolated_thread((load_request_t *) arg);
 	return NULL;
 }

@@ -48,6 +48,8 @@ void scale_to_layer(float **dst, xyi_t dst_size, float **src, xyi_t src_size, xy
 // a line replayed from an archive or the history analyses with its own lines
 // alone, which record that option as a minimum pitch resolution of 0.
 int load_file_for_command(sound_state_t *s, const char *path, int import, int h_mode, int v_mode);
+// The loader's own thread runs at low priority; a load on the calling thread
+// leaves that thread's priority as it was.
 // Starts the loader of an "Open" of path as a thread; 1 when started, 0 when the
 // path resolves to nothing, -1 for an archive or while a load runs or waits
 int load_file_caller(sound_state_t *s, const char *path);

@@ -5,6 +5,7 @@
 #include "app/sound/limiter.h"
 #include "app/sound/sound_blocks.h"
 #include "app/spectral/bmsq_kernel.h"
+#include "support/general/threading.h"
 #include "support/general/wrappers.h"
 #include "support/libraries/platform_linux.h"
 #include "support/fileio/prefs.h"
@@ -109,9 +110,40 @@ void audio_load_prefs(pref_file_t *pf)
 	read_audio_prefs(pf, 1);
 }
 
+std::atomic<int> audio_thread_priority{AUDIO_PRIORITY_NONE};
+
+void audio_priority_hints()
+{
+	// SDL_SetHint's normal priority leaves a variable set in the environment in force
+	SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
+	SDL_SetHint(SDL_HINT_THREAD_PRIORITY_POLICY, "rr");
+}
+
+int audio_thread_raise()
+{
+	ks_thread_mark_time_critical();
+	int level = AUDIO_PRIORITY_NONE;
+	if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0)
+		level = AUDIO_PRIORITY_TIME_CRITICAL;
+	else if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) == 0)
+		level = AUDIO_PRIORITY_HIGH;
+	audio_thread_priority.store(level, std::memory_order_relaxed);
+	return level;
+}
+
+// Set on the audio thread at its first buffer; a reopened device has a new thread
+static thread_local int audio_thread_raised;
+
 // SDL's side of the callback: the buffer is float32 stereo, as opened
 static void sdl_audio_callback(void *userdata, Uint8 *stream, int len)
 {
+	// Once per thread, before anything else: the request may go through
+	// D-Bus to rtkit, the one system call of the thread's life that may wait
+	if (!audio_thread_raised)
+	{
+		audio_thread_raised = 1;
+		audio_thread_raise();
+	}
 	audio_buffers_pulled.fetch_add(1, std::memory_order_relaxed);
 	audio_callback((sound_state_t *) userdata, (float *) stream, len);
 }
@@ -199,6 +231,7 @@ int audio_open_output(sound_state_t *s, const char *const *order, int n)
 	want.callback = sdl_audio_callback;
 	want.userdata = s;
 
+	audio_priority_hints();	// read when SDL starts the device's thread
 	SDL_AudioDeviceID id = 0;
 	char dev_used[256] = "";
 	const char *driver = NULL;

@@ -28,6 +28,12 @@ extern int SOUND_BUFFERLEN;	// frames per callback buffer: the preference, then 
 // writes, anyone reads): a device that stopped pulling shows here.
 extern std::atomic<int64_t> audio_buffers_pulled;
 
+// What the audio thread was granted when it raised itself at its first buffer
+// (audio_thread_raise): AUDIO_PRIORITY_NONE before any buffer or when the
+// system refused both levels (audio thread writes, anyone reads)
+enum { AUDIO_PRIORITY_NONE = 0, AUDIO_PRIORITY_HIGH = 1, AUDIO_PRIORITY_TIME_CRITICAL = 2 };
+extern std::atomic<int> audio_thread_priority;
+
 enum {
 	AUDIO_RATE_MIN = 8000, AUDIO_RATE_MAX = 384000,		// Hz
 	AUDIO_BUFFER_MIN = 200, AUDIO_BUFFER_MAX = 32768,	// frames; SDL counts them in 16 bits
@@ -51,6 +57,16 @@ int init_sdl_audio(sound_state_t *s);
 // choice) until one starts and opens the preferred device. Same results.
 int audio_open_output(sound_state_t *s, const char *const *order, int n);
 void close_sdl_audio(sound_state_t *s);	// stops the callback and closes the device; s->device = -1
+
+// On the calling thread: the highest priority SDL can get from the system
+// (real-time where the hints set at opening allow it, through rtkit where
+// that runs, else a high one), and the mark that keeps
+// ks_thread_set_priority_low from ever lowering it. Returns the level granted
+// and stores it in audio_thread_priority. The callback calls it once per thread.
+int audio_thread_raise();
+// The SDL hints the output is opened with: the audio thread's time-critical
+// priority may be real-time, unless the environment says otherwise
+void audio_priority_hints();
 
 // One line for each of frequency, format, channels, buffer frames, callback and
 // user data that the device granted differently from the request (the buffer

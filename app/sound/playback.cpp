@@ -106,6 +106,12 @@ int stream_sound(sound_state_t *s, float *out, int frames)
 	return 1;
 }
 
+int buffer_silent(const float *buf, int bytes)
+{
+	// every value the same bits as the first, which is a zero
+	return buf && bytes >= (int) sizeof(float) && buf[0] == 0.f && memcmp(buf, buf + 1, (size_t) bytes - sizeof(float)) == 0;
+}
+
 void audio_callback(sound_state_t *s, float *stream, int bytes)
 {
 	if (stream == NULL || bytes <= 0)
@@ -118,7 +124,10 @@ void audio_callback(sound_state_t *s, float *stream, int bytes)
 	const int timed = callback_load.on.load(std::memory_order_relaxed) && s->paused.load(std::memory_order_relaxed) == 0;
 	double t0 = timed ? get_time_hr() : 0.;
 	stream_sound(s, stream, frames);
-	smooth_limiter(stream, 2, frames, &out_limiter, SOUND_SAMPLERATE);
+	// silence with no peak held passes the limiter unchanged: a paused
+	// document's buffers then cost the clearing and one comparison
+	if (!(out_limiter.peak <= out_limiter.threshold) || !buffer_silent(stream, bytes))
+		smooth_limiter(stream, 2, frames, &out_limiter, SOUND_SAMPLERATE);
 	live_output_ring_push(stream, frames);	// what the listener hears, when it is being recorded
 	if (timed && SOUND_SAMPLERATE > 0)
 	{

@@ -49,8 +49,11 @@ extern limiter_state_t out_limiter;	// the output limiter; limiter_load_prefs() 
 int stream_sound(sound_state_t *s, float *out, int frames);
 
 // The audio device's callback: zeroes bytes of float32 stereo, stream_sound,
-// then the output limiter and the live recording
+// then the output limiter (skipped for a silent buffer while it holds no
+// peak: it would change nothing) and the live recording
 void audio_callback(sound_state_t *s, float *stream, int bytes);
+// 1 when the bytes of buf are all zeros (0.f or all -0.f), without a loop of our own
+int buffer_silent(const float *buf, int bytes);
 
 // How long the callback takes against the time its buffer lasts, measured
 // over the buffers that play while `on` is set (the program sets it from MIRAVOLANTEX_PRINT_CALLBACK_LOAD

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <sched.h>
+#include <sys/syscall.h>
 
 int ks_thread_create(ks_thread_t *t, void *(*body)(void *), void *arg)
 {
@@ -39,9 +40,30 @@ int ks_thread_join_and_null(ks_thread_t *t)
 	return (int) (intptr_t) ret;
 }
 
+// Set by the thread itself; no other thread reads it
+static thread_local int time_critical_thread;
+
+void ks_thread_mark_time_critical()
+{
+	time_critical_thread = 1;
+}
+
+int ks_thread_is_time_critical()
+{
+	// Linux numbers the main thread with the process's own id
+	return time_critical_thread || (pid_t) syscall(SYS_gettid) == getpid();
+}
+
 int ks_thread_set_priority_low()
 {
-	return nice(39);
+	// nice() sets the calling thread's value on Linux, and threads started
+	// from it inherit it: the main thread lowered would slow the window and
+	// every audio thread it opens afterwards
+	if (ks_thread_is_time_critical())
+		return -1;
+	errno = 0;
+	int r = nice(39);
+	return r == -1 && errno != 0 ? -1 : r;
 }
 
 int ks_sem_init(ks_sem_t *s, int value) { return sem_init(s, 0, (unsigned) value); }

@@ -20,7 +20,15 @@ int ks_thread_create(ks_thread_t *t, void *(*body)(void *), void *arg);	// *t = 
 int ks_thread_create_detached(void *(*body)(void *), void *arg);
 int ks_thread_detach(ks_thread_t t);
 int ks_thread_join_and_null(ks_thread_t *t);	// the thread's result cut to an int; 0 at once for no thread
-int ks_thread_set_priority_low();		// called by a background worker at its start
+// Called by a background worker at its start: the calling thread's nice value
+// becomes the lowest priority (19). Refused, returning -1 with nothing changed,
+// on the process's main thread and on a thread marked time-critical, which a
+// worker body run in place (a load done at once) must not slow down.
+int ks_thread_set_priority_low();
+// Marks the calling thread as one that must keep up (the audio callback's):
+// ks_thread_set_priority_low refuses it from then on
+void ks_thread_mark_time_critical();
+int ks_thread_is_time_critical();	// 1 on a thread marked so, and on the main thread
 
 // Semaphores and mutexes: the POSIX results (0 for success)
 int ks_sem_init(ks_sem_t *s, int value);

@@ -20,7 +20,57 @@
 #include "support/graphics/drawing_dispatch.h"
 #include "support/libraries/opencl_context.h"
 
+#include <SDL2/SDL.h>
+#include <atomic>
+
 static int loop_init, exit_flag;
+
+// The wake event's type, registered by the first caller; 0 until then
+static std::atomic<Uint32> wake_type{0};
+// A wake queued and not yet taken by a wait: set by main_loop_wake, cleared by main_loop_wait
+static std::atomic<int> wake_queued{0};
+
+static Uint32 wake_event_type()
+{
+	Uint32 t = wake_type.load();
+	if (t == 0)
+	{
+		Uint32 got = SDL_RegisterEvents(1);
+		if (got == (Uint32) -1)
+			return 0;
+		// two first callers at once: the first registration stands
+		Uint32 expected = 0;
+		t = wake_type.compare_exchange_strong(expected, got) ? got : expected;
+	}
+	return t;
+}
+
+int main_loop_is_wake_event(const SDL_Event *e)
+{
+	return e && wake_type.load() != 0 && e->type == wake_type.load();
+}
+
+void main_loop_wake()
+{
+	if (SDL_WasInit(SDL_INIT_EVENTS) == 0 || wake_queued.exchange(1))
+		return;
+	SDL_Event e;
+	SDL_zero(e);
+	e.type = wake_event_type();
+	if (e.type == 0 || SDL_PushEvent(&e) != 1)
+		wake_queued = 0;
+}
+
+int main_loop_wait(int timeout_ms)
+{
+	if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+		return 0;
+	wake_event_type();	// registered here, on the main thread, before any worker needs it
+	int got = timeout_ms > 0 ? SDL_WaitEventTimeout(NULL, timeout_ms) : SDL_PollEvent(NULL);
+	// a wake taken from here on is a new one, queued again
+	wake_queued = 0;
+	return got ? 1 : 0;
+}
 
 static void main_loop_start(main_loop_params_t p)
 {

@@ -26,6 +26,19 @@ struct main_loop_params_t
 // finished. Does not shut SDL down. Returns at once once a quit request came.
 void ks_sdl_standard_main_loop(main_loop_params_t p);
 
+// Waiting between frames instead of polling: the loop sleeps in the event
+// queue until an event comes, another thread calls main_loop_wake, or
+// timeout_ms passes. Returns 1 when an event is waiting (it stays queued for
+// the next frame's input), 0 at the time-out. timeout_ms <= 0 only looks.
+// Main thread only; needs SDL's event subsystem (0 at once without it).
+int main_loop_wait(int timeout_ms);
+// Any thread: ends a main_loop_wait at once, or the next one to begin, with an
+// event of its own (SDL_RegisterEvents) that the loop's input takes and drops.
+// A wake already waiting to be taken is not queued twice.
+void main_loop_wake();
+// Whether e is that event
+int main_loop_is_wake_event(const union SDL_Event *e);
+
 // A window function without pointers (window_manager.h) for the draw queue's
 // OpenCL/OpenGL interplay: checkboxes for the three synchronisation flags of
 // fb->cl (libraries/opencl_context.h), the frame rate ("%.1f FPS") from the

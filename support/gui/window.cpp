@@ -126,6 +126,40 @@ int sdl_is_window_maximised(SDL_Window *window)
 	return (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
 }
 
+sdl_window_border_t sdl_get_window_border(SDL_Window *window)
+{
+	sdl_window_border_t b = {0, 0, 0, 0};
+	if (window == NULL)
+	{
+		wrfprintf(stderr, "sdl_get_window_border(): no window\n");
+		return b;
+	}
+	if (SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right))
+	{
+		// SDL may have set some of the sizes before it failed
+		wrfprintf(stderr, "SDL_GetWindowBordersSize failed: %s\n", SDL_GetError());
+		b = sdl_window_border_t{0, 0, 0, 0};
+	}
+	return b;
+}
+
+recti_t sdl_window_rect_in_area(recti_t area, sdl_window_border_t border)
+{
+	recti_t r = {xyi(area.p0.x + border.left, area.p0.y + border.top), xyi(area.p1.x - border.right, area.p1.y - border.bottom)};
+	// borders wider than the area (or a bad area) still leave a window to draw in
+	if (r.p1.x < r.p0.x)
+		r.p1.x = r.p0.x;
+	if (r.p1.y < r.p0.y)
+		r.p1.y = r.p0.y;
+	// 8 pixels of margin on the left and the right, 16 above and below and 14
+	// more in height, centred in what the border leaves
+	const xyi_t room = xyi(r.p1.x - r.p0.x + 1, r.p1.y - r.p0.y + 1);
+	const xyi_t dim = xyi(room.x > 17 ? room.x - 16 : 1, room.y > 47 ? room.y - 46 : 1);
+	r.p0 = xyi(r.p0.x + (room.x - dim.x) / 2, r.p0.y + (room.y - dim.y) / 2);
+	r.p1 = xyi(r.p0.x + dim.x - 1, r.p0.y + dim.y - 1);
+	return r;
+}
+
 int sdl_get_window_hz(SDL_Window *window)
 {
 	SDL_DisplayMode mode;
@@ -167,6 +201,8 @@ static void make_texture()
 		wrfprintf(stderr, "SDL_CreateTexture failed: %s\n", SDL_GetError());
 }
 
+static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t window_flags);
+
 void sdl_graphics_init_autosize(const char *title, uint32_t window_flags, int display)
 {
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO))
@@ -175,15 +211,29 @@ void sdl_graphics_init_autosize(const char *title, uint32_t window_flags, int di
 		return;
 	}
 	recti_t u = sdl_get_display_usable_rect(display);
-	xyi_t dim = xyi(u.p1.x - u.p0.x + 1 - 16, u.p1.y - u.p0.y + 1 - 46);
-	if (dim.x < 1 || dim.y < 1)
+	// the border is not known before the window is shown; a window manager
+	// that draws one places and maximises the window itself. Without one the
+	// window stays where it is made: it is made there, never off the screen first
+	recti_t r = sdl_window_rect_in_area(u, sdl_window_border_t{0, 0, 0, 0});
+	xyi_t pos = r.p0, dim = xyi(r.p1.x - r.p0.x + 1, r.p1.y - r.p0.y + 1);
+	if (u.p1.x <= u.p0.x || u.p1.y <= u.p0.y)
+	{
+		pos = xyi(SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 		dim = xyi(640, 480);	// no usable area reported
-	sdl_graphics_init_full(title, dim, 0, window_flags);
+	}
+	init_window_at(title, pos, dim, window_flags);
 }
 
 void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t window_flags)
 {
 	(void) mode_arg;
+	init_window_at(title, xyi(SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED), dim, window_flags);
+}
+
+// The window made at pos with its size dim, where it is first shown: a window
+// made elsewhere and moved would be seen in both places
+static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t window_flags)
+{
 	if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO))
 	{
 		wrfprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
@@ -204,7 +254,13 @@ void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t
 	if (maxdim.y < dim.y) maxdim.y = dim.y;
 	fb->maxdim = maxdim;
 
-	fb->window = SDL_CreateWindow(title, -100 - maxdim.x, SDL_WINDOWPOS_UNDEFINED, maxdim.x, maxdim.y, window_flags);
+	// The renderer SDL takes first draws with OpenGL, and SDL makes the window
+	// anew for it when it was made without: a window replaced at once is seen
+	// twice, and whoever looks for it may find the one that goes. A driver
+	// without OpenGL (the dummy one) gets the plain window.
+	fb->window = SDL_CreateWindow(title, pos.x, pos.y, dim.x, dim.y, window_flags | SDL_WINDOW_OPENGL);
+	if (fb->window == NULL)
+		fb->window = SDL_CreateWindow(title, pos.x, pos.y, dim.x, dim.y, window_flags);
 	if (fb->window == NULL)
 	{
 		wrfprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
@@ -221,8 +277,6 @@ void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t
 	fb->r = make_raster(NULL, maxdim, maxdim, mode);
 	fb->r.use_frgb = mode == IMAGE_USE_FRGB;
 
-	SDL_SetWindowSize(fb->window, dim.x, dim.y);
-	SDL_SetWindowPosition(fb->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 	int w = dim.x, h = dim.y;
 	SDL_GetWindowSize(fb->window, &w, &h);
 	enlarge_framebuffer(xyi(w, h));
@@ -324,6 +378,36 @@ void sdl_flip_fb_srgb(const srgb_t *image)
 			srgb_change_order(&image[(size_t) y * fb->w], (srgb_t *) ((char *) fb->r.srgb + (size_t) y * fb->srgb_pitch), fb->w, fb->srgb_order);
 		unlock_and_present();
 	}
+	screen_blank();
+}
+
+void sdl_flip_fb_srgb_rects(const srgb_t *image, const recti_t *rects, int n)
+{
+	if (fb->texture == NULL || fb->renderer == NULL || fb->w <= 0 || fb->h <= 0)
+	{
+		screen_blank();
+		return;
+	}
+	// The texture keeps what was presented before: only the rectangles are
+	// converted and uploaded, each through a lock of its own
+	for (int i = 0; i < n; i++)
+	{
+		int x0 = rects[i].p0.x < 0 ? 0 : rects[i].p0.x, y0 = rects[i].p0.y < 0 ? 0 : rects[i].p0.y;
+		int x1 = rects[i].p1.x >= fb->w ? fb->w - 1 : rects[i].p1.x, y1 = rects[i].p1.y >= fb->h ? fb->h - 1 : rects[i].p1.y;
+		if (x1 < x0 || y1 < y0)
+			continue;
+		SDL_Rect r = make_sdl_rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+		void *pixels;
+		int pitch;
+		if (SDL_LockTexture(fb->texture, &r, &pixels, &pitch))
+			continue;
+		for (int y = 0; y < r.h; y++)
+			srgb_change_order(&image[(size_t) (y0 + y) * fb->w + x0], (srgb_t *) ((char *) pixels + (size_t) y * pitch), r.w, fb->srgb_order);
+		SDL_UnlockTexture(fb->texture);
+	}
+	SDL_RenderClear(fb->renderer);
+	SDL_RenderCopy(fb->renderer, fb->texture, NULL, NULL);
+	SDL_RenderPresent(fb->renderer);
 	screen_blank();
 }
 

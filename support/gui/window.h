@@ -21,11 +21,18 @@
 
 struct zoom_t;
 
+// The window made where it stays, in the usable area of display (the screen
+// less the panels a desktop keeps), at sdl_window_rect_in_area: it is never
+// shown anywhere else first
 void sdl_graphics_init_autosize(const char *title, uint32_t window_flags, int display);
-void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t window_flags);
+void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t window_flags);	// dim, centred
 int sdl_handle_window_resize(zoom_t *zc);	// 1 when the size changed
 void sdl_flip_fb();
 void sdl_flip_fb_srgb(const srgb_t *image);	// image of the window's size
+// The same image shown again where only the n rectangles (inclusive corners,
+// window pixels, clipped to it) changed since the last flip of either kind:
+// only they are converted and uploaded into the texture, which keeps the rest
+void sdl_flip_fb_srgb_rects(const srgb_t *image, const recti_t *rects, int n);
 int sdl_toggle_borderless_fullscreen();		// the new fullscreen flag
 void sdl_quit_actions();
 
@@ -41,6 +48,18 @@ xyi_t sdl_screen_max_window_size();
 int sdl_find_point_within_display(xyi_t p);	// -1 when none
 int sdl_get_window_cur_display();		// display sharing the largest area with fb's window
 int sdl_is_window_maximised(SDL_Window *window);
+// Sizes in pixels of the decorations the window manager draws around the window
+struct sdl_window_border_t
+{
+	int top, left, bottom, right;
+};
+// The window's border sizes (SDL_GetWindowBordersSize); all 0, with SDL's
+// reason on stderr, for no window or a video driver that can't tell
+sdl_window_border_t sdl_get_window_border(SDL_Window *window);
+// The inside of the autosized window in area (a display's usable area) with
+// its border around it: what the border leaves, less 16 pixels in width and
+// 46 in height, centred in it; at least 1 x 1 pixel
+recti_t sdl_window_rect_in_area(recti_t area, sdl_window_border_t border);
 int sdl_get_window_hz(SDL_Window *window);	// 0 when unknown
 // Waits until about one refresh period after start_ms; returns the ms waited (negative: late)
 int sdl_vsync_sleep(SDL_Window *window, uint32_t start_ms);

@@ -1,11 +1,17 @@
 // file_flow_test.cpp: the frame loop's opening of files on a real document:
 // the command line's file on the second frame, paths a command line can't
-// carry, "r" with nothing to reopen, the question before closing a document
+// carry, what a new document's open says, an open that leaves the calling
+// thread at its priority, "r" with nothing to reopen, the question before closing a document
 // and the cancelled file dialog.
 #include "../app_fixture.h"
 #include "app/gui/file_flow.h"
 #include "app/io/command_path.h"
 #include "app/io/command_flags.h"
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <functional>
 #include <algorithm>
 #include <cstdlib>
 
@@ -135,6 +141,24 @@ TEST(FileFlow, CommandPathProblems)
 		EXPECT_EQ(command_path_problem("Open", c.path.c_str(), c.tail) == NULL, c.ok) << c.name;
 }
 
+// What the open of a new document says on standard output: the file's path,
+// or that an image is made when there is no file
+TEST(FileFlow, NewDocumentSaysWhatItOpens)
+{
+	FlowDoc d;
+	struct { const char *name; std::string path, said; } cases[] = {
+		{"a file", d.tone, "Opening file : " + d.tone + "\n"},
+		{"no file", "", "Creating new image\n"},
+	};
+	for (auto &c : cases)
+	{
+		testing::internal::CaptureStdout();
+		file_flow_new_document(&d.s, c.path.c_str());
+		fflush(stdout);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said) << c.name;
+	}
+}
+
 TEST(FileFlow, ReopenWithNothingToReopen)
 {
 	// "r" before any file: nothing is closed, the history stays whole
@@ -251,4 +275,39 @@ TEST(FileFlow, CancelledDialogKeepsThePathAndResumesPlayback)
 	EXPECT_EQ(cmd_flags.native_open_req, 0);
 	EXPECT_EQ(d.opens_of(d.tone), 0);
 	d.s.paused = 1;
+}
+
+// The nice value of the calling thread: field 19 of its stat line, counted
+// after the command name in parentheses (which may hold spaces)
+static int thread_nice()
+{
+	std::ifstream f("/proc/self/task/" + std::to_string((long) syscall(SYS_gettid)) + "/stat");
+	std::string line;
+	std::getline(f, line);
+	std::istringstream rest(line.substr(line.rfind(')') + 2));
+	std::string field;
+	for (int i = 3; i <= 19 && rest >> field; i++)
+		;
+	return atoi(field.c_str());
+}
+
+// A file opened the way the command line's is, or by an "Open" line run on
+// this thread, leaves the thread at its priority: the frame loop and the
+// threads it starts later would inherit the lowest one
+TEST(FileFlow, OpenKeepsTheCallersPriority)
+{
+	struct { const char *name; std::function<void(FlowDoc &)> open; } cases[] = {
+		{"the command line's open", [](FlowDoc &d) { EXPECT_EQ(file_flow_open(&d.s, d.tone.c_str()), 1); }},
+		{"an \"Open\" line run here", [](FlowDoc &d) { d.run("Open \"" + d.tone + "\""); }},
+	};
+	for (auto &c : cases)
+	{
+		FlowDoc d;
+		const int before = thread_nice();
+		ASSERT_LT(before, 19) << "the test must start above the lowest priority";
+		c.open(d);
+		loaded_file_reception(&d.s);
+		EXPECT_NE(d.img.composite, nullptr) << c.name << ": the file was taken in";
+		EXPECT_EQ(thread_nice(), before) << c.name;
+	}
 }

@@ -1,7 +1,8 @@
 // frame_loop_test.cpp: the frame loop without a display: the quit paths (the
 // window's close request from the event queue, and the Quit button, which
 // acts only on a release over it after a press that began over it), clicks
-// that come faster than frames, and the in-window menu after Escape.
+// that come faster than frames, the in-window menu after Escape, and the
+// pixel GUI's layout offered every frame.
 #include "app/gui/frame_loop.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/key_flags.h"
@@ -13,9 +14,11 @@
 #include "headless_screen.h"
 #include "menu_fixture.h"
 #include "support/gui/invisible_button.h"
+#include "support/gui/layout.h"
 #include "support/gui/mouse.h"
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <new>
 
 TEST(FrameLoop, CloseRequestSetsQuit)
@@ -310,4 +313,24 @@ TEST(FrameLoop, AKeyClosesTheMenuForGood)
 		b.frames(4);
 		EXPECT_EQ(menu_opened, -1) << c.name << ": a click outside closes it";
 	}
+}
+
+// Every frame lays the pixel GUI out in the toolkit's layouts: the layout
+// "Master interface" is offered to the layout registry by the frame's work,
+// with no document as with one, and none is offered without the frame
+TEST(FrameLoop, EveryFrameLaysOutTheMasterInterface)
+{
+	auto offered = [] {
+		for (int i = 0; i < layout_reg.count; i++)
+			if (strcmp(layout_reg.entries[i].name, "Master interface") == 0)
+				return true;
+		return false;
+	};
+	Loop loop;
+	loop.frame([&] { frame_work(&loop.f, NULL); });	// a layout is parsed the first time, then offered
+	gui_layout_registry_reset();
+	EXPECT_FALSE(offered());
+	loop.frame([&] { frame_work(&loop.f, NULL); });
+	EXPECT_TRUE(offered()) << layout_reg.count << " layouts offered";
+	gui_layout_registry_reset();
 }

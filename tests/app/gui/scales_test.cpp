@@ -1,10 +1,14 @@
 // scales_test.cpp: the label texts, where the frequency, note and time scales
 // put their labels at a few zooms on linear and logarithmic axes, windows
-// larger than any fixed map, and the pointer readout.
+// larger than any fixed map, the time labels clear of the panel and evenly
+// spaced, and the pointer readout.
 #include "panel_fixture.h"
 #include "app/graphics/image_view.h"
 #include "app/gui/scales.h"
 #include "app/io/units.h"
+#include "app/gui/key_flags.h"
+#include <cstring>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 
@@ -288,4 +292,98 @@ TEST(Scales, PointerReadout)
 		mouse_freq_time_pos(buf, 100, o.mx, o.my, 20.f, 20480.f, 2.f, pps);
 		EXPECT_STREQ(buf, "untouched") << o.mx << "," << o.my;
 	}
+}
+
+// The box a text slot inks, found by drawing it on a blank screen
+struct InkBox {
+	int x0, y0, x1, y1;	// x1, y1 past the last inked pixel; x1 <= x0 when nothing is inked
+	bool meets(int bx0, int by0, int bx1, int by1) const { return x0 < bx1 && bx0 < x1 && y0 < by1 && by0 < y1; }
+};
+static InkBox ink_of(PanelScreen &screen, bitmap_font_t *font, int x, int y, const std::string &s)
+{
+	std::fill(screen.pixels.begin(), screen.pixels.end(), 255);
+	std::vector<char> text(TEXT_SLOT_LEN, 0), drawn(TEXT_SLOT_LEN, 0);
+	snprintf(text.data(), text.size(), "%s", s.c_str());
+	text_slot_t slot = {font, x, y, text.data(), drawn.data(), 0, 0, 0, 0};
+	blit_text(&slot, screen.pixels.data(), 0, 0, 0);
+	InkBox b = {SCRN_W, SCRN_H, 0, 0};
+	const int w = text_width(s.c_str(), *font);
+	for (int yy = std::max(0, y - 4); yy < std::min(SCRN_H, y + 2 * font->h); yy++)
+		for (int xx = std::max(0, x - w - 8); xx < std::min(SCRN_W, x + w + 8); xx++)
+			if (screen.pixels[((size_t) yy * SCRN_W + xx) * 4] != 255)
+			{
+				b.x0 = std::min(b.x0, xx), b.y0 = std::min(b.y0, yy);
+				b.x1 = std::max(b.x1, xx + 1), b.y1 = std::max(b.y1, yy + 1);
+			}
+	return b;
+}
+
+// The time labels under the image, with the program's own panel and font:
+// their ink stays off every control of the panel (the Play button's box rose
+// over "1'20"" of a 3-minute sound in a 1600-pixel window), and the labels
+// of one view are one step apart (a 3-minute sound had 10 s steps, then a
+// jump from 2'10" to 2'30")
+TEST(Scales, TimeLabelsClearOfThePanelAndEvenlySpaced)
+{
+	bitmap_font_t font12{}, font24{};
+	int saved_lossless = key.panel_lossless_shown, saved_several = key.several_layers;
+	ASSERT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
+	font_load(&font12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
+	font_load(&font24, "gfx/font/font24.png", "gfx/font/font24_limits.png", -11);
+	ctrl = control_text_init(&text, &font12, &font24);
+	ASSERT_EQ(font12.glyph_count, FONT_GLYPH_COUNT);
+	struct { const char *name; int W, H, lossless; } layouts[] = {
+		{"normal", 1000, 800, 0}, {"wide", 1600, 900, 0}, {"lossless", 1600, 900, 1}, {"narrow", 700, 600, 0},
+	};
+	struct { const char *name; int crop_x, crop_w; float pps; } views[] = {
+		{"3 minutes", 0, 18000, 100.f}, {"10 minutes", 0, 60000, 100.f}, {"10 s", 0, 1001, 100.f},
+		{"an hour", 0, 360001, 100.f}, {"2.5 s from 37.3 s", 3730, 251, 100.f}, {"80 ms", 50, 9, 100.f},
+		{"a long view at the lowest resolution", 1000, 16000000, 0.01f}, {"a day at 2400 px/s", 0, 207360000, 2400.f},
+	};
+	for (auto &l : layouts)
+		for (auto &v : views)
+		{
+			const std::string name = std::string(l.name) + ", " + v.name;
+			PanelScreen screen(l.W, l.H);
+			key.panel_lossless_shown = l.lossless;
+			key.several_layers = 1;
+			after_res_change(ctrl, text, NULL);
+			auto labels = bottom_scale_labels(v.crop_w, v.crop_x, v.pps);
+			const int y = bottom_scale_label_y(ctrl, PANEL_CONTROL_COUNT, font12);
+			const InkBox tick = ink_of(screen, &font12, 500, bottom_scale_tick_y(), "|");
+			for (auto &lab : labels)
+			{
+				const InkBox b = ink_of(screen, &font12, lab.pos, y, lab.text);
+				ASSERT_LT(b.x0, b.x1) << name << ": " << lab.text;
+				EXPECT_GE(b.y0, tick.y1) << name << ": " << lab.text << " under its tick";
+				for (int i = 0; i < PANEL_CONTROL_COUNT; i++)
+				{
+					const panel_control_t &c = ctrl[i];
+					if (c.sprite && c.x > -500)
+					{
+						EXPECT_FALSE(b.meets(c.x, c.y, c.x + c.w, c.y + c.h)) << name << ": \"" << lab.text << "\" (" << b.x0 << "-"
+							<< b.x1 << ", " << b.y0 << "-" << b.y1 << ") on control " << i << " at (" << c.x << ", " << c.y << ")";
+					}
+				}
+			}
+			// the edge labels first, then the grid
+			if (l.W >= 1000 && strcmp(v.name, "a long view at the lowest resolution") != 0)
+			{
+				ASSERT_GE(labels.size(), 5u) << name;
+			}
+			for (size_t i = 4; i < labels.size(); i++)
+			{
+				const double step = label_seconds(labels[3].text) - label_seconds(labels[2].text);
+				EXPECT_NEAR(label_seconds(labels[i].text) - label_seconds(labels[i - 1].text), step, 0.0005)
+					<< name << ": " << labels[i - 1].text << " to " << labels[i].text << ", after " << labels[2].text << " to " << labels[3].text;
+			}
+		}
+	control_text_free(ctrl, text);
+	ctrl = NULL;
+	text = NULL;
+	font_free(&font12);
+	font_free(&font24);
+	key.panel_lossless_shown = saved_lossless;
+	key.several_layers = saved_several;
+	EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
 }

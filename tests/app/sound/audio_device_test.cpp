@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include "support/general/threading.h"
 
 namespace {
 
@@ -359,4 +363,28 @@ TEST_F(AudioFixture, DiskCapturesWhatIsPlayed)
 	EXPECT_LE(frames - first, (size_t) pulled * buf) << "from the signal on, every buffer came from the callback";
 }
 
+}
+
+// The audio thread raises itself at its first buffer to what the system
+// grants, which a thread of the test is granted likewise, and from then on
+// no call to lower a worker's priority can touch it
+TEST_F(AudioFixture, AudioThreadRunsAtTheHighestPriorityGranted)
+{
+	audio_thread_priority = AUDIO_PRIORITY_NONE;
+	sound_init(&s, &img);
+	ASSERT_GT(s.device, 0);
+	EXPECT_STREQ(SDL_GetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL), getenv("SDL_THREAD_FORCE_REALTIME_TIME_CRITICAL") ? getenv("SDL_THREAD_FORCE_REALTIME_TIME_CRITICAL") : "1");
+	wait_for_buffers(2);
+
+	struct probe_t { int level, low, nice_before, nice_after; } p = {};
+	std::thread t([&] {
+		p.nice_before = getpriority(PRIO_PROCESS, (id_t) syscall(SYS_gettid));
+		p.level = audio_thread_raise();
+		p.low = ks_thread_set_priority_low();
+		p.nice_after = getpriority(PRIO_PROCESS, (id_t) syscall(SYS_gettid));
+	});
+	t.join();
+	EXPECT_EQ(audio_thread_priority.load(), p.level) << "the callback's thread got what a thread of ours gets";
+	EXPECT_EQ(p.low, -1) << "a raised audio thread is never lowered";
+	EXPECT_LE(p.nice_after, p.nice_before);
 }

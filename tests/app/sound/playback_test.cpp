@@ -4,6 +4,7 @@
 #include "app/sound/sound_blocks.h"
 #include "app/io/live_recording.h"
 #include "app/sound/sound_flags.h"
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -180,4 +181,25 @@ TEST_F(PlayFixture, StreamSoundAddsTheChosenWay)
 	EXPECT_EQ(stream_sound(&s, out.data(), 4), 0) << "the block table is being changed";
 	ks_mutex_unlock(&s.stream_mutex);
 	EXPECT_EQ(out[0], 0.f);
+}
+
+// What the callback takes for silence, which the limiter would leave as it is
+TEST(PlaybackSilence, SilentBufferIsAllZeros)
+{
+	const float nan = std::nanf("");
+	struct { const char *name; std::vector<float> v; int silent; } cases[] = {
+		{"zeros", {0.f, 0.f, 0.f, 0.f}, 1},
+		{"negative zeros", {-0.f, -0.f, -0.f, -0.f}, 1},
+		{"one zero", {0.f}, 1},
+		{"a sample at the end", {0.f, 0.f, 0.f, 1e-30f}, 0},
+		{"a sample at the start", {0.5f, 0.f, 0.f, 0.f}, 0},
+		{"a NaN", {0.f, nan, 0.f, 0.f}, 0},
+		{"a constant that is no zero", {0.25f, 0.25f, 0.25f, 0.25f}, 0},
+		{"zeros of both signs", {0.f, -0.f, 0.f, 0.f}, 0},
+	};
+	for (auto &c : cases)
+		EXPECT_EQ(buffer_silent(c.v.data(), (int) (c.v.size() * sizeof(float))), c.silent) << c.name;
+	EXPECT_EQ(buffer_silent(NULL, 16), 0);
+	float z = 0.f;
+	EXPECT_EQ(buffer_silent(&z, 0), 0) << "no bytes";
 }

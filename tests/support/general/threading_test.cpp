@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <unistd.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
 #include "support/general/threading.h"
 
 static void *return_arg(void *arg) { return arg; }
@@ -186,4 +189,47 @@ TEST(Threading, QueueStreamsInOrder)
 		ASSERT_EQ((intptr_t) thread_queue_consume(&q, 1), i);
 	ks_thread_join_and_null(&t);
 	thread_queue_term(&q);
+}
+
+// Only a worker lowers itself: the main thread and a thread marked
+// time-critical (the audio callback's) keep their priority
+TEST(Threading, LowPriorityOnlyForWorkers)
+{
+	struct result_t { int r, before, after; };
+	auto probe = [](bool mark) {
+		if (mark)
+			ks_thread_mark_time_critical();
+		result_t res;
+		res.before = getpriority(PRIO_PROCESS, (id_t) syscall(SYS_gettid));
+		res.r = ks_thread_set_priority_low();
+		res.after = getpriority(PRIO_PROCESS, (id_t) syscall(SYS_gettid));
+		return res;
+	};
+	result_t main_thread = probe(false);
+	EXPECT_EQ(main_thread.r, -1) << "the main thread";
+	EXPECT_EQ(main_thread.after, main_thread.before) << "the main thread";
+	EXPECT_EQ(ks_thread_is_time_critical(), 1) << "the main thread";
+
+	struct { const char *name; bool mark; int lowered; } cases[] = {
+		{"a worker", false, 1},
+		{"a time-critical thread", true, 0},
+	};
+	for (auto &c : cases)
+	{
+		result_t res = {};
+		int critical = -1;
+		std::thread t([&] { res = probe(c.mark); critical = ks_thread_is_time_critical(); });
+		t.join();
+		EXPECT_EQ(critical, c.mark ? 1 : 0) << c.name;
+		if (c.lowered)
+		{
+			EXPECT_EQ(res.r, 19) << c.name;
+			EXPECT_EQ(res.after, 19) << c.name;
+		}
+		else
+		{
+			EXPECT_EQ(res.r, -1) << c.name;
+			EXPECT_EQ(res.after, res.before) << c.name;
+		}
+	}
 }

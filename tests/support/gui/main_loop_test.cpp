@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <SDL2/SDL.h>
 #include "support/gui/main_loop.h"
 #include "support/gui/window.h"
 #include "support/gui/window_manager.h"
@@ -92,4 +94,37 @@ TEST_F(InteropOptions, TestPatternWalksANineFrameCycle)
 	for (int i = 1; i < 9; i++)
 		EXPECT_FALSE(same(i - 1, i)) << "frame " << i << " moved the square";
 	EXPECT_TRUE(same(0, 9)) << "back at the first cell after 9 frames";
+}
+
+// Between frames the loop sleeps in the event queue: a wake from another
+// thread ends the sleep with one event of its own, however often it was
+// asked for, and with nothing queued a look finds nothing
+TEST(MainLoop, WakeFromAnotherThreadEndsTheWait)
+{
+	ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+	SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+	EXPECT_EQ(main_loop_wait(0), 0) << "nothing queued";
+
+	std::thread t([] {
+		main_loop_wake();
+		main_loop_wake();	// not queued twice
+	});
+	// far longer than any run takes, so that only a lost wake fails here
+	EXPECT_EQ(main_loop_wait(60000), 1);
+	t.join();
+	SDL_Event e;
+	int wakes = 0, others = 0;
+	while (SDL_PollEvent(&e))
+		(main_loop_is_wake_event(&e) ? wakes : others)++;
+	EXPECT_EQ(wakes, 1);
+	EXPECT_EQ(others, 0);
+	SDL_Event quit{};
+	quit.type = SDL_QUIT;
+	EXPECT_EQ(main_loop_is_wake_event(&quit), 0);
+
+	// once taken, a new wake is queued again
+	main_loop_wake();
+	EXPECT_EQ(main_loop_wait(60000), 1);
+	SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+	SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

@@ -126,3 +126,70 @@ TEST_F(WindowFixture, OpenGLContextFailsCleanly)
 	err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(err.rfind("OpenGL context could not be created.", 0), 0u) << err;
 }
+
+// The border sizes: the dummy driver has no window manager, so SDL either
+// gives sizes (none negative) or fails, and then every size is 0 and SDL's
+// reason is said in one line
+TEST_F(WindowFixture, BorderSizesOrZerosWithTheReason)
+{
+	ASSERT_NE(fb->window, nullptr);
+	struct { const char *name; SDL_Window *window; } cases[] = {
+		{"the window", fb->window},
+		{"no window", NULL},
+	};
+	for (auto &c : cases)
+	{
+		testing::internal::CaptureStderr();
+		sdl_window_border_t b = sdl_get_window_border(c.window);
+		std::string err = testing::internal::GetCapturedStderr();
+		const int sizes[] = {b.top, b.left, b.bottom, b.right};
+		if (err.empty())
+		{
+			EXPECT_NE(c.window, nullptr) << c.name << ": no window must be said";
+			for (int v : sizes)
+				EXPECT_GE(v, 0) << c.name;
+			continue;
+		}
+		EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+		for (int v : sizes)
+			EXPECT_EQ(v, 0) << c.name << ": " << err;
+	}
+}
+
+// Where the window is first shown: inside the usable area of the screen less
+// the border a window manager draws, 16 x 46 pixels smaller and centred, so
+// that nothing of it starts off the screen and it never moves once shown
+TEST(Window, FirstPlaceIsInTheUsableArea)
+{
+	struct { const char *name; recti_t area; sdl_window_border_t border; recti_t inside; } cases[] = {
+		{"1600 x 900, no window manager", {{0, 0}, {1599, 899}}, {0, 0, 0, 0}, {{8, 23}, {1591, 876}}},
+		{"a title bar and thin sides", {{0, 0}, {1599, 899}}, {30, 2, 2, 2}, {{10, 53}, {1589, 874}}},
+		{"below a 24-pixel desktop panel", {{0, 24}, {1279, 799}}, {0, 0, 0, 0}, {{8, 47}, {1271, 776}}},
+		{"a second display on the right", {{1920, 0}, {3199, 1023}}, {20, 1, 1, 1}, {{1929, 43}, {3190, 999}}},
+		{"a border wider than the area", {{0, 0}, {9, 9}}, {20, 20, 20, 20}, {{20, 20}, {20, 20}}},
+	};
+	for (auto &c : cases)
+	{
+		recti_t r = sdl_window_rect_in_area(c.area, c.border);
+		EXPECT_EQ(r.p0.x, c.inside.p0.x) << c.name;
+		EXPECT_EQ(r.p0.y, c.inside.p0.y) << c.name;
+		EXPECT_EQ(r.p1.x, c.inside.p1.x) << c.name;
+		EXPECT_EQ(r.p1.y, c.inside.p1.y) << c.name;
+	}
+}
+
+// The autosized window is made where it stays: at its place in the usable
+// area, the frame buffer of its size
+TEST_F(WindowFixture, AutosizedWindowIsMadeInItsPlace)
+{
+	ASSERT_NE(fb->window, nullptr);
+	recti_t u = sdl_get_display_usable_rect(0);
+	recti_t want = sdl_window_rect_in_area(u, sdl_window_border_t{0, 0, 0, 0});
+	recti_t w = sdl_get_window_rect(fb->window);
+	EXPECT_EQ(w.p0.x, want.p0.x);
+	EXPECT_EQ(w.p0.y, want.p0.y);
+	EXPECT_EQ(w.p1.x, want.p1.x);
+	EXPECT_EQ(w.p1.y, want.p1.y);
+	EXPECT_EQ(fb->w, want.p1.x - want.p0.x + 1);
+	EXPECT_EQ(fb->h, want.p1.y - want.p0.y + 1);
+}

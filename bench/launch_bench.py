@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+# launch_bench.py: how long the editor takes from its start to its window and
+# to the spectrogram of a sound given on its command line, against the
+# headless Open of the same file, and how much processor it takes idle, paused
+# and playing. Run by bench/launch_bench.sh, which says how; python3's
+# standard library only.
+#
+# The program runs under an Xvfb of its own whose screen is also a file
+# (-fbdir, an XWD image): the spectrogram is there once the view's part of the
+# screen holds the coloured picture and stays the same over a few polls; the
+# time reported is the first poll of that still picture. Each launch has a
+# fresh HOME and SDL's "disk" audio driver. When spek is installed, it opens
+# the same file in runs alternating with the program's, and its time is
+# measured the same way over its whole window.
+import argparse
+import json
+import math
+import os
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SCREEN_W, SCREEN_H = 1920, 1080
+POLL_S = 0.02		# between two looks at the screen
+STILL_POLLS = 50	# the picture is done when it stays the same this long (1 s: a loaded machine pauses frames)
+TIMEOUT_S = 120.
+
+
+def write_tones(path, seconds):
+	"""A 16-bit stereo WAV: a chord of tones moving in pitch on the left, 1 kHz and its octave on the right"""
+	rate = 44100
+	frames = rate * seconds
+	with open(path, "wb") as f:
+		f.write(b"RIFF" + struct.pack("<I", 36 + frames * 4) + b"WAVEfmt ")
+		f.write(struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16))
+		f.write(b"data" + struct.pack("<I", frames * 4))
+		two_pi = 2. * math.pi
+		for t0 in range(0, frames, rate):
+			sec = t0 // rate
+			base = 220. * 2 ** ((sec % 24) / 12.)
+			block = bytearray()
+			for i in range(min(rate, frames - t0)):
+				t = (t0 + i) / rate
+				left = 0.3 * math.sin(two_pi * base * t) + 0.2 * math.sin(two_pi * 1.5 * base * t)
+				right = 0.3 * math.sin(two_pi * 1000. * t) + 0.2 * math.sin(two_pi * 2000. * t)
+				block += struct.pack("<hh", int(left * 32767), int(right * 32767))
+			f.write(block)
+
+
+class Framebuffer:
+	"""The screen of an Xvfb started with -fbdir: an XWD file the server keeps up to date"""
+
+	def __init__(self, path):
+		self.path = path
+		self.layout = None
+
+	def _read_layout(self, data):
+		# the header's fields are CARD32s in the server's byte order: the
+		# first, its size, tells which order by being small
+		order = ">" if struct.unpack(">I", data[:4])[0] < 4096 else "<"
+		fields = struct.unpack(order + "25I", data[:100])
+		header_size, bpp, bytes_per_line, ncolors = fields[0], fields[11], fields[12], fields[19]
+		width, height = fields[4], fields[5]
+		if bpp != 32:
+			raise RuntimeError("the benchmark reads 32-bit screens, this one has %d bits a pixel" % bpp)
+		self.layout = (header_size + ncolors * 12, bytes_per_line, width, height)
+
+	def region(self, x, y, w, h):
+		"""The bytes of the rectangle, 4 a pixel (blue, green, red, unused), row after row"""
+		with open(self.path, "rb") as f:
+			data = f.read()
+		if self.layout is None:
+			self._read_layout(data)
+		offset, stride, width, height = self.layout
+		x, y = max(0, x), max(0, y)
+		w, h = min(w, width - x), min(h, height - y)
+		return b"".join(data[offset + (y + r) * stride + x * 4: offset + (y + r) * stride + (x + w) * 4] for r in range(h))
+
+
+def coloured_share(pixels, step=7):
+	"""The share of sampled pixels that are not grey (channels more than 24 apart)"""
+	n = coloured = 0
+	for i in range(0, len(pixels) - 3, 4 * step):
+		b, g, r = pixels[i], pixels[i + 1], pixels[i + 2]
+		n += 1
+		coloured += max(r, g, b) - min(r, g, b) > 24
+	return coloured / n if n else 0.
+
+
+def xdotool(*args):
+	r = subprocess.run(["xdotool", *args], capture_output=True, text=True)
+	return r.stdout.strip() if r.returncode == 0 else ""
+
+
+def window_of(pid, name):
+	"""The id of the first visible window whose title matches name, or None"""
+	ids = xdotool("search", "--onlyvisible", "--name", name).split()
+	return ids[0] if ids else None
+
+
+def geometry(wid):
+	out = xdotool("getwindowgeometry", "--shell", wid)
+	g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+	return int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0))
+
+
+def cpu_seconds(pid):
+	"""User and system time of the process and all its threads"""
+	with open("/proc/%d/stat" % pid) as f:
+		fields = f.read().rsplit(")", 1)[1].split()
+	return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share(pid, seconds):
+	"""Percent of one core the process used over the next seconds"""
+	c0, t0 = cpu_seconds(pid), time.monotonic()
+	time.sleep(seconds)
+	return 100. * (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
+
+
+class Launch:
+	"""One start of a viewer on the sound, timed to its window and to its still, coloured picture"""
+
+	def __init__(self, argv, title, area, env, fb, log_dir):
+		self.fb = fb
+		self.t0 = time.monotonic()
+		self.proc = subprocess.Popen(argv, env=env, stdout=open(os.path.join(log_dir, "out.txt"), "w"),
+			stderr=open(os.path.join(log_dir, "err.txt"), "w"), start_new_session=True)
+		self.title, self.area = title, area
+		self.wid = None
+		self.to_window = self.to_picture = None
+
+	def wait(self):
+		end = self.t0 + TIMEOUT_S
+		while self.wid is None:
+			self._alive()
+			self.wid = window_of(self.proc.pid, self.title)
+			if self.wid is None:
+				if time.monotonic() > end:
+					raise RuntimeError("no window within %d s" % TIMEOUT_S)
+				time.sleep(POLL_S)
+		self.to_window = time.monotonic() - self.t0
+		last, since, still = None, None, 0
+		while time.monotonic() < end:
+			self._alive()
+			t = time.monotonic()
+			x, y, w, h = geometry(self.wid)
+			ax, ay, aw, ah = self.area(w, h)
+			px = self.fb.region(x + ax, y + ay, aw, ah)
+			crc = zlib.crc32(px)
+			if coloured_share(px) >= 0.002:
+				if crc == last:
+					still += 1
+					if still >= STILL_POLLS:
+						self.to_picture = since - self.t0
+						return self
+				else:
+					last, since, still = crc, t, 0
+			else:
+				last, still = None, 0
+			time.sleep(POLL_S)
+		raise RuntimeError("no still picture within %d s" % TIMEOUT_S)
+
+	def _alive(self):
+		if self.proc.poll() is not None:
+			raise RuntimeError("%s ended (exit %d)" % (self.title, self.proc.returncode))
+
+	def stop(self):
+		if self.proc.poll() is None:
+			os.killpg(self.proc.pid, signal.SIGTERM)
+			try:
+				self.proc.wait(5)
+			except subprocess.TimeoutExpired:
+				os.killpg(self.proc.pid, signal.SIGKILL)
+				self.proc.wait()
+
+
+def editor_view(w, h):
+	# the image view of the editor's window: 120 px of panel on its left, 60 on
+	# its right, the menu bar and the waveform strip above, the controls below
+	return 120, 60, max(1, w - 180), max(1, h - 60 - 280)
+
+
+def whole_window(w, h):
+	return 0, 0, w, h
+
+
+def headless_open(bench, wav):
+	if not bench or not os.access(bench, os.X_OK):
+		return None
+	env = dict(os.environ, MIRAVOLANTEX_BENCH_SOUND=wav)
+	r = subprocess.run([bench, "--benchmark_format=json"], env=env, capture_output=True, text=True)
+	if r.returncode != 0:
+		print("headless Open failed:", r.stderr.strip()[-400:], file=sys.stderr)
+		return None
+	for b in json.loads(r.stdout)["benchmarks"]:
+		if "open_ms" in b:
+			return b["open_ms"] / 1e3
+	return None
+
+
+def start_xvfb(tmp):
+	fbdir = os.path.join(tmp, "fb")
+	os.mkdir(fbdir)
+	for n in range(90, 140):
+		if os.path.exists("/tmp/.X%d-lock" % n):
+			continue
+		p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H), "-fbdir", fbdir,
+			"-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+		for _ in range(100):
+			if os.path.exists(os.path.join(fbdir, "Xvfb_screen0")) and os.path.exists("/tmp/.X11-unix/X%d" % n):
+				return p, ":%d" % n, Framebuffer(os.path.join(fbdir, "Xvfb_screen0"))
+			if p.poll() is not None:
+				break
+			time.sleep(0.05)
+		if p.poll() is None:
+			p.terminate()
+			p.wait()
+	raise RuntimeError("Xvfb would not start")
+
+
+def fmt(s):
+	return "%.3f s" % s if s is not None else "n/a"
+
+
+def main():
+	ap = argparse.ArgumentParser(description="Launch and processor figures of the editor on a sound of tones")
+	ap.add_argument("binary")
+	ap.add_argument("--minutes", type=int, default=3)
+	ap.add_argument("--runs", type=int, default=3, help="launches of each viewer (alternating)")
+	ap.add_argument("--open-bench", default="", help="the headless Open benchmark (bench_document_open)")
+	ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+	a = ap.parse_args()
+	for tool in ("Xvfb", "xdotool"):
+		if shutil.which(tool) is None:
+			sys.exit("%s is not installed (apt-get install -y xvfb xdotool)" % tool)
+	binary = os.path.realpath(a.binary)
+	if not os.access(binary, os.X_OK):
+		sys.exit("no program at %s (build it: cmake --build build --target miravolantex)" % binary)
+	spek = shutil.which("spek")
+
+	tmp = tempfile.mkdtemp(prefix="miravolantex_launch_")
+	xvfb = None
+	try:
+		wav = os.path.join(tmp, "tones_%dmin.wav" % a.minutes)
+		print("writing %d minutes of stereo tones to %s" % (a.minutes, wav), flush=True)
+		write_tones(wav, 60 * a.minutes)
+		xvfb, display, fb = start_xvfb(tmp)
+		os.environ["DISPLAY"] = display	# for xdotool too
+		base_env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="disk")
+		for k in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
+			base_env.pop(k, None)
+
+		def launch(kind, i):
+			d = os.path.join(tmp, "%s%d" % (kind, i))
+			os.makedirs(os.path.join(d, "home"))
+			env = dict(base_env, HOME=os.path.join(d, "home"), SDL_DISKAUDIOFILE=os.path.join(d, "audio.raw"))
+			if kind == "editor":
+				return Launch([binary, wav], "^Miravolantex", editor_view, env, fb, d)
+			return Launch([spek, wav], "[Ss]pek", whole_window, env, fb, d)
+
+		times = {"editor": [], "spek": []}
+		cpu = None
+		for i in range(a.runs):
+			for kind in ("editor", "spek") if spek else ("editor",):
+				run = launch(kind, i).wait()
+				times[kind].append((run.to_window, run.to_picture))
+				print("%-6s run %d: window %s, spectrogram %s" % (kind, i + 1, fmt(run.to_window), fmt(run.to_picture)), flush=True)
+				if kind == "editor" and i == a.runs - 1:
+					cpu = measure_cpu(run)
+				run.stop()
+
+		open_s = headless_open(a.open_bench, wav)
+		win = statistics.median(t[0] for t in times["editor"])
+		pic = statistics.median(t[1] for t in times["editor"])
+		print()
+		print("sound: %d min stereo WAV, screen %dx%d, medians of %d runs" % (a.minutes, SCREEN_W, SCREEN_H, a.runs))
+		print("launch to window:              %s" % fmt(win))
+		print("launch to spectrogram:         %s" % fmt(pic))
+		print("headless Open:                 %s" % fmt(open_s))
+		print("launch-to-spectrogram / Open:  %s" % ("%.2f" % (pic / open_s) if open_s else "n/a"))
+		if cpu:
+			print("idle CPU (10 s):               %.1f %% of a core" % cpu[0])
+			print("paused CPU (10 s, 1 s after):  %.1f %% of a core" % cpu[1])
+			print("playing CPU (10 s):            %.1f %% of a core" % cpu[2])
+		if spek:
+			spic = statistics.median(t[1] for t in times["spek"])
+			print("spek launch to spectrogram:    %s" % fmt(spic))
+			print("ours / spek:                   %.2f" % (pic / spic))
+		else:
+			print("spek: not installed (apt-get install -y spek), no comparison")
+	finally:
+		if xvfb:
+			xvfb.terminate()
+			xvfb.wait()
+		if a.keep:
+			print("kept", tmp)
+		else:
+			shutil.rmtree(tmp, ignore_errors=True)
+
+
+def measure_cpu(run):
+	"""Idle with the document open, then playing, then paused (space toggles playback)"""
+	pid = run.proc.pid
+	time.sleep(1.)
+	idle = cpu_share(pid, 10.)
+	xdotool("mousemove", "--window", run.wid, "400", "300")
+	xdotool("windowfocus", run.wid)
+	xdotool("key", "space")
+	time.sleep(1.)
+	playing = cpu_share(pid, 10.)
+	xdotool("key", "space")
+	time.sleep(1.)
+	paused = cpu_share(pid, 10.)
+	return idle, paused, playing
+
+
+if __name__ == "__main__":
+	main()
