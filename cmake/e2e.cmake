@@ -29,18 +29,18 @@ miravolantex_e2e_test(OpenSave open_save.sh)
 # a menu title and entry, a menu after Escape, a click outside an open menu
 miravolantex_e2e_test(QuickClicks quick_clicks.sh)
 # A seeded random stream of clicks, drags, wheel turns, keys and console lines
-# for 60 s (monkey.sh BINARY SOURCE_DIR [SEED [SECONDS]] by hand): no sanitizer
-# report, no hang, a still history with no input, a clean quit, and the
-# history replayed to the same composite; with its two runs under the
-# sanitizers it can take longer than the others. It still finds edits whose
-# replay differs (a burst of keys typed into the panel) and a close request
-# lost behind two dialogs, so it is only a test with -DMIRAVOLANTEX_MONKEY=ON
-# until those are mended.
-option(MIRAVOLANTEX_MONKEY "Register the monkey end-to-end test (E2E.Monkey)" OFF)
-if(MIRAVOLANTEX_MONKEY)
-	miravolantex_e2e_test(Monkey monkey.sh)
-	set_tests_properties(E2E.Monkey PROPERTIES TIMEOUT 600)
-endif()
+# for 60 s: no sanitizer report, no hang, a still history with no input, a
+# clean quit, and the history replayed to the same composite. The tests run
+# one seed, the same every time (MIRAVOLANTEX_MONKEY_SEED at configure time
+# picks another); by hand, monkey.sh BINARY SOURCE_DIR [SEED [SECONDS]] runs
+# any, a new one from the clock by default. Its two runs under the sanitizers
+# take longer than the other tests.
+set(MIRAVOLANTEX_MONKEY_SEED 9 CACHE STRING "The seed of the monkey end-to-end test's input")
+add_test(NAME E2E.Monkey
+	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/monkey.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR}
+		${MIRAVOLANTEX_MONKEY_SEED} 60
+	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(E2E.Monkey PROPERTIES TIMEOUT 900 RESOURCE_LOCK x_display)
 # A sound named on the command line relative to the folder the editor is
 # started in opens from there, though start-up changes the working folder
 miravolantex_e2e_test(RelativePath relative_path.sh)

@@ -21,6 +21,8 @@
 #include "support/general/wrappers.h"
 #include "support/libraries/platform_linux.h"
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 static const double SOUND_LENGTH_MAX = 2e9;	// samples: an int holds the length and every position in it
 
@@ -223,6 +225,17 @@ static void set_geometry(sound_state_t *s, const synth_knobs_t *k)
 	set_block_geometry(s, img->w, img->h, sound_flags.long_block_on);
 }
 
+// *v, when it differs from the document's value, as a reader gets it back
+// from the "%g" the line prints it with
+static void as_recorded(float *v, float document_value)
+{
+	if (*v == document_value || !std::isfinite(*v))
+		return;
+	char t[64];
+	snprintf(t, sizeof t, "%g", *v);
+	*v = (float) strtod(t, NULL);
+}
+
 void synthesis_restart(sound_state_t *s, int *screen_dirty)
 {
 	if (s == NULL || s->img == NULL)
@@ -267,6 +280,13 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 		k.pps = s->pps;
 	if (k.logbase_turned)
 		k.logbase = s->logbase;
+	// a knob's new value is taken as its recorded line gives it back: the
+	// document then is what the history replays to, to the bit, and the
+	// knob's own digits stand for no change still to record
+	as_recorded(&k.fmin, s->fmin);
+	as_recorded(&k.fmax, s->fmax);
+	as_recorded(&k.pps, s->pps);
+	as_recorded(&k.logbase, s->logbase);
 	restart_plan_t p = restart_plan(s, &k, refresh, sound_flags.live_on && !lossless_mode);
 	if (p.restart && !lossless_source_check(s))
 		p = restart_plan(s, &k, refresh, sound_flags.live_on);

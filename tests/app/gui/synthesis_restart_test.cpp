@@ -291,6 +291,38 @@ TEST(SynthesisRestart, ReleasedKnobsAreRecordedAndTaken)
 	EXPECT_EQ(d.commands(), want);
 }
 
+// A knob turned to a value "%g" prints in fewer digits than it has: the
+// document takes the value the recorded line gives back, so that the history
+// replays to the same axis (and the same strokes on it), and the knob's own
+// digits are no change still to record
+TEST(SynthesisRestart, KnobValuesAreTakenAsTheirLinesGiveThemBack)
+{
+	RestartDoc d(100, 4);
+	d.use_panel();
+	d.img.refresh = 1;
+	synthesis_restart(&d.s, NULL);
+	join_sound_threads(&d.s);
+	d.img.refresh = 0;
+	d.panel[CTRL_MIN_FREQ].value = 10.9165678f;
+	d.panel[CTRL_MAX_FREQ].value = 21638.0273f;
+	d.panel[CTRL_TIME_RES].value = 87.1234567f;
+	d.panel[CTRL_FREQ_SCALE].value = 1.90492928f;
+	synthesis_restart(&d.s, NULL);
+	join_sound_threads(&d.s);
+	std::vector<std::string> want = {"Frequency range 10.9166 Hz - 21638 Hz", "Time resolution 87.1235 px/s", "Frequency scale 1.90493"};
+	EXPECT_EQ(d.commands(), want);
+	synthesis_restart(&d.s, NULL);
+	EXPECT_EQ(d.commands(), want) << "recorded once";
+
+	RestartDoc replay(100, 4);
+	for (auto &line : want)
+		replay.run(line.c_str());
+	EXPECT_EQ(replay.s.fmin, d.s.fmin);
+	EXPECT_EQ(replay.s.fmax, d.s.fmax);
+	EXPECT_EQ(replay.s.pps, d.s.pps);
+	EXPECT_EQ(replay.s.logbase, d.s.logbase);
+}
+
 TEST(SynthesisRestart, LosslessNeedsItsOriginal)
 {
 	// an analysed image without the sound it came from: lossless turns off
