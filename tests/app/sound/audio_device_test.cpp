@@ -377,13 +377,19 @@ TEST_F(AudioFixture, AudioThreadRunsAtTheHighestPriorityGranted)
 	wait_for_buffers(2);
 
 	struct probe_t { int level, low, nice_before, nice_after; } p = {};
-	std::thread t([&] {
-		p.nice_before = getpriority(PRIO_PROCESS, (id_t) syscall(SYS_gettid));
-		p.level = audio_thread_raise();
-		p.low = ks_thread_set_priority_low();
-		p.nice_after = getpriority(PRIO_PROCESS, (id_t) syscall(SYS_gettid));
-	});
-	t.join();
+	// an SDL thread, as the callback's is: SDL frees the error text a refused
+	// priority leaves in the thread's storage when its own thread ends
+	auto probe = [](void *data) -> int {
+		probe_t *q = (probe_t *) data;
+		q->nice_before = getpriority(PRIO_PROCESS, (id_t) syscall(SYS_gettid));
+		q->level = audio_thread_raise();
+		q->low = ks_thread_set_priority_low();
+		q->nice_after = getpriority(PRIO_PROCESS, (id_t) syscall(SYS_gettid));
+		return 0;
+	};
+	SDL_Thread *t = SDL_CreateThread(probe, "priority probe", &p);
+	ASSERT_NE(t, nullptr) << SDL_GetError();
+	SDL_WaitThread(t, NULL);
 	EXPECT_EQ(audio_thread_priority.load(), p.level) << "the callback's thread got what a thread of ours gets";
 	EXPECT_EQ(p.low, -1) << "a raised audio thread is never lowered";
 	EXPECT_LE(p.nice_after, p.nice_before);
