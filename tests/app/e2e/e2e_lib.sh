@@ -20,7 +20,8 @@
 #	fail MESSAGE		says why, shows the run's output and history, and exits 1
 #	geometry, shot, pixel, screen_pixel, column, image_frame, palette_grey,
 #	wait_pixel, click, press, wait_history, composite_hash, font_bar_height,
-#	image_sizes, wait_image_size, quit_size, dialog_box	(described at each)
+#	image_sizes, wait_image_size, quit_size, dialog_box, title_of, entry_of,
+#	menu_geometry	(described at each)
 # bar, the in-window menu bar's height above the panel, is 0 until the script
 # finds it; quit and the panel's places are below it.
 set -euo pipefail
@@ -284,6 +285,30 @@ dialog_box()	# title id
 # Quits through the Quit button, the medium button at (W - w - 2, 2) of the
 # panel with its hit centre (27, 28) inside it, and checks the program ended
 # with status 0 and no sanitizer report
+
+# The places the program printed for its menus (MIRAVOLANTEX_PRINT_MENU_GEOMETRY),
+# from the output of the last run started
+title_of()	# title -> "x0 x1"
+{
+	grep -F "Menu \"$1\" title " "$tmp/$run/out.txt" | head -n 1 | sed -n 's/.* title \([0-9-]*\) \([0-9-]*\)$/\1 \2/p'
+}
+entry_of()	# label -> "x y w h"
+{
+	grep -F "Menu entry \"$1\" " "$tmp/$run/out.txt" | head -n 1 | sed -n 's/.* box \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p'
+}
+# Sets bar from the menu geometry, printed once the menus are built after the
+# window is made, and waits a moment for every line of it
+menu_geometry()
+{
+	bar=""
+	for _ in $(seq 1 60); do
+		bar=$(sed -n 's/^Menu bar height \([0-9]*\)$/\1/p' "$tmp/$run/out.txt" | head -n 1)
+		[ -n "$bar" ] && break
+		sleep 0.5
+	done
+	[ -n "$bar" ] || fail "the program printed no menu geometry"
+	sleep 0.5
+}
 quit()
 {
 	geometry

@@ -28,22 +28,7 @@ recording=$tmp/live.wav
 MIRAVOLANTEX_DIALOG_ANSWER=$recording start main "$tone"
 out=$tmp/main/out.txt
 
-title_of()	# title -> "x0 x1"
-{
-	grep -F "Menu \"$1\" title " "$out" | head -n 1 | sed -n 's/.* title \([0-9-]*\) \([0-9-]*\)$/\1 \2/p'
-}
-entry_of()	# label -> "x y w h"
-{
-	grep -F "Menu entry \"$1\" " "$out" | head -n 1 | sed -n 's/.* box \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p'
-}
-bar=""
-for _ in $(seq 1 60); do
-	bar=$(sed -n 's/^Menu bar height \([0-9]*\)$/\1/p' "$out" | head -n 1)
-	[ -n "$bar" ] && break
-	sleep 0.5
-done
-[ -n "$bar" ] || fail "the program printed no menu geometry"
-sleep 0.5
+menu_geometry
 # Opens a menu by its title and, once its drop-down is drawn, chooses the entry
 choose()	# title label
 {

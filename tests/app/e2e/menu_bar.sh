@@ -31,24 +31,7 @@ brightest()	# x y0 y1
 {
 	column "$1" "$2" "$3" | sort -k2,2n | tail -n 1 | awk '{ print $2 }'
 }
-# The places the program printed for its menus
-title_of()	# title -> "x0 x1"
-{
-	grep -F "Menu \"$1\" title " "$out" | head -n 1 | sed -n 's/.* title \([0-9-]*\) \([0-9-]*\)$/\1 \2/p'
-}
-entry_of()	# label -> "x y w h"
-{
-	grep -F "Menu entry \"$1\" " "$out" | head -n 1 | sed -n 's/.* box \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p'
-}
-# printed once the menus are built, after the window is made
-bar=""
-for _ in $(seq 1 60); do
-	bar=$(sed -n 's/^Menu bar height \([0-9]*\)$/\1/p' "$out" | head -n 1)
-	[ -n "$bar" ] && break
-	sleep 0.5
-done
-[ -n "$bar" ] || fail "the program printed no menu geometry"
-sleep 0.5	# and every line of it
+menu_geometry
 
 # Clicks a title, which opens its menu, and once its drop-down is drawn (its
 # box's grey), the entry

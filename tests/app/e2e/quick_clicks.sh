@@ -31,14 +31,6 @@ in_one_frame()	# xdotool commands...
 	sleep 0.3	# the X server has queued them all
 	kill -CONT "$pid"
 }
-title_of()	# title -> "x0 x1"
-{
-	grep -F "Menu \"$1\" title " "$out" | head -n 1 | sed -n 's/.* title \([0-9-]*\) \([0-9-]*\)$/\1 \2/p'
-}
-entry_of()	# label -> "x y w h"
-{
-	grep -F "Menu entry \"$1\" " "$out" | head -n 1 | sed -n 's/.* box \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p'
-}
 # Screen places of a title's middle and an entry's middle
 title_at()	# title -> "x y"
 {
@@ -81,14 +73,7 @@ wait_closed()	# label what
 	done
 	fail "never $2: the drop-down still drawn at ($px, $py)"
 }
-bar=""
-for _ in $(seq 1 60); do
-	bar=$(sed -n 's/^Menu bar height \([0-9]*\)$/\1/p' "$out" | head -n 1)
-	[ -n "$bar" ] && break
-	sleep 0.5
-done
-[ -n "$bar" ] || fail "the program printed no menu geometry"
-sleep 0.5	# and every line of it
+menu_geometry
 geometry
 # a place over the panel that nothing takes a click on: between the Open
 # button and the title
