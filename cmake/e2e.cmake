@@ -28,6 +28,9 @@ miravolantex_e2e_test(OpenSave open_save.sh)
 # Clicks that reach the program between two of its frames: a dialog's button,
 # a menu title and entry, a menu after Escape, a click outside an open menu
 miravolantex_e2e_test(QuickClicks quick_clicks.sh)
+# What the window shows while a sound plays: one moving play bar, nothing left
+# of a menu or a dialog opened meanwhile, the same after resizes
+miravolantex_e2e_test(PlayingPicture playing_picture.sh)
 # A seeded random stream of clicks, drags, wheel turns, keys and console lines
 # for 60 s: no sanitizer report, no hang, a still history with no input, a
 # clean quit, and the history replayed to the same composite. The tests run

@@ -203,6 +203,67 @@ static void make_texture()
 
 static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t window_flags);
 
+int sdl_renderer_is_software(SDL_Renderer *renderer)
+{
+	SDL_RendererInfo info;
+	if (renderer == NULL || SDL_GetRendererInfo(renderer, &info))
+		return 0;
+	if (info.flags & SDL_RENDERER_SOFTWARE)
+		return 1;
+	if (info.name == NULL || strncmp(info.name, "opengl", 6) != 0)
+		return 0;
+	// An OpenGL renderer on Mesa's rasterisers (what an X server without a
+	// GPU, Xvfb among them, offers) draws on the processor too. Its context
+	// is the current one once SDL made the renderer.
+	typedef const unsigned char *(*get_string_t)(unsigned int);
+	get_string_t get_string = (get_string_t) SDL_GL_GetProcAddress("glGetString");
+	const char *name = get_string ? (const char *) get_string(GL_RENDERER) : NULL;
+	return name && (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "swrast") || strstr(name, "Software Rasterizer"));
+}
+
+// The surface last shown and its size: rectangles alone are sent only to
+// that surface, which keeps what was written into it before; a
+// resize forgets it, as SDL makes a new one (maybe at the same address)
+static SDL_Surface *shown_surface = NULL;
+static int shown_surface_w = -1, shown_surface_h = -1;
+
+// The window's surface when it holds 32-bit pixels in the texture's byte
+// order (b, g, r, x), else NULL. SDL makes it again after a resize.
+static SDL_Surface *window_surface()
+{
+	SDL_Surface *s = fb->window ? SDL_GetWindowSurface(fb->window) : NULL;
+	if (s == NULL || s->pixels == NULL || s->format == NULL || s->format->BytesPerPixel != 4)
+		return NULL;
+	if (s->format->Rmask != 0xff0000 || s->format->Gmask != 0xff00 || s->format->Bmask != 0xff)
+		return NULL;
+	return s;
+}
+
+// Direct drawing with a renderer that draws in software: the renderer goes,
+// and frames are written into the window's surface, of which SDL sends only
+// the rectangles asked for to the window. Kept as it was when the surface
+// can't be had or has another pixel layout.
+static void use_window_surface_if_software()
+{
+	if (fb->use_drawq != 0 || fb->window == NULL || !sdl_renderer_is_software(fb->renderer))
+		return;
+	if (fb->texture)
+		SDL_DestroyTexture(fb->texture);
+	SDL_DestroyRenderer(fb->renderer);
+	fb->texture = NULL;
+	fb->renderer = NULL;
+	if (window_surface())
+	{
+		fb->use_window_surface = 1;
+		return;
+	}
+	wrfprintf(stderr, "The window's surface can't be used (%s): frames go through the renderer\n", SDL_GetError());
+	fb->renderer = SDL_CreateRenderer(fb->window, -1, SDL_RENDERER_PRESENTVSYNC);
+	if (fb->renderer == NULL)
+		wrfprintf(stderr, "SDL_CreateRenderer failed: %s\n", SDL_GetError());
+	make_texture();
+}
+
 void sdl_graphics_init_autosize(const char *title, uint32_t window_flags, int display)
 {
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO))
@@ -240,6 +301,9 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 		return;
 	}
 	SDL_SetHint("SDL_MOUSE_DOUBLE_CLICK_RADIUS", "4");
+	// The window's surface, when it is used, is the video driver's own (shared
+	// memory under X), never SDL's stand-in drawn by another renderer
+	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
 	// The OpenCL queue needs a context that can be made; the CPU queue's
 	// renderer wants the processor's four-lane byte and float instructions
@@ -254,11 +318,20 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 	if (maxdim.y < dim.y) maxdim.y = dim.y;
 	fb->maxdim = maxdim;
 
-	// The renderer SDL takes first draws with OpenGL, and SDL makes the window
+	// Direct drawing presents a streaming texture, which SDL's software
+	// renderer shows without any OpenGL: loading a GL driver and compiling its
+	// shaders for the first present would cost the start-up a second and more
+	// with a software GL. The OpenCL queue shares its texture with OpenGL; an
+	// SDL_RENDER_DRIVER of the environment chooses another renderer.
+	if (fb->use_drawq != 1)
+		SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+	const char *renderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+	int gl = renderer == NULL || SDL_strcasecmp(renderer, "software") != 0;
+	// A GL renderer wants a window made for OpenGL, and SDL makes the window
 	// anew for it when it was made without: a window replaced at once is seen
 	// twice, and whoever looks for it may find the one that goes. A driver
 	// without OpenGL (the dummy one) gets the plain window.
-	fb->window = SDL_CreateWindow(title, pos.x, pos.y, dim.x, dim.y, window_flags | SDL_WINDOW_OPENGL);
+	fb->window = SDL_CreateWindow(title, pos.x, pos.y, dim.x, dim.y, window_flags | (gl ? SDL_WINDOW_OPENGL : 0));
 	if (fb->window == NULL)
 		fb->window = SDL_CreateWindow(title, pos.x, pos.y, dim.x, dim.y, window_flags);
 	if (fb->window == NULL)
@@ -290,6 +363,8 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 	}
 	if (fb->use_drawq)
 		drawq_alloc();
+	fb->use_window_surface = 0;
+	use_window_surface_if_software();
 }
 
 int sdl_handle_window_resize(zoom_t *zc)
@@ -330,6 +405,7 @@ int sdl_handle_window_resize(zoom_t *zc)
 	}
 
 	make_texture();
+	shown_surface = NULL;
 	if (fb->texture)
 	{
 		void *pixels;
@@ -370,9 +446,71 @@ static void unlock_and_present()
 	SDL_RenderPresent(fb->renderer);
 }
 
+// The part of rectangle r (inclusive corners) inside w x h; 0 when none
+static int clip_rect(recti_t r, int w, int h, SDL_Rect *out)
+{
+	int x0 = r.p0.x < 0 ? 0 : r.p0.x, y0 = r.p0.y < 0 ? 0 : r.p0.y;
+	int x1 = r.p1.x >= w ? w - 1 : r.p1.x, y1 = r.p1.y >= h ? h - 1 : r.p1.y;
+	if (x1 < x0 || y1 < y0)
+		return 0;
+	*out = make_sdl_rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+	return 1;
+}
+
+// Rectangle r of image (the window's size) into the surface, in its byte order
+static void surface_put(SDL_Surface *s, const srgb_t *image, SDL_Rect r)
+{
+	for (int y = r.y; y < r.y + r.h; y++)
+		srgb_change_order(&image[(size_t) y * fb->w + r.x], (srgb_t *) ((char *) s->pixels + (size_t) y * s->pitch + (size_t) r.x * 4), r.w, fb->srgb_order);
+}
+
+// image shown through the window's surface: the n rectangles only when the
+// surface holds the previous frame, else all of it (rects NULL asks for all).
+// No rectangle shows the surface again, as after the window was uncovered.
+static void present_surface(const srgb_t *image, const recti_t *rects, int n)
+{
+	SDL_Surface *s = window_surface();
+	if (s == NULL || s->w != fb->w || s->h != fb->h)
+		return;	// the surface follows the window's new size at the next resize
+	if (SDL_MUSTLOCK(s) && SDL_LockSurface(s))
+		return;
+	const int whole = rects == NULL || s != shown_surface || s->w != shown_surface_w || s->h != shown_surface_h;
+	if (whole)
+		surface_put(s, image, make_sdl_rect(0, 0, s->w, s->h));
+	enum { BATCH = 64 };
+	SDL_Rect batch[BATCH];
+	int m = 0;
+	for (int i = 0; !whole && i < n; i++)
+	{
+		if (!clip_rect(rects[i], s->w, s->h, &batch[m]))
+			continue;
+		surface_put(s, image, batch[m]);
+		if (++m == BATCH || i == n - 1)
+		{
+			if (SDL_MUSTLOCK(s))
+				SDL_UnlockSurface(s);
+			SDL_UpdateWindowSurfaceRects(fb->window, batch, m);
+			if (SDL_MUSTLOCK(s) && SDL_LockSurface(s))
+				return;
+			m = 0;
+		}
+	}
+	if (SDL_MUSTLOCK(s))
+		SDL_UnlockSurface(s);
+	if (whole || n == 0)
+		SDL_UpdateWindowSurface(fb->window);
+	else if (m > 0)
+		SDL_UpdateWindowSurfaceRects(fb->window, batch, m);
+	shown_surface = s;
+	shown_surface_w = s->w;
+	shown_surface_h = s->h;
+}
+
 void sdl_flip_fb_srgb(const srgb_t *image)
 {
-	if (lock_texture_into_raster())
+	if (fb->use_window_surface)
+		present_surface(image, NULL, 0);
+	else if (lock_texture_into_raster())
 	{
 		for (int y = 0; y < fb->h; y++)
 			srgb_change_order(&image[(size_t) y * fb->w], (srgb_t *) ((char *) fb->r.srgb + (size_t) y * fb->srgb_pitch), fb->w, fb->srgb_order);
@@ -383,6 +521,13 @@ void sdl_flip_fb_srgb(const srgb_t *image)
 
 void sdl_flip_fb_srgb_rects(const srgb_t *image, const recti_t *rects, int n)
 {
+	if (fb->use_window_surface)
+	{
+		if (fb->w > 0 && fb->h > 0)
+			present_surface(image, rects, n);
+		screen_blank();
+		return;
+	}
 	if (fb->texture == NULL || fb->renderer == NULL || fb->w <= 0 || fb->h <= 0)
 	{
 		screen_blank();
@@ -409,6 +554,26 @@ void sdl_flip_fb_srgb_rects(const srgb_t *image, const recti_t *rects, int n)
 	SDL_RenderCopy(fb->renderer, fb->texture, NULL, NULL);
 	SDL_RenderPresent(fb->renderer);
 	screen_blank();
+}
+
+// Direct mode through the window's surface: the frame raster converted
+// straight into it, as into the locked texture, and all of it shown
+static void present_raster_on_surface()
+{
+	SDL_Surface *s = window_surface();
+	if (s == NULL || s->w != fb->w || s->h != fb->h || (SDL_MUSTLOCK(s) && SDL_LockSurface(s)))
+		return;
+	fb->r.srgb = (srgb_t *) s->pixels;
+	fb->srgb_pitch = s->pitch;
+	convert_linear_rgb_to_srgb(0);
+	fb->r.srgb = NULL;	// the pixels belong to SDL
+	fb->srgb_pitch = 0;
+	if (SDL_MUSTLOCK(s))
+		SDL_UnlockSurface(s);
+	SDL_UpdateWindowSurface(fb->window);
+	shown_surface = s;
+	shown_surface_w = s->w;
+	shown_surface_h = s->h;
 }
 
 static void stamp(int index)
@@ -459,6 +624,8 @@ void sdl_flip_fb()
 	stamp(2);
 	if (fb->use_drawq)
 		flip_queue();
+	else if (fb->use_window_surface)
+		present_raster_on_surface();
 	else if (lock_texture_into_raster())
 	{
 		convert_linear_rgb_to_srgb(0);
@@ -525,6 +692,8 @@ void sdl_quit_actions()
 	fb->renderer = NULL;
 	fb->window = NULL;
 	fb->texture_locked = 0;
+	fb->use_window_surface = 0;
+	shown_surface = NULL;	// freed with the window
 	SDL_Quit();
 }
 

@@ -12,6 +12,10 @@
 // Only the direct mode presents here; a draw-queue mode asked for falls back
 // to it with a message. The frame raster is made for the largest window the
 // displays allow and grows if the window ever gets larger still.
+// In direct mode, when the renderer SDL picks draws in software (no GPU, as
+// under Xvfb), frames go to the window's own surface instead
+// (fb->use_window_surface): a flip of rectangles then sends only them to the
+// window, where the renderer would draw the whole window again.
 #pragma once
 #include <SDL2/SDL.h>
 #include "support/general/int_types.h"
@@ -31,7 +35,9 @@ void sdl_flip_fb();
 void sdl_flip_fb_srgb(const srgb_t *image);	// image of the window's size
 // The same image shown again where only the n rectangles (inclusive corners,
 // window pixels, clipped to it) changed since the last flip of either kind:
-// only they are converted and uploaded into the texture, which keeps the rest
+// only they are converted and uploaded into the texture (or the window's
+// surface, which then sends only them), which keeps the rest. No rectangle
+// shows the last picture again.
 void sdl_flip_fb_srgb_rects(const srgb_t *image, const recti_t *rects, int n);
 int sdl_toggle_borderless_fullscreen();		// the new fullscreen flag
 void sdl_quit_actions();
@@ -70,6 +76,9 @@ int vsync_wait_ms(int hz, uint32_t elapsed_ms);	// the wait sdl_vsync_sleep comp
 // The caller destroys it with SDL_GL_DeleteContext.
 SDL_GLContext init_sdl_gl(SDL_Window *window);
 
+// 1 when the renderer draws on the processor: SDL's software renderer, or an
+// OpenGL one on Mesa's llvmpipe, softpipe or swrast
+int sdl_renderer_is_software(SDL_Renderer *renderer);
 int get_sdl_renderer_index(const char *name);	// -1 when SDL has no render driver of that name
 int get_sdl_opengl_renderer_index();		// "opengl", else "opengles2", else -1, with a message
 void sdl_print_sdl_version();			// compiled and linked versions on standard output

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 #include "support/graphics/framebuffer.h"
 #include "support/gui/window.h"
 #include "support/gui/zoom.h"
@@ -192,4 +194,132 @@ TEST_F(WindowFixture, AutosizedWindowIsMadeInItsPlace)
 	EXPECT_EQ(w.p1.y, want.p1.y);
 	EXPECT_EQ(fb->w, want.p1.x - want.p0.x + 1);
 	EXPECT_EQ(fb->h, want.p1.y - want.p0.y + 1);
+}
+
+// A picture of the window's size where every pixel differs from its
+// neighbours and from the pictures of other seeds
+static std::vector<srgb_t> test_picture(int w, int h, int seed)
+{
+	std::vector<srgb_t> p((size_t) w * h);
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+			p[(size_t) y * w + x] = srgb_t{(uint8) (x + seed), (uint8) (y * 3 + seed), (uint8) (x ^ y ^ seed), 255};
+	return p;
+}
+
+// The pixel shown at (x, y) as r, g, b bytes in 0xRRGGBB; -1 when it can't be read
+static int64 shown_pixel(int x, int y)
+{
+	uint32 px = 0;
+	if (fb->renderer)
+	{
+		SDL_Rect r = {x, y, 1, 1};
+		if (SDL_RenderReadPixels(fb->renderer, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4))
+			return -1;
+		return px & 0xffffff;
+	}
+	SDL_Surface *s = SDL_GetWindowSurface(fb->window);
+	if (s == NULL || s->format->BytesPerPixel != 4 || x >= s->w || y >= s->h)
+		return -1;
+	memcpy(&px, (const char *) s->pixels + (size_t) y * s->pitch + (size_t) x * 4, 4);
+	Uint8 r, g, b;
+	SDL_GetRGB(px, s->format, &r, &g, &b);
+	return (int64) r << 16 | g << 8 | b;
+}
+
+// The number of pixels of the window that don't show the picture p
+static int pixels_not_shown(const std::vector<srgb_t> &p)
+{
+	int wrong = 0;
+	for (int y = 0; y < fb->h; y++)
+		for (int x = 0; x < fb->w; x++)
+		{
+			const srgb_t v = p[(size_t) y * fb->w + x];
+			wrong += shown_pixel(x, y) != ((int64) v.r << 16 | v.g << 8 | v.b);
+		}
+	return wrong;
+}
+
+// A flip of rectangles shows the picture, whatever was shown before and
+// whatever size the window took since: the whole of it when the window was
+// resized, which left nothing of the previous picture to keep
+TEST_F(WindowFixture, FlipsShowThePictureAfterResizes)
+{
+	ASSERT_NE(fb->window, nullptr);
+	struct Case { const char *name; int w, h; };
+	const Case cases[] = {{"as made", 0, 0}, {"smaller", 200, 120}, {"larger", 333, 211}};
+	for (const Case &c : cases)
+	{
+		if (c.w > 0)
+		{
+			SDL_SetWindowSize(fb->window, c.w, c.h);
+			EXPECT_EQ(sdl_handle_window_resize(&zc), 1) << c.name;
+		}
+		else
+		{
+			sdl_flip_fb_srgb(test_picture(fb->w, fb->h, 1).data());
+			EXPECT_EQ(pixels_not_shown(test_picture(fb->w, fb->h, 1)), 0) << c.name;
+		}
+		// after a resize, no full flip: the rectangles are all that is asked for
+		const std::vector<srgb_t> p = test_picture(fb->w, fb->h, 7);
+		const recti_t rects[] = {{xyi(3, 4), xyi(40, 9)}, {xyi(fb->w - 20, fb->h - 5), xyi(fb->w + 50, fb->h + 50)}};
+		sdl_flip_fb_srgb_rects(p.data(), rects, 2);
+		if (c.w > 0)
+			EXPECT_EQ(pixels_not_shown(p), 0) << c.name;
+		else
+		{
+			// as made, the rest still shows the picture of the full flip
+			const std::vector<srgb_t> old = test_picture(fb->w, fb->h, 1);
+			std::vector<srgb_t> want = old;
+			for (const recti_t &r : rects)
+				for (int y = r.p0.y; y <= r.p1.y && y < fb->h; y++)
+					for (int x = r.p0.x; x <= r.p1.x && x < fb->w; x++)
+						want[(size_t) y * fb->w + x] = p[(size_t) y * fb->w + x];
+			EXPECT_EQ(pixels_not_shown(want), 0) << c.name;
+		}
+	}
+}
+
+// With a renderer that draws in software (the dummy driver has no other),
+// frames go to the window's surface, and a flip of rectangles writes only
+// them there: a mark left outside them stays, while the renderer would have
+// drawn the whole window again
+TEST_F(WindowFixture, SoftwareFlipOfRectanglesWritesOnlyThem)
+{
+	ASSERT_NE(fb->window, nullptr);
+	SDL_Surface *s = SDL_GetWindowSurface(fb->window);
+	ASSERT_NE(s, nullptr);
+	ASSERT_EQ(s->format->BytesPerPixel, 4);
+	std::vector<srgb_t> p = test_picture(fb->w, fb->h, 2);
+	sdl_flip_fb_srgb(p.data());
+	const uint32 mark = 0x123456;
+	struct Case { const char *name; int x, y; bool written; };
+	const Case marks[] = {{"above the rectangle", 50, 9, false}, {"in it", 50, 10, true}, {"beside it", 61, 12, false}, {"its last pixel", 60, 15, true}};
+	for (const Case &m : marks)
+		memcpy((char *) s->pixels + (size_t) m.y * s->pitch + (size_t) m.x * 4, &mark, 4);
+	const recti_t r = {xyi(20, 10), xyi(60, 15)};
+	sdl_flip_fb_srgb_rects(p.data(), &r, 1);
+	for (const Case &m : marks)
+	{
+		const srgb_t v = p[(size_t) m.y * fb->w + m.x];
+		const int64 want = m.written ? ((int64) v.r << 16 | v.g << 8 | v.b) : (int64) mark;
+		EXPECT_EQ(shown_pixel(m.x, m.y), want) << m.name;
+	}
+}
+
+// Which renderers draw on the processor: SDL's own software one does; no renderer doesn't
+TEST_F(WindowFixture, SoftwareRenderersAreTold)
+{
+	ASSERT_NE(fb->window, nullptr);
+	EXPECT_EQ(sdl_renderer_is_software(NULL), 0);
+	SDL_Window *w = SDL_CreateWindow("other", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
+	ASSERT_NE(w, nullptr);
+	SDL_Renderer *r = SDL_CreateRenderer(w, get_sdl_renderer_index("software"), SDL_RENDERER_SOFTWARE);
+	ASSERT_NE(r, nullptr) << SDL_GetError();
+	EXPECT_EQ(sdl_renderer_is_software(r), 1);
+	SDL_DestroyRenderer(r);
+	SDL_DestroyWindow(w);
+	// the fixture's window, made by the dummy driver, shows through its surface
+	EXPECT_EQ(fb->use_window_surface, 1);
+	EXPECT_EQ(fb->renderer, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include "support/gui/window.h"
 #include "support/gui/zoom.h"
@@ -14,7 +15,7 @@
 #include "opencl_test_env.h"
 
 // Opens the window in mode, draws the same frame several times and returns
-// what the renderer presented (ARGB), empty when it cannot be read back
+// what the window shows (ARGB), empty when it cannot be read back
 static std::vector<uint32> present(int mode, int *mode_used)
 {
 	setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -36,7 +37,13 @@ static std::vector<uint32> present(int mode, int *mode_used)
 	}
 	std::vector<uint32> px((size_t) w * h);
 	SDL_Rect r = {0, 0, w, h};
-	if (fb->renderer == NULL || SDL_RenderReadPixels(fb->renderer, &r, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4))
+	// direct drawing with a software renderer shows the frame through the
+	// window's surface (b, g, r, x as the texture's b, g, r, a)
+	SDL_Surface *s = fb->use_window_surface ? SDL_GetWindowSurface(fb->window) : NULL;
+	if (s && s->w >= w && s->h >= h && s->format->BytesPerPixel == 4)
+		for (int y = 0; y < h; y++)
+			memcpy(&px[(size_t) y * w], (const char *) s->pixels + (size_t) y * s->pitch, (size_t) w * 4);
+	else if (fb->renderer == NULL || SDL_RenderReadPixels(fb->renderer, &r, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4))
 		px.clear();
 	sdl_quit_actions();
 	drawq_free();
