@@ -110,6 +110,8 @@ int main(int argc, char **argv)
 	// read there, and the file choosers open there while no document has a folder
 	start_folder_take();
 	os_init(argv);	// log file, banner, the resource folder as working folder
+	// the pictures and the vector font are made beside the window's making
+	startup_preload_begin();
 	// the file flow opens it on the second frame, reading it from argv: its
 	// argument becomes the path taken in the start folder
 	static char command_line_path[sizeof file_flow.path];
@@ -141,6 +143,7 @@ int main(int argc, char **argv)
 	font_load(&futura16, "gfx/font/font16.png", "gfx/font/font16_limits.png", -7);
 	font_load(&futura24, "gfx/font/font24.png", "gfx/font/font24_limits.png", -11);
 	ctrl = control_text_init(&text, &futura12, &futura24);
+	startup_preload_end();	// every preloaded picture is taken by now
 	history_title_slot = text[TEXT_TITLE].text;	// the document title the "Title" line sets
 	// the menus after the fonts and after config_load set cmd_flags.history_menu_on
 	menu = menu_init(&menu_count, futura16);
@@ -163,7 +166,7 @@ int main(int argc, char **argv)
 	mouse.zoom_control_enabled = 0;	// the middle button pans the image instead
 	zc = init_zoom(&mouse, drawing_thickness);
 	calc_screen_limits(&zc);
-	vector_font_load_from_header();
+	font = startup_take_builtin_font();	// the built-in vector font
 	gui_col_def = make_colour_hsl_l(1, 0, 220., 0.19, 0.4);
 	text_sel_col = colour_mul(gui_col_def, 0.5);
 	dialogs_register();	// before the first frame runs them

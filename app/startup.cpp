@@ -18,6 +18,8 @@
 #include "support/general/wrappers.h"
 #include "support/graphics/framebuffer.h"
 #include "support/gui/window.h"
+#include "support/vector_type/font_files.h"
+#include "app/graphics/picture_bytes.h"
 #include "support/libraries/platform_linux.h"
 #include <SDL2/SDL.h>
 #include <cstdlib>
@@ -30,6 +32,61 @@ static size_t sfb_pixels;	// pixels each buffer was made for
 // The panel's largest bottom margin (the normal layout's) and the image area's
 // fixed parts: 120 pixels left of it, 60 right, 47 above it besides the strip
 enum { PANEL_MARGIN_Y_MAX = 280, IMAGE_AREA_SIDES = 180, IMAGE_AREA_TOP = 47 };
+
+// The pictures start-up reads that take long enough to decode to matter,
+// in the order it reads them (app/main.cpp, app/gui/control_panel.cpp)
+static const picture_request_t preloaded[] = {
+	{"gfx/font/font12.png", 1}, {"gfx/font/font12_limits.png", 1},
+	{"gfx/font/font16.png", 1}, {"gfx/font/font16_limits.png", 1},
+	{"gfx/font/font24.png", 1}, {"gfx/font/font24_limits.png", 1},
+	{"gfx/knob_anim.png", 0},
+};
+
+static ks_thread_t builtin_font_thread;
+static vector_font_t *builtin_font_made;
+static int preloading;	// between startup_preload_begin and startup_preload_end
+
+// The screen buffers' first writes, which map their pages (a few hundred
+// milliseconds for two full-screen buffers on a virtual machine), are made
+// here beside the main thread rather than in the first frame's drawing
+static struct { ks_thread_t thread; uint8 *b[2]; size_t bytes; } prefault;
+
+static void *prefault_body(void *)
+{
+	for (uint8 *b : prefault.b)
+		memset(b, 0, prefault.bytes);
+	return NULL;
+}
+
+static void *make_builtin_font_body(void *)
+{
+	builtin_font_made = make_builtin_font();
+	return NULL;
+}
+
+void startup_preload_begin()
+{
+	preloading = 1;
+	picture_preload_start(preloaded, (int) (sizeof preloaded / sizeof *preloaded));
+	if (builtin_font_thread == 0 && builtin_font_made == NULL)
+		ks_thread_create(&builtin_font_thread, make_builtin_font_body, NULL);
+}
+
+void startup_preload_end()
+{
+	picture_preload_finish();
+	ks_thread_join_and_null(&prefault.thread);
+	preloading = 0;
+}
+
+vector_font_t *startup_take_builtin_font()
+{
+	// the join orders the thread's writes before this read
+	ks_thread_join_and_null(&builtin_font_thread);
+	vector_font_t *f = builtin_font_made ? builtin_font_made : make_builtin_font();
+	builtin_font_made = NULL;
+	return f;
+}
 
 void window_min_size(int *w, int *h)
 {
@@ -104,6 +161,14 @@ int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)
 		return 0;
 	}
 	sfb_pixels = pixels;
+	// nothing draws into them before startup_preload_end joins this
+	if (preloading && prefault.thread == 0)
+	{
+		prefault.b[0] = *screen0;
+		prefault.b[1] = *screen1;
+		prefault.bytes = pixels * 4;
+		ks_thread_create(&prefault.thread, prefault_body, NULL);
+	}
 	return ok;
 }
 

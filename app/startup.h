@@ -4,7 +4,10 @@
 // sfb1 and the palette pictures, app/graphics/window_screen.h), which the
 // drawing code below the shell reads.
 //
+//	startup_preload_begin();			// once, in the resource folder
 //	graphics_init_window_sdl(&sfb0, &sfb1);		// once, after config_load
+//	... the fonts and the panel's pictures, then startup_preload_end();
+//	font = startup_take_builtin_font();		// the built-in vector font
 //	every frame, after a resize:
 //		screen_buffers_follow_fb(&sfb0, &sfb1, &img);
 //	quitting:
@@ -33,6 +36,17 @@ struct shell_threads_t {
 // at least one pixel each way (window_min_size). Returns 0 with a message when
 // no window could be made (the buffers are still made, for the window's size of 0).
 int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1);
+// What start-up needs and can make on other threads while the main thread
+// makes the window: the panel's largest pictures and the font sheets, decoded
+// for load_image_mv to take (app/graphics/picture_bytes.h), and the built-in
+// vector font; the first writes into the screen buffers that
+// graphics_init_window_sdl makes in between. The end joins the pictures' and
+// the buffers' threads once the panel has its pictures (nothing may draw into
+// the screen buffers before it); the take waits for the font.
+void startup_preload_begin();
+void startup_preload_end();
+struct vector_font_t *startup_take_builtin_font();	// made again here when no thread could make it
+
 // The smallest window whose image area is still 1 x 1 pixel with every panel layout
 void window_min_size(int *w, int *h);
 

@@ -98,6 +98,9 @@ static void drop_old_format(const char *path)
 	free(old);
 }
 
+// The settings into their globals; a missing one is written with its default
+static int read_settings();
+
 int config_load()
 {
 	if (pref_def.path == NULL)
@@ -106,6 +109,16 @@ int config_load()
 		drop_old_format(path);
 		pref_set_file_by_path(&pref_def, path);
 	}
+	// a first run writes every default: one save at the end, not one a
+	// setting, each waiting for the one before on the way to the window
+	pref_hold_saves(&pref_def);
+	int relative = read_settings();
+	pref_release_saves(&pref_def);
+	return relative;
+}
+
+static int read_settings()
+{
 	pref_handle_string(&pref_def, "Miravolantex", " ", "1.11", 0);
 
 	audio_load_prefs(&pref_def);	// sample rate and buffer length, checked against the device's limits

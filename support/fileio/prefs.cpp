@@ -277,6 +277,32 @@ void pref_file_save_thread_launch(pref_file_t *pf)
 	}
 }
 
+void pref_hold_saves(pref_file_t *pf)
+{
+	if (pf)
+		pf->saves_held++;
+}
+
+void pref_release_saves(pref_file_t *pf)
+{
+	if (pf == NULL || pf->saves_held <= 0)
+		return;
+	if (--pf->saves_held == 0 && pf->save_pending)
+	{
+		pf->save_pending = 0;
+		pref_file_save_thread_launch(pf);
+	}
+}
+
+// A change's save, or its note for the release of held saves
+static void save_after_change(pref_file_t *pf)
+{
+	if (pf->saves_held > 0)
+		pf->save_pending = 1;
+	else
+		pref_file_save_thread_launch(pf);
+}
+
 void free_pref_file(pref_file_t *pf)
 {
 	if (pf == NULL)
@@ -298,7 +324,7 @@ static const char *replace_value(pref_file_t *pf, int index, const char *pattern
 	free(line);
 	if (pf->lines == NULL || index >= pf->line_count)
 		return NULL;
-	pref_file_save_thread_launch(pf);
+	save_after_change(pf);
 	return &pf->lines[index][np + ns];
 }
 

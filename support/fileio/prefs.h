@@ -13,6 +13,9 @@
 // itself at exit. A save that fails prints why (through wrfprintf, so the log has
 // it too) and leaves the old file whole; pref_last_save_status() tells callers,
 // after pref_wait_for_save(), whether the last save reached the disk.
+// Between pref_hold_saves() and pref_release_saves() changes stay in memory and
+// the release saves them once, so that a batch of reads writing their defaults
+// (a first run's start-up) costs one save instead of one each.
 //
 //	pref_set_file_by_appdata_path(&pref_def, "Miravolantex", "config.txt");
 //	double rate = pref_get_double(&pref_def, "Audio output:Sample rate", " Hz", 44100);
@@ -29,6 +32,8 @@ struct pref_file_t {
 	char *path;		// the file's path, an owned copy
 	char **lines;		// the lines without their line ends, a line array (free_2d(lines, 1))
 	int line_count;
+	int saves_held;		// pref_hold_saves() calls not yet released: changes are not saved
+	int save_pending;	// a change was made while saves were held
 };
 
 extern pref_file_t pref_def;		// the application's preferences ("config.txt")
@@ -41,6 +46,8 @@ void pref_file_load(pref_file_t *pf);		// an unreadable or missing file starts e
 int pref_file_save(pref_file_t *pf);		// writes now; 1 on success
 void pref_file_save_thread_launch(pref_file_t *pf);	// saves a copy of the lines on a new thread
 void pref_wait_for_save();			// waits for the save thread started last
+void pref_hold_saves(pref_file_t *pf);		// changes from now on are kept in memory only...
+void pref_release_saves(pref_file_t *pf);	// ...until the matching release, which saves once if anything changed
 int pref_last_save_status();			// the last finished save, direct or background: 1 written, 0 failed (told on the console and the log), -1 none yet
 void free_pref_file(pref_file_t *pf);
 int pref_find_loc(pref_file_t *pf, const char *key);	// line of the key's last name, inserting missing lines; -2 when not set up

@@ -280,14 +280,20 @@ vector_font_t *make_font_from_zball(const void *data, size_t size)
 	return f;
 }
 
-void vector_font_load_from_header()
+vector_font_t *make_builtin_font()
 {
 	size_t size = builtin_font_zball_size;
 	void *copy = wrmalloc(size > 0 ? size : 1);
 	if (size > 0)
 		memcpy(copy, builtin_font_zball, size);
-	font = make_font_from_zball(copy, size);
+	vector_font_t *f = make_font_from_zball(copy, size);
 	free(copy);
+	return f;
+}
+
+void vector_font_load_from_header()
+{
+	font = make_builtin_font();
 }
 
 // Joins an index's folder (with its '/') and a name into out; 0 when it doesn't fit

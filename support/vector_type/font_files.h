@@ -14,6 +14,9 @@
 //
 //	vector_font_load_from_header();		// once at start-up: sets the global font
 //
+// make_builtin_font() builds the same font without touching the global, on
+// any thread (start-up builds it beside the window's making).
+//
 // An index that can't be read gives the small fallback font instead.
 // save_font writes the glyph texts back into the block files its index
 // names, each file through a temporary file renamed over it.
@@ -23,6 +26,7 @@
 #include "support/vector_type/vector_font.h"
 
 void vector_font_load_from_header();	// font = the built-in font (any previous one is not freed)
+vector_font_t *make_builtin_font();	// the built-in font, newly made
 vector_font_t *make_font_from_zball(const void *data, size_t size);	// from a compressed bundle
 vector_font_t *make_font_from_fileball(fileball_t *bundle, const char *index_name);
 vector_font_t *make_font(const char *path);	// from the index file at path

@@ -60,3 +60,54 @@ TEST(PictureBytes, NotAPicture)
 			EXPECT_EQ(h, 0) << c.name;
 		}
 }
+
+// Preloaded pictures are the bytes the file gives, handed out once per listed
+// path and grey flag; anything else, and a second load, reads the file as it
+// is then. A listed file that isn't there gives nothing, as a plain load does.
+TEST(PictureBytes, PreloadedPicturesAreTakenOnce)
+{
+	TempFolder folder{"picture_bytes_test"};
+	const uint8 px[2][4] = {{255, 0, 0, 255}, {0, 90, 30, 255}};
+	const uint8 other[2][4] = {{1, 2, 3, 255}, {4, 5, 6, 255}};
+	std::string a = folder.path("a.png"), b = folder.path("b.png"), gone = folder.path("gone.png");
+	ASSERT_NE(stbi_write_png(a.c_str(), 2, 1, 4, px, 2 * 4), 0);
+	ASSERT_NE(stbi_write_png(b.c_str(), 2, 1, 4, px, 2 * 4), 0);
+	const picture_request_t list[] = {{a.c_str(), 1}, {b.c_str(), 0}, {gone.c_str(), 0}};
+	picture_preload_start(list, 3);
+
+	// a, once taken, is read again from the file, which then holds other pixels
+	struct { const char *name; const std::string *path; int grey; uint8 first; int rewrite_after; } cases[] = {
+		{"listed grey", &a, 1, (255 + 0 + 0) / 3, 1},
+		{"listed grey again: the file now", &a, 1, (1 + 2 + 3) / 3, 0},
+		{"listed path, other flag: the file now", &a, 0, 1, 0},
+		{"listed rgba", &b, 0, 255, 0},
+	};
+	for (auto &c : cases)
+	{
+		int w = -1, h = -1;
+		uint8 *p = load_image_mv(c.path->c_str(), &w, &h, c.grey);
+		ASSERT_NE(p, nullptr) << c.name;
+		EXPECT_EQ(w, 2) << c.name;
+		EXPECT_EQ(h, 1) << c.name;
+		EXPECT_EQ(p[0], c.first) << c.name;
+		free(p);
+		if (c.rewrite_after)
+		{
+			ASSERT_NE(stbi_write_png(a.c_str(), 2, 1, 4, other, 2 * 4), 0);
+		}
+	}
+	int w = -1, h = -1;
+	EXPECT_EQ(load_image_mv(gone.c_str(), &w, &h, 0), nullptr);
+	EXPECT_EQ(w, 0);
+	EXPECT_EQ(h, 0);
+	picture_preload_finish();
+
+	// after the finish nothing is held back: a new list can start, and what
+	// it decoded but nobody took is freed by its finish (LeakSanitizer sees it)
+	picture_preload_start(list, 2);
+	picture_preload_finish();
+	uint8 *p = load_image_mv(b.c_str(), &w, &h, 0);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p[0], 255);
+	free(p);
+}

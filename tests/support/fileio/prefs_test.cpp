@@ -101,6 +101,35 @@ TEST_F(Prefs, EqualValuesWriteNothing)
 	EXPECT_EQ(saved(), "A\n\tB: 8 px\n");
 }
 
+// A first run's start-up reads every setting, each writing its default: held,
+// they reach the file in one save at the release, and nothing before it
+TEST_F(Prefs, HeldSavesAreWrittenOnceAtTheRelease)
+{
+	pref_set_file_by_path(&pf, path.c_str());
+	pref_hold_saves(&pf);
+	pref_hold_saves(&pf);	// nested: only the outer release saves
+	EXPECT_EQ(pref_get_double(&pf, "A:B", " px", 5), 5);
+	EXPECT_EQ(pref_get_onoff(&pf, "A:C", 1), 1);
+	pref_release_saves(&pf);
+	EXPECT_EQ(pref_get_double(&pf, "D:E", " Hz", 7), 7);
+	EXPECT_EQ(saved(), "<none>");
+	EXPECT_EQ(pf.line_count, 6);	// the lines are there all the same
+	pref_release_saves(&pf);
+	EXPECT_EQ(saved(), "A\n\tB: 5 px\n\tC: on\n\nD\n\tE: 7 Hz\n");
+
+	// released, every change saves at once again; an unmatched release does nothing
+	pref_release_saves(&pf);
+	pref_set_double(&pf, "A:B", " px", 6);
+	EXPECT_EQ(saved(), "A\n\tB: 6 px\n\tC: on\n\nD\n\tE: 7 Hz\n");
+
+	// a held batch that changed nothing writes nothing
+	unlink(path.c_str());
+	pref_hold_saves(&pf);
+	EXPECT_EQ(pref_get_double(&pf, "A:B", " px", 5), 6);
+	pref_release_saves(&pf);
+	EXPECT_EQ(saved(), "<none>");
+}
+
 TEST_F(Prefs, ReadingValues)
 {
 	write_file("Name 1.0\r\n\r\nA\r\n\tB: abc px\r\n\tOn: on \r\n\tOff: off\r\n\tRange: 27.5 - 20000 Hz\r\n"
