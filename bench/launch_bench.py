@@ -8,7 +8,10 @@
 # The program runs under an Xvfb of its own whose screen is also a file
 # (-fbdir, an XWD image): the spectrogram is there once the view's part of the
 # screen holds the coloured picture and stays the same over a few polls; the
-# time reported is the first poll of that still picture. Each launch has a
+# time reported is the first poll of that still picture. The editor shows the
+# load's progress in a coloured window over the view, which stands still while
+# the file is decoded: its pictures count only once the editor has printed
+# the end of that window (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY). Each launch has a
 # fresh HOME and SDL's "disk" audio driver. When spek is installed, it opens
 # the same file in runs alternating with the program's, and its time is
 # measured the same way over its whole window.
@@ -127,10 +130,12 @@ def cpu_share(pid, seconds):
 class Launch:
 	"""One start of a viewer on the sound, timed to its window and to its still, coloured picture"""
 
-	def __init__(self, argv, title, area, env, fb, log_dir):
+	def __init__(self, argv, title, area, env, fb, log_dir, loaded=None):
 		self.fb = fb
+		self.out_path = os.path.join(log_dir, "out.txt")
+		self.loaded = loaded	# called with the viewer's output so far; None: the picture alone tells
 		self.t0 = time.monotonic()
-		self.proc = subprocess.Popen(argv, env=env, stdout=open(os.path.join(log_dir, "out.txt"), "w"),
+		self.proc = subprocess.Popen(argv, env=env, stdout=open(self.out_path, "w"),
 			stderr=open(os.path.join(log_dir, "err.txt"), "w"), start_new_session=True)
 		self.title, self.area = title, area
 		self.wid = None
@@ -154,7 +159,9 @@ class Launch:
 			ax, ay, aw, ah = self.area(w, h)
 			px = self.fb.region(x + ax, y + ay, aw, ah)
 			crc = zlib.crc32(px)
-			if coloured_share(px) >= 0.002:
+			if self.loaded and not self.loaded(self._output()):
+				last, still = None, 0
+			elif coloured_share(px) >= 0.002:
 				if crc == last:
 					still += 1
 					if still >= STILL_POLLS:
@@ -166,6 +173,10 @@ class Launch:
 				last, still = None, 0
 			time.sleep(POLL_S)
 		raise RuntimeError("no still picture within %d s" % TIMEOUT_S)
+
+	def _output(self):
+		with open(self.out_path, "rb") as f:
+			return f.read()
 
 	def _alive(self):
 		if self.proc.poll() is not None:
@@ -185,6 +196,11 @@ def editor_view(w, h):
 	# the image view of the editor's window: 120 px of panel on its left, 60 on
 	# its right, the menu bar and the waveform strip above, the controls below
 	return 120, 60, max(1, w - 180), max(1, h - 60 - 280)
+
+
+def editor_loaded(out):
+	# printed in the frame that no longer draws the load's progress window
+	return b'Dialog "Sound Analysis Progress" closed' in out
 
 
 def whole_window(w, h):
@@ -262,7 +278,8 @@ def main():
 			os.makedirs(os.path.join(d, "home"))
 			env = dict(base_env, HOME=os.path.join(d, "home"), SDL_DISKAUDIOFILE=os.path.join(d, "audio.raw"))
 			if kind == "editor":
-				return Launch([binary, wav], "^Miravolantex", editor_view, env, fb, d)
+				env["MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY"] = "1"
+				return Launch([binary, wav], "^Miravolantex", editor_view, env, fb, d, editor_loaded)
 			return Launch([spek, wav], "[Ss]pek", whole_window, env, fb, d)
 
 		times = {"editor": [], "spek": []}

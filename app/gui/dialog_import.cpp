@@ -101,7 +101,7 @@ int import_dialog_mode(const sound_state_t *s, const char *path, int is_import)
 }
 
 int import_load(import_job_t *job, const char *path, int is_import, xyi_t methods,
-	sound_state_t *s, panel_control_t *ctrl, int *screen_dirty)
+	sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int low_priority)
 {
 	if (s == NULL || s->img == NULL || path == NULL || path[0] == 0)
 		return 0;
@@ -134,7 +134,7 @@ int import_load(import_job_t *job, const char *path, int is_import, xyi_t method
 		return 0;
 	if (!is_import)
 		file_flow_new_document(s, path);
-	if (load_file_start_thread(s, path, is_import, methods.x, methods.y) != 1)
+	if (load_file_start_thread(s, path, is_import, methods.x, methods.y, low_priority) != 1)
 	{
 		message_box("The file couldn't be loaded: its reading couldn't be started", "Open", 1);
 		return 0;
@@ -192,7 +192,7 @@ static void import_load_pressed(import_dialog_t *d, import_job_t *job, char **pa
 	}
 	xyi_t methods = xyi(d->hor_mode - IMPORT_HOR_CROP, d->ver_mode - IMPORT_VER_CROP);
 	// the window stays open when nothing could start, so another file can be chosen
-	if (import_load(job, *path, is_import, methods, s, ctrl, screen_dirty) == 0)
+	if (import_load(job, *path, is_import, methods, s, ctrl, screen_dirty, 1) == 0)
 		return;
 	dialog_close();
 	free(*path);
@@ -293,6 +293,19 @@ void dialog_import_load_progress(sound_state_t *s, import_job_t *job)
 		job->in_use = 2;	// the progress is reset once per load
 }
 
+// For a program that drives the editor from outside and must not take the
+// progress window for the picture: the window's end, after the lines of its
+// places (app/gui/dialog_geometry.h)
+static void import_progress_closed()
+{
+	const char *print = getenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY");	// once a load
+	if (print && print[0])
+	{
+		fputs("Dialog \"Sound Analysis Progress\" closed\n", stdout);
+		fflush(stdout);
+	}
+}
+
 // Dropped files: the last one is chosen and the window opens. A sound opens
 // the analysis window afresh: when it is already open it is closed for this
 // frame, so that it starts with its defaults once, not in every frame.
@@ -322,13 +335,17 @@ void dialog_import_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dir
 
 	// the load is over once the main loop has taken its result in
 	if (d->job.in_use && !load_file_pending(s))
+	{
+		if (d->job.sound)
+			import_progress_closed();
 		d->job = import_job_t{};
+	}
 	// the save asked for before a new project is over: the load goes on
 	if (d->save_wait && !key.save_format_open && d->import_path)
 	{
 		d->save_wait = 0;
 		xyi_t methods = xyi(d->hor_mode - IMPORT_HOR_CROP, d->ver_mode - IMPORT_VER_CROP);
-		if (import_load(&d->job, d->import_path, 0, methods, s, ctrl, screen_dirty))
+		if (import_load(&d->job, d->import_path, 0, methods, s, ctrl, screen_dirty, 1))
 		{
 			*on = 0;
 			free(d->import_path);

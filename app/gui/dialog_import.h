@@ -75,7 +75,10 @@ extern const char import_file_filter[];
 
 // Every frame, with the key slot open_window_open's flag as on: takes dropped
 // files, follows the load under way, registers the progress window while a
-// load runs, else the Open window while *on is set
+// load runs, else the Open window while *on is set. With
+// MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY set, the end of a sound's load prints
+// 'Dialog "Sound Analysis Progress" closed' on standard output, in the frame
+// whose picture no longer has the progress window.
 void dialog_import_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *on, int *dialogs_drew);
 // Its row in the dialogs' table: the root, with key.open_window_open's flag
 extern const dialog_row_t import_dialog_row;
@@ -91,7 +94,11 @@ int import_dialog_mode(const sound_state_t *s, const char *path, int is_import);
 // The Load of path: an archive replayed at once, anything else read on the
 // loader's thread, with its lines recorded; job filled. 1 when loaded or
 // started; 0 (told why) when nothing happened and the history is untouched.
+// The file flow opens the command line's file with it too, into
+// import_dialog.job, so that its progress window shows. The loader's thread
+// runs at low priority with low_priority set, as the Open window's loads do;
+// the command line's file keeps the caller's priority.
 int import_load(import_job_t *job, const char *path, int is_import, xyi_t methods,
-	sound_state_t *s, panel_control_t *ctrl, int *screen_dirty);
+	sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int low_priority);
 // The words of a fitting method in an "Import" line: "crop", "fit", "extend"
 const char *import_method_word(int method);

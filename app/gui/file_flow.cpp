@@ -1,6 +1,7 @@
 // file_flow.cpp: see file_flow.h
 #include "app/gui/file_flow.h"
 #include "app/gui/control_panel.h"
+#include "app/gui/dialog_import.h"
 #include "app/gui/dialog_save.h"
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
@@ -99,16 +100,23 @@ int file_flow_open(sound_state_t *s, const char *path)
 		return 0;
 	if (!command_path_ok("Open", path, 0))
 		return 0;
+	const int kind = file_type(path);
+	// a sound or a picture is read and analysed on the loader's thread, as
+	// the Open window's Load does, with its progress window meanwhile: the
+	// frame loop goes on drawing. The lines recorded are the same.
+	if (kind != 3 && check_file_is_readable(path))
+		return import_load(&import_dialog.job, path, 0, xyi(2, 1), s, ctrl, NULL, 0);
 	file_flow_new_document(s, path);
 	int redraw = 0;
 	// a project is its own list of lines: replayed, and copied into the new
 	// history by the loader (an "Open" line of it would read nothing)
-	if (file_type(path) == 3)
+	if (kind == 3)
 	{
 		load_archive(path, s, text ? text[TEXT_TITLE].text : NULL, &redraw);
 		return 1;
 	}
-	if (file_type(path) == 2)
+	// a file that can't be read: its "Open" line runs here and tells why
+	if (kind == 2)
 		print_analysis_commands(s);
 	print_cmd_and_run(0, 1, s, NULL, &redraw, "Open \"%s\"", path);
 	print_cmd_and_run(2, 1, s, NULL, &redraw, "%s", "");

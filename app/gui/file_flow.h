@@ -15,6 +15,9 @@
 // refused with a message box (app/io/command_path.h), and an empty path opens
 // nothing, so the history is never closed for an open that can't happen.
 //
+// A file opened here shows its load as the Open window's does: the frame loop
+// keeps drawing frames while the loader's thread reads and analyses it.
+//
 // The open that waits for a save (the user answered Yes to "Save the current
 // project to file before closing it?") is carried out once the save-format
 // window has closed. Main thread.
@@ -45,9 +48,14 @@ int file_flow_argv_next(int argv_state, int argc, char **argv);
 // The file of an "Open" in path: "Opening file : PATH" on standard output, the
 // paint queue stopped, the redraw thread joined, the document folder set, a
 // new history segment started with the analysis settings of a sound, then
-// "Open \"PATH\"" recorded and run (the calling thread keeps its priority);
-// a project (".mva") is replayed by the archive loader instead. 0 (nothing
-// done) for an empty path or one a command line can't carry (with a message box).
+// "Open \"PATH\"" recorded. A readable sound or picture is read on the
+// loader's thread, as the Open window's Load reads it (import_load,
+// app/gui/dialog_import.h: the Open window's job, with the progress window
+// for a sound), and the main loop takes it in once done; a file that can't be
+// read has its line run here, which tells why in the window; a project
+// (".mva") is replayed by the archive loader instead. The calling thread
+// keeps its priority. 0 (nothing done) for an empty path, one a command line
+// can't carry, or while another load runs (each with a message box).
 int file_flow_open(sound_state_t *s, const char *path);
 // What an open of a new document does before the file is read, path checked
 // by the caller: the message ("Opening file : PATH", or "Creating new image"

@@ -306,18 +306,24 @@ static int fill_request(sound_state_t *s, load_request_t *req, const char *path,
 	return 1;
 }
 
-// Only the loader's own thread runs low: a load run on the calling thread
-// (a command line, the main thread's "Open") must not slow that thread, nor
-// every thread it starts afterwards, which inherit its priority
+// Only the Open window's loader thread runs low: a load run on the calling
+// thread (a command line, the main thread's "Open") must not slow that
+// thread, nor every thread it starts afterwards, which inherit its priority,
+// and the command line's file, read on a thread so that its progress shows,
+// keeps the priority it would have had on the main thread
 static void *load_thread_body(void *arg)
 {
-	ks_thread_set_priority_low();
-	load_file_isolated_thread((load_request_t *) arg);
+	load_request_t *req = (load_request_t *) arg;
+	if (req->low_priority)
+		ks_thread_set_priority_low();
+	load_file_isolated_thread(req);
 	return NULL;
 }
 
 // Both entries: one load at a time, never an archive, then the loader on this
 // thread or on its own
+// threaded: 0 on this thread, 1 on a thread of its own at low priority, 2 on
+// a thread of its own at this thread's priority
 static int start_load(sound_state_t *s, const char *path, int import, int h_mode, int v_mode, int threaded)
 {
 	if (s == NULL)
@@ -339,6 +345,7 @@ static int start_load(sound_state_t *s, const char *path, int import, int h_mode
 		load_request_clear(req);
 		return 0;
 	}
+	req->low_priority = threaded == 1;
 	if (!threaded)
 		return load_file_isolated_thread(req);
 	return ks_thread_create(&req->thread, load_thread_body, req);
@@ -354,9 +361,9 @@ int load_file_caller(sound_state_t *s, const char *path)
 	return start_load(s, path, 0, 0, 0, 1);
 }
 
-int load_file_start_thread(sound_state_t *s, const char *path, int import, int h_mode, int v_mode)
+int load_file_start_thread(sound_state_t *s, const char *path, int import, int h_mode, int v_mode, int low_priority)
 {
-	return start_load(s, path, import, h_mode, v_mode, 1);
+	return start_load(s, path, import, h_mode, v_mode, low_priority ? 1 : 2);
 }
 
 int load_file_pending(const sound_state_t *s)

@@ -48,15 +48,16 @@ void scale_to_layer(float **dst, xyi_t dst_size, float **src, xyi_t src_size, xy
 // a line replayed from an archive or the history analyses with its own lines
 // alone, which record that option as a minimum pitch resolution of 0.
 int load_file_for_command(sound_state_t *s, const char *path, int import, int h_mode, int v_mode);
-// The loader's own thread runs at low priority; a load on the calling thread
-// leaves that thread's priority as it was.
+// A load on the calling thread leaves that thread's priority as it was.
 // Starts the loader of an "Open" of path as a thread; 1 when started, 0 when the
 // path resolves to nothing, -1 for an archive or while a load runs or waits
 int load_file_caller(sound_state_t *s, const char *path);
 // The same for an "Open" or "Import" with its modes, as the Open window gives
 // them: the line is recorded by the caller and never run, so the command reader
-// stays on the main thread while the file is read and analysed
-int load_file_start_thread(sound_state_t *s, const char *path, int import, int h_mode, int v_mode);
+// stays on the main thread while the file is read and analysed. The thread runs
+// at low priority with low_priority set (the Open window's loads), else at the
+// caller's (the command line's file, which would otherwise load on the main thread)
+int load_file_start_thread(sound_state_t *s, const char *path, int import, int h_mode, int v_mode, int low_priority);
 // 1 while a load runs on its thread or its result waits to be taken in (main thread)
 int load_file_pending(const sound_state_t *s);
 // Takes a finished s->load into the document (main thread); nothing unless done

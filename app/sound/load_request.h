@@ -31,4 +31,5 @@ struct load_request_t
 	size_t sample_count;
 	char path[4096];
 	ks_thread_t thread;
+	int low_priority;		// the loader's thread lowers its priority (the Open window's loads)
 };

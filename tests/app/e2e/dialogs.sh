@@ -110,6 +110,7 @@ sox -n -r 44100 -c 1 -b 16 "$tone" synth 2 sine 440 vol 0.5
 # a question asked (Save before closing?) is answered No
 MIRAVOLANTEX_DIALOG_ANSWER=no start console "$tone"
 read -r w1 h1 <<< "$(wait_image_size 1 "the opened file")"
+wait_loaded "the opened file"
 pps=$(sed -n 's/^Analysis time resolution \([0-9.e+-]*\) px\/s$/\1/p' "$hist" | tail -n 1)
 # the spectrogram shows across the image
 wait_bright 1 2 "the spectrogram across the image"

@@ -20,8 +20,10 @@
 #	fail MESSAGE		says why, shows the run's output and history, and exits 1
 #	geometry, shot, pixel, screen_pixel, column, image_frame, palette_grey,
 #	wait_pixel, click, press, wait_history, composite_hash, font_bar_height,
-#	image_sizes, wait_image_size, quit_size, dialog_box, title_of, entry_of,
-#	menu_geometry	(described at each)
+#	image_sizes, wait_image_size, quit_size, dialog_box, wait_loaded, title_of,
+#	entry_of, menu_geometry	(described at each)
+# Every run prints its dialogs' places (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY),
+# and so the end of a sound's load (wait_loaded).
 # bar, the in-window menu bar's height above the panel, is 0 until the script
 # finds it; quit and the panel's places are below it.
 set -euo pipefail
@@ -85,6 +87,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:exitcode=0
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/scripts/lsan.supp:print_suppressions=0}
 unset XDG_DATA_HOME SDL_VIDEODRIVER
+export MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY=1
 
 history_of()	# name
 {
@@ -280,6 +283,24 @@ dialog_box()	# title id
 	sleep 0.5	# a window placed on its first frame may move once more
 	grep -F "Dialog \"$1\" element $2 " "$tmp/$run/out.txt" | tail -n 1 |
 		sed -n 's/.* box \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4/p'
+}
+# Waits until the nth load of a sound in the last run started (the first by
+# default) is over: taken into the document and its progress window gone from
+# the screen, so that the window's picture is the sound's and its clicks
+# reach the panel and menus again. The program prints 'Dialog "Sound
+# Analysis Progress" closed' in the frame that no longer draws the window; a
+# frame's time later the screen shows it. A picture's load has no progress
+# window: it is waited for by its image size (wait_image_size).
+wait_loaded()	# what [n]
+{
+	local n=${2:-1} closed=0
+	for _ in $(seq 1 240); do
+		closed=$(grep -c '^Dialog "Sound Analysis Progress" closed$' "$tmp/$run/out.txt" || true)
+		[ "${closed:-0}" -ge "$n" ] && { sleep 0.5; return 0; }
+		kill -0 "$pid" 2> /dev/null || fail "the program ended while loading $1"
+		sleep 0.5
+	done
+	fail "the load of $1 was not over within 120 s (its progress window is still shown)"
 }
 
 # Quits through the Quit button, the medium button at (W - w - 2, 2) of the

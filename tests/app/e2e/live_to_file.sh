@@ -26,6 +26,7 @@ sox -n -r 44100 -c 1 -b 16 "$tone" synth 20 sine 440 vol 0.5
 recording=$tmp/live.wav
 
 MIRAVOLANTEX_DIALOG_ANSWER=$recording start main "$tone"
+wait_loaded "the tone"	# its progress window takes every click
 out=$tmp/main/out.txt
 
 menu_geometry

@@ -24,6 +24,7 @@ tone=$tmp/half.wav
 sox -n -r 44100 -c 1 -b 16 "$tone" synth 1 sine 440 vol 0.5 pad 0 1
 
 start main "$tone"
+wait_loaded "the tone"	# its progress window takes every click
 out=$tmp/main/out.txt
 
 # The brightest of the window's column x between rows y0 and y1

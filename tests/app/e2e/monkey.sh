@@ -79,6 +79,7 @@ sox -n -r 44100 -c 1 -b 16 "$tmp/sweep.wav" synth 2 sine 110-3520 vol 0.5
 
 #==== The document: the sweep's spectrogram ====
 MIRAVOLANTEX_DIALOG_ANSWER= start first "$tmp/sweep.wav"
+wait_loaded "the sweep"	# its progress window takes every click
 bright=0
 for _ in $(seq 1 120); do
 	image_frame_shot "before showing the spectrogram" || continue

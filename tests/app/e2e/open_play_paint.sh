@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # open_play_paint.sh: the editor end to end as a person opens, hears and paints
 # a sound. A 2 s WAV of a 440 Hz sine made with sox is given on the command
-# line; the test waits for its spectrogram (a bright row at the height of
+# line; the test waits for its load to end (its progress window gone) and
+# for its spectrogram (a bright row at the height of
 # 440 Hz on the frequency axis the history records), presses Space, waits for
 # the sound to play out through SDL's "disk" audio driver, and checks that the
 # output's strongest frequency is 440 Hz within a semitone at a level above 0
@@ -26,6 +27,9 @@ sox -n -r 44100 -c 1 -b 16 "$tone" synth 2 sine 440 vol 0.5
 
 #==== Open: the spectrogram of the tone ====
 start first "$tone"
+# read on the loader's thread behind a progress window, whose title bar
+# would pass for a bright row
+wait_loaded "the tone"
 
 # The image area lies inside a frame in palette colour 2 (image_frame)
 top="" bottom="" bright_y=""

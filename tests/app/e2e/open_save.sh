@@ -97,6 +97,7 @@ grep -q '^Dialog "Open" element 14 label "in.wav" ' "$tmp/open/out.txt" || fail 
 click_element "Open" 50
 dialog_box "Sound Analysis Progress" 10 > /dev/null
 read -r w h <<< "$(wait_image_size 1 "the opened sound")"
+wait_loaded "the opened sound"
 wait_history "^Open \"$input\"\$" "the Open line"
 # the spectrogram: a bright row in the middle of the image area
 bright=0
@@ -112,6 +113,7 @@ hash_open=$(composite_hash open)
 #==== Save: WAV, then the status archive ====
 MIRAVOLANTEX_DIALOG_ANSWER=$tmp/out start save "$input"
 wait_image_size 1 "the sound opened on the command line" > /dev/null
+wait_loaded "the sound opened on the command line"
 wait_history '^Analysis time resolution ' "the analysis"
 sleep 2	# the first frames with the image
 focus_panel

@@ -22,6 +22,7 @@ cd "$here"
 here=$(pwd -P)
 
 start relative snd/tones.wav
+wait_loaded "snd/tones.wav"
 bright=""
 for _ in $(seq 1 120); do
 	image_frame_shot "before showing the spectrogram" || continue

@@ -99,7 +99,7 @@ struct ImportLoad : ::testing::Test {
 	}
 	int load(const std::string &path, int is_import, xyi_t methods = xyi(2, 1))
 	{
-		return import_load(&job, path.c_str(), is_import, methods, &d.s, NULL, &d.redraw);
+		return import_load(&job, path.c_str(), is_import, methods, &d.s, NULL, &d.redraw, 1);
 	}
 	void take_in()
 	{
@@ -512,7 +512,7 @@ TEST_F(ImportWindow, WhileALoadRunsTheWindowGivesWayToTheProgressWindow)
 		drop(*c.path);
 		frame(&d.s);
 		ASSERT_TRUE(registered((window_func_t) dialog_import)) << c.name;
-		ASSERT_EQ(import_load(&import_dialog.job, c.path->c_str(), 0, xyi(2, 1), &d.s, NULL, &d.redraw), 1) << c.name;
+		ASSERT_EQ(import_load(&import_dialog.job, c.path->c_str(), 0, xyi(2, 1), &d.s, NULL, &d.redraw, 1), 1) << c.name;
 		wait_for_load(&d.s);	// finished, not yet taken in: still one load under way
 		frame(&d.s);
 		frame(&d.s);

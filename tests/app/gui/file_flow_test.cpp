@@ -1,13 +1,22 @@
 // file_flow_test.cpp: the frame loop's opening of files on a real document:
 // the command line's file on the second frame, paths a command line can't
-// carry, what a new document's open says, an open that leaves the calling
-// thread at its priority, "r" with nothing to reopen, the question before closing a document
-// and the cancelled file dialog.
+// carry, what a new document's open says, the command line's file read on the
+// loader's thread with the progress window meanwhile, a file that gives nothing
+// told in the window, an open that leaves the calling thread at its priority,
+// "r" with nothing to reopen, the question before closing a document and the
+// cancelled file dialog.
 #include "../app_fixture.h"
+#include "headless_screen.h"
+#include "app/gui/dialog_import.h"
+#include "app/gui/dialogs.h"
+#include "app/gui/dialog_look.h"
 #include "app/gui/file_flow.h"
+#include "app/io/user_notice.h"
+#include "support/gui/window_manager.h"
 #include "app/io/command_path.h"
 #include "app/io/command_flags.h"
 #include <sys/syscall.h>
+#include <dirent.h>
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
@@ -30,19 +39,33 @@ struct FlowDoc : AppDoc {
 			&key.save_before_close_pending, &key.save_format_open})
 			*a = 0;
 		file_flow = file_flow_t{};
+		import_dialog.job = import_job_t{};
 	}
 	~FlowDoc()
 	{
+		// a load still under way is taken in before its document goes
+		wait_for_load();
+		loaded_file_reception(&s);
+		import_dialog.job = import_job_t{};
 		file_flow = file_flow_t{};
 		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
 		key.save_format_open = 0;
 	}
 	void answer(const char *a) { setenv("MIRAVOLANTEX_DIALOG_ANSWER", a, 1); }
-	// one frame's file flow and the reception of what it loaded
+	// one frame's file flow and the reception of what it loaded, once the
+	// loader's thread has finished reading it
 	void frame(int *argv_state)
 	{
 		file_flow_step(argv_state, &s, NULL);
+		wait_for_load();
 		loaded_file_reception(&s);
+	}
+	// A hang guard, not a timing: these files load in milliseconds
+	void wait_for_load()
+	{
+		for (int i = 0; i < 20000 && s.load.thread && !s.load.done.load(); i++)
+			usleep(1000);
+		ASSERT_TRUE(s.load.thread == 0 || s.load.done.load()) << "the loader's thread finished";
 	}
 	int opens_of(const std::string &path)
 	{
@@ -54,6 +77,21 @@ struct FlowDoc : AppDoc {
 		snprintf(file_flow.path, sizeof file_flow.path, "%s", path.c_str());
 		key.reopen_req = 1;
 		key.open_file_req = 1;
+	}
+};
+
+// The program's arguments for file_flow: its name, then args
+struct Argv {
+	std::vector<std::string> words;
+	std::vector<char *> ptrs;
+	explicit Argv(std::vector<std::string> args) : words(std::move(args))
+	{
+		words.insert(words.begin(), "miravolantex");
+		for (std::string &w : words)
+			ptrs.push_back(w.data());
+		ptrs.push_back(NULL);
+		file_flow.argc = (int) words.size();
+		file_flow.argv = ptrs.data();
 	}
 };
 
@@ -75,15 +113,10 @@ TEST(FileFlow, CommandLineFileOnTheSecondFrame)
 	for (const Case &c : cases)
 	{
 		FlowDoc d;
-		std::vector<std::string> words = {"miravolantex"};
+		std::vector<std::string> args;
 		for (const std::string &a : c.args)
-			words.push_back(a == "TONE" ? d.tone : a);
-		std::vector<char *> argv;
-		for (std::string &w : words)
-			argv.push_back(w.data());
-		argv.push_back(NULL);
-		file_flow.argc = (int) words.size();
-		file_flow.argv = argv.data();
+			args.push_back(a == "TONE" ? d.tone : a);
+		Argv argv(args);
 		int state = file_flow.argc, opened_at = -1;
 		for (int f = 0; f < 4; f++)
 		{
@@ -98,6 +131,114 @@ TEST(FileFlow, CommandLineFileOnTheSecondFrame)
 			EXPECT_NE(d.img.composite, nullptr) << c.name << ": the analysis was taken in";
 			EXPECT_EQ(std::string(file_flow.path), d.tone) << c.name;
 		}
+	}
+}
+
+// The command line's file is read on the loader's thread, as the Open
+// window's Load reads it: the frame that opens it returns with the loader's
+// thread still to be joined and nothing taken in, the frames after it show the
+// progress window until the result is taken in, and the document is the one
+// an "Open" line run on the main thread makes, with the same lines recorded
+TEST(FileFlow, CommandLineFileLoadsOnTheLoadersThreadWithTheProgressWindow)
+{
+	headless_screen_t screen;
+	headless_screen_begin(&screen);
+	dialogs_register();	// as at start-up
+	struct Doc { int w, h; uint64 hash; std::string layer; size_t orig_len; std::vector<std::string> lines; };
+	auto doc_of = [](FlowDoc &d) {
+		std::vector<std::string> lines;
+		for (const std::string &l : d.history.lines())
+			if (l.rfind("Time ", 0) != 0 && l.rfind("//", 0) != 0 && l.rfind("Miravolantex Archive", 0) != 0)
+				lines.push_back(l == "Open \"" + d.tone + "\"" ? "Open TONE" : l);
+		return Doc{d.img.w, d.img.h, d.composite_hash(), d.img.count ? d.img.layers[d.img.count - 1].name : "",
+			(size_t) orig_len, lines};
+	};
+	Doc before;	// without the time lines
+	{
+		// the way it was opened before: the same lines, run on this thread
+		FlowDoc d;
+		print_analysis_commands(&d.s);
+		d.rec(("Open \"" + d.tone + "\"").c_str());
+		print_cmd_and_run(2, 1, &d.s, NULL, &d.redraw, "%s", "");
+		loaded_file_reception(&d.s);
+		before = doc_of(d);
+		ASSERT_GT(before.w, 0);
+	}
+
+	FlowDoc d;
+	Argv argv({d.tone});
+	int state = file_flow.argc, drew = 0, dirty = 0;
+	auto dialogs = [&] { drew = 0; dialogs_frame(&d.s, NULL, &dirty, &drew); };
+	auto progress_shown = [] { return window_find_id_by_func((window_func_t) dialog_import_load_progress, NULL) >= 0; };
+	file_flow_step(&state, &d.s, NULL);	// the first frame: the file is for the next one
+	dialogs();
+	loaded_file_reception(&d.s);
+	file_flow_step(&state, &d.s, NULL);	// opens it
+	EXPECT_EQ(d.opens_of(d.tone), 1);
+	EXPECT_NE(d.s.load.thread, (ks_thread_t) 0) << "the loader's own thread reads it, joined once taken in";
+	EXPECT_EQ(d.img.composite, nullptr) << "nothing is taken in during the frame that opened it";
+	EXPECT_EQ(import_dialog.job.in_use, 1);
+	for (int f = 0; f < 3; f++)
+	{
+		dialogs();	// frames go on while it is read: each shows the progress window
+		EXPECT_TRUE(progress_shown()) << "frame " << f;
+		EXPECT_EQ(drew, 1) << "frame " << f;
+		file_flow_step(&state, &d.s, NULL);
+	}
+	EXPECT_EQ(import_dialog.job.in_use, 2) << "the progress window drew it";
+	d.wait_for_load();
+	loaded_file_reception(&d.s);
+	setenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY", "1", 1);
+	testing::internal::CaptureStdout();
+	dialogs();
+	std::string said = testing::internal::GetCapturedStdout();
+	unsetenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY");
+	EXPECT_NE(said.find("Dialog \"Sound Analysis Progress\" closed\n"), std::string::npos) << said;
+	dialogs();
+	EXPECT_FALSE(progress_shown()) << "gone once taken in";
+	EXPECT_EQ(import_dialog.job.in_use, 0);
+
+	Doc after = doc_of(d);
+	EXPECT_EQ(after.w, before.w);
+	EXPECT_EQ(after.h, before.h);
+	EXPECT_EQ(after.hash, before.hash);
+	EXPECT_EQ(after.layer, before.layer);
+	EXPECT_EQ(after.orig_len, before.orig_len);
+	EXPECT_EQ(after.lines, before.lines);
+	d.wait_for_load();
+	headless_screen_end(&screen);
+}
+
+// A command line's file that gives nothing leaves no document and says why
+// in the window (the status line's notice), whether it can't be read at all
+// (its line runs on the main thread) or is read and can't be decoded (on the
+// loader's thread)
+TEST(FileFlow, ACommandLineFileThatGivesNothingIsToldInTheWindow)
+{
+	struct { const char *name, *file, *contents, *told; } cases[] = {
+		{"missing", "missing.wav", NULL, "not found"},
+		{"not a sound", "broken.wav", "RIFF....WAVEfmt not a sound", "broken.wav"},
+		{"not a picture", "broken.png", "\x89PNG not a picture", "broken.png"},
+	};
+	for (auto &c : cases)
+	{
+		FlowDoc d;
+		std::string path = d.folder.path(c.file);
+		if (c.contents)
+			write_text_file(path, c.contents);
+		Argv argv({path});
+		const unsigned notices = user_notice_count();
+		int state = file_flow.argc;
+		for (int f = 0; f < 3; f++)
+			d.frame(&state);
+		EXPECT_EQ(d.opens_of(path), 1) << c.name << ": recorded as before";
+		EXPECT_TRUE(d.img.composite == nullptr || d.img.w == 0) << c.name << ": no document";
+		char told[1024] = "";
+		EXPECT_GT(user_notice_count(), notices) << c.name;
+		user_notice_get(told, sizeof told);
+		EXPECT_NE(std::string(told).find(c.told), std::string::npos) << c.name << ": " << told;
+		EXPECT_EQ(d.s.load.thread, (ks_thread_t) 0) << c.name;
+		EXPECT_EQ(d.s.load.done.load(), 0) << c.name << ": the request is free again";
 	}
 }
 
@@ -279,16 +420,34 @@ TEST(FileFlow, CancelledDialogKeepsThePathAndResumesPlayback)
 
 // The nice value of the calling thread: field 19 of its stat line, counted
 // after the command name in parentheses (which may hold spaces)
-static int thread_nice()
+static int task_nice(long tid)
 {
-	std::ifstream f("/proc/self/task/" + std::to_string((long) syscall(SYS_gettid)) + "/stat");
+	std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
 	std::string line;
 	std::getline(f, line);
+	if (line.rfind(')') == std::string::npos || line.rfind(')') + 2 > line.size())
+		return -100;	// a thread that ended meanwhile
 	std::istringstream rest(line.substr(line.rfind(')') + 2));
 	std::string field;
 	for (int i = 3; i <= 19 && rest >> field; i++)
 		;
 	return atoi(field.c_str());
+}
+
+static int thread_nice() { return task_nice((long) syscall(SYS_gettid)); }
+
+// The highest nice value among this process's threads
+static int lowest_priority_of_the_process()
+{
+	int worst = -100;
+	if (DIR *dir = opendir("/proc/self/task"))
+	{
+		while (dirent *e = readdir(dir))
+			if (e->d_name[0] != '.')
+				worst = std::max(worst, task_nice(atol(e->d_name)));
+		closedir(dir);
+	}
+	return worst;
 }
 
 // A file opened the way the command line's is, or by an "Open" line run on
@@ -306,8 +465,40 @@ TEST(FileFlow, OpenKeepsTheCallersPriority)
 		const int before = thread_nice();
 		ASSERT_LT(before, 19) << "the test must start above the lowest priority";
 		c.open(d);
+		d.wait_for_load();
 		loaded_file_reception(&d.s);
 		EXPECT_NE(d.img.composite, nullptr) << c.name << ": the file was taken in";
 		EXPECT_EQ(thread_nice(), before) << c.name;
+	}
+}
+
+// The command line's file is read on the loader's thread so that its
+// progress shows, but at the priority it would have had on the main thread:
+// at the lowest one the picture took twice as long on a busy machine. The
+// Open window's loads keep their low-priority thread.
+TEST(FileFlow, TheCommandLinesLoaderRunsAtTheCallersPriority)
+{
+	struct { const char *name; bool low; std::function<int(FlowDoc &)> open; } cases[] = {
+		{"the command line's open", false, [](FlowDoc &d) { return file_flow_open(&d.s, d.tone.c_str()); }},
+		{"the Open window's Load", true, [](FlowDoc &d) {
+			return import_load(&import_dialog.job, d.tone.c_str(), 0, xyi(2, 1), &d.s, NULL, &d.redraw, 1); }},
+	};
+	for (auto &c : cases)
+	{
+		FlowDoc d;
+		write_tone_wav(d.tone, 20., 8000, {440.}, {0.5});	// long enough to be seen loading
+		const int before = lowest_priority_of_the_process();
+		ASSERT_LT(before, 19) << "the test must start above the lowest priority";
+		ASSERT_EQ(c.open(d), 1) << c.name;
+		int seen = before;
+		while (load_file_pending(&d.s) && !d.s.load.done.load())
+			seen = std::max(seen, lowest_priority_of_the_process());
+		d.wait_for_load();
+		loaded_file_reception(&d.s);
+		EXPECT_NE(d.img.composite, nullptr) << c.name << ": the file was taken in";
+		if (c.low)
+			EXPECT_EQ(seen, 19) << c.name << ": its loader ran low";
+		else
+			EXPECT_EQ(seen, before) << c.name << ": no thread of the load ran lower";
 	}
 }

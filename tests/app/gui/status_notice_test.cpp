@@ -195,7 +195,7 @@ TEST_F(StatusFrames, TheNoticeIsOnTheStatusLineUntilALaterPress)
 	std::string bad = folder.path("bad.wav");
 	write_text_file(bad, "RIFF");
 	testing::internal::CaptureStderr();
-	ASSERT_EQ(load_file_start_thread(&d.s, bad.c_str(), 0, 0, 0), 1);
+	ASSERT_EQ(load_file_start_thread(&d.s, bad.c_str(), 0, 0, 0, 1), 1);
 	for (int i = 0; i < 20000 && !d.s.load.done.load(); i++)
 		usleep(1000);
 	std::string shown = frame();

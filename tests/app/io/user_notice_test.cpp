@@ -167,7 +167,7 @@ TEST_F(OpenFailures, TheLoadersOwnThreadTellsAndABusyLoaderIsTold)
 {
 	std::string wav = folder.path("nodata.wav");
 	testing::internal::CaptureStderr();
-	ASSERT_EQ(load_file_start_thread(&d.s, wav.c_str(), 0, 0, 0), 1);
+	ASSERT_EQ(load_file_start_thread(&d.s, wav.c_str(), 0, 0, 0, 1), 1);
 	wait_for_load(&d.s);
 	EXPECT_EQ(notice(), "Nothing could be read from 'nodata.wav' (no data chunk found, not a valid WAV file); the document is unchanged");
 	// the result waits to be taken in: a second load is refused, and said
