@@ -1,5 +1,6 @@
 // audio_device.cpp: the sound state's creation and the SDL audio output device.
 #include "app/sound/audio_device.h"
+#include "app/sound/late_buffers.h"
 #include "app/sound/live_synthesis.h"
 #include "app/sound/playback.h"
 #include "app/sound/limiter.h"
@@ -15,6 +16,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 int SOUND_BUFFERLEN = 1024;
 std::atomic<int64_t> audio_buffers_pulled{0};
@@ -119,13 +124,51 @@ void audio_priority_hints()
 	SDL_SetHint(SDL_HINT_THREAD_PRIORITY_POLICY, "rr");
 }
 
+// The calling thread on round-robin real-time scheduling at AUDIO_RT_PRIORITY,
+// or the highest RLIMIT_RTPRIO allows when that is lower; 1 when it took
+static int raise_realtime_directly()
+{
+	int top = sched_get_priority_max(SCHED_RR);
+	int want = AUDIO_RT_PRIORITY < top ? AUDIO_RT_PRIORITY : top;
+	struct rlimit rl;
+	int cap = getrlimit(RLIMIT_RTPRIO, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY ? (int) rl.rlim_cur : want;
+	for (int prio : {want, cap < want ? cap : 0})
+	{
+		if (prio <= 0)
+			continue;
+		struct sched_param sp = {};
+		sp.sched_priority = prio;
+		// reset on fork: nothing the thread starts inherits real time
+		if (sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &sp) == 0)
+			return 1;
+	}
+	return 0;
+}
+
+// The calling thread's nice value as low as RLIMIT_NICE (or the privilege to
+// change it) allows, down to -20; 1 when it went below 0
+static int raise_nice_directly()
+{
+	pid_t tid = (pid_t) syscall(SYS_gettid);
+	struct rlimit rl;
+	int floor = getrlimit(RLIMIT_NICE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < 40 ? 20 - (int) rl.rlim_cur : -20;
+	for (int n : {-20, floor})
+		if (n < 0 && setpriority(PRIO_PROCESS, (id_t) tid, n) == 0)
+			return 1;
+	return 0;
+}
+
 int audio_thread_raise()
 {
 	ks_thread_mark_time_critical();
 	int level = AUDIO_PRIORITY_NONE;
-	if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0)
+	// SDL goes through rtkit for real time, and the "rr" policy hint sends
+	// the high level there too: where rtkit doesn't run both fail, though the
+	// process may be allowed to set its threads' scheduling itself
+	// (CAP_SYS_NICE, RLIMIT_RTPRIO, RLIMIT_NICE), which is tried next
+	if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0 || raise_realtime_directly())
 		level = AUDIO_PRIORITY_TIME_CRITICAL;
-	else if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) == 0)
+	else if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) == 0 || raise_nice_directly())
 		level = AUDIO_PRIORITY_HIGH;
 	audio_thread_priority.store(level, std::memory_order_relaxed);
 	return level;
@@ -247,6 +290,7 @@ int audio_open_output(sound_state_t *s, const char *const *order, int n)
 		}
 		driver = SDL_GetCurrentAudioDriver();
 		audio_buffers_pulled.store(0, std::memory_order_relaxed);
+		late_buffers_restart(&audio_late);	// a new device keeps its own clock
 		id = open_preferred_device(&want, &have, dev_used, sizeof dev_used);
 		if (id == 0)
 			wrfprintf(stderr, "The audio driver \"%s\" could not open a device: %s\n", driver ? driver : "?", SDL_GetError());

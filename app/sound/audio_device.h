@@ -39,6 +39,7 @@ enum {
 	AUDIO_BUFFER_MIN = 200, AUDIO_BUFFER_MAX = 32768,	// frames; SDL counts them in 16 bits
 	AUDIO_MAX_DRIVERS = 64,				// drivers tried at most when opening
 	AUDIO_MAX_DEVICES = 256,			// output devices looked through for the preferred name
+	AUDIO_RT_PRIORITY = 20,				// real-time priority set directly: rtkit's usual ceiling, under the system's own threads
 };
 
 // Creates the sound state (sound_state_init: the defaults a new document has, with
@@ -60,7 +61,9 @@ void close_sdl_audio(sound_state_t *s);	// stops the callback and closes the dev
 
 // On the calling thread: the highest priority SDL can get from the system
 // (real-time where the hints set at opening allow it, through rtkit where
-// that runs, else a high one), and the mark that keeps
+// that runs, else a high one), or else the process itself may set (round-robin
+// real time at AUDIO_RT_PRIORITY, capped by RLIMIT_RTPRIO; else the lowest
+// nice value RLIMIT_NICE allows), and the mark that keeps
 // ks_thread_set_priority_low from ever lowering it. Returns the level granted
 // and stores it in audio_thread_priority. The callback calls it once per thread.
 int audio_thread_raise();

@@ -1,5 +1,6 @@
 // playback.cpp: playing the stored sound blocks, and the audio callback's buffer.
 #include "app/sound/playback.h"
+#include "app/sound/late_buffers.h"
 #include "app/sound/live_output_ring.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/live_synthesis.h"
@@ -120,19 +121,25 @@ void audio_callback(sound_state_t *s, float *stream, int bytes)
 	int frames = bytes / (int) (2 * sizeof(float));
 	if (s == NULL || frames <= 0)
 		return;
-	// only buffers that play count: a paused callback costs nothing
+	// every buffer is timed for the late-buffer count: the device needs a
+	// paused document's silence as much as a sound
+	double t0 = get_time_hr();
 	const int timed = callback_load.on.load(std::memory_order_relaxed) && s->paused.load(std::memory_order_relaxed) == 0;
-	double t0 = timed ? get_time_hr() : 0.;
 	stream_sound(s, stream, frames);
 	// silence with no peak held passes the limiter unchanged: a paused
 	// document's buffers then cost the clearing and one comparison
 	if (!(out_limiter.peak <= out_limiter.threshold) || !buffer_silent(stream, bytes))
 		smooth_limiter(stream, 2, frames, &out_limiter, SOUND_SAMPLERATE);
 	live_output_ring_push(stream, frames);	// what the listener hears, when it is being recorded
-	if (timed && SOUND_SAMPLERATE > 0)
+	if (SOUND_SAMPLERATE <= 0)
+		return;
+	double t1 = get_time_hr(), period = (double) frames / SOUND_SAMPLERATE;
+	late_buffers_note(&audio_late, t0, t1, period);
+	if (timed)
 	{
+		// only buffers that play count here: a paused callback costs nothing
 		const auto rx = std::memory_order_relaxed;
-		double busy = get_time_hr() - t0, period = (double) frames / SOUND_SAMPLERATE;
+		double busy = t1 - t0;
 		callback_load.buffers.store(callback_load.buffers.load(rx) + 1, rx);
 		callback_load.busy_s.store(callback_load.busy_s.load(rx) + busy, rx);
 		callback_load.period_s.store(callback_load.period_s.load(rx) + period, rx);

@@ -50,7 +50,8 @@ int stream_sound(sound_state_t *s, float *out, int frames);
 
 // The audio device's callback: zeroes bytes of float32 stereo, stream_sound,
 // then the output limiter (skipped for a silent buffer while it holds no
-// peak: it would change nothing) and the live recording
+// peak: it would change nothing) and the live recording; every buffer's start
+// and end go to the late-buffer count `audio_late` (app/sound/late_buffers.h)
 void audio_callback(sound_state_t *s, float *stream, int bytes);
 // 1 when the bytes of buf are all zeros (0.f or all -0.f), without a loop of our own
 int buffer_silent(const float *buf, int bytes);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -393,4 +394,53 @@ TEST_F(AudioFixture, AudioThreadRunsAtTheHighestPriorityGranted)
 	EXPECT_EQ(audio_thread_priority.load(), p.level) << "the callback's thread got what a thread of ours gets";
 	EXPECT_EQ(p.low, -1) << "a raised audio thread is never lowered";
 	EXPECT_LE(p.nice_after, p.nice_before);
+}
+
+namespace {
+
+// 1 when a thread of this process may put itself on round-robin real time
+// (root, CAP_SYS_NICE or RLIMIT_RTPRIO): tried on a thread of its own, which ends with it
+int process_may_set_realtime()
+{
+	int ok = 0;
+	std::thread t([&ok] {
+		struct sched_param sp = {};
+		sp.sched_priority = 1;
+		ok = sched_setscheduler(0, SCHED_RR, &sp) == 0;
+	});
+	t.join();
+	return ok;
+}
+
+// Without rtkit SDL can't raise a thread at all, though the process may set
+// real time itself: the callback's thread then sets it directly, so the sound
+// keeps its deadlines when every core is busy
+TEST_F(AudioFixture, AudioThreadTakesRealTimeWhereTheProcessMay)
+{
+	if (!process_may_set_realtime())
+		GTEST_SKIP() << "this process may not set real-time scheduling";
+	audio_thread_priority = AUDIO_PRIORITY_NONE;
+	sound_init(&s, &img);
+	ASSERT_GT(s.device, 0);
+	wait_for_buffers(2);
+	EXPECT_EQ(audio_thread_priority.load(), AUDIO_PRIORITY_TIME_CRITICAL);
+
+	struct probe_t { int level, policy, prio; } p = {-1, -1, -1};
+	auto probe = [](void *data) -> int {
+		probe_t *q = (probe_t *) data;
+		q->level = audio_thread_raise();
+		struct sched_param sp = {};
+		q->policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+		sched_getparam(0, &sp);
+		q->prio = sp.sched_priority;
+		return 0;
+	};
+	SDL_Thread *t = SDL_CreateThread(probe, "priority probe", &p);
+	ASSERT_NE(t, nullptr) << SDL_GetError();
+	SDL_WaitThread(t, NULL);
+	EXPECT_EQ(p.level, AUDIO_PRIORITY_TIME_CRITICAL);
+	EXPECT_EQ(p.policy, SCHED_RR);
+	EXPECT_GT(p.prio, 0);
+}
+
 }

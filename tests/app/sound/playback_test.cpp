@@ -1,6 +1,7 @@
 // Tests of block playback on a 10-sample sound whose sample i is i + 1, so the
 // output shows which sample played (0 is silence).
 #include "app/sound/playback.h"
+#include "app/sound/late_buffers.h"
 #include "app/sound/sound_blocks.h"
 #include "app/io/live_recording.h"
 #include "app/sound/sound_flags.h"
@@ -130,6 +131,29 @@ TEST_F(PlayFixture, CallbackPlaysLimitsAndStaysSilentWhenLocked)
 	for (int i = 0; i < 20; i++)
 		EXPECT_EQ(buf[i], 0.f) << "sample " << i;
 	EXPECT_EQ(s.play_pos.load(), 0);
+}
+
+// Every buffer the device pulls, playing, paused or with the lock held, goes
+// to the late-buffer count with its period
+TEST_F(PlayFixture, CallbackNotesEveryBufferForTheLateCount)
+{
+	late_buffers_restart(&audio_late);
+	float buf[2 * 10];
+	struct Case {
+		int paused, locked;
+	} cases[] = {{0, 0}, {1, 0}, {0, 1}};
+	for (auto &c : cases)
+	{
+		s.paused = c.paused;
+		if (c.locked)
+			ks_mutex_lock(&s.stream_mutex);
+		audio_callback(&s, buf, (int) sizeof buf);
+		if (c.locked)
+			ks_mutex_unlock(&s.stream_mutex);
+	}
+	EXPECT_EQ(audio_late.buffers.load(), 3);
+	EXPECT_EQ(audio_late.period, 10. / SOUND_SAMPLERATE);
+	s.paused = 1;
 }
 
 TEST_F(PlayFixture, CallbackFeedsTheOutputRecorder)
