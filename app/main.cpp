@@ -93,6 +93,7 @@ static void print_callback_load()
 
 int main(int argc, char **argv)
 {
+	startup_large_pages(argc, argv);	// before anything is made: the program may start again
 	static image_state_t img;
 	static sound_state_t snd;
 	shell_threads_t threads = {};

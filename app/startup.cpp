@@ -23,7 +23,9 @@
 #include "support/libraries/platform_linux.h"
 #include <SDL2/SDL.h>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 // The window's size and screen buffers are app/graphics/window_screen.h's,
 // the image view and the pointer app/graphics/image_view.h's
@@ -86,6 +88,41 @@ vector_font_t *startup_take_builtin_font()
 	vector_font_t *f = builtin_font_made ? builtin_font_made : make_builtin_font();
 	builtin_font_made = NULL;
 	return f;
+}
+
+int thp_mode_is_madvise(const char *enabled_text)
+{
+	return enabled_text && strstr(enabled_text, "[madvise]") != NULL;
+}
+
+int tunables_with_large_pages(const char *old, char *out, size_t size)
+{
+	static const char tunable[] = "glibc.malloc.hugetlb=1";
+	if (old && strstr(old, "glibc.malloc.hugetlb="))
+		return 0;	// set by the user or by our first start: never again
+	int n = old && old[0] ? snprintf(out, size, "%s:%s", old, tunable) : snprintf(out, size, "%s", tunable);
+	return n > 0 && (size_t) n < size;
+}
+
+void startup_large_pages(int argc, char **argv)
+{
+	if (argc < 1 || argv == NULL || argv[0] == NULL)
+		return;
+	char mode[128] = {0};
+	FILE *f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+	if (f == NULL)
+		return;
+	size_t got = fread(mode, 1, sizeof mode - 1, f);
+	fclose(f);
+	mode[got] = 0;
+	char value[4096];
+	if (!thp_mode_is_madvise(mode) || !tunables_with_large_pages(getenv("GLIBC_TUNABLES"), value, sizeof value))
+		return;
+	if (setenv("GLIBC_TUNABLES", value, 1))
+		return;
+	execv("/proc/self/exe", argv);
+	// the exec failed: go on with small pages; the value is kept so that
+	// nothing tries again
 }
 
 void window_min_size(int *w, int *h)

@@ -4,6 +4,7 @@
 // sfb1 and the palette pictures, app/graphics/window_screen.h), which the
 // drawing code below the shell reads.
 //
+//	startup_large_pages(argc, argv);		// first of all: may start the program again
 //	startup_preload_begin();			// once, in the resource folder
 //	graphics_init_window_sdl(&sfb0, &sfb1);		// once, after config_load
 //	... the fonts and the panel's pictures, then startup_preload_end();
@@ -14,10 +15,28 @@
 //		shell_quit(&snd, &threads);
 //
 // Main thread only.
+
 #pragma once
 #include "support/general/int_types.h"
 #include "support/general/threading.h"
 #include <cstddef>
+
+// Large blocks on 2 MB pages. Where the kernel gives transparent huge pages
+// only to memory that asks for them ("madvise"), glibc's allocator asks only
+// with its tunable glibc.malloc.hugetlb=1, read when the process starts: a
+// first open of three minutes of sound spent about half its time in the
+// faults of fresh 4 kB pages (from launch to the end of its progress window
+// 2.3-3.4 s, with the tunable 1.0-1.1 s, on a virtual machine). startup_large_pages starts the program again
+// with the tunable added to GLIBC_TUNABLES when that mode is on and it is not
+// set yet; it returns when nothing is to be done or the exec failed.
+void startup_large_pages(int argc, char **argv);
+// The two pieces it decides with, for its tests: 1 when the text of
+// /sys/kernel/mm/transparent_hugepage/enabled selects "madvise"; and the
+// GLIBC_TUNABLES value with the tunable added to old (NULL: unset) in out,
+// 1 when it had to be added, 0 when old sets glibc.malloc.hugetlb already
+// (or out is too small).
+int thp_mode_is_madvise(const char *enabled_text);
+int tunables_with_large_pages(const char *old, char *out, size_t size);
 
 struct sound_state_t;
 struct image_state_t;

@@ -155,13 +155,17 @@ class Launch:
 		while time.monotonic() < end:
 			self._alive()
 			t = time.monotonic()
+			# the screen isn't read before the viewer's output says the picture
+			# may be there: the poller shares the processor with the viewer
+			if self.loaded and not self.loaded(self._output()):
+				last, still = None, 0
+				time.sleep(POLL_S)
+				continue
 			x, y, w, h = geometry(self.wid)
 			ax, ay, aw, ah = self.area(w, h)
 			px = self.fb.region(x + ax, y + ay, aw, ah)
 			crc = zlib.crc32(px)
-			if self.loaded and not self.loaded(self._output()):
-				last, still = None, 0
-			elif coloured_share(px) >= 0.002:
+			if coloured_share(px) >= 0.002:
 				if crc == last:
 					still += 1
 					if still >= STILL_POLLS:
