@@ -153,6 +153,11 @@ void update_state_texts(sound_state_t *s)
 	if (ctrl == NULL)
 		return;
 	panel_control_t *play = &ctrl[CTRL_PLAY], *lossless = &ctrl[CTRL_LOSSLESS];
+	// playback that stopped by itself (the sound's end, Pause After Current
+	// Loop, live synthesis off an end) shows the button stopped with its
+	// label: bit 2 of its frame is the playing picture
+	if (s && s->paused.load() == 1 && (play->frame & 2))
+		play->frame &= ~2;
 	if (play->text_count > 0)
 		snprintf(play->texts[0].text, TEXT_SLOT_BYTES, "%s", s == NULL || s->paused == 1 ? "Play" : "Pause");
 	if (lossless->text_count >= 4)

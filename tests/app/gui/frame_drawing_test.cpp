@@ -331,3 +331,30 @@ TEST(FrameDrawing, PresentingCopiesTheScreenAndClearsTheFlags)
 	EXPECT_EQ(shown[9], 1);
 	sfb1 = saved;
 }
+
+// Playback the sound ended by itself (its end, Pause After Current Loop, live
+// synthesis off an end) sets paused to 1 from the audio side: the button's
+// playing picture (bit 2 of its frame) goes with the "Play" label, and is
+// drawn again; a hold while synthesis restarts (2) changes nothing
+TEST(FrameDrawing, PlaybackThatStoppedByItselfShowsThePlayButtonStopped)
+{
+	DrawnPanel d(1);
+	static sound_state_t s;
+	struct { int paused, before, after; const char *label; } cases[] = {
+		{1, 2, 0, "Play"}, {1, 3, 1, "Play"}, {1, 0, 0, "Play"}, {0, 2, 2, "Pause"}, {2, 2, 2, "Pause"},
+	};
+	for (auto &c : cases)
+	{
+		d.draw_all();
+		s.paused = c.paused;
+		ctrl[CTRL_PLAY].frame = ctrl[CTRL_PLAY].drawn_frame = c.before;
+		update_state_texts(&s);
+		EXPECT_EQ(ctrl[CTRL_PLAY].frame, c.after) << "paused " << c.paused << ", frame " << c.before;
+		EXPECT_STREQ(ctrl[CTRL_PLAY].texts[0].text, c.label);
+		d.draw();
+		if (c.after != c.before)
+		{
+			EXPECT_EQ(d.flip_needed, 1) << "the button is drawn again";
+		}
+	}
+}
