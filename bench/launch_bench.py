@@ -215,6 +215,11 @@ def headless_open(bench, wav):
 	if not bench or not os.access(bench, os.X_OK):
 		return None
 	env = dict(os.environ, MIRAVOLANTEX_BENCH_SOUND=wav)
+	# on the large pages the editor starts itself on (app/startup.h), so
+	# that both sides of the ratio have them
+	tunables = env.get("GLIBC_TUNABLES", "")
+	if "glibc.malloc.hugetlb=" not in tunables:
+		env["GLIBC_TUNABLES"] = (tunables + ":" if tunables else "") + "glibc.malloc.hugetlb=1"
 	r = subprocess.run([bench, "--benchmark_format=json"], env=env, capture_output=True, text=True)
 	if r.returncode != 0:
 		print("headless Open failed:", r.stderr.strip()[-400:], file=sys.stderr)
