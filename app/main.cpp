@@ -133,6 +133,9 @@ int main(int argc, char **argv)
 	orig_len = 0;
 	cmd_out_file = NULL;
 	app_init();	// CORE_COUNT: processors - 1, at least 1; FFTW's planner lock
+	// read and analysed while the window is made, taken by the file flow's Open
+	if (file_flow.path[0])
+		file_flow_preload(file_flow.path);
 
 	fb->use_drawq = 0;	// all drawing is direct, into the screen buffers
 	graphics_init_window_sdl(&sfb0, &sfb1);

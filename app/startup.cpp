@@ -9,6 +9,7 @@
 #include "app/graphics/painting.h"
 #include "app/io/command_path.h"
 #include "app/io/command_reader.h"
+#include "app/io/early_load.h"
 #include "app/io/history.h"
 #include "app/io/live_recording.h"
 #include "app/sound/audio_device.h"
@@ -314,6 +315,7 @@ void shell_quit(sound_state_t *s, shell_threads_t *threads)
 	panel_mouse_quit();	// a stroke's redraw, when the window closed during one
 	join_layer_job();
 	ks_thread_join_and_null(&s->load.thread);
+	early_load_discard();	// the command line's file when its Open never came
 
 	save_sound_live(NULL, 0, -1);
 	if (cmd_out_file)

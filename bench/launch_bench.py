@@ -198,8 +198,12 @@ class Launch:
 
 def editor_view(w, h):
 	# the image view of the editor's window: 120 px of panel on its left, 60 on
-	# its right, the menu bar and the waveform strip above, the controls below
-	return 120, 60, max(1, w - 180), max(1, h - 60 - 280)
+	# its right, the controls below, and above it the menu bar (22 px), the
+	# panel's top (45) and the waveform strip (55 by default), which shows the
+	# synthesis's progress: its blocks change for a while after the
+	# spectrogram is there, and are not the spectrogram
+	top = 22 + 45 + 55 + 8
+	return 120, top, max(1, w - 180), max(1, h - top - 280)
 
 
 def editor_loaded(out):

@@ -10,10 +10,12 @@
 #include "app/io/archive.h"
 #include "app/io/command_path.h"
 #include "app/io/command_reader.h"
+#include "app/io/early_load.h"
 #include "app/io/document_io.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
 #include "app/sound/sound_state.h"
+#include "app/spectral/analysis_defaults.h"
 #include "app/startup.h"
 #include "support/fileio/file_management.h"
 #include "support/fileio/path.h"
@@ -123,6 +125,15 @@ int file_flow_open(sound_state_t *s, const char *path)
 	return 1;
 }
 
+void file_flow_preload(const char *path)
+{
+	// what file_flow_new_document and the loader's request will make of the sound state's settings
+	analysis_params_t anal = analysis_defaults();
+	if (cmd_flags.constant_tr_on)
+		anal.min_bpo = 0.f;
+	early_load_start(path, anal, cmd_flags.constant_tr_on.load() && !cmd_flags.archive_loading.load());
+}
+
 // Steps 3 and 4: the question before closing, then the open itself
 static void open_step(int *argv_state, sound_state_t *s)
 {
@@ -169,6 +180,7 @@ static void open_step(int *argv_state, sound_state_t *s)
 	}
 	if (!opened)
 	{
+		early_load_discard();	// the command line's file, loaded for nothing
 		if (key.reopen_req)
 			ff->prev_path[0] = 0;
 		else

@@ -57,6 +57,10 @@ int file_flow_argv_next(int argv_state, int argc, char **argv);
 // keeps its priority. 0 (nothing done) for an empty path, one a command line
 // can't carry, or while another load runs (each with a message box).
 int file_flow_open(sound_state_t *s, const char *path);
+// The command line's file, loaded early (app/io/early_load.h) with the
+// analysis settings its Open will ask for, so that the Open takes the result
+// when it comes; after the preferences are read, before the window is made
+void file_flow_preload(const char *path);
 // What an open of a new document does before the file is read, path checked
 // by the caller: the message ("Opening file : PATH", or "Creating new image"
 // for an empty path), the document marked as opened (as_saved), the

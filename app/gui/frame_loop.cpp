@@ -223,14 +223,16 @@ void frame_work(frame_state_t *f, sound_state_t *s)
 		lossless_size_check(s);
 	frame_actions(f, s);	// the requests of key in their fixed order
 
+	// a load's result first: the progress window sees the load over and goes
+	// in the frame whose redraw shows the new document, not one frame after it
+	if (s)
+		loaded_file_reception(s);
 	// the Open window, the console, the dialogs registered by their on-flags, the window manager
 	f->dialogs_drew = 0;
 	master_interface(s);	// the pixel GUI's place among the toolkit's layouts
 	dialogs_frame(s, ctrl, &f->screen_dirty, &f->dialogs_drew);
 	if (f->dialogs_drew)
 		f->present_again = 1;
-	if (s)
-		loaded_file_reception(s);
 	if (s)
 		file_flow_step(&f->argv_state, s, &f->screen_dirty);
 	frame_late_actions(f, s);	// Copy, Undo, the option toggles, the save of "archive.mva"

@@ -1,5 +1,6 @@
 #include "app/io/file_loading.h"
 #include "app/io/command_reader.h"
+#include "app/io/early_load.h"
 #include "app/shell_seam.h"
 #include "app/io/document_io.h"
 #include "app/io/history.h"
@@ -244,7 +245,7 @@ int load_file_isolated_thread(load_request_t *req)
 	}
 	wrcatch_close(&why);
 	// told here, on the loader's thread: the reception only says it in the log
-	if (image == NULL)
+	if (image == NULL && !req->quiet)
 		tell_nothing_read(req, kind, samples, why.line);
 	req->image = image;
 	req->done.store(1, std::memory_order_release);	// everything above is visible to the taker
@@ -264,6 +265,7 @@ void load_request_clear(load_request_t *req)
 	req->constant_tr = 0;
 	req->target_size = req->size = {0, 0};
 	req->sample_count = 0;
+	req->quiet = 0;
 	memset(req->path, 0, sizeof req->path);
 	req->thread = 0;
 	req->done.store(0, std::memory_order_release);
@@ -316,7 +318,8 @@ static void *load_thread_body(void *arg)
 	load_request_t *req = (load_request_t *) arg;
 	if (req->low_priority)
 		ks_thread_set_priority_low();
-	load_file_isolated_thread(req);
+	if (!early_load_take(req))
+		load_file_isolated_thread(req);
 	return NULL;
 }
 
@@ -347,7 +350,10 @@ static int start_load(sound_state_t *s, const char *path, int import, int h_mode
 	}
 	req->low_priority = threaded == 1;
 	if (!threaded)
+	{
+		early_load_discard();	// only the loader's thread takes it
 		return load_file_isolated_thread(req);
+	}
 	return ks_thread_create(&req->thread, load_thread_body, req);
 }
 

@@ -56,7 +56,10 @@ int load_file_caller(sound_state_t *s, const char *path);
 // them: the line is recorded by the caller and never run, so the command reader
 // stays on the main thread while the file is read and analysed. The thread runs
 // at low priority with low_priority set (the Open window's loads), else at the
-// caller's (the command line's file, which would otherwise load on the main thread)
+// caller's (the command line's file, which would otherwise load on the main thread).
+// The thread takes the command line's early load instead of reading the file
+// when it is the same load (app/io/early_load.h); a load on the calling thread
+// drops it.
 int load_file_start_thread(sound_state_t *s, const char *path, int import, int h_mode, int v_mode, int low_priority);
 // 1 while a load runs on its thread or its result waits to be taken in (main thread)
 int load_file_pending(const sound_state_t *s);

@@ -32,4 +32,5 @@ struct load_request_t
 	char path[4096];
 	ks_thread_t thread;
 	int low_priority;		// the loader's thread lowers its priority (the Open window's loads)
+	int quiet;			// a file that gives nothing is not told to the user (the early load's, told by the load after it)
 };

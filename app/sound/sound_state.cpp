@@ -26,6 +26,5 @@ void sound_state_init(sound_state_t *s, image_state_t *img)
 	s->pps = ANAL_PPS;
 	s->logbase = 2.f;
 	s->block_w = block_width_of(s->pps, 0, 0);
-	s->anal = { .fmin = MIN_FREQ, .fmax = MAX_FREQ, .pps = ANAL_PPS, .transition_pps = TRANSITION_PPS,
-		.bpo = ANAL_BPO, .min_bpo = MIN_BPO, .logbase = 2.f };
+	s->anal = analysis_defaults();
 }

@@ -6,7 +6,11 @@
 // starts with the value of a first run, so code that runs without the
 // preferences (tests, tools) sees the same defaults. Main thread only.
 #pragma once
+#include "app/spectral/analysis.h"
 
 extern float MIN_FREQ, MAX_FREQ;	// Hz
 extern float ANAL_PPS, TRANSITION_PPS;	// px/s
 extern float ANAL_BPO, MIN_BPO;	// px/octave
+
+// The parameters a sound state starts with: the values above, a logarithmic scale
+analysis_params_t analysis_defaults();

@@ -2,11 +2,13 @@
 // status line: a console line the command reader doesn't take says so (and is
 // neither recorded nor run), a command that fails gives its reason, and the
 // frame loop puts the notice over the status line's usual text until a later
-// press.
+// press. The frame that takes a load in closes its progress window.
 #include "panel_fixture.h"
 #include "headless_screen.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/dialog_console.h"
+#include "app/gui/dialog_import.h"
+#include "app/gui/dialogs.h"
 #include "app/gui/frame_loop.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menu_native.h"
@@ -225,4 +227,34 @@ TEST_F(StatusFrames, CopyAndAFailedOpenerSpeakOnTheStatusLine)
 	testing::internal::GetCapturedStderr();
 	unsetenv("MIRAVOLANTEX_OPEN_COMMAND");
 	EXPECT_EQ(shown, "/tmp/a page could not be opened: /bin/false ended with status 1");
+}
+
+// A sound opened through the loader's thread: its progress window goes in the
+// frame that takes the load in, whose redraw shows the new document, not one
+// frame later over it
+TEST_F(StatusFrames, TheProgressWindowGoesInTheFrameThatTakesTheLoadIn)
+{
+	dialogs_register();
+	std::string tone = folder.path("tone.wav");
+	write_tone_wav(tone, 0.25, 8000, {440.}, {0.5});
+	import_dialog.job = import_job_t{};
+	testing::internal::CaptureStdout();
+	ASSERT_EQ(import_load(&import_dialog.job, tone.c_str(), 0, xyi(2, 1), &d.s, ctrl, NULL, 0), 1);
+	testing::internal::GetCapturedStdout();
+	for (int i = 0; i < 20000 && !d.s.load.done.load(); i++)
+		usleep(1000);
+	ASSERT_EQ(d.s.load.done.load(), 1);
+	setenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY", "1", 1);
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	frame();
+	std::string said = testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
+	unsetenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY");
+	EXPECT_EQ(d.s.load.done.load(), 0) << "taken in by this frame";
+	EXPECT_NE(d.img.composite, nullptr);
+	EXPECT_NE(said.find("Dialog \"Sound Analysis Progress\" closed\n"), std::string::npos) << said;
+	EXPECT_EQ(said.find("Dialog \"Sound Analysis Progress\" element"), std::string::npos) << "not drawn again: " << said;
+	EXPECT_EQ(import_dialog.job.in_use, 0);
+	import_dialog.job = import_job_t{};
 }
