@@ -165,14 +165,15 @@ class Launch:
 			ax, ay, aw, ah = self.area(w, h)
 			px = self.fb.region(x + ax, y + ay, aw, ah)
 			crc = zlib.crc32(px)
-			if coloured_share(px) >= 0.002:
-				if crc == last:
-					still += 1
-					if still >= STILL_POLLS:
-						self.to_picture = since - self.t0
-						return self
-				else:
-					last, since, still = crc, t, 0
+			# last is only ever a coloured picture: the share (a slow loop in
+			# Python, tens of milliseconds) is computed when the picture changes
+			if crc == last:
+				still += 1
+				if still >= STILL_POLLS:
+					self.to_picture = since - self.t0
+					return self
+			elif coloured_share(px) >= 0.002:
+				last, since, still = crc, t, 0
 			else:
 				last, still = None, 0
 			time.sleep(POLL_S)

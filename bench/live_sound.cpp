@@ -30,6 +30,7 @@
 #include "app/sound/live_synthesis.h"
 #include "app/sound/noise_bank.h"
 #include "app/spectral/bmsq_kernel.h"
+#include "bench/live_scene.h"
 #include "support/memory/alloc.h"
 
 namespace {
@@ -48,22 +49,7 @@ struct LiveSetup {
 		s.pps = 100.f;
 		s.norm = 1000.f;
 		s.paused = 0;
-		img.w = 400;
-		img.h = rows;
-		img.transposed = calloc_2d_contig_t(float, img.w, rows);
-		for (int x = 0; x < img.w; x++)
-			for (int y = 0; y < rows; y++)
-				img.transposed[x][y] = (float) ((x * 7 + y * 13) % 17) / 17.f;
-		int len = noise_bank_length(LIVE_BLOCK_W, rate, LIVE_PPS);
-		float *bank = (float *) malloc((size_t) len * rows * sizeof(float));
-		uint32_t v = 1;
-		for (size_t i = 0; i < (size_t) len * rows; i++)
-		{
-			v = v * 1664525u + 1013904223u;
-			bank[i] = (float) (int32_t) v * 4.6566e-10f;
-		}
-		noise_bank_publish(&s, bank, rows, len, (float *) calloc((size_t) rows, sizeof(float)));
-		limiter_set_defaults(&out_limiter);
+		live_scene(&s, &img, rows);	// at rate, set above
 		live_synth_reset();
 		sound_flags.live_on = 1;
 		sound_flags.loop_on = 1;

@@ -28,6 +28,7 @@
 #include "app/sound/playback.h"
 #include "app/sound/sound_flags.h"
 #include "app/spectral/bmsq_kernel.h"
+#include "bench/live_scene.h"
 #include "support/memory/alloc.h"
 #include "support/general/time.h"
 #include <SDL2/SDL.h>
@@ -81,22 +82,7 @@ void live_setup(sound_state_t *s, image_state_t *img, int rows)
 	s->gain = 1.f;
 	s->pps = LIVE_PPS;
 	s->norm = 1000.f;
-	img->w = 400;
-	img->h = rows;
-	img->transposed = calloc_2d_contig_t(float, img->w, rows);
-	for (int x = 0; x < img->w; x++)
-		for (int y = 0; y < rows; y++)
-			img->transposed[x][y] = (float) ((x * 7 + y * 13) % 17) / 17.f;
-	int len = noise_bank_length(LIVE_BLOCK_W, SOUND_SAMPLERATE, LIVE_PPS);
-	float *bank = (float *) malloc((size_t) len * rows * sizeof(float));
-	uint32_t v = 1;
-	for (size_t i = 0; i < (size_t) len * rows; i++)
-	{
-		v = v * 1664525u + 1013904223u;
-		bank[i] = (float) (int32_t) v * 4.6566e-10f;
-	}
-	noise_bank_publish(s, bank, rows, len, (float *) calloc((size_t) rows, sizeof(float)));
-	limiter_set_defaults(&out_limiter);
+	live_scene(s, img, rows);
 	sound_flags.live_on = 1;
 	sound_flags.loop_on = 1;
 	s->paused = 0;

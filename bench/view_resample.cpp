@@ -14,6 +14,7 @@
 #include <vector>
 #include "app/gui/image_display.h"
 #include "app/gui/view_resample.h"
+#include "support/general/parallel_rows.h"
 #include "support/approximations/fast_float.h"
 #include "bench/bench_clock.h"
 
@@ -172,7 +173,7 @@ void against_plain(benchmark::State &state, Kernel kernel, Plain plain)
 	state.counters["ms"] = 1e3 * t_kernel / state.iterations();
 	state.counters["plain_ms"] = 1e3 * t_plain / state.iterations();
 	state.counters["speedup"] = t_plain / t_kernel;
-	state.counters["threads"] = view_thread_count();
+	state.counters["threads"] = parallel_thread_count();
 }
 
 void BM_view_smooth(benchmark::State &state)

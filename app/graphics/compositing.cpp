@@ -1,5 +1,6 @@
 // compositing.cpp: blend modes, groups, the composite, its live copy by column and the live level.
 #include "app/graphics/compositing.h"
+#include "support/general/parallel_rows.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/layer_convolution.h"
 #include "app/sound/sound_state.h"
@@ -333,25 +334,42 @@ static void zero_image(float **p, int w, int h)
 		memset(p[0], 0, (size_t) w * h * sizeof(float));
 }
 
-void transpose_image(float **src, float **dst, int w, int h)
+struct transpose_job_t {
+	float **src, **dst;
+	int h;
+};
+
+// Rows xa .. xb - 1 of the transposed image. 32 x 32 blocks: one block of each
+// side (4 KiB each) stays in L1 while it is read by rows and written by columns
+static void transpose_band(void *ctx, int xa, int xb)
 {
-	// 32 x 32 blocks: one block of each side (4 KiB each) stays in L1 while it is
-	// read by rows and written by columns
+	const transpose_job_t *j = (const transpose_job_t *) ctx;
 	enum { B = 32 };
-	for (int y0 = 0; y0 < h; y0 += B)
+	for (int y0 = 0; y0 < j->h; y0 += B)
 	{
-		int y1 = y0 + B < h ? y0 + B : h;
-		for (int x0 = 0; x0 < w; x0 += B)
+		int y1 = y0 + B < j->h ? y0 + B : j->h;
+		for (int x0 = xa; x0 < xb; x0 += B)
 		{
-			int x1 = x0 + B < w ? x0 + B : w;
+			int x1 = x0 + B < xb ? x0 + B : xb;
 			for (int x = x0; x < x1; x++)
 			{
-				float *d = dst[x];
+				float *d = j->dst[x];
 				for (int y = y0; y < y1; y++)
-					d[y] = src[y][x];
+					d[y] = j->src[y][x];
 			}
 		}
 	}
+}
+
+// Bands of the transposed image's rows on every core: each thread writes rows
+// of its own, so no cache line is written by two of them. On one core the
+// copy of a 3-minute sound's image took 40 to 90 ms after each composite.
+void transpose_image(float **src, float **dst, int w, int h)
+{
+	if (w <= 0 || h <= 0)
+		return;
+	transpose_job_t j = {src, dst, h};
+	parallel_rows(w, (size_t) h, transpose_band, &j);
 }
 
 // The stack under image_mutex: steps of grouping, disabling and blending
@@ -359,13 +377,12 @@ static void composite_locked(image_state_t *img)
 {
 	int w = img->w, h = img->h;
 	zero_image(img->composite, w, h);
-	zero_image(img->group_acc, w, h);
 
-	int group = 0;
+	int group = 0, separators = 0;
 	for (int k = 0; k < img->count; k++)
 	{
 		if (img->layers[k].data == NULL)
-			group = k;
+			group = k, separators++;
 		img->layers[k].group = group;
 	}
 	process_layer_disabling(img);
@@ -386,6 +403,27 @@ static void composite_locked(image_state_t *img)
 		return;
 	}
 
+	// A stack without separators is one group, which the loop below would
+	// sum in group_acc and then copy whole into the composite (the first
+	// group over an empty composite, in its head's mode: always Add): it is
+	// summed in the composite itself. Three passes fewer, and group_acc
+	// stays untouched: for a document just opened, its first touch alone
+	// (its pages faulted in) was most of the first composite's time.
+	if (separators == 0)
+	{
+		int filled = 0;
+		for (int k = 0; k < img->count; k++)
+		{
+			layer_t *l = &img->layers[k];
+			if (l->disabled)
+				continue;
+			blend_two_layers(l->data, img->composite, w, h, l->centre_x, l->centre_y, l->mode, filled);
+			filled = 1;
+		}
+		return;
+	}
+
+	zero_image(img->group_acc, w, h);
 	int head = 0, head_mode = BLEND_ADD, layer_filled = 0, group_filled = 0;
 	for (int k = 0; k <= img->count; k++)
 	{

@@ -1,5 +1,6 @@
 // image_state.cpp: the document image, its layer table, undo and resizing.
 #include "app/graphics/image_state.h"
+#include "support/general/parallel_rows.h"
 #include "app/shell_seam.h"
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
@@ -115,12 +116,13 @@ static float **current_data(image_state_t *img)
 	return img->layers[img->current].data;
 }
 
+// On every core: 41 MB for a 3-minute sound
 void layer_to_buffer(image_state_t *img, float **rows)
 {
 	float **data = current_data(img);
 	if (rows == NULL || data == NULL)
 		return;
-	memcpy(rows[0], data[0], (size_t) img->w * img->h * sizeof(float));
+	parallel_memcpy(rows[0], data[0], (size_t) img->w * img->h * sizeof(float));
 }
 
 void layer_to_undo(image_state_t *img)

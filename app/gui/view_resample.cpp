@@ -1,108 +1,13 @@
 // view_resample.cpp: the image view's resampling kernels on bands of rows, one
 // band a thread. See view_resample.h.
 #include "app/gui/view_resample.h"
-#include "support/general/threading.h"
+#include "support/general/parallel_rows.h"
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <sched.h>
 #include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-
-//==== Threads ====
-
-int view_thread_count()
-{
-	static std::atomic<int> count{0};
-	int n = count.load(std::memory_order_relaxed);
-	if (n > 0)
-		return n;
-	cpu_set_t set;
-	CPU_ZERO(&set);
-	n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-	n = std::max(1, std::min(n, 64));
-	count.store(n, std::memory_order_relaxed);
-	return n;
-}
-
-// The rows are handed out a chunk at a time from one counter, and the caller
-// takes chunks too and returns once every row is done: a thread the system
-// starts late finds nothing left and leaves, and nobody waits for it. The
-// record is on the heap, freed by whoever lets go of it last.
-struct bands_t {
-	void (*body)(void *ctx, int y0, int y1);
-	void *ctx;		// read only while a chunk runs, so before the caller returns
-	int n, chunk;
-	std::atomic<int> next;	// the first row not yet handed out
-	std::atomic<int> done;	// rows finished (release: their pixels are written)
-	std::atomic<int> refs;	// the caller and each thread started
-};
-
-static void release_bands(bands_t *b)
-{
-	if (b->refs.fetch_sub(1) == 1)
-		delete b;
-}
-
-static void run_chunks(bands_t *b)
-{
-	for (;;)
-	{
-		const int y0 = b->next.fetch_add(b->chunk);
-		if (y0 >= b->n)
-			return;
-		const int y1 = std::min(b->n, y0 + b->chunk);
-		b->body(b->ctx, y0, y1);
-		b->done.fetch_add(y1 - y0, std::memory_order_release);
-	}
-}
-
-static void *band_thread(void *p)
-{
-	run_chunks((bands_t *) p);
-	release_bands((bands_t *) p);
-	return NULL;
-}
-
-// Below this many pixels a thread costs more to start than it saves
-enum : size_t { BAND_PIXELS_MIN = 1 << 15 };
-
-void view_parallel_rows(int n, size_t row_cost, void (*body)(void *ctx, int y0, int y1), void *ctx)
-{
-	if (n <= 0)
-		return;
-	const size_t worth = (size_t) n * std::max<size_t>(row_cost, 1) / BAND_PIXELS_MIN;
-	const int t = (int) std::max<size_t>(1, std::min<size_t>({(size_t) view_thread_count(), (size_t) n, worth}));
-	if (t == 1)
-	{
-		body(ctx, 0, n);
-		return;
-	}
-	bands_t *b = new bands_t;
-	b->body = body;
-	b->ctx = ctx;
-	b->n = n;
-	b->chunk = std::max(1, n / (t * 8));
-	b->next = 0;
-	b->done = 0;
-	b->refs = 1;
-	// a thread that can't be started leaves its share to the others
-	for (int i = 1; i < t; i++)
-	{
-		b->refs.fetch_add(1);
-		ks_thread_t th = 0;
-		if (ks_thread_create(&th, band_thread, b))
-			ks_thread_detach(th);
-		else
-			b->refs.fetch_sub(1);
-	}
-	run_chunks(b);
-	while (b->done.load(std::memory_order_acquire) < n)
-		thread_yield();
-	release_bands(b);
-}
 
 //==== Mapping ====
 
@@ -131,7 +36,7 @@ float view_rows_max(float **rows, int w, int h)
 	// std::max never takes a NaN in, so the largest of the bands' largest is
 	// the one a single pass finds
 	max_job_t j{rows, w, std::vector<float>(h, 0.f), h};
-	view_parallel_rows(h, w, max_band, &j);
+	parallel_rows(h, w, max_band, &j);
 	float m = 0.f;
 	for (float v : j.band_max)
 		m = std::max(m, v);
@@ -187,7 +92,7 @@ void view_map_rows(const view_map_t *m, float **rows, uint8 **pic_rows, int w, i
 	if (m == NULL || rows == NULL || out == NULL || w <= 0 || h <= 0)
 		return;
 	map_job_t j{m, rows, pic_rows, w, out};
-	view_parallel_rows(h, w, map_band, &j);
+	parallel_rows(h, w, map_band, &j);
 }
 
 //==== The tent filter ====
@@ -353,7 +258,7 @@ void view_tent_bytes(const uint8 *src, int w, int h, uint8 *dst, int dw, int dh,
 	const tent_taps_t X = tent_taps(w, dw, ax), Y = tent_taps(h, dh, ay);
 	const bool divide = !(std::max(ay, 1.) == 1. && std::max(ax, 1.) == 1.);
 	tent_job_t j{src, w, dst, dw, r, &X, &Y, divide};
-	view_parallel_rows(r.y1 - r.y0, (size_t) (r.x1 - r.x0) * X.taps * Y.taps, tent_band, &j);
+	parallel_rows(r.y1 - r.y0, (size_t) (r.x1 - r.x0) * X.taps * Y.taps, tent_band, &j);
 }
 
 //==== Nearest neighbour ====
@@ -398,5 +303,5 @@ void view_nearest(const view_map_t *m, float **rows, uint8 **pic_rows, int w, in
 	for (int x = r.x0; x < r.x1; x++)
 		col[x - r.x0] = std::min(w - 1, (int) ((double) x * (w - 1) / dw + 0.5));
 	nearest_job_t j{m, rows, pic_rows, h, dw, dh, dst, r, col.data()};
-	view_parallel_rows(r.y1 - r.y0, (size_t) (r.x1 - r.x0), nearest_band, &j);
+	parallel_rows(r.y1 - r.y0, (size_t) (r.x1 - r.x0), nearest_band, &j);
 }

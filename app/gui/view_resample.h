@@ -3,7 +3,8 @@
 // pixels, and nearest-neighbour sampling with the mapping. Every output pixel
 // comes from the same operations, in the same order, as the one-pixel-at-a-time
 // loops of image_display.cpp had, so the pictures are the same bytes; what
-// changed is that bands of output rows run on threads of their own and the
+// changed is that bands of output rows run on threads of their own
+// (parallel_rows, support/general/parallel_rows.h) and the
 // three channels of a pixel share one SSE2 vector (a plain loop elsewhere).
 //
 //	view_map_t m = view_map(VIEW_MAP_GREY, view_rows_max(rows, w, h), NULL, 0, no_data);
@@ -135,8 +136,3 @@ void view_tent_bytes(const uint8 *src, int w, int h, uint8 *dst, int dw, int dh,
 void view_nearest(const view_map_t *m, float **rows, uint8 **pic_rows, int w, int h, uint8 *dst, int dw, int dh,
 	view_rect_t r);
 
-// Runs body(ctx, y0, y1) on bands of rows covering 0 .. n - 1, on as many
-// threads as n rows of row_cost pixels are worth (the caller's thread takes
-// the first band), and returns when all are done
-void view_parallel_rows(int n, size_t row_cost, void (*body)(void *ctx, int y0, int y1), void *ctx);
-int view_thread_count();	// the cores this process may run on, at least 1

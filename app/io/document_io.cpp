@@ -16,6 +16,7 @@
 #include "app/spectral/noise_synthesis.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/compositing.h"
+#include "support/general/parallel_rows.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 #include "support/memory/alloc.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 float **rgb_to_float(uint8 *rgba, int w, int h)
 {
@@ -93,19 +95,70 @@ float **float_1d_to_float_2d(float *data, xyi_t size)
 	return rows;
 }
 
+// The largest magnitude in a row, NaN passed over as fmaxf does. Eight
+// running maxima, which the compiler keeps in one vector register: a single
+// fmaxf chain waits for each comparison in turn (on one core, 22 ms for the
+// image of a 3-minute sound against 5)
+static float row_peak(const float *r, int w)
+{
+	float m[8] = {};
+	int x = 0;
+	for (; x + 8 <= w; x += 8)
+		for (int k = 0; k < 8; k++)
+		{
+			float v = fabsf(r[x + k]);
+			m[k] = v > m[k] ? v : m[k];
+		}
+	for (; x < w; x++)
+	{
+		float v = fabsf(r[x]);
+		m[0] = v > m[0] ? v : m[0];
+	}
+	float best = 0.f;
+	for (int k = 0; k < 8; k++)
+		best = m[k] > best ? m[k] : best;
+	return best;
+}
+
+struct normi_job_t {
+	float **im;
+	int w;
+	float *row_max;	// a row's peak, then nothing: the scale
+	float f;
+};
+
+static void peak_band(void *ctx, int y0, int y1)
+{
+	normi_job_t *j = (normi_job_t *) ctx;
+	for (int y = y0; y < y1; y++)
+		j->row_max[y] = row_peak(j->im[y], j->w);
+}
+
+static void scale_band(void *ctx, int y0, int y1)
+{
+	const normi_job_t *j = (const normi_job_t *) ctx;
+	for (int y = y0; y < y1; y++)
+	{
+		float *r = j->im[y];
+		for (int x = 0; x < j->w; x++)
+			r[x] *= j->f;
+	}
+}
+
+// On every core: the image of a 3-minute sound is 41 MB, read twice
 float normi(float **im, int w, int h, float peak)
 {
 	if (im == NULL || h < 1)
 		return peak;
+	std::vector<float> row_max((size_t) h, 0.f);
+	normi_job_t j = {im, w, row_max.data(), 0.f};
+	parallel_rows(h, (size_t) w, peak_band, &j);
 	float m = 0.f;
-	for (int y = 0; y < h; y++)
-		for (int x = 0; x < w; x++)
-			m = fmaxf(m, fabsf(im[y][x]));
-	float f = m > 0.f ? peak / m : 0.f;
-	for (int y = 0; y < h; y++)
-		for (int x = 0; x < w; x++)
-			im[y][x] *= f;
-	return f;
+	for (float v : row_max)
+		m = fmaxf(m, v);
+	j.f = m > 0.f ? peak / m : 0.f;
+	parallel_rows(h, (size_t) w, scale_band, &j);
+	return j.f;
 }
 
 float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate)

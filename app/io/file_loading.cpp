@@ -10,6 +10,8 @@
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/analysis.h"
+#include "support/general/parallel_rows.h"
+#include "support/gui/main_loop.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 #include "support/fileio/open.h"
@@ -181,7 +183,7 @@ int load_file_isolated_thread(load_request_t *req)
 		{
 			float **copy = calloc_2d_contig_t(float, h, w);
 			if (copy)
-				memcpy(copy[0], image[0], (size_t) w * h * sizeof(float));
+				parallel_memcpy(copy[0], image[0], (size_t) w * h * sizeof(float));
 			req->orig_image = copy;
 		}
 		req->samples = s;
@@ -320,6 +322,7 @@ static void *load_thread_body(void *arg)
 		ks_thread_set_priority_low();
 	if (!early_load_take(req))
 		load_file_isolated_thread(req);
+	main_loop_wake();	// the frame loop takes the result in now, not at the end of its wait
 	return NULL;
 }
 
@@ -501,7 +504,7 @@ void loaded_file_reception(sound_state_t *s)
 		{
 			run_doc_line(s, &redraw, "New original sound (%zu samples)", req->sample_count);
 			if (orig_snd && orig_len >= 0 && (size_t) orig_len == req->sample_count)
-				memcpy(orig_snd, req->samples, req->sample_count * sizeof(float));
+				parallel_memcpy(orig_snd, req->samples, req->sample_count * sizeof(float));
 		}
 		if (!sound)
 		{
@@ -537,7 +540,7 @@ void loaded_file_reception(sound_state_t *s)
 		float **copy = calloc_2d_contig_t(float, img->h, img->w);
 		if (copy)
 		{
-			memcpy(copy[0], l->data[0], (size_t) img->w * img->h * sizeof(float));
+			parallel_memcpy(copy[0], l->data[0], (size_t) img->w * img->h * sizeof(float));
 			if (l->orig_h)
 				free_2d((void **) l->orig, 1);
 			l->orig = copy;

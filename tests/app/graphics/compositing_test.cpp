@@ -299,6 +299,48 @@ TEST(Compositing, GroupsAndSeparators)
 	}
 }
 
+// A stack without separators is summed in the composite itself, not in the
+// group buffer: it must give what the same layers give as the group of an
+// Add separator at the bottom, pixel for pixel, in every mode and order,
+// with layers off and NaN pixels
+TEST(Compositing, OneGroupInPlaceIsTheGroupOfASeparator)
+{
+	struct Layer { int mode, off; };
+	struct { const char *name; std::vector<Layer> layers; } cases[] = {
+		{"a lone difference layer", {{BLEND_DIFF, 0}}},
+		{"a first layer that keeps zeros", {{BLEND_MUL, 0}, {BLEND_ADD, 0}, {BLEND_MAX, 0}}},
+		{"every pixel mode in turn",
+			{{BLEND_ADD, 0}, {BLEND_MUL, 0}, {BLEND_DIV, 0}, {BLEND_RDIV, 0}, {BLEND_SUB, 0}, {BLEND_RSUB, 0},
+			 {BLEND_DIFF, 0}, {BLEND_MIN, 0}, {BLEND_MAX, 0}}},
+		{"the bottom layer off", {{BLEND_ADD, 1}, {BLEND_SUB, 0}, {BLEND_MUL, 0}}},
+		{"every layer off", {{BLEND_ADD, 1}, {BLEND_MAX, 1}}},
+		{"kernels over pixels", {{BLEND_ADD, 0}, {BLEND_VPROP, 0}, {BLEND_HPROP_LOOPED, 0}, {BLEND_ADD, 0}}},
+	};
+	const int w = 13, h = 7;
+	for (auto &c : cases)
+	{
+		Stack plain(w, h), grouped(w, h);
+		grouped.add(BLEND_ADD, 0, 1);
+		int n = 0;
+		for (auto &l : c.layers)
+			for (Stack *st : {&plain, &grouped})
+			{
+				layer_t *layer = &st->img.layers[st->add(l.mode, 0, 0, l.off)];
+				for (int i = 0; i < w * h; i++)
+					layer->data[0][i] = i == 17 + n ? NaN : 0.25f + (float) ((i * 7 + n * 5) % 11);
+				n += st == &grouped;
+			}
+		for (Stack *st : {&plain, &grouped})
+		{
+			st->img.needs_processing = 1;
+			process_layers(&st->s);
+		}
+		for (int i = 0; i < w * h; i++)
+			ASSERT_TRUE(same(plain.img.composite[0][i], grouped.img.composite[0][i]))
+				<< c.name << ", pixel " << i << ": " << show(plain.img.composite[0][i]) << " against " << show(grouped.img.composite[0][i]);
+	}
+}
+
 TEST(Compositing, GroupNumbersAndDisabling)
 {
 	Stack st(2, 2);

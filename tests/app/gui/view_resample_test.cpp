@@ -374,22 +374,3 @@ TEST(ViewResample, InlineSquareRootIsTheApproximationsOwn)
 	}
 }
 
-TEST(ViewResample, BandsCoverEveryRowOnce)
-{
-	struct {
-		int n;
-		size_t cost;
-	} cases[] = {{1, 1}, {7, 1}, {7, 1000000}, {1000, 5000}, {3, 1 << 20}};
-	for (auto &c : cases)
-	{
-		std::vector<int> seen(c.n, 0);
-		view_parallel_rows(c.n, c.cost, [](void *ctx, int y0, int y1)
-			{
-				for (int y = y0; y < y1; y++)
-					((int *) ctx)[y]++;
-			}, seen.data());
-		for (int y = 0; y < c.n; y++)
-			EXPECT_EQ(seen[y], 1) << "n " << c.n << " cost " << c.cost << " row " << y;
-	}
-	EXPECT_GE(view_thread_count(), 1);
-}

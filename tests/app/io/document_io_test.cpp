@@ -62,6 +62,25 @@ TEST(DocumentIo, Normi)
 	EXPECT_EQ(im[0][0], 0.f);
 	EXPECT_EQ(normi(im, 2, 0, 3.f), 3.f);
 	free_2d((void **) im, 1);
+
+	// rows wider than the eight maxima kept at once: the peak anywhere in a
+	// row, its tail included, and a NaN passed over
+	struct { int w, at; float peak; int nan_at; } cases[] = {
+		{21, 0, -3.f, -1}, {21, 5, 3.f, -1}, {21, 13, -7.f, 2}, {21, 20, 9.f, 20 - 9}, {7, 6, -2.f, 0}, {64, 63, 5.f, 8},
+	};
+	for (auto &c : cases)
+	{
+		float **r = calloc_2d_contig_t(float, 3, c.w);
+		for (int y = 0; y < 3; y++)
+			for (int x = 0; x < c.w; x++)
+				r[y][x] = 0.5f * ((x + y) % 3) - 0.5f;
+		r[1][c.at] = c.peak;
+		if (c.nan_at >= 0)
+			r[2][c.nan_at] = NAN;
+		EXPECT_FLOAT_EQ(normi(r, c.w, 3, 1.f), 1.f / fabsf(c.peak)) << "width " << c.w << ", peak at " << c.at;
+		EXPECT_FLOAT_EQ(r[1][c.at], c.peak < 0 ? -1.f : 1.f) << "width " << c.w << ", peak at " << c.at;
+		free_2d((void **) r, 1);
+	}
 }
 
 // Sine amplitude in the middle part of a buffer, by projection on the sine and cosine
