@@ -17,8 +17,15 @@
 static struct {
 	load_request_t req;
 	struct stat file;	// the file as it was when the early load began
+	int channels;		// the channel options it was read with (channel_options)
 	int started;
 } early;
+
+// The options that choose what the reader takes of the file's channels
+static int channel_options()
+{
+	return cmd_flags.left_channel_only.load() + 2 * cmd_flags.right_channel_only.load();
+}
 
 static ks_mutex_t *lock()
 {
@@ -59,6 +66,7 @@ void early_load_start(const char *path, analysis_params_t anal, int constant_tr)
 		req->anal = anal;
 		req->constant_tr = constant_tr;
 		req->quiet = 1;
+		early.channels = channel_options();
 		early.started = ks_thread_create(&req->thread, early_body, NULL);
 	}
 	if (!early.started)
@@ -82,6 +90,7 @@ int early_load_take(load_request_t *req)
 	load_request_t *e = &early.req;
 	int taken = ended_locked() && req && !req->import && e->image && e->done.load(std::memory_order_acquire)
 		&& strcmp(e->path, req->path) == 0 && same_analysis(e->anal, req->anal) && e->constant_tr == req->constant_tr
+		&& early.channels == channel_options()
 		&& same_file(&early.file, req->path);
 	if (taken)
 	{

@@ -12,9 +12,9 @@
 // request of its own. The Open that follows records its lines and shows its
 // progress window as any other; its loader takes the early result instead of
 // reading the file again when the request asks for the very same load: the
-// same resolved path, the same analysis parameters and Constant Time
-// Resolution, an Open (not an Import), and the file unchanged since (device,
-// inode, size and modification time). Anything else, or an early load that
+// same resolved path, the same analysis parameters, Constant Time Resolution
+// and channel options (left or right channel only), an Open (not an Import),
+// and the file unchanged since (device, inode, size and modification time). Anything else, or an early load that
 // read nothing, is dropped and the file loaded again, which then tells the user
 // why it read nothing: the early load tells nothing itself.
 //

@@ -1,4 +1,5 @@
 #include "app/io/early_load.h"
+#include "app/io/command_flags.h"
 #include "app/io/file_loading.h"
 #include "app/io/sound_files.h"
 #include "app/io/user_notice.h"
@@ -111,11 +112,13 @@ TEST(EarlyLoad, TheOpenTakesTheEarlyResultOnlyForTheSameLoad)
 		int import, constant_tr, touched, other_path;
 		analysis_params_t anal;
 		int taken;
+		int left_only = 0;
 	} cases[] = {
 		{"the same Open", 0, 0, 0, 0, anal, 1},
 		{"another time resolution", 0, 0, 0, 0, finer, 0},
 		{"Constant Time Resolution asked for by the Open only", 0, 1, 0, 0, anal, 0},
 		{"an Import of the file", 1, 0, 0, 0, anal, 0},
+		{"the left channel alone asked for by the Open only", 0, 0, 0, 0, anal, 0, 1},
 		{"another file", 0, 0, 0, 1, anal, 0},
 		{"the file written again since", 0, 0, 1, 0, anal, 0},
 	};
@@ -138,7 +141,9 @@ TEST(EarlyLoad, TheOpenTakesTheEarlyResultOnlyForTheSameLoad)
 		load_request_t *req = new load_request_t();
 		fill(req, c.other_path ? other : path, c.anal, c.import);
 		req->constant_tr = c.constant_tr;
+		cmd_flags.left_channel_only = c.left_only;
 		const int taken = early_load_take(req);
+		cmd_flags.left_channel_only = 0;
 		EXPECT_EQ(taken, c.taken);
 		EXPECT_EQ(req->done.load(), taken);
 		if (!taken)
