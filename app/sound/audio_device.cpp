@@ -18,6 +18,8 @@
 #include <cstring>
 #include <sched.h>
 #include <sys/resource.h>
+#include <cerrno>
+#include <csignal>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -117,11 +119,37 @@ void audio_load_prefs(pref_file_t *pf)
 
 std::atomic<int> audio_thread_priority{AUDIO_PRIORITY_NONE};
 
+// RLIMIT_RTTIME as the process had it before SDL's first request for real
+// time. SDL asks rtkit, and first caps the process's real-time CPU time
+// between blocking calls at what rtkit allows (100 ms, 200 ms hard), also
+// where rtkit doesn't run and the request fails. A thread put on real time
+// under that cap is sent SIGXCPU, which would end the program, as soon as one
+// stretch of its work runs longer (a disk device catching up on a loaded
+// machine did): the cap is lifted again where the process may, and else
+// on_rt_time_exceeded takes the thread off real time. Saved once, before SDL
+// starts the first device's thread; written before any audio thread reads it.
+static struct rlimit rt_time_before;
+static std::atomic<int> rt_time_saved{0};
+
 void audio_priority_hints()
 {
+	if (!rt_time_saved.load() && getrlimit(RLIMIT_RTTIME, &rt_time_before) == 0)
+		rt_time_saved = 1;
 	// SDL_SetHint's normal priority leaves a variable set in the environment in force
 	SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
 	SDL_SetHint(SDL_HINT_THREAD_PRIORITY_POLICY, "rr");
+}
+
+// 1 when RLIMIT_RTTIME is what it was before SDL's requests, put back where
+// it differs and the process may raise it (CAP_SYS_RESOURCE); 0 when not known
+static int rt_time_limit_back()
+{
+	struct rlimit now;
+	if (!rt_time_saved.load() || getrlimit(RLIMIT_RTTIME, &now) != 0)
+		return 0;
+	if (now.rlim_cur == rt_time_before.rlim_cur && now.rlim_max == rt_time_before.rlim_max)
+		return 1;
+	return setrlimit(RLIMIT_RTTIME, &rt_time_before) == 0;
 }
 
 // The calling thread on round-robin real-time scheduling at AUDIO_RT_PRIORITY,
@@ -158,6 +186,43 @@ static int raise_nice_directly()
 	return 0;
 }
 
+// The audio thread that put itself on real time last (a reopened device
+// has a new one), 0 for none
+static std::atomic<pid_t> rt_audio_tid{0};
+
+// SIGXCPU: a thread on real time ran past RLIMIT_RTTIME's soft cap without
+// blocking; at the hard cap the kernel kills the process, the user's work
+// with it. The kernel sends the signal to the process, so any thread may run
+// this: the audio thread leaves real time, by its id, and takes the nice
+// level the process may give it (system calls only, in a signal's frame).
+static void on_rt_time_exceeded(int)
+{
+	const int saved_errno = errno;	// the interrupted code's, whatever fails here
+	pid_t tid = rt_audio_tid.exchange(0);
+	struct sched_param sp = {};
+	if (tid != 0 && sched_setscheduler(tid, SCHED_OTHER, &sp) == 0)
+	{
+		int nice_set = setpriority(PRIO_PROCESS, (id_t) tid, -20) == 0;
+		audio_thread_priority.store(nice_set ? AUDIO_PRIORITY_HIGH : AUDIO_PRIORITY_NONE, std::memory_order_relaxed);
+	}
+	errno = saved_errno;
+}
+
+// The handler above, once, unless the process already handles SIGXCPU
+static void catch_rt_time_exceeded()
+{
+	static std::atomic<int> set{0};
+	if (set.exchange(1))
+		return;
+	struct sigaction old, sa = {};
+	if (sigaction(SIGXCPU, NULL, &old) != 0 || old.sa_handler != SIG_DFL)
+		return;
+	sa.sa_handler = on_rt_time_exceeded;
+	sigemptyset(&sa.sa_mask);
+	sa.sa_flags = SA_RESTART;
+	sigaction(SIGXCPU, &sa, NULL);
+}
+
 int audio_thread_raise()
 {
 	ks_thread_mark_time_critical();
@@ -165,11 +230,25 @@ int audio_thread_raise()
 	// SDL goes through rtkit for real time, and the "rr" policy hint sends
 	// the high level there too: where rtkit doesn't run both fail, though the
 	// process may be allowed to set its threads' scheduling itself
-	// (CAP_SYS_NICE, RLIMIT_RTPRIO, RLIMIT_NICE), which is tried next
-	if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0 || raise_realtime_directly())
+	// (CAP_SYS_NICE, RLIMIT_RTPRIO, RLIMIT_NICE), which is tried next.
+	int by_sdl = 0;
+	if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0)
+		level = AUDIO_PRIORITY_TIME_CRITICAL, by_sdl = 1;
+	else if (raise_realtime_directly())
 		level = AUDIO_PRIORITY_TIME_CRITICAL;
-	else if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) == 0 || raise_nice_directly())
+	else if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) == 0)
+		level = AUDIO_PRIORITY_HIGH, by_sdl = 1;
+	else if (raise_nice_directly())
 		level = AUDIO_PRIORITY_HIGH;
+	// what a failed request capped is put back where the process may; where
+	// it may not, a thread that runs past the cap leaves real time
+	if (!by_sdl)
+		rt_time_limit_back();
+	if (level == AUDIO_PRIORITY_TIME_CRITICAL)
+	{
+		rt_audio_tid.store((pid_t) syscall(SYS_gettid));
+		catch_rt_time_exceeded();
+	}
 	audio_thread_priority.store(level, std::memory_order_relaxed);
 	return level;
 }

@@ -66,6 +66,9 @@ void close_sdl_audio(sound_state_t *s);	// stops the callback and closes the dev
 // nice value RLIMIT_NICE allows), and the mark that keeps
 // ks_thread_set_priority_low from ever lowering it. Returns the level granted
 // and stores it in audio_thread_priority. The callback calls it once per thread.
+// A thread on real time that runs past the process's real-time CPU cap
+// (RLIMIT_RTTIME, which SDL's request to rtkit sets) is taken off real time
+// when SIGXCPU comes, instead of the signal ending the program.
 int audio_thread_raise();
 // The SDL hints the output is opened with: the audio thread's time-critical
 // priority may be real-time, unless the environment says otherwise

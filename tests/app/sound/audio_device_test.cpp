@@ -443,4 +443,43 @@ TEST_F(AudioFixture, AudioThreadTakesRealTimeWhereTheProcessMay)
 	EXPECT_GT(p.prio, 0);
 }
 
+// SDL's request to rtkit, failing where rtkit doesn't run, first caps the
+// process's real-time CPU time between blocking calls (100 ms, 200 ms hard),
+// which a process without CAP_SYS_RESOURCE can't lift again. An audio thread
+// on real time that runs past the cap without blocking (a disk device
+// catching up on a loaded machine did) was sent SIGXCPU, which ended the
+// program, and at the hard cap SIGKILL: it leaves real time instead
+TEST_F(AudioFixture, AnAudioThreadPastTheRealTimeCapLeavesRealTime)
+{
+	if (!process_may_set_realtime())
+		GTEST_SKIP() << "this process may not set real-time scheduling";
+	// a cap of its own, where SDL's request doesn't set one
+	struct rlimit cap = {30000, 2000000};	// microseconds: soft 30 ms, hard 2 s
+	ASSERT_EQ(setrlimit(RLIMIT_RTTIME, &cap), 0);
+	audio_priority_hints();	// as the output is opened: SDL asks rtkit for real time
+	struct { int level, policy_before, policy_after, level_after; } p = {-1, -1, -1, -1};
+	std::thread t([&p] {
+		p.level = audio_thread_raise();
+		p.policy_before = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+		// 500 ms of work without a blocking call: the kernel looks at the cap
+		// on its ticks, and the signal may come some ticks late
+		struct timespec a, b;
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+		volatile double x = 0.;
+		do
+		{
+			for (int i = 0; i < 100000; i++)
+				x = x + 1e-9 * i;
+			clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+		} while ((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) * 1e-6 < 500.);
+		p.policy_after = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+		p.level_after = audio_thread_priority.load();
+	});
+	t.join();
+	EXPECT_EQ(p.level, AUDIO_PRIORITY_TIME_CRITICAL);
+	EXPECT_EQ(p.policy_before, SCHED_RR);
+	EXPECT_EQ(p.policy_after, SCHED_OTHER) << "off real time once past the cap, and the program still runs";
+	EXPECT_NE(p.level_after, AUDIO_PRIORITY_TIME_CRITICAL);
+}
+
 }
