@@ -453,8 +453,20 @@ TEST_F(AudioFixture, AnAudioThreadPastTheRealTimeCapLeavesRealTime)
 {
 	if (!process_may_set_realtime())
 		GTEST_SKIP() << "this process may not set real-time scheduling";
-	// a cap of its own, where SDL's request doesn't set one
-	struct rlimit cap = {30000, 2000000};	// microseconds: soft 30 ms, hard 2 s
+#if defined(__SANITIZE_THREAD__)
+	// ThreadSanitizer runs a signal's handler at its next call into the
+	// runtime, which a thread spinning without library calls never makes:
+	// the kernel's hard cap would end the test before the handler runs
+	GTEST_SKIP() << "signal handlers are deferred under ThreadSanitizer";
+#endif
+	// a soft cap of its own (30 ms) where SDL's request doesn't set one,
+	// under the hard cap an earlier request may have left (no process
+	// without CAP_SYS_RESOURCE raises it)
+	struct rlimit cap;
+	ASSERT_EQ(getrlimit(RLIMIT_RTTIME, &cap), 0);
+	if (cap.rlim_max == RLIM_INFINITY)
+		cap.rlim_max = 2000000;	// microseconds
+	cap.rlim_cur = cap.rlim_max / 4 < 30000 ? cap.rlim_max / 4 : 30000;
 	ASSERT_EQ(setrlimit(RLIMIT_RTTIME, &cap), 0);
 	audio_priority_hints();	// as the output is opened: SDL asks rtkit for real time
 	struct { int level, policy_before, policy_after, level_after; } p = {-1, -1, -1, -1};
