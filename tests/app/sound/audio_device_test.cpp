@@ -469,8 +469,10 @@ TEST_F(AudioFixture, AnAudioThreadPastTheRealTimeCapLeavesRealTime)
 	cap.rlim_cur = cap.rlim_max / 4 < 30000 ? cap.rlim_max / 4 : 30000;
 	ASSERT_EQ(setrlimit(RLIMIT_RTTIME, &cap), 0);
 	audio_priority_hints();	// as the output is opened: SDL asks rtkit for real time
-	struct { int level, policy_before, policy_after, level_after; } p = {-1, -1, -1, -1};
-	std::thread t([&p] {
+	struct probe_t { int level, policy_before, policy_after, level_after; } p = {-1, -1, -1, -1};
+	// on an SDL thread, as the callback runs: SDL frees its error text only for its own
+	auto spin = [](void *data) -> int {
+		probe_t &p = *(probe_t *) data;
 		p.level = audio_thread_raise();
 		p.policy_before = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
 		// 500 ms of work without a blocking call: the kernel looks at the cap
@@ -486,8 +488,11 @@ TEST_F(AudioFixture, AnAudioThreadPastTheRealTimeCapLeavesRealTime)
 		} while ((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) * 1e-6 < 500.);
 		p.policy_after = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
 		p.level_after = audio_thread_priority.load();
-	});
-	t.join();
+		return 0;
+	};
+	SDL_Thread *t = SDL_CreateThread(spin, "real-time cap probe", &p);
+	ASSERT_NE(t, nullptr) << SDL_GetError();
+	SDL_WaitThread(t, NULL);
 	EXPECT_EQ(p.level, AUDIO_PRIORITY_TIME_CRITICAL);
 	EXPECT_EQ(p.policy_before, SCHED_RR);
 	EXPECT_EQ(p.policy_after, SCHED_OTHER) << "off real time once past the cap, and the program still runs";
