@@ -2,6 +2,7 @@
 #include "app/gui/dialog_console.h"
 #include "app/gui/key_flags.h"
 #include "app/io/command_reader.h"
+#include "app/io/file_loading.h"
 #include "app/io/history.h"
 #include "app/io/user_notice.h"
 #include "support/gui/keyboard.h"
@@ -64,6 +65,14 @@ void console_run_line(console_dialog_t *c, sound_state_t *s, panel_control_t *ct
 	// kept for recall either way, so that a line refused can be mended
 	text_history_add(&c->history, line);
 	c->history_index = c->history.count;
+	// a line run now would be recorded after the load's own line but act on
+	// the document the load is about to replace
+	if (load_file_pending(s))
+	{
+		wrfprintf(stderr, "The console can't run \"%s\" while a file is being loaded\n", line);
+		user_notice_set("A file is still being loaded: run the line once it shows");
+		return;
+	}
 	// a line the reader would pass over is no command: the history, a list
 	// of commands to replay, doesn't get it, and the user is told why
 	char why[512];

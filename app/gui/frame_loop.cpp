@@ -76,7 +76,7 @@ static int queue_button_event(mouse_edge_queue_t *q, const SDL_Event &e)
 	return 1;
 }
 
-int frame_input(frame_state_t *f)
+int frame_input(frame_state_t *f, const sound_state_t *s)
 {
 	// Alt+Enter, from the key state the previous frame left
 	if (mouse.key_state[SDL_SCANCODE_RETURN] == 2 && get_kb_alt())
@@ -100,7 +100,11 @@ int frame_input(frame_state_t *f)
 		if (!queue_button_event(&f->button_edges, event))
 			sdl_mouse_event_proc(&mouse, &zc, event);
 		sdl_keyboard_event_proc(&mouse, event);
-		keyboard_map_event(&event, cur_textedit != NULL);
+		// while a load runs its progress window is modal, for the keys as for
+		// the clicks: an edit made now would be recorded after the load's line
+		// but made on the document the load is about to replace, and the
+		// history would no longer replay to what the window shows
+		keyboard_map_event(&event, cur_textedit != NULL || load_file_pending(s));
 		// A window shown or uncovered has lost what was presented: sfb0 still
 		// holds it, so presenting again is enough
 		if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -246,7 +250,7 @@ void frame_work(frame_state_t *f, sound_state_t *s)
 int frame_step(frame_state_t *f, sound_state_t *s)
 {
 	f->prev_fine_mode = f->fine_mode;
-	int resized = frame_input(f);
+	int resized = frame_input(f, s);
 	if (resized)
 		frame_resize(f, s);
 	frame_work(f, s);

@@ -91,8 +91,9 @@ void frame_status_notice();
 // but the mouse buttons' go to f->button_edges, and each frame sees the oldest
 // of them where it happened (mouse_edge_frame, support/gui/mouse.h): a quick
 // click, or several, between two slow frames, is a press and a release in
-// frames of their own, each seen by the controls.
-int frame_input(frame_state_t *f);
+// frames of their own, each seen by the controls. No key press acts while a
+// load of s is pending (its progress window holds the keyboard); s may be NULL.
+int frame_input(frame_state_t *f, const sound_state_t *s);
 // An SDL event filter that is not installed (the loop reads the quit event
 // itself): a quit event completes a live recording and ends the process with
 // status 0; every other event gives 1 (keep it)

@@ -87,13 +87,13 @@ static int key_release(SDL_Keycode k)
 	return 0;
 }
 
-int keyboard_map_event(const SDL_Event *e, int text_focus)
+int keyboard_map_event(const SDL_Event *e, int keys_taken)
 {
 	if (e == NULL)
 		return 0;
 	if (e->type == SDL_KEYUP)
 		return key_release(e->key.keysym.sym);
-	if (e->type != SDL_KEYDOWN || text_focus)
+	if (e->type != SDL_KEYDOWN || keys_taken)
 		return 0;
 	int ctrl_down = (e->key.keysym.mod & KMOD_CTRL) != 0 || key.ctrl_held;
 	return key_press(e->key.keysym.sym, ctrl_down);

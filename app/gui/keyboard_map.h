@@ -9,7 +9,7 @@
 //
 // The map reads the key symbol (the layout's key code, not the scancode), so
 // "u" is the key that types a "u". Presses act only while no text box has the
-// keyboard focus, and letters not with Ctrl held: those belong to the text box
+// keyboard focus and no modal window holds it, and letters not with Ctrl held: those belong to the text box
 // and to the menus' shortcuts. Releases always act, so that a held state
 // (Shift, Ctrl, "b", "f", "h", "l", End, the arrows) never stays on when the
 // focus moved between press and release. A key repeated by the system acts
@@ -17,6 +17,7 @@
 #pragma once
 #include <SDL2/SDL.h>
 
-// Acts on one event; text_focus is 1 while a text box has the keyboard focus.
+// Acts on one event; keys_taken is 1 while a text box has the keyboard focus
+// or a modal window holds the keyboard: presses don't act then, releases do.
 // Returns 1 when the event was a key this map knows and it acted.
-int keyboard_map_event(const SDL_Event *e, int text_focus);
+int keyboard_map_event(const SDL_Event *e, int keys_taken);

@@ -600,22 +600,32 @@ TEST_F(ImportLoad, CreateOverADocumentWaitsForTheSaveChosenFirst)
 	free_gui_layout(&nf.layout);
 }
 
-// Run under ThreadSanitizer: command lines go on running on the main thread
-// while the loader's thread reads and analyses the file
-TEST_F(ImportLoad, ConsoleLinesRunWhileTheLoadersThreadAnalyses)
+// Run under ThreadSanitizer: while the loader's thread reads and analyses
+// the file the console refuses its lines (one run now would be recorded after
+// the "Import" but act on the document before the import comes in, and the
+// history would replay to another picture); once the load is in they run
+TEST_F(ImportLoad, ConsoleLinesWaitForTheLoadersThread)
 {
 	d.run("Dimensions 51 px x 9 px");
 	d.run("New layer \"Layer 0\"");
+	const int layers = d.img.count;
 	ASSERT_EQ(load(wav, 1), 1);
 	const char *lines[] = {"Gamma 1.5", "Crop 61 px x 9 px", "New layer \"Second\"", "Gamma 1"};
 	for (const char *l : lines)
 		console_run_line(&console_dialog, &d.s, NULL, &d.redraw, l);
+	EXPECT_EQ(d.img.w, 51) << "no line ran during the load";
+	EXPECT_EQ(d.img.count, layers);
+	EXPECT_EQ(joined(hist.lines()).find("Crop"), std::string::npos) << "none was recorded";
 	take_in();
+	for (const char *l : lines)
+		console_run_line(&console_dialog, &d.s, NULL, &d.redraw, l);
 	EXPECT_EQ(d.img.w, 61) << "the console's crop ran";
-	EXPECT_GE(d.img.count, 3) << "the sound came in as a layer";
+	EXPECT_EQ(d.img.count, layers + 2) << "the sound came in as a layer, then the console's";
 	std::string all = joined(hist.lines());
-	EXPECT_NE(all.find("Import \"" + wav + "\" hextend vfit"), std::string::npos) << all;
-	EXPECT_NE(all.find("Crop 61 px x 9 px"), std::string::npos) << all;
+	size_t import = all.find("Import \"" + wav + "\" hextend vfit"), crop = all.find("Crop 61 px x 9 px");
+	ASSERT_NE(import, std::string::npos) << all;
+	ASSERT_NE(crop, std::string::npos) << all;
+	EXPECT_LT(import, crop) << all;
 	text_history_free(&console_dialog.history);
 	console_dialog.history_index = -1;
 }

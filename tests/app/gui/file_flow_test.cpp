@@ -4,17 +4,21 @@
 // loader's thread with the progress window meanwhile, a file that gives nothing
 // told in the window, an open that leaves the calling thread at its priority,
 // "r" with nothing to reopen, the question before closing a document and the
-// cancelled file dialog.
+// cancelled file dialog, and no key or console line acting during a load.
 #include "../app_fixture.h"
 #include "headless_screen.h"
 #include "app/gui/dialog_import.h"
 #include "app/gui/dialogs.h"
+#include "app/gui/dialog_console.h"
 #include "app/gui/dialog_look.h"
 #include "app/gui/file_flow.h"
+#include "app/gui/frame_loop.h"
+#include "app/gui/key_flags.h"
 #include "app/io/user_notice.h"
 #include "support/gui/window_manager.h"
 #include "app/io/command_path.h"
 #include "app/io/command_flags.h"
+#include <SDL2/SDL.h>
 #include <sys/syscall.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -207,6 +211,71 @@ TEST(FileFlow, CommandLineFileLoadsOnTheLoadersThreadWithTheProgressWindow)
 	EXPECT_EQ(after.lines, before.lines);
 	d.wait_for_load();
 	headless_screen_end(&screen);
+}
+
+// While a load is pending its progress window holds the keyboard: a key
+// press or a console line made then would be recorded after the load's
+// "Open" but act on the document the load replaces, and the history would
+// replay to another picture than the window showed. Nothing of them acts or
+// is recorded until the load is taken in; then the keys act again.
+TEST(FileFlow, KeysAndConsoleLinesDuringALoadNeitherActNorRecord)
+{
+	ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+	headless_screen_t screen;
+	headless_screen_begin(&screen);
+	FlowDoc d;
+	frame_state_t f;
+	frame_state_init(&f, 1);
+	f.first_frame = 0;
+	auto press = [](SDL_Keycode k) {
+		SDL_Event e{};
+		e.type = SDL_KEYDOWN;
+		e.key.keysym.sym = k;
+		ASSERT_EQ(SDL_PushEvent(&e), 1);
+		e.type = SDL_KEYUP;
+		ASSERT_EQ(SDL_PushEvent(&e), 1);
+	};
+	struct { const char *name; SDL_Keycode sym; std::atomic<int> *slot; } keys[] = {
+		{"n (new layer)", SDLK_n, &key.new_layer_req}, {"t (layer off)", SDLK_t, &key.layer_off_toggle_req},
+		{"r (open again)", SDLK_r, &key.reopen_req}, {"u (undo)", SDLK_u, &key.undo_req},
+		{"Delete", SDLK_DELETE, &key.delete_layer_req}, {"Space", SDLK_SPACE, &key.play_toggle_req},
+	};
+
+	d.run("Open \"" + d.tone + "\"");
+	d.wait_for_load();
+	loaded_file_reception(&d.s);
+	ASSERT_EQ(d.img.count, 1);
+	ASSERT_EQ(file_flow_open(&d.s, d.tone.c_str()), 1);
+	ASSERT_TRUE(load_file_pending(&d.s));
+	d.wait_for_load();	// read, and still not taken in: pending until then
+	ASSERT_TRUE(load_file_pending(&d.s));
+	const std::vector<std::string> recorded = d.history.lines();
+	for (auto &k : keys)
+	{
+		press(k.sym);
+		frame_input(&f, &d.s);
+		EXPECT_EQ(k.slot->load(), 0) << k.name << " pressed during the load";
+	}
+	console_run_line(&console_dialog, &d.s, NULL, &d.redraw, "New layer \"typed\"");
+	EXPECT_EQ(d.img.count, 1) << "the console's line did not run";
+	EXPECT_EQ(d.history.lines(), recorded) << "nothing recorded after the load's lines";
+	char told[256];
+	user_notice_get(told, sizeof told);
+	EXPECT_NE(std::string(told).find("still being loaded"), std::string::npos) << told;
+
+	loaded_file_reception(&d.s);
+	EXPECT_EQ(d.img.count, 1);
+	for (auto &k : keys)
+	{
+		press(k.sym);
+		frame_input(&f, &d.s);
+		EXPECT_EQ(k.slot->load(), 1) << k.name << " pressed once the load is in";
+		*k.slot = 0;
+	}
+	key.open_file_req = 0;	// the "r" pressed last
+	headless_screen_end(&screen);
+	SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+	SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 // A command line's file that gives nothing leaves no document and says why

@@ -30,7 +30,7 @@ TEST(FrameLoop, CloseRequestSetsQuit)
 	SDL_Event e{};
 	e.type = SDL_QUIT;
 	ASSERT_EQ(SDL_PushEvent(&e), 1);
-	frame_input(&f);
+	frame_input(&f, NULL);
 	EXPECT_EQ(cmd_flags.quit, 1);
 	cmd_flags.quit = 0;
 	SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -139,7 +139,7 @@ struct Loop {
 	template <class F> void frame(F draw)
 	{
 		f.prev_fine_mode = f.fine_mode;
-		frame_input(&f);
+		frame_input(&f, NULL);
 		draw();
 		f.buttons_were_down = mouse.lmb > 0 || mouse.mmb > 0 || mouse.rmb > 0;
 	}
