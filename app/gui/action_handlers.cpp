@@ -24,6 +24,7 @@
 #include "app/graphics/tools.h"
 #include "app/io/archive.h"
 #include "app/io/document_io.h"
+#include "app/io/file_loading.h"
 #include "app/io/history.h"
 #include "app/io/layer_commands.h"
 #include "app/io/units.h"
@@ -640,11 +641,32 @@ void layer_table_actions(frame_state_t *f, sound_state_t *s)
 	blend_actions(f, s);
 }
 
+void drop_document_requests()
+{
+	std::atomic<int> *slots[] = {
+		&key.undo_req, &key.erase_mask_req, &key.defaults_req, &key.invert_req, &key.mask_invert_req,
+		&key.hflip_req, &key.vflip_req, &key.rotate_req,
+		&key.op_horz_average_req, &key.op_vert_average_req, &key.op_horz_curves_req, &key.op_vert_curves_req,
+		&key.op_fill_left_req, &key.op_fill_bottom_req, &key.op_normalise_req, &key.op_pixel_sum_req,
+		&key.op_horz_norm_req, &key.op_vert_norm_req, &key.op_reciprocal_req, &key.op_square_req, &key.op_sqrt_req,
+		&key.op_white_noise_req, &key.op_pink_noise_req, &key.op_brown_noise_req, &key.op_group_semitone_req,
+		&key.new_layer_req, &key.duplicate_layer_req, &key.add_separator_req, &key.merge_down_req,
+		&key.delete_layer_req, &key.merge_all_req, &key.layer_up_req, &key.layer_down_req,
+		&key.layer_off_toggle_req, &key.select_layer_row,
+	};
+	for (std::atomic<int> *r : slots)
+		*r = 0;
+	for (auto &r : key.blend_req)
+		r = 0;
+}
+
 void frame_actions(frame_state_t *f, sound_state_t *s)
 {
 	view_and_modifier_actions(f, s);
 	if (s == NULL || s->img == NULL)
 		return;
+	if (load_file_pending(s))
+		drop_document_requests();
 	layer_operation_actions(s);
 	play_position_actions(f, s);
 	play_toggle_action(s);
@@ -767,6 +789,12 @@ void frame_late_actions(frame_state_t *f, sound_state_t *s)
 {
 	if (s == NULL)
 		return;
+	// a load the file flow started in this frame, after frame_actions, makes
+	// its document in a later one: an Undo or a layer switched off now, asked
+	// for in this frame's events, would be recorded after the load's line but
+	// made on the document it replaces
+	if (load_file_pending(s))
+		drop_document_requests();
 	if (take(key.copy_req))
 		copy_image();
 	undo_action(s);

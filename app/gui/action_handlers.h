@@ -28,6 +28,13 @@ void frame_actions(frame_state_t *f, sound_state_t *s);
 // "archive.mva", which the frame loop runs after the dialogs and the file flow
 void frame_late_actions(frame_state_t *f, sound_state_t *s);
 
+// While a load is pending (app/io/file_loading.h) frame_actions and
+// frame_late_actions drop every request that would edit the document: one
+// recorded after the load's line but made on the document the load replaces
+// would not replay to what the window showed. This clears them: the layer
+// operations, Undo, Default Values and the changes of the layer table.
+void drop_document_requests();
+
 // The parts of frame_actions, in their order, for the loop's tests
 void zoom_action(frame_state_t *f, sound_state_t *s);		// key.zoom_steps
 void play_position_actions(frame_state_t *f, sound_state_t *s);	// start, end, the arrows' steps

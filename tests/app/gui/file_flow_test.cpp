@@ -9,6 +9,7 @@
 #include "headless_screen.h"
 #include "app/gui/dialog_import.h"
 #include "app/gui/dialogs.h"
+#include "app/gui/action_handlers.h"
 #include "app/gui/dialog_console.h"
 #include "app/gui/dialog_look.h"
 #include "app/gui/file_flow.h"
@@ -217,7 +218,8 @@ TEST(FileFlow, CommandLineFileLoadsOnTheLoadersThreadWithTheProgressWindow)
 // press or a console line made then would be recorded after the load's
 // "Open" but act on the document the load replaces, and the history would
 // replay to another picture than the window showed. Nothing of them acts or
-// is recorded until the load is taken in; then the keys act again.
+// is recorded until the load is taken in, nor a request made in the frame
+// that started the load; then the keys act again.
 TEST(FileFlow, KeysAndConsoleLinesDuringALoadNeitherActNorRecord)
 {
 	ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
@@ -256,6 +258,16 @@ TEST(FileFlow, KeysAndConsoleLinesDuringALoadNeitherActNorRecord)
 		frame_input(&f, &d.s);
 		EXPECT_EQ(k.slot->load(), 0) << k.name << " pressed during the load";
 	}
+	// asked for in the frame whose file flow started the load, after that
+	// frame's frame_actions: its late actions and the next frame's act on nothing
+	for (auto *slot : {&key.undo_req, &key.layer_off_toggle_req, &key.new_layer_req, &key.op_pink_noise_req, &key.blend_req[3]})
+	{
+		*slot = 1;
+		frame_late_actions(&f, &d.s);
+		frame_actions(&f, &d.s);
+		EXPECT_EQ(slot->load(), 0);
+	}
+	EXPECT_FALSE(d.img.count && d.img.layers[0].off) << "the layer was not switched off";
 	console_run_line(&console_dialog, &d.s, NULL, &d.redraw, "New layer \"typed\"");
 	EXPECT_EQ(d.img.count, 1) << "the console's line did not run";
 	EXPECT_EQ(d.history.lines(), recorded) << "nothing recorded after the load's lines";
