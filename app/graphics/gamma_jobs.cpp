@@ -156,6 +156,8 @@ void layer_drag_begin(layer_drag_t *d, sound_state_t *s, int kind)
 	if (l && l->data)
 	{
 		d->src = (float **) copy_2d_contig((void **) l->data, img->h, img->w, sizeof(float));
+		d->w = img->w;
+		d->h = img->h;
 		if (d->src == NULL)
 			wrfprintf(stderr, "Not enough memory to copy the layer for its gamma or intensity; the knob won't change it\n");
 	}
@@ -167,7 +169,8 @@ void layer_drag_step(layer_drag_t *d, float knob)
 		return;
 	image_state_t *img = d->s->img;
 	layer_t *l = current_layer(img);
-	if (l == NULL || l->data == NULL)
+	// the copy is of the layer the drag began on: another document's gets nothing of it
+	if (l == NULL || l->data == NULL || img->w != d->w || img->h != d->h)
 		return;
 	layer_job_t job = {};
 	job.img = img;
@@ -194,6 +197,8 @@ int layer_drag_end(layer_drag_t *d, float *knob, float *applied)
 	join_layer_job();
 	image_state_t *img = d->s->img;
 	layer_t *l = current_layer(img);
+	if (d->src && (img->w != d->w || img->h != d->h))
+		l = NULL;	// the document changed size under the drag: nothing to apply
 	float **dst = l ? l->data : NULL;
 	// without a copy (memory ran out) no step ran: the layer is still as it began
 	float **from = d->src ? d->src : dst;
@@ -236,4 +241,19 @@ int layer_drag_end(layer_drag_t *d, float *knob, float *applied)
 	d->active = 0;
 	img->refresh.fetch_or(1);
 	return done;
+}
+
+void layer_drag_cancel(layer_drag_t *d)
+{
+	if (!d->active)
+		return;
+	join_layer_job();
+	image_state_t *img = d->s->img;
+	layer_t *l = current_layer(img);
+	// the copy was taken of this layer at this size; any other gets nothing of it
+	if (l && l->data && d->src && img->w == d->w && img->h == d->h)
+		memcpy(l->data[0], d->src[0], (size_t) img->w * img->h * sizeof(float));
+	free_null_2d((void ***) &d->src, 1);
+	d->active = 0;
+	img->refresh.fetch_or(1);
 }

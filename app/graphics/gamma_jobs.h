@@ -56,6 +56,7 @@ struct layer_drag_t {
 	int kind;		// LAYER_DRAG_GAMMA or LAYER_DRAG_INTENSITY
 	int active;		// between begin and end
 	float **src;		// h x w copy of the layer at the start; NULL for a separator
+	int w, h;		// the document's size when the copy was taken
 };
 
 // Stops the block-synthesis threads (end_sound_threads), takes the undo copy
@@ -71,3 +72,7 @@ void layer_drag_step(layer_drag_t *d, float knob);
 // *applied when the layer changed, 0 when there is nothing to record (no drag,
 // no layer, a value that isn't usable). Frees the copy and asks for a refresh.
 int layer_drag_end(layer_drag_t *d, float *knob, float *applied);
+// Gives the drag up: joins the job, puts the layer back as it was at the start
+// (when it still has the copy's size), frees the copy and asks for a refresh.
+// Nothing is left to record.
+void layer_drag_cancel(layer_drag_t *d);

@@ -1,6 +1,7 @@
 // panel_mouse.cpp: see panel_mouse.h
 #include "app/gui/spray_strokes.h"
 #include "app/gui/recorded_edits.h"
+#include "app/io/file_loading.h"
 #include "app/gui/panel_mouse.h"
 #include "app/gui/action_handlers.h"
 #include "app/gui/control_panel.h"
@@ -41,6 +42,7 @@ static struct
 {
 	ks_thread_t redraw;	// the continuous redraw of a stroke or knob drag, 0 for none
 	layer_drag_t drag;	// the Gamma or Layer intensity drag
+	int drag_given_up;	// a load came during that drag: no other begins until the knob is let go
 	int end_pending;	// a stroke's end work waits for the paint queue
 	int end_tool, end_fine, end_x, end_y;	// the stroke that waits, and where it was released
 	int menu_closing;	// a second press on the open menu's title closes it at the release
@@ -525,6 +527,21 @@ static int layer_knob_drag(frame_state_t *f, sound_state_t *s)
 	if (knob != CTRL_GAMMA && knob != CTRL_LAYER_INTENSITY)
 		return 0;
 	panel_control_t *c = &ctrl[knob];
+	// a load replaces the document (or adds a layer and maybe crops) once its
+	// result comes in: a drag held on from before would work on a layer that
+	// goes, and be recorded after the load's line. It is given up, the layer
+	// put back as it was, and the knob does nothing more until it is let go.
+	if (load_file_pending(s) && pm.drag.active)
+	{
+		redraw_thread_stop(s);
+		layer_drag_cancel(&pm.drag);
+		refresh_knobs(ctrl, NULL);
+		pm.drag_given_up = 1;
+	}
+	if (f->interaction_mode != MOUSE_CONTROL)
+		pm.drag_given_up = 0;
+	if (pm.drag_given_up || load_file_pending(s))
+		return 0;
 	if (f->interaction_mode == MOUSE_CONTROL && c->turned && doc_has_image(s) && current_pixel_layer(s->img))
 	{
 		if (!pm.drag.active)

@@ -15,9 +15,11 @@
 #include "app/gui/input_bridge.h"
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
+#include "app/io/file_loading.h"
 #include "app/gui/knob_mappings.h"
 #include "app/gui/menu_drawing.h"
 #include "app/gui/menu_table.h"
+#include "app/graphics/gamma_jobs.h"
 #include "app/graphics/painting.h"
 #include "app/sound/playback.h"
 #include "app/gui/panel_mouse.h"
@@ -588,6 +590,48 @@ TEST(PanelMouse, GammaDragChangesTheLayerAndRecordsItsValue)
 	EXPECT_NEAR(d.img.layers[0].data[3][7], powf(0.5f, gamma), 1e-5f);
 	auto c = d.commands();
 	EXPECT_NE(std::find(c.begin(), c.end(), line), c.end()) << joined(c);
+}
+
+// A Gamma drag held on while a load starts (a key pressed mid-drag) would go
+// on with its copy of a layer the load replaces, reading past it once the new
+// document is larger, and be recorded after the load's line. It is given up:
+// the layer is put back, nothing is recorded, and the held knob does nothing
+// more, before or after the new document comes in.
+TEST(PanelMouse, AGammaDragHeldAcrossALoadIsGivenUp)
+{
+	Panel p;
+	ImageDoc d;
+	std::string tone = d.folder.path("tone.wav");
+	write_tone_wav(tone, 1., 8000, {440.}, {0.5});	// an image larger than the 100 x 50 document
+	panel_control_t &g = p.controls[CTRL_GAMMA];
+	g = p.knob();
+	g.x = 680, g.y = 480;	// centred at (700, 500)
+	g.angle = value_to_angle(CTRL_GAMMA, 1.f);
+	g.value = 1.f;
+	p.frame(&d.s, 700, 525, 1);
+	p.frame(&d.s, 675, 500, 1);
+	p.frame(&d.s, 675, 500, 1);
+	join_layer_job();
+	EXPECT_NE(d.img.layers[0].data[3][7], 0.5f) << "the drag changes the layer live";
+	const size_t lines = d.commands().size();
+
+	ASSERT_EQ(load_file_start_thread(&d.s, tone.c_str(), 0, 2, 1, 0), 1);
+	p.frame(&d.s, 680, 490, 1);
+	EXPECT_EQ(d.img.layers[0].data[3][7], 0.5f) << "the layer is back as it was";
+	for (int i = 0; i < 2000 && !d.s.load.done.load(); i++)
+		usleep(1000);
+	loaded_file_reception(&d.s);
+	ASSERT_GT(d.img.w * d.img.h, 100 * 50);
+	std::vector<float> loaded(d.img.layers[0].data[0], d.img.layers[0].data[0] + d.img.w * d.img.h);
+	p.frame(&d.s, 700, 480, 1);	// still held, and turned on
+	p.frame(&d.s, 720, 500, 1);
+	p.frame(&d.s, 720, 500, 0);
+	EXPECT_EQ(d.img.layers[0].gamma, 1.f);
+	EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), d.img.layers[0].data[0])) << "the new layer is untouched";
+	EXPECT_EQ(g.value, 1.f) << "the knob let go shows the layer's gamma";
+	auto c = d.commands();
+	for (size_t i = lines; i < c.size(); i++)
+		EXPECT_EQ(c[i].rfind("Gamma", 0), std::string::npos) << c[i];
 }
 
 //==== Every control records its change once ====
