@@ -21,19 +21,17 @@
 struct frame_state_t;
 struct sound_state_t;
 
-// The requests of one frame up to the blend modes, in their fixed order
+// The requests of one frame up to the blend modes, in their fixed order.
+// While a load is pending (app/io/file_loading.h) it and frame_late_actions
+// drop every request that would edit the document (the layer operations,
+// Undo, Default Values, the changes of the layer table): one recorded after
+// the load's line but made on the document the load replaces would not
+// replay to what the window showed.
 void frame_actions(frame_state_t *f, sound_state_t *s);
 // Copy, Undo, the option toggles, Mix Channel Files to Stereo, the recording
 // of the output to a file (app/gui/live_to_file.h) and the save of
 // "archive.mva", which the frame loop runs after the dialogs and the file flow
 void frame_late_actions(frame_state_t *f, sound_state_t *s);
-
-// While a load is pending (app/io/file_loading.h) frame_actions and
-// frame_late_actions drop every request that would edit the document: one
-// recorded after the load's line but made on the document the load replaces
-// would not replay to what the window showed. This clears them: the layer
-// operations, Undo, Default Values and the changes of the layer table.
-void drop_document_requests();
 
 // The parts of frame_actions, in their order, for the loop's tests
 void zoom_action(frame_state_t *f, sound_state_t *s);		// key.zoom_steps

@@ -9,8 +9,9 @@
 //
 // The map reads the key symbol (the layout's key code, not the scancode), so
 // "u" is the key that types a "u". Presses act only while no text box has the
-// keyboard focus and no modal window holds it, and letters not with Ctrl held: those belong to the text box
-// and to the menus' shortcuts. Releases always act, so that a held state
+// keyboard focus and no modal window holds it, and letters not with Ctrl
+// held: those belong to the text box and to the menus' shortcuts, and the
+// modal window's keys to nobody. Releases always act, so that a held state
 // (Shift, Ctrl, "b", "f", "h", "l", End, the arrows) never stays on when the
 // focus moved between press and release. A key repeated by the system acts
 // again. Main thread.
