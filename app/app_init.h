@@ -13,7 +13,7 @@
 // and the engine's FFT plan from several threads), fixes the number of worker
 // slots at the processor count minus one (at least one), and leaves the shell
 // seam (app/shell_seam.h) on its headless defaults until the shell replaces
-// them (shell_seam_install, app/gui/shell_install.h). It opens no window and
+// them (shell_seam_install, app/gui/frame/shell_install.h). It opens no window and
 // no audio device: the program's start-up does
 // that after it (sound_init, app/sound/audio_device.h), and headless users
 // (tests, tools) need neither. Main thread, before any other thread starts.

@@ -12,7 +12,7 @@
 // Every entry is always set. The defaults are the headless shell: with no panel,
 // no menu bar and no window there is nothing to show, so each one leaves the
 // document as it is and returns. The program replaces every entry with the
-// shell's own function at start-up (shell_seam_install, app/gui/shell_install.h),
+// shell's own function at start-up (shell_seam_install, app/gui/frame/shell_install.h),
 // and tests replace single entries to watch the calls.
 // They are called on the thread that runs the command line (the main thread,
 // or the import thread while it runs an "Open" or "Import" line), except

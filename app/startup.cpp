@@ -2,8 +2,8 @@
 #include "app/startup.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
-#include "app/gui/panel_mouse.h"
-#include "app/gui/waveform_strip.h"
+#include "app/gui/panel/panel_mouse.h"
+#include "app/gui/view/waveform_strip.h"
 #include "app/graphics/gamma_jobs.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
@@ -30,7 +30,6 @@
 
 // The window's size and screen buffers are app/graphics/window_screen.h's,
 // the image view and the pointer app/graphics/image_view.h's
-static size_t sfb_pixels;	// pixels each buffer was made for
 
 // The panel's largest bottom margin (the normal layout's) and the image area's
 // fixed parts: 120 pixels left of it, 60 right, 47 above it besides the strip
@@ -132,31 +131,6 @@ void window_min_size(int *w, int *h)
 	*h = WAVEFORM_H + IMAGE_AREA_TOP + PANEL_MARGIN_Y_MAX + 1;
 }
 
-size_t screen_buffers_pixels()
-{
-	return sfb_pixels;
-}
-
-// Two zeroed buffers of pixels x 4 bytes, both or neither
-static int make_screen_buffers(size_t pixels, uint8 **s0, uint8 **s1)
-{
-	*s0 = (uint8 *) calloc(pixels, 4);
-	*s1 = (uint8 *) calloc(pixels, 4);
-	if (*s0 && *s1)
-		return 1;
-	free(*s0);
-	free(*s1);
-	*s0 = *s1 = NULL;
-	return 0;
-}
-
-static size_t fb_max_pixels()
-{
-	size_t w = fb->maxdim.x > fb->w ? fb->maxdim.x : fb->w, h = fb->maxdim.y > fb->h ? fb->maxdim.y : fb->h;
-	size_t n = w * h;
-	return n > 0 ? n : 1;
-}
-
 int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)
 {
 	if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO) != 0)
@@ -191,14 +165,12 @@ int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)
 	SCRN_W = fb->w;
 	SCRN_H = fb->h;
 
-	size_t pixels = fb_max_pixels();
-	if (!make_screen_buffers(pixels, screen0, screen1))
+	size_t pixels = screen_buffers_make(screen0, screen1);
+	if (pixels == 0)
 	{
-		wrfprintf(stderr, "The screen buffers (%zu pixels) could not be allocated\n", pixels);
 		SCRN_W = SCRN_H = 0;
 		return 0;
 	}
-	sfb_pixels = pixels;
 	// nothing draws into them before startup_preload_end joins this
 	if (preloading && prefault.thread == 0)
 	{
@@ -210,35 +182,6 @@ int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)
 	return ok;
 }
 
-int screen_buffers_follow_fb(uint8 **screen0, uint8 **screen1, image_state_t *img)
-{
-	size_t need = fb_max_pixels();
-	if (need <= sfb_pixels && *screen0)
-		return 0;
-	uint8 *n0, *n1;
-	if (!make_screen_buffers(need, &n0, &n1))
-	{
-		wrfprintf(stderr, "The screen buffers could not grow to %zu pixels: the window is drawn in part\n", need);
-		// draw only what the old buffers hold
-		if ((size_t) SCRN_W * SCRN_H > sfb_pixels)
-			SCRN_H = SCRN_W > 0 ? (int) (sfb_pixels / SCRN_W) : 0;
-		return -1;
-	}
-	if (img)
-		ks_mutex_lock(&img->flip_mutex);
-	free(*screen0);
-	free(*screen1);
-	*screen0 = n0;
-	*screen1 = n1;
-	sfb_pixels = need;
-	if (img)
-	{
-		img->screen = n0;
-		ks_mutex_unlock(&img->flip_mutex);
-	}
-	return 1;
-}
-
 int command_line_file_index(int argc, char **argv)
 {
 	if (argc < 2 || argv == NULL || argv[1] == NULL)
@@ -246,23 +189,6 @@ int command_line_file_index(int argc, char **argv)
 	if (argv[1][0] != '-')
 		return 1;
 	return argc >= 3 && argv[2] ? 2 : 0;
-}
-
-int copy_path_bounded(char *dst, size_t size, const char *src, const char *what)
-{
-	if (dst == NULL || size == 0)
-		return 0;
-	dst[0] = 0;
-	if (src == NULL)
-		return 0;
-	size_t len = strlen(src);
-	if (len >= size)
-	{
-		wrfprintf(stderr, "%s is %zu bytes long, more than the %zu this program takes: it is not opened\n", what, len, size - 1);
-		return 0;
-	}
-	memcpy(dst, src, len + 1);
-	return 1;
 }
 
 int take_command_line_path(int argc, char **argv, char *path, size_t size)

@@ -9,8 +9,6 @@
 //	graphics_init_window_sdl(&sfb0, &sfb1);		// once, after config_load
 //	... the fonts and the panel's pictures, then startup_preload_end();
 //	font = startup_take_builtin_font();		// the built-in vector font
-//	every frame, after a resize:
-//		screen_buffers_follow_fb(&sfb0, &sfb1, &img);
 //	quitting:
 //		shell_quit(&snd, &threads);
 //
@@ -19,6 +17,7 @@
 #pragma once
 #include "support/general/int_types.h"
 #include "support/general/threading.h"
+#include "app/gui/shell_threads.h"
 #include <cstddef>
 
 // Large blocks on 2 MB pages. Where the kernel gives transparent huge pages
@@ -43,11 +42,6 @@ struct image_state_t;
 
 #define WINDOW_TITLE "Miravolantex 1.11.2"
 
-// The threads main() keeps handles of, 0 for none
-struct shell_threads_t {
-	ks_thread_t redraw;	// the stroke's continuous redraw
-	ks_thread_t waveform;	// the waveform strip
-};
 
 // The maximised, resizable window "Miravolantex 1.11.2", SCRN_W x SCRN_H from
 // the frame buffer, and the two zeroed screen buffers sized for the frame
@@ -69,20 +63,9 @@ struct vector_font_t *startup_take_builtin_font();	// made again here when no th
 // The smallest window whose image area is still 1 x 1 pixel with every panel layout
 void window_min_size(int *w, int *h);
 
-// After a resize that grew the frame buffer past the size the buffers were made
-// for: new zeroed buffers of the new largest size, swapped in under the image's
-// flip_mutex (the redraw threads draw into *screen0 through img->screen, which
-// follows). 1 when they were replaced, 0 when they were large enough, -1 when
-// the allocation failed (the old buffers are kept and SCRN_W, SCRN_H limited to them).
-int screen_buffers_follow_fb(uint8 **screen0, uint8 **screen1, image_state_t *img);
-size_t screen_buffers_pixels();		// pixels each screen buffer holds
-
 // The file named on the command line: the first argument, or the second when
 // the first begins with "-" (a switch the system adds); 0 when there is none.
 int command_line_file_index(int argc, char **argv);
-// Copies src into dst (size bytes) when it fits with its zero: 1. A longer
-// text is refused with a message naming what, and dst becomes empty: 0.
-int copy_path_bounded(char *dst, size_t size, const char *src, const char *what);
 // Start-up's reading of the command line: the file's path into path (size
 // bytes) and its folder into current_doc_directory, both empty when there is
 // no file or its path is too long (with a message). 1 when a path was taken.

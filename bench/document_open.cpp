@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 #include "app/app_init.h"
-#include "app/gui/image_display.h"
+#include "app/gui/view/image_display.h"
 #include "app/io/command_reader.h"
 #include "app/io/file_loading.h"
 #include "app/graphics/compositing.h"

@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
-#include "app/gui/image_display.h"
-#include "app/gui/waveform_strip.h"
+#include "app/gui/view/image_display.h"
+#include "app/gui/view/waveform_strip.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"

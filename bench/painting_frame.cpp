@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "app/gui/spray_strokes.h"
-#include "app/gui/image_display.h"
+#include "app/gui/panel/spray_strokes.h"
+#include "app/gui/view/image_display.h"
 #include "app/io/command_flags.h"
 #include "app/graphics/image_flags.h"
 #include "app/graphics/compositing.h"

@@ -1,6 +1,6 @@
 // The view's resamplers on a 1990 x 1000 crop shown in the 1740 x 753 view of
 // a 1920 x 1080 window, smooth (tent filter) and nearest, grey: the kernels
-// of app/gui/view_resample.h (bands on all cores, a pixel's channels in one
+// of app/gui/view/view_resample.h (bands on all cores, a pixel's channels in one
 // SSE2 vector) beside the plain loops they replaced, one output pixel at a
 // time on one thread, which give the same bytes. "ms", "plain_ms" and
 // "speedup" (plain over kernels, measured in the same run) are reported, and
@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "app/gui/image_display.h"
-#include "app/gui/view_resample.h"
+#include "app/gui/view/image_display.h"
+#include "app/gui/view/view_resample.h"
 #include "support/general/parallel_rows.h"
 #include "support/approximations/fast_float.h"
 #include "bench/bench_clock.h"

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRAVOLANTEX_TSAN=ON -DMIRAVOLANTEX_WERROR=ON
-cmake --build build-tsan -j "${JOBS:-$(nproc)}" --target test_app_graphics test_app_sound test_app_io test_app_gui test_support_graphics test_app_spectral test_app_fftf
+cmake --build build-tsan -j "${JOBS:-$(nproc)}" --target test_app_graphics test_app_sound test_app_io test_app_gui_dialogs test_app_gui_panel test_app_gui_view test_support_graphics test_app_spectral test_app_fftf
 # the first report ends the program with a failure, and so the script
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -30,7 +30,9 @@ run_tsan()
 
 run_tsan build-tsan/test_app_graphics "--gtest_filter=CompositingThreads.*:Compositing.LiveCompositesKeepOneVolumeThread:Compositing.LiveCopyAndLevel:GammaJobs.*:PaintQueue.*"
 run_tsan build-tsan/test_app_sound "--gtest_filter=BlocksFixture.ConcurrentClaimingRendersEveryBlockOnce:SynthFixture.EveryBlockOnceAndAMarkedBlockAgain:SynthFixture.EndDuringSuspend:SynthFixture.LosslessSaveRendererEqualsTheWorkers:BuilderFixture.BuildsBackToBackLastParametersWin:NoiseBank.TheBankDoesNotDependOnTheWorkers:BusFixture.LockingABusBesideTheCallbackNeverDeadlocks:LiveFixture.AudioThreadDuringRebuilds:AudioFixture.*"
-run_tsan build-tsan/test_app_gui "--gtest_filter=ImportLoad.ConsoleLinesWaitForTheLoadersThread:PanelMouse.FirstSprayStrokeSetsTheConvolutionCentre:PanelMouse.GammaDragChangesTheLayerAndRecordsItsValue:PanelMouse.AGammaDragHeldAcrossALoadIsGivenUp:ImageDisplay.StrokeWhileRedrawing:WaveformStrip.EachStartTakesOverTheHandle:AudioDialog.TheLimiterSettingsReachWhatTheCallbackRunsAndUnusableOnesKeepTheirValue"
+run_tsan build-tsan/test_app_gui_dialogs "--gtest_filter=ImportLoad.ConsoleLinesWaitForTheLoadersThread:AudioDialog.TheLimiterSettingsReachWhatTheCallbackRunsAndUnusableOnesKeepTheirValue"
+run_tsan build-tsan/test_app_gui_panel "--gtest_filter=PanelMouse.FirstSprayStrokeSetsTheConvolutionCentre:PanelMouse.GammaDragChangesTheLayerAndRecordsItsValue:PanelMouse.AGammaDragHeldAcrossALoadIsGivenUp"
+run_tsan build-tsan/test_app_gui_view "--gtest_filter=ImageDisplay.StrokeWhileRedrawing:WaveformStrip.EachStartTakesOverTheHandle"
 run_tsan build-tsan/test_app_io "--gtest_filter=LiveRecording.AudioThreadPushesWhileTheMainLoopWrites:FileReception.LoaderThreadIsJoinedByTheReception:OpenReplay.*:ReaderThreads.*:CommandReader.SaveWritesByFileType:CommandLineSession.*"
 run_tsan build-tsan/test_app_spectral "--gtest_filter=Analysis.ThreadsGiveTheSameImage"
 run_tsan build-tsan/test_app_fftf "--gtest_filter=Fftf.SplitPiecesOnThreadsGiveTheSameBits:Fftf.ManyThreadsAtOnce"

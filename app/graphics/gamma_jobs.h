@@ -2,7 +2,7 @@
 // While a knob turns, every step recomputes the layer from a copy taken when the
 // drag began (so turning back and forth accumulates no rounding), in a job thread
 // of low priority so the frame loop stays responsive. At release the final value
-// is applied on the calling thread, for the shell to record (app/gui/recorded_edits.h).
+// is applied on the calling thread, for the shell to record (app/gui/panel/recorded_edits.h).
 //
 //	layer_drag_t drag = {};
 //	layer_drag_begin(&drag, psnd, LAYER_DRAG_GAMMA);	// first frame of the drag

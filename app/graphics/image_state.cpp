@@ -2,6 +2,7 @@
 #include "app/graphics/image_state.h"
 #include "support/general/parallel_rows.h"
 #include "app/shell_seam.h"
+#include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include <cmath>
@@ -250,4 +251,15 @@ layer_t *current_pixel_layer(image_state_t *img)
 		return NULL;
 	layer_t *l = current_layer(img);
 	return l && l->data ? l : NULL;
+}
+
+int doc_has_image(const sound_state_t *s)
+{
+	const image_state_t *img = s ? s->img : NULL;
+	return img && img->composite && img->layers && img->w > 0 && img->h > 0 && img->count > 0;
+}
+
+int doc_has_sound(const sound_state_t *s)
+{
+	return doc_has_image(s) && s->length > 0 && s->pps > 0.f;
 }

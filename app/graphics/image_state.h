@@ -122,3 +122,10 @@ int undo_swap_layer(image_state_t *img);	// exchanges the current layer's pixels
 // ("Image size: W x H"), for a test that drives the program from outside.
 int new_dimensions(image_state_t *img, int new_w, int new_h, int exact);
 int image_size_is_valid(double w, double h);	// 1 when both are finite, 1..IMAGE_MAX_SIDE and w*h <= IMAGE_MAX_PIXELS
+
+struct sound_state_t;
+
+// 1 when s holds a document image (a composite, a layer, a size); doc_has_sound
+// also wants a sound of some length at a time resolution
+int doc_has_image(const sound_state_t *s);
+int doc_has_sound(const sound_state_t *s);

@@ -11,7 +11,7 @@
 // Nothing here records a line: the command reader runs these for an
 // "Operation <name>" or "Move layer up" line that is already in the history (or
 // is being replayed from it), and the shell's Operations menu records the line
-// of an operation it ran (app/gui/recorded_edits.h).
+// of an operation it ran (app/gui/panel/recorded_edits.h).
 //
 // Rows are weighed by frequency where the operation says so: with B the
 // frequency-scale base and bpo = (h - 1) / (log_B fmax - log_B fmin) rows per

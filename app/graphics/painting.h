@@ -1,5 +1,5 @@
 // painting.h: the spray dabs and the queue that paints them.
-// A stroke under the mouse (app/gui/spray_strokes.h) records its lines and
+// A stroke under the mouse (app/gui/panel/spray_strokes.h) records its lines and
 // queues one dab a frame with paint_point_queue(); one consumer thread, started
 // on the first dab and kept, paints the queue onto the current layer, so a slow
 // dab never stalls the frame loop. A recorded stroke replays through

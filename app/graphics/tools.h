@@ -8,7 +8,7 @@
 //	paint_rect(screen, psnd, mouse_ax, mouse_ay, fine_mode, start_x, start_y, &first, &last, width, intensity);
 //	move_tool_layer(psnd, status, column - start_x, row - start_y);
 //
-// The shell records the finished move (print_move_tool_cmd, app/gui/recorded_edits.h).
+// The shell records the finished move (print_move_tool_cmd, app/gui/panel/recorded_edits.h).
 //
 // The rectangle and move tools rewrite the current layer from its undo copy (taken
 // by the frame loop at the press) under image_mutex, so the redraw thread never

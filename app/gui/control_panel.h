@@ -1,19 +1,16 @@
-// control_panel.h: the pixel panel of the main window: 34 controls drawn from
-// picture sprites (nine knobs, the play button, tool, text and file buttons,
-// the resize corner) and the texts drawn beside them in the bitmap font.
-// Built once at start-up after the fonts, laid out again whenever the window
-// size, the lossless mode or the "several layers" state changes:
-//
-//	ctrl = control_text_init(&text, &futura12, &futura24);	// loads gfx/*.png
-//	after_res_change(ctrl, text, snd);			// places everything for SCRN_W x SCRN_H
+// control_panel.h: the table of the main window's pixel panel: 34 controls
+// drawn from picture sprites (nine knobs, the play button, tool, text and file
+// buttons, the resize corner) and the free texts drawn beside them in the
+// bitmap font, with the image area the panel leaves. Every room of the shell
+// reads it; app/gui/panel/panel_layout.h builds and places the controls,
 //	... the frame loop turns knobs and presses buttons through the fields,
-//	    app/gui/frame_drawing.h draws what changed ...
+//	    app/gui/frame/frame_drawing.h draws what changed ...
 //
 // Sprites are pictures of the resource folder, 4 bytes a pixel (r, g, b, a, the
 // screen buffers' order), frames stacked vertically. A picture that is missing
 // or whose height is not a whole number of frames is reported once and left
 // out: its control keeps a NULL sprite with no frames and is drawn without it.
-// The knob mappings and value texts are in app/gui/knob_mappings.h.
+// The knob mappings and value texts are in app/gui/panel/knob_mappings.h.
 // Main thread only. The program never frees its panel.
 #pragma once
 #include "support/general/int_types.h"
@@ -93,32 +90,6 @@ struct panel_control_t
 extern panel_control_t *ctrl;	// the 34 controls, built by control_text_init
 extern text_slot_t *text;	// the 7 free slots
 extern int MARGIN_Y;		// pixels between the image area's bottom and the window's, per layout
-
-// Builds the 34 controls and the 7 free slots (through text_out) from the
-// pictures in gfx/; the controls have no place until after_res_change
-panel_control_t *control_text_init(text_slot_t **text_out, bitmap_font_t *font12, bitmap_font_t *font24);
-
-// Frees what control_text_init built (the program keeps its panel to the end;
-// tests and tools that build several free them)
-void control_text_free(panel_control_t *ctrl, text_slot_t *text);
-
-// Turns knob into knob number (1..9) with the sprite, frame size and frame count
-// of template_control and ten text slots in font; a "%%" in a text becomes "%"
-void knob_init(panel_control_t *knob, int number, bitmap_font_t *font, const char *tick0, const char *tick1,
-	const char *tick2, panel_control_t template_control, const char *tick3, const char *tick4,
-	const char *tick5, const char *tick6, const char *unit, const char *label, const char *value_text);
-
-// Builds button's two-frame sprite: the template's up and pressed frames with
-// the grey icon (button->w x button->h, 0 = full ink, 255 = none) inked in with
-// the template's ink frames. Frees icon (which may be NULL: a plain button).
-void make_button_sprite(panel_control_t *button, uint8 *icon, panel_control_t template_control);
-
-// Places every control, control text and free slot for SCRN_W x SCRN_H and the
-// panel mode (key.panel_lossless_shown, key.several_layers), sets MARGIN_Y and
-// the image area of s->img (at least 1 x 1 pixel) and redraws the image. s may be NULL.
-void after_res_change(panel_control_t *ctrl, text_slot_t *text, sound_state_t *s);
-void knob_text_reposition(panel_control_t *knob);	// places a knob's ten slots around (x, y)
-void image_rect(uint8 *fb);				// the 1-pixel frame around the image area
 
 // The image area of a SCRN_W x SCRN_H window whose panel leaves margin_y pixels
 // below the image: top-left at (120, WAVEFORM_H + 47), size clamped to >= 1

@@ -21,10 +21,10 @@ struct key_flags_t {
 	std::atomic<int> panel_lossless_shown;	// state: the panel is laid out for lossless mode (the frame loop copies lossless_mode here)
 	std::atomic<int> several_layers;	// state: the document has more than one layer; the panel shows the Layer intensity knob
 
-	// The menus' requests (app/gui/menu_actions.h), consumed by the frame loop
+	// The menus' requests (app/gui/menus/menu_actions.h), consumed by the frame loop
 	std::atomic<int> new_file_open, open_window_open, save_format_open, crop_duration_open;	// state: window on-flags
 	std::atomic<int> audio_output_open, limiter_open, about_open;	// state: window on-flags
-	std::atomic<int> console_open;		// state: the console window is open (F3, app/gui/dialog_console.h)
+	std::atomic<int> console_open;		// state: the console window is open (F3, app/gui/dialogs/dialog_console.h)
 	std::atomic<int> resume_history_req;	// request: reload "history.mva"
 	std::atomic<int> save_archive_req;	// request: save the status archive "archive.mva"
 	std::atomic<int> reopen_req;		// request: open again the file in the path buffer
@@ -54,7 +54,7 @@ struct key_flags_t {
 	std::atomic<int> force_fast_on, force_smooth_on, unnormalised_on, pause_after_loop_on;	// state: options shown by menu checks
 
 	// The mouse on the panel and the image, the play position and the view
-	// (app/gui/panel_mouse.h, app/gui/input_bridge.h, app/gui/action_handlers.h)
+	// (app/gui/panel/panel_mouse.h, app/gui/frame/input_bridge.h, app/gui/frame/action_handlers.h)
 	std::atomic<int> ctrl_held;		// state: a Ctrl key is down (fine knob turning, zoom on both axes)
 	std::atomic<int> force_held;		// state: "f" held: controls locked in lossless mode respond
 	std::atomic<int> pan_held;		// state: the view follows mouse drags (End, the middle button)
@@ -65,7 +65,7 @@ struct key_flags_t {
 	std::atomic<int> step_back_held, step_forward_held;	// state: Left / Right arrow held: step every frame
 	std::atomic<int> palette_toggle_req;	// request: toggle the display palette of the image
 
-	// The file flow and the synthesis restart (app/gui/file_flow.h, app/gui/synthesis_restart.h)
+	// The file flow and the synthesis restart (app/gui/dialogs/file_flow.h, app/gui/frame/synthesis_restart.h)
 	std::atomic<int> save_before_close_pending;	// state: the user chose to save before the pending open; the open waits
 	std::atomic<int> lossless_announced;	// state: lossless mode as last recorded in the history
 };

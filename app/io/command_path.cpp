@@ -91,3 +91,21 @@ const char *chooser_start_folder()
 		return current_doc_directory;
 	return start_folder[0] ? start_folder : NULL;
 }
+
+int copy_path_bounded(char *dst, size_t size, const char *src, const char *what)
+{
+	if (dst == NULL || size == 0)
+		return 0;
+	dst[0] = 0;
+	if (src == NULL)
+		return 0;
+	size_t len = strlen(src);
+	if (len >= size)
+	{
+		wrfprintf(stderr, "%s is %zu bytes long, more than the %zu this program takes: it is not opened\n", what, len, size - 1);
+		return 0;
+	}
+	memcpy(dst, src, len + 1);
+	return 1;
+}
+

@@ -40,3 +40,7 @@ int command_path_ok(const char *verb, const char *path, size_t tail_len);
 // The reason alone, without a message box: NULL when the path fits, else an
 // English sentence (static text)
 const char *command_path_problem(const char *verb, const char *path, size_t tail_len);
+
+// Copies src into dst (size bytes) when it fits with its zero: 1. A longer
+// text is refused with a message naming what, and dst becomes empty: 0.
+int copy_path_bounded(char *dst, size_t size, const char *src, const char *what);

@@ -3,6 +3,7 @@
 // a growing frame buffer, and quitting with a document open.
 #include "app/app_fixture.h"
 #include "app/startup.h"
+#include "app/graphics/window_screen.h"
 #include "app/io/app_data.h"
 #include "app/io/command_path.h"
 #include "app/io/command_reader.h"

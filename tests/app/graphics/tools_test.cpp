@@ -1,7 +1,7 @@
 // The rectangle, move and magnet tools, and window-to-image positions.
 #include "canvas.h"
-#include "app/gui/spray_strokes.h"
-#include "app/gui/recorded_edits.h"
+#include "app/gui/panel/spray_strokes.h"
+#include "app/gui/panel/recorded_edits.h"
 #include "app/graphics/image_flags.h"
 #include "app/io/archive.h"
 #include "app/io/command_flags.h"

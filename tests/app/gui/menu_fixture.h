@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "app/gui/menu_table.h"
+#include "app/gui/menus/menu_table.h"
 
 // A font whose every glyph is a full-ink 6 x 8 cell, so text_width(s) is
 // 6 x length + 3

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
 #include "app/gui/control_panel.h"
+#include "app/gui/panel/panel_layout.h"
 #include "app/graphics/window_screen.h"
 #include "support/fileio/picture.h"
 #include <sys/stat.h>

@@ -1,0 +1,153 @@
+// dialog_console.cpp: see dialog_console.h
+#include "app/gui/dialogs/dialog_console.h"
+#include "app/gui/key_flags.h"
+#include "app/io/command_reader.h"
+#include "app/io/file_loading.h"
+#include "app/io/history.h"
+#include "app/io/user_notice.h"
+#include "support/gui/keyboard.h"
+#include "support/general/wrappers.h"
+#include "support/text/string.h"
+#include "support/gui/layout_controls.h"
+#include "support/gui/layout_geometry.h"
+#include "support/gui/mouse.h"
+#include "support/gui/textedit.h"
+#include "support/gui/window_manager.h"
+#include <SDL2/SDL_scancode.h>
+#include <cmath>
+#include <cstdlib>
+
+console_dialog_t console_dialog = {{}, {}, {}, -1};
+
+const char *console_layout_lines[] = {
+	"elem 0", "type none", "label Console", "pos\t0\t0;1;6", "dim\t7;7\t2;0;6", "off\t0\t1", "",
+	"elem 10", "type textedit", "pos\t0;5\t-1", "dim\t5;7\t0;6", "off\t0\t1", "",
+	"elem 11", "type button", "label Run", "link_pos_id 10", "pos\t5;9\t0", "dim\t1\t0;6", "off\t0\t1", "",
+	"elem 12", "type label", "label Enter command:", "link_pos_id 10", "pos\t0\t0;1", "dim\t2;7\t0;5", "off\t0", "",
+};
+const int console_layout_count = sizeof(console_layout_lines) / sizeof(*console_layout_lines);
+
+const dialog_elem_t console_layout_elems[] = {
+	{0, layout_type_none}, {CONSOLE_EDIT, layout_type_textedit}, {CONSOLE_RUN, layout_type_button}, {CONSOLE_LABEL, layout_type_label},
+};
+const int console_layout_elem_count = sizeof(console_layout_elems) / sizeof(*console_layout_elems);
+
+void dialog_console_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *on, int *dialogs_drew)
+{
+	// F3, Up and Down sit in the same place on every keyboard layout: their
+	// scancodes need no key map, which comes only with the video subsystem
+	if (mouse.key_state[SDL_SCANCODE_F3] == 2)
+	{
+		*on = !*on;
+		*dialogs_drew = 1;
+	}
+	if (*on)
+		window_register(1, (window_func_t) dialog_console, NULL, on, 4, rect(xy(NAN, NAN), xy(NAN, NAN)),
+			s, ctrl, screen_dirty, dialogs_drew);
+	// closed by F3 or its close box, the console keeps no focus: while a text
+	// edit has it, the frame loop gives no key to the panel's letters and shortcuts
+	else if (cur_textedit && cur_textedit == get_textedit_fromlayout(&console_dialog.layout, CONSOLE_EDIT))
+		cur_textedit = NULL;
+}
+
+// F3 toggles the plain flag: the slot follows at once, as others read it
+const dialog_row_t console_dialog_row = {&key.console_open, dialog_console_root, NULL};
+
+void console_run_line(console_dialog_t *c, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, const char *line)
+{
+	if (line == NULL || line[0] == 0)
+		return;
+	if (s == NULL)
+	{
+		wrfprintf(stderr, "The console can't run \"%s\": there is no sound state\n", line);
+		return;
+	}
+	// kept for recall either way, so that a line refused can be mended
+	text_history_add(&c->history, line);
+	c->history_index = c->history.count;
+	// a line run now would be recorded after the load's own line but act on
+	// the document the load is about to replace
+	if (load_file_pending(s))
+	{
+		wrfprintf(stderr, "The console can't run \"%s\" while a file is being loaded\n", line);
+		user_notice_set("A file is still being loaded: run the line once it shows");
+		return;
+	}
+	// a line the reader would pass over is no command: the history, a list
+	// of commands to replay, doesn't get it, and the user is told why
+	char why[512];
+	if (command_line_refusal(line, why, sizeof why))
+	{
+		wrfprintf(stderr, "%s\n", why);
+		user_notice_set("%s", why);
+		return;
+	}
+	// the text is the user's: an argument, never the format. A command that
+	// fails says why in one line, which the user sees unless the command told
+	// the user itself (a file that doesn't open)
+	unsigned told = user_notice_count();
+	wrcatch_t failed;
+	wrcatch_open(&failed);
+	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "%s", line);
+	wrcatch_close(&failed);
+	if (failed.line[0] && user_notice_count() == told)
+		user_notice_set("\"%.200s\": %s", line, failed.line);
+}
+
+const char *console_recall(console_dialog_t *c, int step)
+{
+	int i = c->history_index + step;
+	if (i < 0)
+		i = 0;
+	if (i > c->history.count)
+		i = c->history.count;
+	c->history_index = i;
+	if (i == c->history.count)
+		return "";
+	const char *e = text_history_get_entry(&c->history, i);
+	return e ? e : "";
+}
+
+// Up and Down while the line has the focus: newly down or repeating
+static void console_history_keys(console_dialog_t *c)
+{
+	if (cur_textedit == NULL || cur_textedit != get_textedit_fromlayout(&c->layout, CONSOLE_EDIT))
+		return;
+	int step = 0;
+	if (mouse.key_state[SDL_SCANCODE_UP] > 1)
+		step = -1;
+	else if (mouse.key_state[SDL_SCANCODE_DOWN] > 1)
+		step = 1;
+	if (step)
+		print_to_layout_textedit(&c->layout, CONSOLE_EDIT, 0, "%s", console_recall(c, step));
+}
+
+void dialog_console(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
+{
+	console_dialog_t *c = &console_dialog;
+	gui_layout_init_pos_scale(&c->layout, 0, xy(0., 0.), 2., xy(-3.75, 2.));
+	make_gui_layout(&c->layout, console_layout_lines, console_layout_count, "Miravolantex Console");
+	if (dialog_first_run())
+		set_cur_textedit_fromlayout(&c->layout, CONSOLE_EDIT);
+	*dialogs_drew = 1;
+	draw_dialog_window_fromlayout_miravolantex(&c->window, cur_wind_on, &c->layout, 0, 0.5);
+
+	console_history_keys(c);
+	draw_label_fromlayout(&c->layout, CONSOLE_LABEL, 8);
+
+	int ret = ctrl_textedit_fromlayout(&c->layout, CONSOLE_EDIT);
+	if (ctrl_button_fromlayout(&c->layout, CONSOLE_RUN) || ret == 1)
+	{
+		char *text = get_textedit_string_fromlayout(&c->layout, CONSOLE_EDIT);
+		if (text && text[0])
+		{
+			// the line is copied: running it may replace the edit's text
+			char *line = make_string_copy(text);
+			console_run_line(c, s, ctrl, screen_dirty, line);
+			free(line);
+		}
+		print_to_layout_textedit(&c->layout, CONSOLE_EDIT, 1, "%s", "");
+		set_cur_textedit_fromlayout(&c->layout, CONSOLE_EDIT);
+	}
+	dialog_edit_grid(&c->layout);
+}

@@ -1,0 +1,74 @@
+// file_flow.h: the frame loop's opening of files: the reload of the last
+// session's history, the question whether to save before closing the
+// document, the file named on the command line (opened on the second frame,
+// without a dialog), the native open dialog, and the "Open" line recorded in a
+// history started afresh.
+//
+//	file_flow.argc = argc; file_flow.argv = argv; file_flow.threads = &threads;
+//	every frame, after loaded_file_reception(s):
+//		file_flow_step(&frame.argv_state, s, &frame.screen_dirty);
+//
+// Requests reach it through key: resume_history_req (reload "history.mva"),
+// reopen_req with open_file_req (open the path buffer again: "r", Reload;
+// reopen_req 3 forces the open), native_open_req (ask for a file). A path
+// that a command line can't carry (a double quote, a line break, too long) is
+// refused with a message box (app/io/command_path.h), and an empty path opens
+// nothing, so the history is never closed for an open that can't happen.
+//
+// A file opened here shows its load as the Open window's does: the frame loop
+// keeps drawing frames while the loader's thread reads and analyses it.
+//
+// The open that waits for a save (the user answered Yes to "Save the current
+// project to file before closing it?") is carried out once the save-format
+// window has closed. Main thread.
+#pragma once
+
+struct sound_state_t;
+struct shell_threads_t;
+
+struct file_flow_t {
+	char path[4096];	// the file to open; the Open window and the command line write it
+	char prev_path[4096];	// the file opened before, restored when an open gives nothing
+	int argc;		// the command line, for its file on the second frame
+	char **argv;
+	shell_threads_t *threads;	// the redraw thread, joined before a document is replaced; may be NULL
+};
+extern file_flow_t file_flow;
+
+// The file flow of one frame. argv_state starts as the argument count; see
+// file_flow_argv_next. screen_dirty may be NULL.
+void file_flow_step(int *argv_state, sound_state_t *s, int *screen_dirty);
+
+// The command line's state after a frame: from a count of 2 or more, -1 (open
+// the first argument next frame) or -2 (the second, when the first begins with
+// "-"); a lone argument beginning with "-" stays 2 and opens nothing. Other
+// states are kept.
+int file_flow_argv_next(int argv_state, int argc, char **argv);
+
+// The file of an "Open" in path: "Opening file : PATH" on standard output, the
+// paint queue stopped, the redraw thread joined, the document folder set, a
+// new history segment started with the analysis settings of a sound, then
+// "Open \"PATH\"" recorded. A readable sound or picture is read on the
+// loader's thread, as the Open window's Load reads it (import_load,
+// app/gui/dialogs/dialog_import.h: the Open window's job, with the progress window
+// for a sound), and the main loop takes it in once done; a file that can't be
+// read has its line run here, which tells why in the window; a project
+// (".mva") is replayed by the archive loader instead. The calling thread
+// keeps its priority. 0 (nothing done) for an empty path, one a command line
+// can't carry, or while another load runs (each with a message box).
+int file_flow_open(sound_state_t *s, const char *path);
+// The command line's file, loaded early (app/io/early_load.h) with the
+// analysis settings its Open will ask for, so that the Open takes the result
+// when it comes; after the preferences are read, before the window is made
+void file_flow_preload(const char *path);
+// What an open of a new document does before the file is read, path checked
+// by the caller: the message ("Opening file : PATH", or "Creating new image"
+// for an empty path), the document marked as opened (as_saved), the
+// paint queue stopped, the redraw thread joined, the document folder set and
+// the history closed for a new segment
+void file_flow_new_document(sound_state_t *s, const char *path);
+// The question before the document is closed by an open or a new project:
+// 0 to go on at once (no document, one unchanged since it was opened or saved
+// as a project, or "No"); 1 when the user chose to save: the save-format
+// window is open, and the closing waits until it has closed
+int file_flow_ask_save(const sound_state_t *s);

@@ -1,0 +1,798 @@
+// action_handlers.cpp: see action_handlers.h
+#include "app/gui/panel/recorded_edits.h"
+#include "app/gui/frame/action_handlers.h"
+#include "app/gui/frame/frame_loop.h"
+#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/sound_flags.h"
+#include "app/gui/control_panel.h"
+#include "app/gui/panel/panel_layout.h"
+#include "app/gui/panel/knob_mappings.h"
+#include "app/gui/dialogs/live_to_file.h"
+#include "app/gui/view/image_display.h"
+#include "app/gui/menus/menu_native.h"
+#include "app/gui/menus/menu_refresh.h"
+#include "app/gui/menus/menu_table.h"
+#include "app/graphics/image_view.h"
+#include "app/spectral/analysis_defaults.h"
+#include "app/shell_seam.h"
+#include "app/graphics/compositing.h"
+#include "app/graphics/gamma_jobs.h"
+#include "app/graphics/image_state.h"
+#include "app/graphics/layer_operations.h"
+#include "app/graphics/painting.h"
+#include "app/graphics/tools.h"
+#include "app/io/archive.h"
+#include "app/io/document_io.h"
+#include "app/io/file_loading.h"
+#include "app/io/history.h"
+#include "app/io/layer_commands.h"
+#include "app/io/units.h"
+#include "app/sound/sound_state.h"
+#include "app/sound/playback.h"
+#include "app/sound/synth_threads.h"
+#include "support/fileio/prefs.h"
+#include "support/memory/alloc.h"
+#include "support/general/wrappers.h"
+#include "support/text/string.h"
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+// Records a line in the history without running it; time mode 0 puts a time
+// line before it, 2 none
+static void record_line(sound_state_t *s, int time_mode, const char *format, ...) __attribute__((format(printf, 3, 4)));
+static void record_line(sound_state_t *s, int time_mode, const char *format, ...)
+{
+	char line[2304];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(line, sizeof line, format, args);
+	va_end(args);
+	int redraw = 0;
+	print_cmd_and_run(time_mode, 0, s, NULL, &redraw, "%s", line);
+}
+
+// 1 once when the request was set, which is cleared
+static int take(std::atomic<int> &req)
+{
+	return req.exchange(0) != 0;
+}
+
+static const char *unit_label(int code)
+{
+	return code >= 0 && code < UNIT_COUNT ? unit_name[code] : "";
+}
+
+void history_units_action()
+{
+	if (!take(key.units_changed))
+		return;
+	if (menu)
+		refresh_history_menu_checks(menu, menu_count);
+	pref_set_string(&pref_def, "History recording:Time unit", unit_label(cmd_flags.time_unit));
+	pref_set_string(&pref_def, "History recording:Frequency position unit", unit_label(cmd_flags.freq_pos_unit));
+	pref_set_string(&pref_def, "History recording:Frequency dimensions unit", unit_label(cmd_flags.freq_dim_unit));
+	pref_set_onoff(&pref_def, "History recording:Relative selection index", cmd_flags.relative_selection);
+}
+
+static void start_waveform(sound_state_t *s)
+{
+	shell_seam.start_waveform(s);
+}
+
+// The view redrawn after it moved or zoomed
+static void view_changed(frame_state_t *f, sound_state_t *s)
+{
+	f->progress_crop_x = crop_x;
+	s->img->needs_processing = 0;
+	image_redraw(s, 0);
+	f->screen_dirty = 1;
+}
+
+// The Gamma knob shows the current layer's gamma
+static void gamma_knob_from_layer(image_state_t *img)
+{
+	layer_t *l = current_layer(img);
+	if (ctrl == NULL || l == NULL)
+		return;
+	ctrl[CTRL_GAMMA].value = l->gamma;
+	ctrl[CTRL_GAMMA].angle = value_to_angle(CTRL_GAMMA, l->gamma);
+	refresh_knobs(ctrl, NULL);
+}
+
+// After the current layer changed: the views showing one layer or one group are redrawn
+static void layer_view_refresh(sound_state_t *s)
+{
+	if (cmd_flags.view_layer_only || image_flags.view_group_only)
+	{
+		s->img->needs_processing = 1;
+		image_redraw(s, 0);
+	}
+}
+
+// The Layers menu's rows and checks follow the table
+static void layers_menu_changed(frame_state_t *f, sound_state_t *s)
+{
+	refresh_layers_menu(menu, menu_count, s->img);
+	f->screen_dirty = 1;
+}
+
+//==== View and modifiers ====
+
+void zoom_action(frame_state_t *f, sound_state_t *s)
+{
+	int n = key.zoom_steps.exchange(0);
+	// the view of no image has no size to divide by
+	if (n == 0 || !doc_has_image(s))
+		return;
+	image_state_t *img = s->img;
+	float fz = exp2f(n * 0.5f);
+	float fx = mouse_ax_to_xf(img->display_w), fy = mouse_ay_to_yf(img->display_h);
+	int zoomed = 0;
+	if (key.ctrl_held)
+	{
+		if (!(n < 0 && zoom_h <= 1.f && zoom_v <= 1.f))
+		{
+			change_zoom_focused(img, fz, fz, fx, fy);
+			start_waveform(s);
+			zoomed = 1;
+		}
+	}
+	else if (image_flags.shift_held)
+	{
+		if (!(n < 0 && zoom_v <= 1.f))
+		{
+			change_zoom_focused(img, 1.f, fz, fx, fy);
+			zoomed = 1;
+		}
+	}
+	else if (!(n < 0 && zoom_h <= 1.f))
+	{
+		change_zoom_focused(img, fz, 1.f, fx, fy);
+		key.waveform_zoom_pending++;
+		start_waveform(s);
+		zoomed = 1;
+	}
+	if (zoomed)
+		view_changed(f, s);
+}
+
+// Magnet and Harmonics Modifier: panel button, state and menu check together
+static void modifier_toggle(int control, int *state, const char *label)
+{
+	int on = !*state;
+	if (ctrl)
+	{
+		on = ctrl[control].value == 0.f;
+		ctrl[control].value = on;
+		ctrl[control].frame = on;
+	}
+	*state = on;
+	shell_seam.menu_check("Tools", label, on);
+}
+
+static void view_and_modifier_actions(frame_state_t *f, sound_state_t *s)
+{
+	zoom_action(f, s);
+	if (take(image_flags.change_level_pending) && s && s->img)
+		s->img->refresh = image_flags.change_level_value.load();
+	if (take(key.magnet_toggle_req))
+		modifier_toggle(CTRL_MAGNET, &magnet, "Magnet Modifier");
+	if (take(key.harmonics_toggle_req))
+		modifier_toggle(CTRL_HARMONICS, &harmonics, "Harmonics Modifier");
+}
+
+//==== Layer operations ====
+
+static void first_operation_group(sound_state_t *s)
+{
+	int doc = doc_has_image(s);
+	image_state_t *img = s->img;
+	if (take(key.op_reciprocal_req) && doc)
+	{
+		layer_to_undo(img);
+		div_invert(img);
+	}
+	if (take(key.erase_mask_req) && doc)
+	{
+		layer_to_undo(img);
+		erase_mask(img);
+	}
+	int r = key.rotate_req.exchange(0);
+	if (r >= 2 && r <= 4 && doc)
+	{
+		end_sound_threads(s);
+		layer_to_undo(img);
+		rotate_image(img, r - 1);
+	}
+
+	// requested together, they share one undo copy
+	if (!key.invert_req && !key.mask_invert_req && !key.hflip_req && !key.vflip_req)
+		return;
+	if (!doc)
+	{
+		key.invert_req = key.mask_invert_req = key.hflip_req = key.vflip_req = 0;
+		return;
+	}
+	end_sound_threads(s);
+	layer_to_undo(img);
+	if (take(key.hflip_req))
+		flip_image(img);
+	if (take(key.vflip_req))
+		vflip_image(img);
+	if (take(key.mask_invert_req))
+		mask_invert_image(img);
+	if (take(key.invert_req))
+	{
+		if (ctrl)
+		{
+			ctrl[CTRL_INVERT].value = ctrl[CTRL_INVERT].value == 0.f;
+			ctrl[CTRL_INVERT].frame = 0;
+		}
+		invert_image(img);
+	}
+	img->refresh = 1;
+}
+
+static void defaults_action(sound_state_t *s)
+{
+	if (!take(key.defaults_req) || ctrl == NULL)
+		return;
+	struct { int knob; float value; } by_value[] = {
+		{ CTRL_MIN_FREQ, MIN_FREQ }, { CTRL_MAX_FREQ, MAX_FREQ }, { CTRL_TIME_RES, ANAL_PPS },
+	};
+	for (auto &k : by_value)
+	{
+		ctrl[k.knob].value = k.value;
+		ctrl[k.knob].angle = value_to_angle(k.knob, k.value);
+	}
+	struct { int knob; float angle; } by_angle[] = {
+		{ CTRL_GAMMA, 0.75f * (float) M_PI }, { CTRL_FREQ_SCALE, 1.5f * (float) M_PI },
+	};
+	for (auto &k : by_angle)
+	{
+		ctrl[k.knob].angle = k.angle;
+		ctrl[k.knob].value = (float) angle_to_value(k.knob, s, k.angle);
+	}
+	// the layer's gamma only where there is a layer with pixels to change
+	layer_t *l = doc_has_image(s) ? current_layer(s->img) : NULL;
+	if (l)
+	{
+		// a gamma changed goes through its line, which keeps an undo copy and is
+		// recorded, so that the history replays to the same layer; "%.9g" reads
+		// back as the very float, which the knob keeps
+		float ratio = ctrl[CTRL_GAMMA].value / l->gamma;
+		if (std::isfinite(ratio) && ratio != 1.f)
+		{
+			int redraw = 0;
+			print_cmd_and_run(0, 1, s, NULL, &redraw, "Gamma %.9g", ctrl[CTRL_GAMMA].value);
+		}
+		s->img->refresh = 1;
+	}
+	refresh_knobs(ctrl, NULL);
+}
+
+struct operation_request_t {
+	std::atomic<int> *req;
+	void (*op)(sound_state_t *s);
+};
+
+static void op_normalise(sound_state_t *s)
+{
+	int redraw = 0;
+	print_cmd_and_run(0, 1, s, NULL, &redraw, "Operation normalisation");
+}
+
+static void second_operation_group(sound_state_t *s)
+{
+	static const operation_request_t ops[] = {
+		{ &key.op_horz_average_req, [](sound_state_t *s) { horz_average(s->img); } },
+		{ &key.op_vert_average_req, [](sound_state_t *s) { vert_average(s, s->img); } },
+		{ &key.op_horz_curves_req, horz_curves },
+		{ &key.op_vert_curves_req, vert_curves },
+		{ &key.op_fill_left_req, fill_to_left },
+		{ &key.op_fill_bottom_req, fill_to_bottom },
+		{ &key.op_normalise_req, op_normalise },
+		{ &key.op_pixel_sum_req, [](sound_state_t *s) { layers_set_sum(s->img); } },
+		{ &key.op_horz_norm_req, [](sound_state_t *s) { horz_norm(s->img); } },
+		{ &key.op_vert_norm_req, vert_norm },
+		{ &key.op_reciprocal_req, [](sound_state_t *s) { div_invert(s->img); } },
+		{ &key.op_square_req, [](sound_state_t *s) { square_layer(s->img); } },
+		{ &key.op_sqrt_req, [](sound_state_t *s) { sqrt_layer(s->img); } },
+		{ &key.op_white_noise_req, fill_white },
+		{ &key.op_pink_noise_req, fill_pink },
+		{ &key.op_brown_noise_req, fill_brown },
+		{ &key.op_group_semitone_req, group_to_semitone },
+	};
+	int doc = doc_has_image(s);
+	for (auto &o : ops)
+		if (take(*o.req) && doc)
+		{
+			layer_to_undo(s->img);
+			o.op(s);
+		}
+}
+
+void layer_operation_actions(sound_state_t *s)
+{
+	first_operation_group(s);
+	defaults_action(s);
+}
+
+//==== Play position ====
+
+// The view moved so that its centre is at column cx
+static void view_to_column(frame_state_t *f, sound_state_t *s, float cx)
+{
+	change_zoom_mv(s->img, zoom_h, zoom_v, cx, zoom_center_y);
+	s->img->needs_processing = 0;
+	image_redraw(s, 0);
+	f->screen_dirty = 1;
+	start_waveform(s);
+	f->progress_crop_x = crop_x;
+}
+
+// Where the play position is in the view, window pixels from its left edge
+static double play_screen_x(sound_state_t *s)
+{
+	image_state_t *img = s->img;
+	return img->display_w * ((double) img->w * s->play_pos / s->length - crop_x) / view_steps(crop_w) + 0.5;
+}
+
+static void step_play_position(frame_state_t *f, sound_state_t *s, int dir)
+{
+	image_state_t *img = s->img;
+	// a thousandth of the visible width a frame, in samples and in columns
+	float step = (float) SOUND_SAMPLERATE * 0.001f * (float) view_steps(crop_w) / s->pps;
+	float pos = (float) s->play_pos + dir * step;
+	double x = s->play_x + dir * view_steps(crop_w) * 0.001;
+	if (dir < 0 && (pos < 0.f || x < 0.))
+		pos = 0.f, x = 0.;
+	if (dir > 0 && (pos >= (float) s->length || x > img->w - 1))
+		pos = (float) (s->length - 1), x = img->w - 1;
+	s->play_pos = (int) pos;
+	s->play_x = x;
+
+	// paged by four fifths of the view when the position leaves it
+	int page = (4 * crop_w - 4) / 5;
+	if (dir < 0 && crop_x != 0 && play_screen_x(s) < 0.)
+		view_to_column(f, s, zoom_center_x - page);
+	if (dir > 0 && crop_x + crop_w != img->w && play_screen_x(s) >= img->display_w)
+		view_to_column(f, s, zoom_center_x + page);
+}
+
+void play_position_actions(frame_state_t *f, sound_state_t *s)
+{
+	int start = take(key.go_to_start_req), end = take(key.go_to_end_req);
+	// positions are fractions of the sound's length and of the image's width
+	if (!doc_has_sound(s))
+		return;
+	image_state_t *img = s->img;
+	if (start)
+	{
+		s->play_pos = 0;
+		s->play_x = 0.;
+		if (crop_x != 0)
+			view_to_column(f, s, 0.f);
+	}
+	if (end)
+	{
+		s->play_pos = s->length - 1;
+		s->play_x = img->w - 1;
+		if (crop_x + crop_w != img->w)
+			view_to_column(f, s, (float) img->w);
+	}
+	if (key.step_back_held)
+		step_play_position(f, s, -1);
+	if (key.step_forward_held)
+		step_play_position(f, s, 1);
+}
+
+void play_toggle_action(sound_state_t *s)
+{
+	if (!take(key.play_toggle_req))
+		return;
+	int was_playing = ctrl ? (ctrl[CTRL_PLAY].frame & 2) != 0 : s && s->paused == 0;
+	if (ctrl)
+		ctrl[CTRL_PLAY].frame = (ctrl[CTRL_PLAY].frame & 2) ^ 2;
+	if (s)
+		s->paused = was_playing ? 1 : 0;
+	if (!was_playing && sound_flags.suspend_on)
+		key.suspend_toggle_req = 1;
+}
+
+//==== Layer management ====
+
+// Records the selection of the layer that becomes current, then makes it current
+static void select_layer_action(frame_state_t *f, sound_state_t *s)
+{
+	int r = key.select_layer_row.exchange(0);
+	image_state_t *img = s->img;
+	if (r == 0 || !doc_has_image(s))
+		return;
+	if (r < 1 || r > img->count)
+	{
+		wrfprintf(stderr, "Layers row %d does not exist (the document has %d layers); the selection is unchanged\n", r, img->count);
+		return;
+	}
+	int index = img->count - r;
+	if (image_flags.view_group_only && img->layers[index].group != img->layers[img->current].group)
+		img->refresh = 1;
+	if (cmd_flags.relative_selection)
+		record_line(s, 0, "Selected layer %+d\n", index - img->current);
+	else
+		record_line(s, 0, "Selected layer %d\n", index);
+	ks_mutex_lock(&img->image_mutex);
+	img->current = index;
+	ks_mutex_unlock(&img->image_mutex);
+	gamma_knob_from_layer(img);
+	layer_view_refresh(s);
+	layers_menu_changed(f, s);
+	layer_to_undo(img);
+}
+
+// A new layer (data) or separator (NULL) above the current one; 0 when the table is full
+static int insert_layer(sound_state_t *s, float **data, int separator)
+{
+	image_state_t *img = s->img;
+	char name[32];
+	ks_mutex_lock(&img->image_mutex);
+	if (layer_insert(img) < 0)
+	{
+		ks_mutex_unlock(&img->image_mutex);
+		free_null_2d((void ***) &data, 1);
+		return 0;
+	}
+	layer_t *l = &img->layers[img->current];
+	l->data = data;
+	layer_defaults(img);
+	if (separator)
+		snprintf(name, sizeof name, "----");
+	else
+		snprintf(name, sizeof name, "Layer %d", ++img->name_counter);
+	l->name = make_string_copy(name);
+	ks_mutex_unlock(&img->image_mutex);
+	layer_to_undo(img);
+	gamma_knob_from_layer(img);
+	return 1;
+}
+
+static void new_layer_action(frame_state_t *f, sound_state_t *s)
+{
+	image_state_t *img = s->img;
+	if (take(key.new_layer_req) && doc_has_image(s))
+	{
+		float **data = calloc_2d_contig_t(float, img->h, img->w);
+		if (data == NULL)
+			wrfprintf(stderr, "Not enough memory for a new layer of %d x %d pixels\n", img->w, img->h);
+		else if (insert_layer(s, data, 0))
+		{
+			layer_view_refresh(s);
+			layers_menu_changed(f, s);
+			record_line(s, 0, "New layer \"%s\"\n", img->layers[img->current].name);
+		}
+	}
+	if (take(key.duplicate_layer_req) && doc_has_image(s))
+	{
+		int redraw = 0;
+		print_cmd_and_run(0, 1, s, NULL, &redraw, "Duplicate layer");
+		print_cmd_and_run(2, 1, s, NULL, &redraw, "%s", "");
+		layer_to_undo(img);
+	}
+	if (take(key.add_separator_req) && doc_has_image(s) && insert_layer(s, NULL, 1))
+	{
+		if (image_flags.view_group_only || img->current != img->count - 1)
+			img->refresh = 1;
+		layer_view_refresh(s);
+		layers_menu_changed(f, s);
+		record_line(s, 0, "New separator \"%s\"\n", img->layers[img->current].name);
+	}
+}
+
+// After the current layer was removed or a merged one added: its knob, its view, the
+// Layers menu and its undo copy
+static void after_current_layer_changed(frame_state_t *f, sound_state_t *s)
+{
+	gamma_knob_from_layer(s->img);
+	layer_view_refresh(s);
+	layer_to_undo(s->img);
+	layers_menu_changed(f, s);
+	s->img->refresh = 1;
+}
+
+static void merge_and_delete_actions(frame_state_t *f, sound_state_t *s)
+{
+	image_state_t *img = s->img;
+	if (take(key.merge_down_req) && doc_has_image(s))
+	{
+		ks_mutex_lock(&img->image_mutex);
+		int c = img->current;
+		int ok = img->count >= 2 && c > 0 && c < img->count && img->layers[c].data && img->layers[c - 1].data;
+		if (ok)
+		{
+			merge_two_layers(img);
+			layer_remove_current(img);
+			img->current = c - 1;
+		}
+		ks_mutex_unlock(&img->image_mutex);
+		if (ok)
+		{
+			after_current_layer_changed(f, s);
+			record_line(s, 0, "Merge down layer\n");
+		}
+	}
+	if (take(key.delete_layer_req) && doc_has_image(s))
+	{
+		ks_mutex_lock(&img->image_mutex);
+		int ok = img->count >= 2 && img->current >= 0 && img->current < img->count;
+		if (ok)
+		{
+			layer_remove_current(img);
+			if (img->current >= img->count)
+				img->current = img->count - 1;
+		}
+		ks_mutex_unlock(&img->image_mutex);
+		if (ok)
+		{
+			after_current_layer_changed(f, s);
+			record_line(s, 0, "Delete layer\n");
+		}
+	}
+	if (take(key.merge_all_req) && doc_has_image(s))
+	{
+		if (img->needs_processing)
+			process_layers(s);
+		ks_mutex_lock(&img->image_mutex);
+		float **data = (float **) copy_2d_contig((void **) img->composite, img->h, img->w, sizeof(float));
+		int ok = data != NULL;
+		if (ok)
+		{
+			// the new layer goes on top of them all
+			img->current = img->count - 1;
+			ok = layer_insert(img) >= 0;
+		}
+		if (ok)
+		{
+			layer_t *l = &img->layers[img->current];
+			l->data = data;
+			layer_defaults(img);
+			char name[32];
+			snprintf(name, sizeof name, "Layer %d", ++img->name_counter);
+			l->name = make_string_copy(name);
+		}
+		else
+			free_null_2d((void ***) &data, 1);
+		ks_mutex_unlock(&img->image_mutex);
+		if (ok)
+		{
+			after_current_layer_changed(f, s);
+			record_line(s, 0, "Merge all to new layer\n");
+		}
+		else if (data == NULL && img->count < LAYER_MAX)
+			wrfprintf(stderr, "Not enough memory for a merged layer of %d x %d pixels\n", img->w, img->h);
+	}
+}
+
+static void move_and_count_actions(frame_state_t *f, sound_state_t *s)
+{
+	image_state_t *img = s->img;
+	int up = take(key.layer_up_req), down = take(key.layer_down_req);
+	if (doc_has_image(s))
+	{
+		// move_layer takes image_mutex itself
+		if (up)
+			move_layer(img, 1);
+		if (down)
+			move_layer(img, -1);
+		if (up || down)
+			layers_menu_changed(f, s);
+	}
+
+	int count = img ? img->count : 0;
+	if ((f->prev_layer_count > 1 && count <= 1) || (f->prev_layer_count < 2 && count > 1))
+	{
+		key.several_layers = count > 1;
+		after_res_change(ctrl, text, s);
+		f->screen_dirty = 1;
+	}
+	f->prev_layer_count = count;
+}
+
+static void blend_actions(frame_state_t *f, sound_state_t *s)
+{
+	int any = 0, mode = -1;
+	for (int i = 0; i < BLEND_MODE_COUNT; i++)
+		if (key.blend_req[i])
+			any = 1, mode = i;
+	if (!any)
+		return;
+	for (auto &r : key.blend_req)
+		r = 0;
+	layer_t *l = doc_has_image(s) ? current_layer(s->img) : NULL;
+	if (l == NULL)
+		return;
+	ks_mutex_lock(&s->img->image_mutex);
+	l->mode = mode;
+	ks_mutex_unlock(&s->img->image_mutex);
+	s->img->refresh = 1;
+	layers_menu_changed(f, s);
+	record_line(s, 0, "Blending %s\n", blending_name[mode]);
+}
+
+void layer_table_actions(frame_state_t *f, sound_state_t *s)
+{
+	select_layer_action(f, s);
+	new_layer_action(f, s);
+	merge_and_delete_actions(f, s);
+	move_and_count_actions(f, s);
+	blend_actions(f, s);
+}
+
+// The requests that edit the document, cleared unanswered
+static void drop_document_requests()
+{
+	std::atomic<int> *slots[] = {
+		&key.undo_req, &key.erase_mask_req, &key.defaults_req, &key.invert_req, &key.mask_invert_req,
+		&key.hflip_req, &key.vflip_req, &key.rotate_req,
+		&key.op_horz_average_req, &key.op_vert_average_req, &key.op_horz_curves_req, &key.op_vert_curves_req,
+		&key.op_fill_left_req, &key.op_fill_bottom_req, &key.op_normalise_req, &key.op_pixel_sum_req,
+		&key.op_horz_norm_req, &key.op_vert_norm_req, &key.op_reciprocal_req, &key.op_square_req, &key.op_sqrt_req,
+		&key.op_white_noise_req, &key.op_pink_noise_req, &key.op_brown_noise_req, &key.op_group_semitone_req,
+		&key.new_layer_req, &key.duplicate_layer_req, &key.add_separator_req, &key.merge_down_req,
+		&key.delete_layer_req, &key.merge_all_req, &key.layer_up_req, &key.layer_down_req,
+		&key.layer_off_toggle_req, &key.select_layer_row,
+	};
+	for (std::atomic<int> *r : slots)
+		*r = 0;
+	for (auto &r : key.blend_req)
+		r = 0;
+}
+
+void frame_actions(frame_state_t *f, sound_state_t *s)
+{
+	view_and_modifier_actions(f, s);
+	if (s == NULL || s->img == NULL)
+		return;
+	if (load_file_pending(s))
+		drop_document_requests();
+	layer_operation_actions(s);
+	play_position_actions(f, s);
+	play_toggle_action(s);
+	second_operation_group(s);
+	layer_table_actions(f, s);
+}
+
+//==== After the dialogs and the file flow ====
+
+static void undo_action(sound_state_t *s)
+{
+	if (!take(key.undo_req) || !doc_has_image(s))
+		return;
+	ks_mutex_lock(&s->img->image_mutex);
+	int swapped = undo_swap_layer(s->img);
+	ks_mutex_unlock(&s->img->image_mutex);
+	if (!swapped)
+		return;
+	s->img->refresh = 1;
+	record_line(s, 0, "Undo\n");
+}
+
+// A toggle with its menu check: the state flipped; returns the new state
+static int toggle(std::atomic<int> &state, const char *menu, const char *label)
+{
+	int on = !state;
+	state = on;
+	shell_seam.menu_check(menu, label, on);
+	return on;
+}
+
+static void redraw_view(frame_state_t *f, sound_state_t *s)
+{
+	if (!doc_has_image(s))
+		return;
+	s->img->needs_processing = 0;
+	image_redraw(s, 0);
+	f->screen_dirty = 1;
+}
+
+void option_toggle_actions(frame_state_t *f, sound_state_t *s)
+{
+	if (take(key.long_block_toggle_req))
+	{
+		int on = toggle(sound_flags.long_block_on, "Options", "Long Block Duration");
+		if (s->img)
+			s->img->refresh = 3;
+		record_line(s, 0, "%s long block duration\n", on ? "Enable" : "Disable");
+	}
+	if (take(key.loop_toggle_req))
+	{
+		int on = toggle(sound_flags.loop_on, "Options", "Loop Playback");
+		record_line(s, 0, "%s loop playback\n", on ? "Enable" : "Disable");
+	}
+	if (take(key.pause_after_loop_toggle_req))
+	{
+		play_keys.pause_after_loop_on = toggle(key.pause_after_loop_on, "Options", "Pause After Current Loop");
+		f->screen_dirty = 1;
+	}
+	if (take(cmd_flags.linear_knob_toggle_req))
+		pref_set_onoff(&pref_def, "Interface:Linear knob control",
+			toggle(cmd_flags.linear_knob_on, "Options", "Linear Knob Control"));
+	if (take(key.suspend_toggle_req))
+	{
+		toggle(sound_flags.suspend_on, "Options", "Suspend Processing");
+		start_waveform(s);
+	}
+	if (take(key.constant_tr_toggle_req))
+		toggle(cmd_flags.constant_tr_on, "Options", "Constant Time Resolution Analysis");
+	if (take(key.rhythm_overlay_toggle_req))
+		toggle(key.rhythm_overlay_on, "View", "4/4 Rhythm Overlay");
+	if (take(key.semitone_overlay_toggle_req))
+		toggle(key.semitone_overlay_on, "View", "Semitone Overlay");
+	if (take(key.view_layer_toggle_req))
+	{
+		toggle(cmd_flags.view_layer_only, "Layers", "View Current Layer Only");
+		redraw_view(f, s);
+	}
+	if (take(key.view_group_toggle_req))
+	{
+		toggle(image_flags.view_group_only, "Layers", "View Current Group Only");
+		redraw_view(f, s);
+		if (s->img)
+			s->img->refresh = 1;
+	}
+	if (take(key.layer_off_toggle_req) && doc_has_image(s))
+	{
+		layer_t *l = current_layer(s->img);
+		ks_mutex_lock(&s->img->image_mutex);
+		l->off = !l->off;
+		ks_mutex_unlock(&s->img->image_mutex);
+		record_line(s, 2, "Turn layer %s\n", l->off ? "off" : "on");
+		refresh_layers_menu(menu, menu_count, s->img);
+		s->img->refresh = 1;
+	}
+	// Force Fast and Force Smooth exclude each other
+	if (take(key.force_fast_toggle_req))
+	{
+		if (toggle(key.force_fast_on, "View", "Force Fast Image Display"))
+		{
+			key.force_smooth_on = 0;
+			shell_seam.menu_check("View", "Force Smooth Image Display", 0);
+		}
+		redraw_view(f, s);
+	}
+	if (take(key.force_smooth_toggle_req))
+	{
+		if (toggle(key.force_smooth_on, "View", "Force Smooth Image Display"))
+		{
+			key.force_fast_on = 0;
+			shell_seam.menu_check("View", "Force Fast Image Display", 0);
+		}
+		redraw_view(f, s);
+	}
+	if (take(key.unnormalised_toggle_req))
+		toggle(key.unnormalised_on, "Options", "Unnormalised Output");
+}
+
+void frame_late_actions(frame_state_t *f, sound_state_t *s)
+{
+	if (s == NULL)
+		return;
+	// a load the file flow started in this frame, after frame_actions, makes
+	// its document in a later one: an Undo or a layer switched off now, asked
+	// for in this frame's events, would be recorded after the load's line but
+	// made on the document it replaces
+	if (load_file_pending(s))
+		drop_document_requests();
+	if (take(key.copy_req))
+		copy_image();
+	undo_action(s);
+	option_toggle_actions(f, s);
+	if (take(key.stereo_merge_req))
+		stereo_merge();
+	live_to_file_actions();	// the output recording's entries, then what was heard into its file
+	if (take(key.save_archive_req))
+		save_archive("archive.mva", s, text ? text[TEXT_TITLE].text : "");
+}

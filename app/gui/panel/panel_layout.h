@@ -1,0 +1,40 @@
+// panel_layout.h: building the panel's controls from their pictures and
+// laying them out for the window. Built once at start-up after the fonts,
+// laid out again whenever the window size, the lossless mode or the "several
+// layers" state changes:
+//
+//	ctrl = control_text_init(&text, &futura12, &futura24);	// loads gfx/*.png
+//	after_res_change(ctrl, text, snd);			// places everything for SCRN_W x SCRN_H
+//
+// The controls' record and the table they are kept in are app/gui/control_panel.h.
+// Main thread only.
+#pragma once
+#include "app/gui/control_panel.h"
+
+struct sound_state_t;
+
+// Builds the 34 controls and the 7 free slots (through text_out) from the
+// pictures in gfx/; the controls have no place until after_res_change
+panel_control_t *control_text_init(text_slot_t **text_out, bitmap_font_t *font12, bitmap_font_t *font24);
+
+// Frees what control_text_init built (the program keeps its panel to the end;
+// tests and tools that build several free them)
+void control_text_free(panel_control_t *ctrl, text_slot_t *text);
+
+// Turns knob into knob number (1..9) with the sprite, frame size and frame count
+// of template_control and ten text slots in font; a "%%" in a text becomes "%"
+void knob_init(panel_control_t *knob, int number, bitmap_font_t *font, const char *tick0, const char *tick1,
+	const char *tick2, panel_control_t template_control, const char *tick3, const char *tick4,
+	const char *tick5, const char *tick6, const char *unit, const char *label, const char *value_text);
+
+// Builds button's two-frame sprite: the template's up and pressed frames with
+// the grey icon (button->w x button->h, 0 = full ink, 255 = none) inked in with
+// the template's ink frames. Frees icon (which may be NULL: a plain button).
+void make_button_sprite(panel_control_t *button, uint8 *icon, panel_control_t template_control);
+
+// Places every control, control text and free slot for SCRN_W x SCRN_H and the
+// panel mode (key.panel_lossless_shown, key.several_layers), sets MARGIN_Y and
+// the image area of s->img (at least 1 x 1 pixel) and redraws the image. s may be NULL.
+void after_res_change(panel_control_t *ctrl, text_slot_t *text, sound_state_t *s);
+void knob_text_reposition(panel_control_t *knob);	// places a knob's ten slots around (x, y)
+void image_rect(uint8 *fb);				// the 1-pixel frame around the image area

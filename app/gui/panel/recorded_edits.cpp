@@ -1,0 +1,137 @@
+// recorded_edits.cpp: the window's edits of the document, done and recorded.
+#include "app/gui/panel/recorded_edits.h"
+#include "app/graphics/gamma_jobs.h"
+#include "app/graphics/image_state.h"
+#include "app/graphics/layer_operations.h"
+#include "app/graphics/tools.h"
+#include "app/io/command_flags.h"
+#include "app/io/history.h"
+#include "app/io/units.h"
+#include "app/sound/sound_state.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+//==== The Operations and Layers menus ====
+
+// Runs op on img's current layer (s for the frequency axis, NULL when the
+// operation doesn't read it) and records its line when the layer changed
+static void record_operation(sound_state_t *s, image_state_t *img, int op)
+{
+	if (layer_operation_on(s, img, op))
+		print_cmd_and_run(0, 0, s, NULL, NULL, "Operation %s", layer_operation_name[op]);
+}
+
+void flip_image(image_state_t *img) { record_operation(NULL, img, OP_HFLIP); }
+void vflip_image(image_state_t *img) { record_operation(NULL, img, OP_VFLIP); }
+void invert_image(image_state_t *img) { record_operation(NULL, img, OP_INVERT); }
+void mask_invert_image(image_state_t *img) { record_operation(NULL, img, OP_MASK_INVERT); }
+void layers_normalisation(image_state_t *img) { layer_operation_on(NULL, img, OP_NORMALISATION); }
+void layers_set_sum(image_state_t *img) { record_operation(NULL, img, OP_SET_SUM); }
+void horz_norm(image_state_t *img) { record_operation(NULL, img, OP_HNORM); }
+void vert_norm(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_VNORM); }
+void div_invert(image_state_t *img) { record_operation(NULL, img, OP_RECIPROCAL); }
+void square_layer(image_state_t *img) { record_operation(NULL, img, OP_SQUARE); }
+void sqrt_layer(image_state_t *img) { record_operation(NULL, img, OP_SQRT); }
+void erase_mask(image_state_t *img) { record_operation(NULL, img, OP_ERASE); }
+void fill_white(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_WHITE); }
+void fill_pink(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_PINK); }
+void fill_brown(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_BROWN); }
+void horz_average(image_state_t *img) { record_operation(NULL, img, OP_HAVERAGE); }
+void vert_average(sound_state_t *s, image_state_t *img) { record_operation(s, img, OP_VAVERAGE); }
+void horz_curves(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_HCURVES); }
+void vert_curves(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_VCURVES); }
+void fill_to_left(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_LEFT); }
+void fill_to_bottom(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_BOTTOM); }
+void group_to_semitone(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_GROUP_SEMITONE); }
+
+void rotate_image(image_state_t *img, int quarter_turns)
+{
+	int q = quarter_turns & 3;
+	if (q == 0)
+		return;
+	record_operation(NULL, img, OP_ROTATE_90 + q - 1);
+}
+
+void move_layer(image_state_t *img, int direction)
+{
+	if (layer_move(img, direction))
+		print_cmd_and_run(0, 0, NULL, NULL, NULL, "Move layer %s", direction == 1 ? "up" : "down");
+}
+
+//==== The layer knobs ====
+
+void layer_drag_release(layer_drag_t *d, float *knob)
+{
+	int kind = d->kind;
+	sound_state_t *s = d->s;
+	float applied;
+	int done = layer_drag_end(d, knob, &applied);
+	// the Gamma knob shows the layer's gamma to the bit: a knob left a rounding
+	// away from it would stand for a change still to record, frame after frame
+	const layer_t *l = kind == LAYER_DRAG_GAMMA && s && s->img ? current_layer(s->img) : NULL;
+	if (l)
+		*knob = l->gamma;
+	if (!done)
+		return;
+	if (kind == LAYER_DRAG_GAMMA)
+		print_cmd_and_run(0, 0, s, NULL, NULL, "Gamma %g", applied);
+	else
+		print_cmd_and_run(0, 0, s, NULL, NULL, "Multiply layer by %g", applied);
+}
+
+//==== The Move Tool ====
+
+// The text of a move of px pixels in unit u that a reader, converting it back to
+// pixels and truncating, takes for px again. "%+g" when that is enough; else the
+// nearest float beyond it that reads right, with every digit. 0 when the unit
+// can't express the move.
+static int move_text(sound_state_t *s, int px, int u, int horizontal, char *text, size_t size)
+{
+	float v = convert_unit(NULL, UNIT_PX, u, s, horizontal, 0, (float) px);
+	if (!std::isfinite(v))
+		return 0;
+	snprintf(text, size, "%+g", v);
+	float w = strtof(text, NULL);
+	for (int i = 0; i < 4096; i++)
+	{
+		float back = convert_unit(NULL, u, UNIT_PX, s, horizontal, 0, w);
+		if (!(fabsf(back) <= 1e9f))
+			return 0;
+		if ((int) back == px)
+		{
+			if (i)
+				snprintf(text, size, "%+.9g", w);
+			return 1;
+		}
+		// conversion lost a little: step away from zero, past the truncation
+		w = nextafterf(w, (fabsf(back) < fabsf((float) px)) == (w >= 0.f) ? INFINITY : -INFINITY);
+	}
+	return 0;
+}
+
+void print_move_tool_cmd(sound_state_t *s, int dx, int dy)
+{
+	if (s == NULL || s->img == NULL || current_pixel_layer(s->img) == NULL)
+		return;
+	move_tool_axis_lock(s->img, &dx, &dy);
+	int ux = cmd_flags.time_unit, uy = cmd_flags.freq_dim_unit;
+	if (ux != UNIT_PERCENT && ux != UNIT_SEC)
+		ux = UNIT_PX;
+	if (uy != UNIT_PERCENT && uy != UNIT_ST)
+		uy = UNIT_PX;
+	// a replay has to find the same pixels: an axis that can't give them back
+	// (no time resolution, semitones on a linear scale) records pixels
+	char tx[64], ty[64];
+	if (!move_text(s, dx, ux, 1, tx, sizeof tx))
+	{
+		ux = UNIT_PX;
+		snprintf(tx, sizeof tx, "%+d", dx);
+	}
+	if (!move_text(s, -dy, uy, 0, ty, sizeof ty))
+	{
+		uy = UNIT_PX;
+		snprintf(ty, sizeof ty, "%+d", -dy);
+	}
+	print_cmd_and_run(0, 0, s, NULL, NULL, "Move layer %s %s x %s %s", tx, unit_name[ux], ty, unit_name[uy]);
+}

@@ -1,0 +1,508 @@
+// image_display.cpp: the image view, its zoom and crop, and the resamplers.
+// See image_display.h.
+#include "app/gui/view/image_display.h"
+#include "app/gui/control_panel.h"
+#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/gui/view/overlays.h"
+#include "app/gui/view/pixel_blit.h"
+#include "app/gui/view/view_resample.h"
+#include "app/gui/view/waveform_strip.h"
+#include "app/graphics/compositing.h"
+#include "app/graphics/image_state.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
+#include "app/io/config.h"
+#include "app/shell_seam.h"
+#include "app/sound/sound_state.h"
+#include "support/approximations/fast_float.h"
+#include "support/general/threading.h"
+#include "support/gui/main_loop.h"
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// The image view (crop_x .. crop_h, app/graphics/image_view.h) is set through change_zoom_mv
+float zoom_h = 1.f, zoom_v = 1.f, zoom_center_x = 0.f, zoom_center_y = 0.f;
+
+//==== Zoom and crop ====
+
+// One axis of the view: the crop's size and start for an image of n pixels
+static void crop_axis(int n, float zoom, float centre, int *start, int *size)
+{
+	int c = (int) (n / zoom + 0.5f);
+	if (c <= 9)
+		c = std::min(n, 10);
+	c = std::max(1, std::min(c, n));
+	int half = c / 2;
+	int s = (int) (centre - (float) half);
+	if (centre + (float) (c - half) >= (float) n)
+		s = n - c;
+	*start = std::max(0, s);
+	*size = c;
+}
+
+void change_zoom_mv(image_state_t *img, float zh, float zv, float cx, float cy)
+{
+	if (img == NULL || img->w <= 0 || img->h <= 0)
+		return;
+	// NaN fails every comparison, so the tests are written to let it through to the fix
+	if (!(cx >= 0.f))
+		cx = 0.f;
+	if (cx >= (float) img->w)
+		cx = (float) (img->w - 1);
+	if (!(cy >= 0.f))
+		cy = 0.f;
+	if (cy >= (float) img->h)
+		cy = (float) (img->h - 1);
+	if (!(zh >= 1.f))
+		zh = 1.f;
+	if (!(zv >= 1.f))
+		zv = 1.f;
+
+	crop_axis(img->w, zh, cx, &crop_x, &crop_w);
+	crop_axis(img->h, zv, cy, &crop_y, &crop_h);
+	zoom_h = (float) img->w / (float) crop_w;
+	zoom_v = (float) img->h / (float) crop_h;
+	zoom_center_x = (float) crop_x + (float) crop_w * 0.5f;
+	zoom_center_y = (float) crop_y + (float) crop_h * 0.5f;
+}
+
+void change_zoom_focused(image_state_t *img, float factor_h, float factor_v, float fx, float fy)
+{
+	if (!(factor_h > 0.f) || !(factor_v > 0.f))
+		return;
+	change_zoom_mv(img, zoom_h * factor_h, zoom_v * factor_v, fx + (zoom_center_x - fx) / factor_h,
+		fy + (zoom_center_y - fy) / factor_v);
+}
+
+// The view takes the window's image area; a view of another size is dropped,
+// as the frame drawing blits display at display_w x display_h
+void view_to_image_area(image_state_t *img)
+{
+	int x, y, w, h;
+	panel_image_area(MARGIN_Y, &x, &y, &w, &h);
+	ks_mutex_lock(&img->flip_mutex);
+	ks_mutex_lock(&img->display_mutex);
+	img->screen_x = x;
+	img->screen_y = y;
+	if (w != img->display_w || h != img->display_h)
+	{
+		free(img->display);
+		img->display = NULL;
+		img->display_w = w;
+		img->display_h = h;
+	}
+	ks_mutex_unlock(&img->display_mutex);
+	ks_mutex_unlock(&img->flip_mutex);
+}
+
+// A loaded document and new dimensions both show the whole image, unzoomed
+void display_fit_view(image_state_t *img)
+{
+	if (img == NULL)
+		return;
+	view_to_image_area(img);
+	change_zoom_mv(img, 1.f, 1.f, (float) img->w * 0.5f, (float) img->h * 0.5f);
+}
+
+void display_reset_view(image_state_t *img)
+{
+	display_fit_view(img);
+}
+
+//==== Brightness mappings ====
+
+// The mappings themselves are inline in view_resample.h, where the kernels use them
+void display_grey_pixel(float s, uint8 *out)
+{
+	view_grey_pixel(s, out);
+}
+
+void display_tint_pixel(float s, const uint8 *tint, uint8 *out)
+{
+	view_tint_pixel(s, tint, out);
+}
+
+void display_gradient_pixel(float s, uint8 *out)
+{
+	view_gradient_pixel(s, gradient.pic, gradient.pic ? gradient.pic_w : 0, out);
+}
+
+// The mappings take the brightness s of a value against the crop's largest
+enum { MAP_GREY = VIEW_MAP_GREY, MAP_TINT = VIEW_MAP_TINT, MAP_GRADIENT = VIEW_MAP_GRADIENT };
+
+// The mapping of the block's values; rows without data show the palette's fourth colour
+static view_map_t make_map(float **rows, int w, int h, int kind)
+{
+	const uint8 no_data[4] = {(uint8) palette_byte(12), (uint8) palette_byte(13), (uint8) palette_byte(14), 0};
+	return view_map(kind, view_rows_max(rows, w, h), gradient.pic, gradient.pic ? gradient.pic_w : 0, no_data);
+}
+
+// The w x h block mapped to 4-byte pixels
+static uint8 *map_block(float **rows, uint8 **pic_rows, int w, int h, int kind)
+{
+	uint8 *out = (uint8 *) malloc((size_t) w * h * 4);
+	if (out == NULL)
+		return NULL;
+	view_map_t m = make_map(rows, w, h, kind);
+	view_map_rows(&m, rows, pic_rows, w, h, out);
+	return out;
+}
+
+//==== The tent filter ====
+
+// The source span and weights of each output position along one axis
+struct tent_axis_t {
+	std::vector<int> first, count;	// per output position
+	std::vector<float> weight;	// count weights each, in order
+	std::vector<float> sum;		// per output position
+	std::vector<size_t> offset;	// index of the first weight
+};
+
+static tent_axis_t tent_axis(int n, int dn, double step)
+{
+	tent_axis_t a;
+	const double b = std::max(step, 1.);
+	a.first.resize(dn);
+	a.count.resize(dn);
+	a.sum.resize(dn);
+	a.offset.resize(dn);
+	for (int i = 0; i < dn; i++)
+	{
+		const double c = i * step;
+		int k0 = std::max(0, (int) ceil(c - b)), k1 = std::min(n, (int) ceil(c + b));
+		a.first[i] = k0;
+		a.count[i] = std::max(0, k1 - k0);
+		a.offset[i] = a.weight.size();
+		float sum = 0.f;
+		for (int k = k0; k < k1; k++)
+		{
+			float wgt = (float) (1. - fabs(k - c) / b);
+			a.weight.push_back(wgt);
+			sum += wgt;
+		}
+		a.sum[i] = sum;
+	}
+	return a;
+}
+
+// Output (x, y) channel c = the weighted sum of src(k, l, c) over the tents,
+// divided by the weights' sum unless both steps are at most 1 (enlargement)
+template <class Get, class Put>
+static void tent_filter(int w, int h, int dw, int dh, double ay, double ax, int channels, Get src, Put put)
+{
+	if (w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
+		return;
+	const tent_axis_t X = tent_axis(w, dw, ax), Y = tent_axis(h, dh, ay);
+	const bool divide = !(std::max(ay, 1.) == 1. && std::max(ax, 1.) == 1.);
+	std::vector<float> acc((size_t) dw * channels);
+	for (int y = 0; y < dh; y++)
+	{
+		std::fill(acc.begin(), acc.end(), 0.f);
+		for (int i = 0; i < Y.count[y]; i++)
+		{
+			const int k = Y.first[y] + i;
+			const float wy = Y.weight[Y.offset[y] + i];
+			for (int x = 0; x < dw; x++)
+				for (int j = 0; j < X.count[x]; j++)
+				{
+					const float wgt = wy * X.weight[X.offset[x] + j];
+					for (int c = 0; c < channels; c++)
+						acc[(size_t) x * channels + c] += wgt * src(k, X.first[x] + j, c);
+				}
+		}
+		for (int x = 0; x < dw; x++)
+		{
+			const float sum = Y.sum[y] * X.sum[x];
+			for (int c = 0; c < channels; c++)
+			{
+				float v = acc[(size_t) x * channels + c];
+				put(x, y, c, divide ? (sum > 0.f ? v / sum : 0.f) : v);
+			}
+		}
+	}
+}
+
+// The tent filter on 4-byte pixels, with the given row step; byte 3 is 0
+static void tent_bytes(const uint8 *src, uint8 *dst, int w, int h, int dw, int dh, double ay)
+{
+	view_tent_bytes(src, w, h, dst, dw, dh, (double) (w - 1) / dw, ay, view_rect_t{0, 0, dw, dh});
+}
+
+float **resize_rows_float(float **rows, int w, int h, int dw, int dh)
+{
+	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
+		return NULL;
+	float **out = (float **) calloc(dh, sizeof(float *));
+	if (out == NULL)
+		return NULL;
+	for (int y = 0; y < dh; y++)
+		if ((out[y] = (float *) calloc(dw, sizeof(float))) == NULL)
+		{
+			for (int i = 0; i < y; i++)
+				free(out[i]);
+			free(out);
+			return NULL;
+		}
+	tent_filter(w, h, dw, dh, (double) (h - 1) / dh, (double) (w - 1) / dw, 1,
+		[&](int k, int l, int) { return rows[k] ? rows[k][l] : 0.f; },
+		[&](int x, int y, int, float v) { out[y][x] = v; });
+	return out;
+}
+
+// Mapped, then scaled by the tent filter
+static uint8 *resize_smooth(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind)
+{
+	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
+		return NULL;
+	uint8 *block = map_block(rows, pic_rows, w, h, kind);
+	uint8 *out = (uint8 *) malloc((size_t) dw * dh * 4);	// the filter writes every byte
+	if (block && out)
+		tent_bytes(block, out, w, h, dw, dh, (double) (h - 1) / dh);
+	free(block);
+	if (block == NULL)
+	{
+		free(out);
+		return NULL;
+	}
+	return out;
+}
+
+// Each output pixel maps its nearest source pixel
+static uint8 *resize_nearest(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind)
+{
+	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
+		return NULL;
+	uint8 *out = (uint8 *) malloc((size_t) dw * dh * 4);
+	if (out == NULL)
+		return NULL;
+	view_map_t m = make_map(rows, w, h, kind);
+	view_nearest(&m, rows, pic_rows, w, h, out, dw, dh, view_rect_t{0, 0, dw, dh});
+	return out;
+}
+
+uint8 *resize_image(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh)
+{
+	return resize_smooth(rows, pic_rows, w, h, dw, dh, MAP_TINT);
+}
+
+uint8 *resize_image_nearest(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh)
+{
+	return resize_nearest(rows, pic_rows, w, h, dw, dh, MAP_TINT);
+}
+
+uint8 *resize_image_gradient(float **rows, int w, int h, int dw, int dh)
+{
+	return resize_smooth(rows, NULL, w, h, dw, dh, MAP_GRADIENT);
+}
+
+uint8 *resize_image_gradient_nearest(float **rows, int w, int h, int dw, int dh)
+{
+	return resize_nearest(rows, NULL, w, h, dw, dh, MAP_GRADIENT);
+}
+
+//==== The crop ====
+
+struct view_crop_t {
+	int x, y, w, h;
+};
+
+static view_crop_t current_crop()
+{
+	return view_crop_t{crop_x, crop_y, crop_w, crop_h};
+}
+
+enum : size_t { SMOOTH_CROP_PIXELS_MAX = (size_t) 1 << 25 };	// 128 MB of mapped bytes
+
+static bool use_smooth(int fast, int cw)
+{
+	return (!fast && cw <= 1999 && !key.force_fast_on) || key.force_smooth_on;
+}
+
+// The crop's row pointers into rows (and pic): NULL rows stay NULL
+static uint8 *crop_and_resize(float **rows, uint8 *pic, int pic_w, view_crop_t c, int dw, int dh, int fast, int kind)
+{
+	if (rows == NULL || c.w <= 0 || c.h <= 0 || c.x < 0 || c.y < 0)
+		return NULL;
+	std::vector<float *> r(c.h);
+	std::vector<uint8 *> p;
+	const bool tinted = pic && kind != MAP_GRADIENT && pic_w >= c.x + c.w;
+	if (tinted)
+		p.resize(c.h);
+	for (int i = 0; i < c.h; i++)
+	{
+		r[i] = rows[c.y + i] ? rows[c.y + i] + c.x : NULL;
+		if (tinted)
+			p[i] = &pic[((size_t) (c.y + i) * pic_w + c.x) * 4];
+	}
+	uint8 **pr = tinted ? p.data() : NULL;
+	// the tent filter maps the whole crop to bytes first: a crop of a very tall
+	// image (a few thousand columns by hundreds of thousands of rows) would
+	// take gigabytes, so such a crop is sampled instead
+	const bool small_enough = (size_t) c.w * c.h <= SMOOTH_CROP_PIXELS_MAX;
+	if (use_smooth(fast, c.w) && small_enough)
+		return resize_smooth(r.data(), pr, c.w, c.h, dw, dh, kind);
+	return resize_nearest(r.data(), pr, c.w, c.h, dw, dh, kind);
+}
+
+uint8 *resize_image_generic_zoom(float **rows, uint8 *pic, int pic_w, int dw, int dh, int fast)
+{
+	return crop_and_resize(rows, pic, pic_w, current_crop(), dw, dh, fast, MAP_TINT);
+}
+
+uint8 *resize_image_gradient_generic_zoom(float **rows, int dw, int dh, int fast)
+{
+	return crop_and_resize(rows, NULL, 0, current_crop(), dw, dh, fast, MAP_GRADIENT);
+}
+
+uint8 *resize_image_zoom(float **rows, uint8 *pic, int pic_w, int dw, int dh) { return resize_image_generic_zoom(rows, pic, pic_w, dw, dh, 0); }
+uint8 *resize_image_nearest_zoom(float **rows, uint8 *pic, int pic_w, int dw, int dh) { return resize_image_generic_zoom(rows, pic, pic_w, dw, dh, 1); }
+uint8 *resize_image_gradient_zoom(float **rows, int dw, int dh) { return resize_image_gradient_generic_zoom(rows, dw, dh, 0); }
+uint8 *resize_image_gradient_nearest_zoom(float **rows, int dw, int dh) { return resize_image_gradient_generic_zoom(rows, dw, dh, 1); }
+
+//==== The redraw ====
+
+// A crop that fits the image: the globals may still hold the view of an
+// image that was since made smaller, until the next change_zoom_mv
+static view_crop_t fitted_crop(view_crop_t c, int w, int h)
+{
+	c.x = std::max(0, std::min(c.x, w - 1));
+	c.y = std::max(0, std::min(c.y, h - 1));
+	c.w = std::max(1, std::min(c.w, w - c.x));
+	c.h = std::max(1, std::min(c.h, h - c.y));
+	return c;
+}
+
+// The new view of img (under image_mutex): the current layer alone or the composite
+static uint8 *build_view(image_state_t *img, view_crop_t c, int dw, int dh, int fast)
+{
+	float **src = img->composite;
+	layer_t *l = current_layer(img);
+	if (cmd_flags.view_layer_only && l && l->data)
+		src = l->data;
+	if (src == NULL)
+		return NULL;
+	if (img->gradient == 1)
+		return crop_and_resize(src, NULL, 0, c, dw, dh, fast, MAP_GRADIENT);
+	return crop_and_resize(src, img->pic, img->pic_w, c, dw, dh, fast, MAP_TINT);
+}
+
+static std::atomic<int> redraw_running{0};
+
+// What the overlays were last drawn with on the main thread; guarded by flip_mutex
+static struct {
+	int set, mouse_x, mouse_y, tool_width, tool;
+} overlay_inputs;
+
+void display_overlay_inputs(int mouse_x, int mouse_y, int tool_width, int tool)
+{
+	overlay_inputs = {1, mouse_x, mouse_y, tool_width, tool};
+}
+
+void image_redraw(sound_state_t *s, int fast)
+{
+	image_state_t *img = s ? s->img : NULL;
+	if (img == NULL || img->composite == NULL || img->w <= 0 || img->h <= 0)
+		return;
+	if (redraw_running.exchange(1))
+		return;
+
+	if (img->needs_processing)
+		process_layers(s);
+
+	ks_mutex_lock(&img->display_mutex);
+	const int dw = img->display_w, dh = img->display_h;
+	ks_mutex_unlock(&img->display_mutex);
+
+	uint8 *view = NULL;
+	ks_mutex_lock(&img->image_mutex);
+	// "Clear image" frees the composite under this lock
+	if (img->composite && img->w > 0 && img->h > 0)
+		view = build_view(img, fitted_crop(current_crop(), img->w, img->h), dw, dh, fast);
+	ks_mutex_unlock(&img->image_mutex);
+
+	// Both locks: the frame drawing and the overlays read display under one or the other
+	ks_mutex_lock(&img->flip_mutex);
+	ks_mutex_lock(&img->display_mutex);
+	uint8 *old = view;
+	if (view && dw == img->display_w && dh == img->display_h)
+	{
+		old = img->display;
+		img->display = view;
+	}
+	free(old);
+	ks_mutex_unlock(&img->display_mutex);
+
+	// the overlays are drawn again over the new view: their erasing copies
+	// from it, and their kept positions are shared with the frame drawing
+	if (!img->display_stopped && img->screen && img->display)
+	{
+		blit_sprite_mv(img->screen, img->display, img->display_w, img->display_h, img->screen_x, img->screen_y, BLIT_CORNER, 0);
+		int moved = 0;	// the redraw flag is set below in any case
+		if (overlay_inputs.set)
+			draw_overlays((uint32 *) img->screen, s, img, overlay_inputs.mouse_x, overlay_inputs.mouse_y,
+				overlay_inputs.tool_width, overlay_inputs.tool, &moved);
+	}
+	ks_mutex_unlock(&img->flip_mutex);
+
+	if (!img->display_stopped && key.loading_strip)
+	{
+		waveform_gen(s, dw, WAVEFORM_H);
+		ks_mutex_lock(&img->flip_mutex);
+		ks_mutex_lock(&img->strip_mutex);
+		if (img->screen && strip && img->strip_w == dw)
+			blit_sprite_mv(img->screen, strip, dw, WAVEFORM_H, 120, 45, BLIT_CORNER, 0);
+		ks_mutex_unlock(&img->strip_mutex);
+		ks_mutex_unlock(&img->flip_mutex);
+	}
+	if (!img->display_stopped && img->redraw_flag)
+	{
+		// the frame loop clears it under the same lock when it presents
+		ks_mutex_lock(&img->flip_mutex);
+		*img->redraw_flag = 1;
+		ks_mutex_unlock(&img->flip_mutex);
+		main_loop_wake();	// the frame loop may be sleeping between frames
+	}
+	redraw_running = 0;
+}
+
+int constant_image_redraw(sound_state_t *s)
+{
+	static std::atomic<int> running{0};
+	if (s == NULL || s->img == NULL || running.exchange(1))
+		return 0;
+	while (!s->img->display_stopped)
+	{
+		s->img->needs_processing = 1;
+		image_redraw(s, 1);
+	}
+	running = 0;
+	return 0;
+}
+
+void *constant_image_redraw_thread(void *s)
+{
+	constant_image_redraw((sound_state_t *) s);
+	return NULL;
+}
+
+//==== Start-up ====
+
+// The live noise bank's builder asks for the strip on a thread nobody joins
+static void seam_start_waveform(sound_state_t *s)
+{
+	waveform_thread_start(NULL, s);
+}
+
+void display_seam_install()
+{
+	shell_seam.image_redraw = image_redraw;
+	shell_seam.fit_view = display_fit_view;
+	shell_seam.reset_view = display_reset_view;
+	shell_seam.start_waveform = seam_start_waveform;
+}

@@ -1,0 +1,394 @@
+// scales.cpp: the frequency, note and time scales and the pointer readout.
+// See scales.h.
+#include "app/gui/view/scales.h"
+#include "app/gui/control_panel.h"
+#include "app/graphics/image_state.h"
+#include "app/io/units.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+// Below this a logarithmic scale has no meaning (the lowest the knobs reach)
+static const float LOWEST_LOG_HZ = 0.026855469f;
+
+//==== Label texts ====
+
+void sprintf_left_scale(char *buf, int precision, float hz)
+{
+	buf[0] = 0;
+	if (hz < 100.f)
+		snprintf(buf, 64, "%.1f Hz \227", hz);
+	else if (hz < 1000.f)
+		snprintf(buf, 64, "%.0f Hz \227", hz);
+	else if (precision >= 0 && precision <= 3)
+		snprintf(buf, 64, "%.*f kHz \227", precision, hz * 0.001f);
+}
+
+void sprintf_right_scale(char *buf, float note)
+{
+	int name = ((int) note % 12 + 12) % 12;
+	snprintf(buf, 64, "\227 %s%d", note_name[name], (int) nearbyintf(note) / 12);
+}
+
+int sprintf_bottom_scale(char *buf, int precision, float seconds)
+{
+	buf[0] = 0;
+	if (precision < 0 || precision > 3)
+		return precision - 1;
+	const double t = seconds;
+	const double h = floor(t / 3600.), m = floor(fmod(t, 3600.) / 60.), s = floor(fmod(t, 60.));
+	if (precision == 0)
+	{
+		if (t >= 3600.)
+			return snprintf(buf, 64, "%.0f:%02.0f'%02.0f\"", h, m, s);
+		if (t >= 60.)
+			return snprintf(buf, 64, "%.0f'%02.0f\"", floor(t / 60.), s);
+		return snprintf(buf, 64, "%.0f\"", floor(t));
+	}
+	// 999 rather than a rounded 1000 at the end of a second
+	const double frac = t - floor(t);
+	const double ms = frac >= 0.999 ? 999. : nearbyint(frac * 1000.);
+	if (t >= 3600.)
+		return snprintf(buf, 64, "%.0f:%02.0f'%02.0f\"%03.0f", h, m, s, ms);
+	if (t >= 60.)
+		return snprintf(buf, 64, "%.0f'%02.0f\"%03.0f", floor(t / 60.), s, ms);
+	return snprintf(buf, 64, "%.0f\"%03.0f", floor(t), ms);
+}
+
+//==== Geometry ====
+
+static int scale_bottom() { return SCRN_H - MARGIN_Y - 7; }
+static int scale_top() { return WAVEFORM_H + 41; }
+static int scale_height() { return std::max(scale_bottom() - scale_top() + 1, 0); }
+
+void view_frequency_range(int h, float fmin, float fmax, float base, float *low, float *high)
+{
+	if (base != 1.f)
+	{
+		fmin = std::max(fmin, LOWEST_LOG_HZ);
+		fmax = std::max(fmax, LOWEST_LOG_HZ);
+	}
+	*low = fmin;
+	*high = fmax;
+	if (h != 0)
+	{
+		*low = log_pos_b(1.f - (float) (crop_y + crop_h) / (float) h, fmin, fmax, base);
+		*high = log_pos_b(1.f - (float) crop_y / (float) h, fmin, fmax, base);
+	}
+}
+
+//==== Occupancy maps ====
+
+struct occupancy_t {
+	std::vector<uint8> map;
+
+	explicit occupancy_t(int n) : map(std::max(n, 0), 0) {}
+	int size() const { return (int) map.size(); }
+	bool taken(int i) const { return i < 0 || i >= size() || map[i]; }
+	void mark(int from, int count)
+	{
+		for (int i = std::max(from, 0); i < from + count && i < size(); i++)
+			map[i] = 1;
+	}
+	// every free position within r of a taken one is taken
+	void widen(int r)
+	{
+		std::vector<uint8> wide = map;
+		for (int i = 0; i < size(); i++)
+			if (map[i])
+				for (int j = std::max(0, i - r); j <= std::min(size() - 1, i + r); j++)
+					wide[j] = 1;
+		map.swap(wide);
+	}
+	// the highest position free with the two above it, -1 for none
+	int highest_free_run() const
+	{
+		for (int i = size() - 3; i >= 0; i--)
+			if (!map[i] && !map[i + 1] && !map[i + 2])
+				return i;
+		return -1;
+	}
+};
+
+static scale_label_t label(int pos, const char *text)
+{
+	return scale_label_t{pos, std::string(text)};
+}
+
+//==== Left and right ====
+
+std::vector<scale_label_t> left_scale_labels(int image_h, float fmin, float fmax, float base, int font_h)
+{
+	static const float steps[] = {10000, 5000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5, 2, 1};
+	static const int precision[] = {0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3};
+	std::vector<scale_label_t> out;
+	const int bottom = scale_bottom(), g = scale_height(), foot = 2 * font_h;
+	float low, high;
+	view_frequency_range(image_h, fmin, fmax, base, &low, &high);
+	occupancy_t map(g + foot);
+	char buf[64];
+
+	sprintf_left_scale(buf, 3, low);
+	out.push_back(label(bottom, buf));
+	map.mark(0, foot);
+	sprintf_left_scale(buf, 3, high);
+	out.push_back(label(scale_top(), buf));
+	map.mark(g, foot);
+
+	int limit = g, empty_steps = 0;
+	bool placed_any = false;
+	for (int i = 0; i < 13; i++)
+	{
+		const float s = steps[i];
+		int placed = 0;
+		// a range no knob gives would count past an int: no labels then
+		if (!(low / s > -1e6f && high / s < 1e6f))
+			continue;
+		for (int k = (int) (low / s); (float) k < high / s; k++)
+		{
+			float q = log_pos_inv_b((float) k * s, low, high, base);
+			if (!(q > 0.f && q < 1.f))
+				continue;
+			float p = q * (float) g;
+			if (p > (float) limit)
+				break;
+			int n = (int) p;
+			if (!map.taken(n) && !map.taken(n + foot))
+			{
+				sprintf_left_scale(buf, precision[i], (float) k * s);
+				out.push_back(label(bottom - n, buf));
+				map.mark(n, foot);
+				placed++;
+			}
+		}
+		map.widen(4);
+		limit = map.highest_free_run();
+		if (placed)
+			placed_any = true;
+		else if (placed_any && ++empty_steps == 3)
+			break;
+	}
+	return out;
+}
+
+std::vector<scale_label_t> right_scale_labels(int image_h, float fmin, float fmax, float base, int font_h)
+{
+	std::vector<scale_label_t> out;
+	const int bottom = scale_bottom(), g = scale_height(), foot = 2 * font_h;
+	float low, high;
+	view_frequency_range(image_h, fmin, fmax, base, &low, &high);
+	const float low_note = freq_to_note(low), high_note = freq_to_note(high);
+	if (!std::isfinite(low_note) || !std::isfinite(high_note))
+		return out;
+	occupancy_t map(g + foot);
+	char buf[64];
+	for (float s : {12.f, 1.f})
+	{
+		for (int k = (int) (low_note / s); (float) k < high_note / s; k++)
+		{
+			const float note = (float) k * s;
+			float q = log_pos_inv_b(note_to_freq(note), low, high, base);
+			if (!(q > 0.f && q < 1.f))
+				continue;
+			int n = (int) (q * (float) g);
+			if (!map.taken(n) && !map.taken(n + foot))
+			{
+				sprintf_right_scale(buf, note);
+				out.push_back(label(bottom - n, buf));
+				map.mark(n, foot);
+			}
+		}
+		map.widen(8);
+	}
+	return out;
+}
+
+//==== Bottom ====
+
+// TIME_FOOT: the pixels the edge labels keep to themselves; TIME_SPACING: the
+// least distance between two labels of the grid, which holds the labels to
+// at most one per 96 pixels of the scale
+enum { TIME_FOOT = 48, TIME_SPACING = 96 };
+
+// The finest round step in seconds whose labels stand TIME_SPACING pixels
+// apart on a scale of w pixels showing duration seconds; whole days in 1, 2,
+// 5 steps past the table
+static double time_step(double duration, int w)
+{
+	static const double steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 20, 30,
+		60, 120, 300, 600, 900, 1200, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+	const double least = duration * (int) TIME_SPACING / std::max(w, 1);
+	for (double s : steps)
+		if (s >= least)
+			return s;
+	double s = 86400.;
+	for (int i = 0; s < least; i++)
+		s *= i % 3 == 1 ? 2.5 : 2.;
+	return s;
+}
+
+std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps)
+{
+	std::vector<scale_label_t> out;
+	if (!(pps >= 0.01f))
+		pps = 0.01f;
+	const int W = SCRN_W - 180;
+	const double left = crop_x / (double) pps, duration = view_steps(crop_w) / (double) pps;
+	char buf[64];
+
+	sprintf_bottom_scale(buf, crop_x != 0 ? 3 : 0, (float) left);
+	out.push_back(label(121, buf));
+	sprintf_bottom_scale(buf, 3, (float) (left + duration));
+	out.push_back(label(SCRN_W - 60, buf));
+	if (SCRN_W < 276)
+		return out;
+
+	// One step for the whole view, so that the labels stand evenly apart;
+	// the grid leaves out what falls on the edge labels' footprints
+	const double s = time_step(duration, W);
+	const int precision = s < 1. ? 3 : 0;
+	for (double k = ceil(left / s); k * s < left + duration; k++)
+	{
+		const double q = (k * s - left) / duration;
+		if (!(q > 0. && q < 1.))
+			continue;
+		const int n = (int) (q * W);
+		if (n < TIME_FOOT || n + TIME_FOOT >= W)
+			continue;
+		sprintf_bottom_scale(buf, precision, (float) (k * s));
+		out.push_back(label(n + 121, buf));
+	}
+	return out;
+}
+
+// The first and the last row of a glyph cell that the characters of chars
+// ink; (h, -1) when none does
+static void ink_rows(const bitmap_font_t &font, const char *chars, int *top, int *bottom)
+{
+	*top = font.h;
+	*bottom = -1;
+	if (font.sheet == NULL || font.glyph_count < FONT_GLYPH_COUNT)
+		return;
+	for (const char *c = chars; *c; c++)
+	{
+		const int g = (uint8) *c - 32;
+		for (int y = 0; y < font.h; y++)
+			for (int x = 0; x < font.w; x++)
+				if (font.sheet[((size_t) g * font.h + y) * font.w + x] != 255)
+				{
+					*top = std::min(*top, y);
+					*bottom = std::max(*bottom, y);
+				}
+	}
+}
+
+int bottom_scale_tick_y()
+{
+	return SCRN_H - MARGIN_Y - 1;
+}
+
+int bottom_scale_label_y(const panel_control_t *controls, int count, bitmap_font_t font)
+{
+	const int tick_y = bottom_scale_tick_y(), under = tick_y + font.h;
+	int label_top, label_bottom, tick_top, tick_bottom;
+	ink_rows(font, "0123456789:'\"", &label_top, &label_bottom);
+	ink_rows(font, "|", &tick_top, &tick_bottom);
+	if (label_bottom < 0 || tick_bottom < 0)
+		return under;
+	// the top of the panel under the scale: the highest control (or control
+	// text) below the ticks that stands where a label may reach
+	const int x0 = 121 - 8 * font.w, x1 = SCRN_W - 60 + 8 * font.w;
+	int panel_top = INT_MAX;
+	for (int i = 0; controls && i < count; i++)
+	{
+		const panel_control_t &c = controls[i];
+		if (c.sprite && c.y > tick_y && c.x < x1 && c.x + c.w > x0)
+			panel_top = std::min(panel_top, c.y);
+		for (int j = 0; j < c.text_count && c.texts; j++)
+		{
+			const text_slot_t &t = c.texts[j];
+			if (t.font && t.text && t.text[0] && t.y > tick_y && t.x > x0 && t.x < x1)
+				panel_top = std::min(panel_top, t.y);
+		}
+	}
+	if (panel_top == INT_MAX)
+		return under;
+	// lifted as far as the panel needs, never onto the ticks' ink
+	const int highest = tick_y + tick_bottom + 1 - label_top;
+	return std::max(highest, std::min(under, panel_top - 1 - label_bottom));
+}
+
+//==== Drawing ====
+
+// A scale's text slot: its own text buffers, and its own copy of the font
+struct scale_slot_t {
+	bitmap_font_t font;
+	char text[TEXT_SLOT_LEN], drawn[TEXT_SLOT_LEN];
+	text_slot_t slot;
+
+	void draw(uint8 *fb, const bitmap_font_t &f, int flags, int x, int y, const std::string &s)
+	{
+		font = f;
+		slot.font = &font;
+		slot.text = text;
+		slot.drawn_text = drawn;
+		slot.flags = flags;
+		slot.x = x;
+		slot.y = y;
+		snprintf(text, sizeof text, "%s", s.c_str());
+		blit_text(&slot, fb, 2, 1, 0);
+	}
+};
+
+static scale_slot_t left_slot, right_slot, bottom_slot, tick_slot;
+
+void draw_left_scale(uint8 *fb, const image_state_t *image, bitmap_font_t font, const panel_control_t &fmin_knob,
+	const panel_control_t &fmax_knob, const panel_control_t &base_knob)
+{
+	for (auto &l : left_scale_labels(image ? image->h : 0, fmin_knob.value, fmax_knob.value, base_knob.value, font.h))
+		left_slot.draw(fb, font, TEXT_RIGHT, 121, l.pos, l.text);
+}
+
+void draw_right_scale(uint8 *fb, const image_state_t *image, bitmap_font_t font, const panel_control_t &fmin_knob,
+	const panel_control_t &fmax_knob, const panel_control_t &base_knob)
+{
+	for (auto &l : right_scale_labels(image ? image->h : 0, fmin_knob.value, fmax_knob.value, base_knob.value, font.h))
+		right_slot.draw(fb, font, TEXT_LEFT, SCRN_W - 61, l.pos, l.text);
+}
+
+void draw_bottom_scale(uint8 *fb, int cw, int cx, bitmap_font_t font, const panel_control_t &pps_knob)
+{
+	const int tick_y = bottom_scale_tick_y(), label_y = bottom_scale_label_y(ctrl, ctrl ? PANEL_CONTROL_COUNT : 0, font);
+	for (auto &l : bottom_scale_labels(cw, cx, pps_knob.value))
+	{
+		tick_slot.draw(fb, font, 0, l.pos, tick_y, "|");
+		bottom_slot.draw(fb, font, 0, l.pos, label_y, l.text);
+	}
+}
+
+//==== Readout ====
+
+void mouse_freq_time_pos(char *buf, int image_h, float mx, float my, float fmin, float fmax, float base, const panel_control_t &pps_knob)
+{
+	const float top = (float) (WAVEFORM_H + 47), bottom = (float) (SCRN_H - MARGIN_Y);
+	if (my < top || mx < 120.f || mx >= (float) (SCRN_W - 60) || my >= bottom)
+		return;
+	const float D = std::max(bottom - top, 1.f), r = my - top;
+	const float pps = std::max(pps_knob.value, 0.01f);
+	const float v = image_h != 0 ? 1.f - ((float) crop_y + r * (float) crop_h / D) / (float) image_h : 1.f - r / D;
+	const float f = log_pos_b(v, fmin, fmax, base);
+	const float t = (float) crop_x / pps + (mx - 120.f) * (float) (crop_w - 1) / ((float) std::max(SCRN_W - 180, 1) * pps);
+	if (t == 0.f)
+		snprintf(buf, 256, "%.2f Hz", f);
+	else
+	{
+		char time[64];
+		sprintf_bottom_scale(time, 3, t);
+		snprintf(buf, 256, "%s - %.2f Hz", time, f);
+	}
+	print_note(buf, 1, freq_to_note(f));
+}

@@ -1,0 +1,585 @@
+// file_flow_test.cpp: the frame loop's opening of files on a real document:
+// the command line's file on the second frame, paths a command line can't
+// carry, what a new document's open says, the command line's file read on the
+// loader's thread with the progress window meanwhile, a file that gives nothing
+// told in the window, an open that leaves the calling thread at its priority,
+// "r" with nothing to reopen, the question before closing a document and the
+// cancelled file dialog, and no key or console line acting during a load.
+#include "../../app_fixture.h"
+#include "../headless_screen.h"
+#include "app/gui/dialogs/dialog_import.h"
+#include "app/gui/dialogs/dialogs.h"
+#include "app/gui/frame/action_handlers.h"
+#include "app/gui/dialogs/dialog_console.h"
+#include "app/gui/dialogs/dialog_look.h"
+#include "app/gui/dialogs/file_flow.h"
+#include "app/gui/frame/frame_loop.h"
+#include "app/gui/key_flags.h"
+#include "app/io/user_notice.h"
+#include "support/gui/window_manager.h"
+#include "app/io/command_path.h"
+#include "app/io/command_flags.h"
+#include <SDL2/SDL.h>
+#include <sys/syscall.h>
+#include <dirent.h>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+struct FlowDoc : AppDoc {
+	TempFolder folder{"flow_test"};
+	HistoryIn history{folder};
+	std::string tone = folder.path("tone.wav");
+
+	FlowDoc()
+	{
+		write_tone_wav(tone, 0.25, 8000, {440.}, {0.5});
+		answer("no");
+		for (auto *a : {&key.reopen_req, &key.open_file_req, &cmd_flags.native_open_req, &key.resume_history_req,
+			&key.save_before_close_pending, &key.save_format_open})
+			*a = 0;
+		file_flow = file_flow_t{};
+		import_dialog.job = import_job_t{};
+	}
+	~FlowDoc()
+	{
+		// a load still under way is taken in before its document goes
+		wait_for_load();
+		loaded_file_reception(&s);
+		import_dialog.job = import_job_t{};
+		file_flow = file_flow_t{};
+		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
+		key.save_format_open = 0;
+	}
+	void answer(const char *a) { setenv("MIRAVOLANTEX_DIALOG_ANSWER", a, 1); }
+	// one frame's file flow and the reception of what it loaded, once the
+	// loader's thread has finished reading it
+	void frame(int *argv_state)
+	{
+		file_flow_step(argv_state, &s, NULL);
+		wait_for_load();
+		loaded_file_reception(&s);
+	}
+	// A hang guard, not a timing: these files load in milliseconds
+	void wait_for_load()
+	{
+		for (int i = 0; i < 20000 && s.load.thread && !s.load.done.load(); i++)
+			usleep(1000);
+		ASSERT_TRUE(s.load.thread == 0 || s.load.done.load()) << "the loader's thread finished";
+	}
+	int opens_of(const std::string &path)
+	{
+		auto l = history.lines();
+		return (int) std::count(l.begin(), l.end(), "Open \"" + path + "\"");
+	}
+	void ask_reopen(const std::string &path)
+	{
+		snprintf(file_flow.path, sizeof file_flow.path, "%s", path.c_str());
+		key.reopen_req = 1;
+		key.open_file_req = 1;
+	}
+};
+
+// The program's arguments for file_flow: its name, then args
+struct Argv {
+	std::vector<std::string> words;
+	std::vector<char *> ptrs;
+	explicit Argv(std::vector<std::string> args) : words(std::move(args))
+	{
+		words.insert(words.begin(), "miravolantex");
+		for (std::string &w : words)
+			ptrs.push_back(w.data());
+		ptrs.push_back(NULL);
+		file_flow.argc = (int) words.size();
+		file_flow.argv = ptrs.data();
+	}
+};
+
+}	// namespace
+
+TEST(FileFlow, CommandLineFileOnTheSecondFrame)
+{
+	struct Case {
+		const char *name;
+		std::vector<std::string> args;	// after the program's name; "TONE" is the tone's path
+		int frame;			// the frame that opens the tone, -1 for none
+	} cases[] = {
+		{"no argument", {}, -1},
+		{"a file", {"TONE"}, 1},
+		{"a lone system switch", {"-psn_0_1234"}, -1},
+		{"a switch, then the file", {"-psn_0_1234", "TONE"}, 1},
+		{"the file, then more", {"TONE", "other.wav"}, 1},
+	};
+	for (const Case &c : cases)
+	{
+		FlowDoc d;
+		std::vector<std::string> args;
+		for (const std::string &a : c.args)
+			args.push_back(a == "TONE" ? d.tone : a);
+		Argv argv(args);
+		int state = file_flow.argc, opened_at = -1;
+		for (int f = 0; f < 4; f++)
+		{
+			d.frame(&state);
+			if (opened_at < 0 && d.opens_of(d.tone) > 0)
+				opened_at = f;
+		}
+		EXPECT_EQ(opened_at, c.frame) << c.name;
+		EXPECT_LE(d.opens_of(d.tone), 1) << c.name << ": opened once";
+		if (c.frame >= 0)
+		{
+			EXPECT_NE(d.img.composite, nullptr) << c.name << ": the analysis was taken in";
+			EXPECT_EQ(std::string(file_flow.path), d.tone) << c.name;
+		}
+	}
+}
+
+// The command line's file is read on the loader's thread, as the Open
+// window's Load reads it: the frame that opens it returns with the loader's
+// thread still to be joined and nothing taken in, the frames after it show the
+// progress window until the result is taken in, and the document is the one
+// an "Open" line run on the main thread makes, with the same lines recorded
+TEST(FileFlow, CommandLineFileLoadsOnTheLoadersThreadWithTheProgressWindow)
+{
+	headless_screen_t screen;
+	headless_screen_begin(&screen);
+	dialogs_register();	// as at start-up
+	struct Doc { int w, h; uint64 hash; std::string layer; size_t orig_len; std::vector<std::string> lines; };
+	auto doc_of = [](FlowDoc &d) {
+		std::vector<std::string> lines;
+		for (const std::string &l : d.history.lines())
+			if (l.rfind("Time ", 0) != 0 && l.rfind("//", 0) != 0 && l.rfind("Miravolantex Archive", 0) != 0)
+				lines.push_back(l == "Open \"" + d.tone + "\"" ? "Open TONE" : l);
+		return Doc{d.img.w, d.img.h, d.composite_hash(), d.img.count ? d.img.layers[d.img.count - 1].name : "",
+			(size_t) orig_len, lines};
+	};
+	Doc before;	// without the time lines
+	{
+		// the way it was opened before: the same lines, run on this thread
+		FlowDoc d;
+		print_analysis_commands(&d.s);
+		d.rec(("Open \"" + d.tone + "\"").c_str());
+		print_cmd_and_run(2, 1, &d.s, NULL, &d.redraw, "%s", "");
+		loaded_file_reception(&d.s);
+		before = doc_of(d);
+		ASSERT_GT(before.w, 0);
+	}
+
+	FlowDoc d;
+	Argv argv({d.tone});
+	int state = file_flow.argc, drew = 0, dirty = 0;
+	auto dialogs = [&] { drew = 0; dialogs_frame(&d.s, NULL, &dirty, &drew); };
+	auto progress_shown = [] { return window_find_id_by_func((window_func_t) dialog_import_load_progress, NULL) >= 0; };
+	file_flow_step(&state, &d.s, NULL);	// the first frame: the file is for the next one
+	dialogs();
+	loaded_file_reception(&d.s);
+	file_flow_step(&state, &d.s, NULL);	// opens it
+	EXPECT_EQ(d.opens_of(d.tone), 1);
+	EXPECT_NE(d.s.load.thread, (ks_thread_t) 0) << "the loader's own thread reads it, joined once taken in";
+	EXPECT_EQ(d.img.composite, nullptr) << "nothing is taken in during the frame that opened it";
+	EXPECT_EQ(import_dialog.job.in_use, 1);
+	for (int f = 0; f < 3; f++)
+	{
+		dialogs();	// frames go on while it is read: each shows the progress window
+		EXPECT_TRUE(progress_shown()) << "frame " << f;
+		EXPECT_EQ(drew, 1) << "frame " << f;
+		file_flow_step(&state, &d.s, NULL);
+	}
+	EXPECT_EQ(import_dialog.job.in_use, 2) << "the progress window drew it";
+	d.wait_for_load();
+	loaded_file_reception(&d.s);
+	setenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY", "1", 1);
+	testing::internal::CaptureStdout();
+	dialogs();
+	std::string said = testing::internal::GetCapturedStdout();
+	unsetenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY");
+	EXPECT_NE(said.find("Dialog \"Sound Analysis Progress\" closed\n"), std::string::npos) << said;
+	dialogs();
+	EXPECT_FALSE(progress_shown()) << "gone once taken in";
+	EXPECT_EQ(import_dialog.job.in_use, 0);
+
+	Doc after = doc_of(d);
+	EXPECT_EQ(after.w, before.w);
+	EXPECT_EQ(after.h, before.h);
+	EXPECT_EQ(after.hash, before.hash);
+	EXPECT_EQ(after.layer, before.layer);
+	EXPECT_EQ(after.orig_len, before.orig_len);
+	EXPECT_EQ(after.lines, before.lines);
+	d.wait_for_load();
+	headless_screen_end(&screen);
+}
+
+// While a load is pending its progress window holds the keyboard: a key
+// press or a console line made then would be recorded after the load's
+// "Open" but act on the document the load replaces, and the history would
+// replay to another picture than the window showed. Nothing of them acts or
+// is recorded until the load is taken in, nor a request made in the frame
+// that started the load; then the keys act again.
+TEST(FileFlow, KeysAndConsoleLinesDuringALoadNeitherActNorRecord)
+{
+	ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+	headless_screen_t screen;
+	headless_screen_begin(&screen);
+	FlowDoc d;
+	frame_state_t f;
+	frame_state_init(&f, 1);
+	f.first_frame = 0;
+	auto press = [](SDL_Keycode k) {
+		SDL_Event e{};
+		e.type = SDL_KEYDOWN;
+		e.key.keysym.sym = k;
+		ASSERT_EQ(SDL_PushEvent(&e), 1);
+		e.type = SDL_KEYUP;
+		ASSERT_EQ(SDL_PushEvent(&e), 1);
+	};
+	struct { const char *name; SDL_Keycode sym; std::atomic<int> *slot; } keys[] = {
+		{"n (new layer)", SDLK_n, &key.new_layer_req}, {"t (layer off)", SDLK_t, &key.layer_off_toggle_req},
+		{"r (open again)", SDLK_r, &key.reopen_req}, {"u (undo)", SDLK_u, &key.undo_req},
+		{"Delete", SDLK_DELETE, &key.delete_layer_req}, {"Space", SDLK_SPACE, &key.play_toggle_req},
+	};
+
+	d.run("Open \"" + d.tone + "\"");
+	d.wait_for_load();
+	loaded_file_reception(&d.s);
+	ASSERT_EQ(d.img.count, 1);
+	ASSERT_EQ(file_flow_open(&d.s, d.tone.c_str()), 1);
+	ASSERT_TRUE(load_file_pending(&d.s));
+	d.wait_for_load();	// read, and still not taken in: pending until then
+	ASSERT_TRUE(load_file_pending(&d.s));
+	const std::vector<std::string> recorded = d.history.lines();
+	for (auto &k : keys)
+	{
+		press(k.sym);
+		frame_input(&f, &d.s);
+		EXPECT_EQ(k.slot->load(), 0) << k.name << " pressed during the load";
+	}
+	// asked for in the frame whose file flow started the load, after that
+	// frame's frame_actions: its late actions and the next frame's act on nothing
+	for (auto *slot : {&key.undo_req, &key.layer_off_toggle_req, &key.new_layer_req, &key.op_pink_noise_req, &key.blend_req[3]})
+	{
+		*slot = 1;
+		frame_late_actions(&f, &d.s);
+		frame_actions(&f, &d.s);
+		EXPECT_EQ(slot->load(), 0);
+	}
+	EXPECT_FALSE(d.img.count && d.img.layers[0].off) << "the layer was not switched off";
+	console_run_line(&console_dialog, &d.s, NULL, &d.redraw, "New layer \"typed\"");
+	EXPECT_EQ(d.img.count, 1) << "the console's line did not run";
+	EXPECT_EQ(d.history.lines(), recorded) << "nothing recorded after the load's lines";
+	char told[256];
+	user_notice_get(told, sizeof told);
+	EXPECT_NE(std::string(told).find("still being loaded"), std::string::npos) << told;
+
+	loaded_file_reception(&d.s);
+	EXPECT_EQ(d.img.count, 1);
+	for (auto &k : keys)
+	{
+		press(k.sym);
+		frame_input(&f, &d.s);
+		EXPECT_EQ(k.slot->load(), 1) << k.name << " pressed once the load is in";
+		*k.slot = 0;
+	}
+	key.open_file_req = 0;	// the "r" pressed last
+	headless_screen_end(&screen);
+	SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+	SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+// A command line's file that gives nothing leaves no document and says why
+// in the window (the status line's notice), whether it can't be read at all
+// (its line runs on the main thread) or is read and can't be decoded (on the
+// loader's thread)
+TEST(FileFlow, ACommandLineFileThatGivesNothingIsToldInTheWindow)
+{
+	struct { const char *name, *file, *contents, *told; } cases[] = {
+		{"missing", "missing.wav", NULL, "not found"},
+		{"not a sound", "broken.wav", "RIFF....WAVEfmt not a sound", "broken.wav"},
+		{"not a picture", "broken.png", "\x89PNG not a picture", "broken.png"},
+	};
+	for (auto &c : cases)
+	{
+		FlowDoc d;
+		std::string path = d.folder.path(c.file);
+		if (c.contents)
+			write_text_file(path, c.contents);
+		Argv argv({path});
+		const unsigned notices = user_notice_count();
+		int state = file_flow.argc;
+		for (int f = 0; f < 3; f++)
+			d.frame(&state);
+		EXPECT_EQ(d.opens_of(path), 1) << c.name << ": recorded as before";
+		EXPECT_TRUE(d.img.composite == nullptr || d.img.w == 0) << c.name << ": no document";
+		char told[1024] = "";
+		EXPECT_GT(user_notice_count(), notices) << c.name;
+		user_notice_get(told, sizeof told);
+		EXPECT_NE(std::string(told).find(c.told), std::string::npos) << c.name << ": " << told;
+		EXPECT_EQ(d.s.load.thread, (ks_thread_t) 0) << c.name;
+		EXPECT_EQ(d.s.load.done.load(), 0) << c.name << ": the request is free again";
+	}
+}
+
+TEST(FileFlow, PathsACommandLineCannotCarry)
+{
+	// files that exist, whose names would end the quoted path early or split
+	// the line: each is refused and the history keeps what it had
+	FlowDoc d;
+	d.rec("Dimensions 8 px x 4 px");
+	std::vector<std::string> before = d.history.lines();
+	std::string quote = d.folder.path("a\"b.wav"), newline = d.folder.path("a\nClear image\nb.wav");
+	std::string cr = d.folder.path("a\rb.wav"), longname = "/tmp/" + std::string(2100, 'x') + ".wav";
+	for (const std::string &p : {quote, newline, cr})
+		write_tone_wav(p, 0.1, 8000, {440.}, {0.5});
+	for (const std::string &p : {quote, newline, cr, longname})
+	{
+		int state = 1;
+		d.ask_reopen(p);
+		d.frame(&state);
+		EXPECT_EQ(d.history.lines(), before) << "path " << p.substr(0, 60);
+		EXPECT_EQ(key.reopen_req, 0);
+		EXPECT_EQ(key.open_file_req, 0);
+		EXPECT_EQ(d.img.w, 8) << "the document stays";
+	}
+}
+
+TEST(FileFlow, CommandPathProblems)
+{
+	struct Case { const char *name; std::string path; size_t tail; bool ok; } cases[] = {
+		{"plain", "/music/song.wav", 0, true},
+		{"spaces and accents", "/music/my s\xc3\xb3ng (2).wav", 0, true},
+		{"double quote", "/music/\"song\".wav", 0, false},
+		{"line feed", "/music/a\nb.wav", 0, false},
+		{"carriage return", "/music/a\rb.wav", 0, false},
+		{"empty", "", 0, false},
+		{"longest that fits", std::string(2049 - 7, 'a'), 0, true},
+		{"one more", std::string(2049 - 6, 'a'), 0, false},
+		{"fits, but not with its tail", std::string(2049 - 7, 'a'), 1, false},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(command_path_problem("Open", c.path.c_str(), c.tail) == NULL, c.ok) << c.name;
+}
+
+// What the open of a new document says on standard output: the file's path,
+// or that an image is made when there is no file
+TEST(FileFlow, NewDocumentSaysWhatItOpens)
+{
+	FlowDoc d;
+	struct { const char *name; std::string path, said; } cases[] = {
+		{"a file", d.tone, "Opening file : " + d.tone + "\n"},
+		{"no file", "", "Creating new image\n"},
+	};
+	for (auto &c : cases)
+	{
+		testing::internal::CaptureStdout();
+		file_flow_new_document(&d.s, c.path.c_str());
+		fflush(stdout);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said) << c.name;
+	}
+}
+
+TEST(FileFlow, ReopenWithNothingToReopen)
+{
+	// "r" before any file: nothing is closed, the history stays whole
+	FlowDoc d;
+	d.rec("Dimensions 8 px x 4 px");
+	std::vector<std::string> before = d.history.lines();
+	int state = 1;
+	d.ask_reopen("");
+	d.frame(&state);
+	EXPECT_EQ(d.history.lines(), before);
+	EXPECT_NE(cmd_out_file, nullptr) << "the history is still open";
+	EXPECT_EQ(key.reopen_req, 0);
+	EXPECT_EQ(key.open_file_req, 0);
+}
+
+TEST(FileFlow, SaveBeforeClosing)
+{
+	// No: the file opens on the same frame
+	{
+		FlowDoc d;
+		d.rec("Dimensions 8 px x 4 px");
+		int state = 1;
+		d.ask_reopen(d.tone);
+		d.frame(&state);
+		EXPECT_EQ(d.opens_of(d.tone), 1);
+		EXPECT_EQ(key.save_format_open, 0);
+	}
+	// Yes: the save-format window opens and the open waits until it closes
+	FlowDoc d;
+	d.rec("Dimensions 8 px x 4 px");
+	d.answer("yes");
+	int state = 1;
+	d.ask_reopen(d.tone);
+	d.frame(&state);
+	EXPECT_EQ(key.save_format_open, 1);
+	EXPECT_EQ(key.save_before_close_pending, 1);
+	EXPECT_EQ(d.opens_of(d.tone), 0);
+	d.frame(&state);
+	EXPECT_EQ(d.opens_of(d.tone), 0) << "still waiting for the save";
+	key.save_format_open = 0;	// the window closed
+	d.frame(&state);
+	EXPECT_EQ(d.opens_of(d.tone), 1);
+	EXPECT_EQ(key.save_before_close_pending, 0);
+	EXPECT_EQ(key.reopen_req, 0);
+}
+
+// The question comes only when something would be lost: an edit since the
+// document was opened or saved, or work that only the history holds
+TEST(FileFlow, SaveBeforeClosingOnlyWhenChanged)
+{
+	struct Case {
+		const char *name;
+		std::vector<std::string> steps;	// "open TONE", "open MVA", "rec LINE", "save MVA", "resume"
+		bool asked;
+	} cases[] = {
+		{"just opened", {"open TONE"}, false},
+		{"opened, then edited", {"open TONE", "rec Gamma 1.5"}, true},
+		{"a layer added", {"open TONE", "rec New layer \"Layer 1\""}, true},
+		{"edited, then saved", {"open TONE", "rec Gamma 1.5", "save MVA"}, false},
+		{"saved, then edited again", {"open TONE", "save MVA", "rec Gamma 0.5"}, true},
+		{"edited, then another file opened", {"open TONE", "rec Gamma 1.5", "open TONE"}, false},
+		{"a saved project opened", {"open TONE", "rec Gamma 1.5", "save MVA", "rec Gamma 2", "open MVA"}, false},
+		{"playback options and notes change nothing", {"open TONE", "rec Enable loop playback", "rec // a note", "rec "}, false},
+		{"the last session's work taken back from the history", {"open TONE", "rec Gamma 1.5", "resume"}, true},
+	};
+	for (const Case &c : cases)
+	{
+		FlowDoc d;
+		std::string mva = d.folder.path("saved.mva");
+		int state = 1;
+		for (const std::string &step : c.steps)
+		{
+			if (step.rfind("open ", 0) == 0)
+			{
+				d.answer("no");
+				d.ask_reopen(step == "open MVA" ? mva : d.tone);
+				d.frame(&state);
+			}
+			else if (step.rfind("rec ", 0) == 0)
+				d.rec(step.substr(4).c_str());
+			else if (step == "save MVA")
+			{
+				d.run(("Save \"" + mva + "\"").c_str());
+				ASSERT_EQ(cmd_reader.save_ok, 1) << c.name;
+			}
+			else if (step == "resume")
+			{
+				key.resume_history_req = 1;
+				d.frame(&state);
+			}
+		}
+		ASSERT_NE(d.img.composite, nullptr) << c.name << ": a document to close";
+		d.answer("yes");
+		d.ask_reopen(d.tone);
+		d.frame(&state);
+		EXPECT_EQ(key.save_format_open == 1, c.asked) << c.name;
+		key.save_format_open = 0;	// the save window closed: the open goes on
+		d.frame(&state);
+		EXPECT_EQ(key.save_before_close_pending, 0) << c.name;
+	}
+}
+
+TEST(FileFlow, CancelledDialogKeepsThePathAndResumesPlayback)
+{
+	FlowDoc d;
+	snprintf(file_flow.path, sizeof file_flow.path, "%s", d.tone.c_str());
+	d.answer("");	// the dialog is cancelled (and No to saving: there is no document)
+	d.s.paused = 0;
+	cmd_flags.native_open_req = 1;
+	int state = 1;
+	d.frame(&state);
+	EXPECT_EQ(std::string(file_flow.path), d.tone);
+	EXPECT_EQ(d.s.paused.load(), 0);
+	EXPECT_EQ(cmd_flags.native_open_req, 0);
+	EXPECT_EQ(d.opens_of(d.tone), 0);
+	d.s.paused = 1;
+}
+
+// The nice value of the calling thread: field 19 of its stat line, counted
+// after the command name in parentheses (which may hold spaces)
+static int task_nice(long tid)
+{
+	std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+	std::string line;
+	std::getline(f, line);
+	if (line.rfind(')') == std::string::npos || line.rfind(')') + 2 > line.size())
+		return -100;	// a thread that ended meanwhile
+	std::istringstream rest(line.substr(line.rfind(')') + 2));
+	std::string field;
+	for (int i = 3; i <= 19 && rest >> field; i++)
+		;
+	return atoi(field.c_str());
+}
+
+static int thread_nice() { return task_nice((long) syscall(SYS_gettid)); }
+
+// The highest nice value among this process's threads
+static int lowest_priority_of_the_process()
+{
+	int worst = -100;
+	if (DIR *dir = opendir("/proc/self/task"))
+	{
+		while (dirent *e = readdir(dir))
+			if (e->d_name[0] != '.')
+				worst = std::max(worst, task_nice(atol(e->d_name)));
+		closedir(dir);
+	}
+	return worst;
+}
+
+// A file opened the way the command line's is, or by an "Open" line run on
+// this thread, leaves the thread at its priority: the frame loop and the
+// threads it starts later would inherit the lowest one
+TEST(FileFlow, OpenKeepsTheCallersPriority)
+{
+	struct { const char *name; std::function<void(FlowDoc &)> open; } cases[] = {
+		{"the command line's open", [](FlowDoc &d) { EXPECT_EQ(file_flow_open(&d.s, d.tone.c_str()), 1); }},
+		{"an \"Open\" line run here", [](FlowDoc &d) { d.run("Open \"" + d.tone + "\""); }},
+	};
+	for (auto &c : cases)
+	{
+		FlowDoc d;
+		const int before = thread_nice();
+		ASSERT_LT(before, 19) << "the test must start above the lowest priority";
+		c.open(d);
+		d.wait_for_load();
+		loaded_file_reception(&d.s);
+		EXPECT_NE(d.img.composite, nullptr) << c.name << ": the file was taken in";
+		EXPECT_EQ(thread_nice(), before) << c.name;
+	}
+}
+
+// The command line's file is read on the loader's thread so that its
+// progress shows, but at the priority it would have had on the main thread:
+// at the lowest one the picture took twice as long on a busy machine. The
+// Open window's loads keep their low-priority thread.
+TEST(FileFlow, TheCommandLinesLoaderRunsAtTheCallersPriority)
+{
+	struct { const char *name; bool low; std::function<int(FlowDoc &)> open; } cases[] = {
+		{"the command line's open", false, [](FlowDoc &d) { return file_flow_open(&d.s, d.tone.c_str()); }},
+		{"the Open window's Load", true, [](FlowDoc &d) {
+			return import_load(&import_dialog.job, d.tone.c_str(), 0, xyi(2, 1), &d.s, NULL, &d.redraw, 1); }},
+	};
+	for (auto &c : cases)
+	{
+		FlowDoc d;
+		write_tone_wav(d.tone, 20., 8000, {440.}, {0.5});	// long enough to be seen loading
+		const int before = lowest_priority_of_the_process();
+		ASSERT_LT(before, 19) << "the test must start above the lowest priority";
+		ASSERT_EQ(c.open(d), 1) << c.name;
+		int seen = before;
+		while (load_file_pending(&d.s) && !d.s.load.done.load())
+			seen = std::max(seen, lowest_priority_of_the_process());
+		d.wait_for_load();
+		loaded_file_reception(&d.s);
+		EXPECT_NE(d.img.composite, nullptr) << c.name << ": the file was taken in";
+		if (c.low)
+			EXPECT_EQ(seen, 19) << c.name << ": its loader ran low";
+		else
+			EXPECT_EQ(seen, before) << c.name << ": no thread of the load ran lower";
+	}
+}

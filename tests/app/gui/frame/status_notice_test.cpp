@@ -1,0 +1,261 @@
+// status_notice_test.cpp: a failure of what the user asked for shows on the
+// status line: a console line the command reader doesn't take says so (and is
+// neither recorded nor run), a command that fails gives its reason, and the
+// frame loop puts the notice over the status line's usual text until a later
+// press. The frame that takes a load in closes its progress window.
+#include "../panel_fixture.h"
+#include "../headless_screen.h"
+#include "app/gui/control_panel.h"
+#include "app/gui/panel/panel_layout.h"
+#include "app/gui/dialogs/dialog_console.h"
+#include "app/gui/dialogs/dialog_import.h"
+#include "app/gui/dialogs/dialogs.h"
+#include "app/gui/frame/frame_loop.h"
+#include "app/gui/key_flags.h"
+#include "app/gui/menus/menu_native.h"
+#include "support/libraries/platform_linux.h"
+#include "app/graphics/image_flags.h"
+#include "app/graphics/image_view.h"
+#include "app/io/command_flags.h"
+#include "app/io/user_notice.h"
+#include "app/sound/sound_flags.h"
+#include "app/sound/synth_threads.h"
+#include "support/gui/mouse.h"
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+void reset_flags() { mouse_function = 0; new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
+
+std::string notice()
+{
+	char text[USER_NOTICE_BYTES];
+	return user_notice_get(text, sizeof text) ? text : "(none)";
+}
+
+// A document of 21 x 9 pixels with one layer, the history in a folder of its
+// own, the console's recall list
+struct ConsoleDoc : ::testing::Test {
+	TempFolder folder{"status_notice"};
+	HistoryIn hist{folder};
+	AppDoc d;
+	console_dialog_t c{{}, {}, {}, -1};
+	int dirty = 0;
+	void SetUp() override
+	{
+		d.run("Dimensions 21 px x 9 px");
+		d.run("New layer \"Layer 0\"");
+		user_notice_clear();
+	}
+	void TearDown() override
+	{
+		text_history_free(&c.history);
+		user_notice_clear();
+	}
+	// the lines recorded, without the history's header block
+	std::vector<std::string> commands()
+	{
+		std::vector<std::string> out;
+		for (const std::string &l : hist.lines())
+			if (!l.empty() && l.rfind("Miravolantex Archive", 0) != 0 && l.rfind("Time ", 0) != 0)
+				out.push_back(l);
+		return out;
+	}
+};
+
+}	// namespace
+
+TEST_F(ConsoleDoc, ALineTheReaderDoesntTakeSaysSoAndIsNotRecorded)
+{
+	struct { const char *line, *said; } cases[] = {
+		{"Frobnicate the image", "\"Frobnicate the image\" was not run: no command begins with \"Frobnicate\""},
+		{"Gamma abc", "\"Gamma abc\" was not run: Gamma is written like \"Gamma 1.5\""},
+	};
+	for (auto &k : cases)
+	{
+		user_notice_clear();
+		float gamma = d.img.layers[0].gamma;
+		testing::internal::CaptureStderr();
+		console_run_line(&c, &d.s, NULL, &dirty, k.line);
+		std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(notice(), k.said) << k.line;
+		EXPECT_NE(err.find(k.said), std::string::npos) << k.line << ": the log has it too";
+		EXPECT_TRUE(hist.lines().empty()) << k.line << ": " << hist.lines().size() << " lines recorded";
+		EXPECT_EQ(d.img.layers[0].gamma, gamma) << k.line;
+		// kept for recall, to be mended
+		EXPECT_STREQ(console_recall(&c, -1), k.line);
+		console_recall(&c, +1);
+	}
+}
+
+TEST_F(ConsoleDoc, ALineTakenIsRecordedAsEverAndAFailureGivesItsReason)
+{
+	struct { const char *line, *said; } cases[] = {
+		{"Gamma 1.5", NULL},
+		{"Gamma -1", "\"Gamma -1\": A gamma of -1 is not a positive number; the layer is unchanged"},
+		{"// a note", NULL},
+		{"Merge down layer", "\"Merge down layer\": \"Merge down layer\" not done: the current layer has no layer below it"},
+	};
+	std::vector<std::string> expected;
+	for (auto &k : cases)
+	{
+		user_notice_clear();
+		testing::internal::CaptureStderr();
+		console_run_line(&c, &d.s, NULL, &dirty, k.line);
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(notice(), k.said ? k.said : "(none)") << k.line;
+		expected.push_back(k.line);
+		EXPECT_EQ(commands(), expected) << k.line << ": recorded with no time line, as ever";
+	}
+	EXPECT_FLOAT_EQ(d.img.layers[0].gamma, 1.5f) << "the line taken ran";
+}
+
+// A file opened from the console that gives nothing: the loader's reason is
+// what the user reads, not the console's
+TEST_F(ConsoleDoc, AFileThatDoesntOpenFromTheConsoleGivesTheLoadersReason)
+{
+	std::string gone = folder.path("gone.wav");
+	testing::internal::CaptureStderr();
+	console_run_line(&c, &d.s, NULL, &dirty, ("Open \"" + gone + "\"").c_str());
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(notice().rfind("File '" + gone + "' not found", 0), 0u) << notice();
+}
+
+//==== The frame loop ====
+
+namespace {
+
+// The panel built from the test pictures (without fonts) and frames run
+// through the frame loop's own work, without a display
+struct StatusFrames : ConsoleDoc {
+	headless_screen_t headless;
+	PanelFolder gfx;
+	bitmap_font_t no12{}, no24{};
+	panel_control_t *saved = ctrl;
+	text_slot_t *saved_text = text;
+	int saved_w = SCRN_W, saved_h = SCRN_H;
+	frame_state_t f{};
+	void SetUp() override
+	{
+		ConsoleDoc::SetUp();
+		reset_flags();
+		headless_screen_begin(&headless);
+		setenv("MIRAVOLANTEX_DIALOG_ANSWER", "no", 1);
+		SCRN_W = 1000, SCRN_H = 800;
+		ctrl = control_text_init(&text, &no12, &no24);
+		after_res_change(ctrl, text, NULL);
+		frame_state_init(&f, 1);
+		f.first_frame = 0;
+		sound_flags.live_on = 0;
+	}
+	void TearDown() override
+	{
+		end_sound_threads(&d.s);
+		control_text_free(ctrl, text);
+		ctrl = saved;
+		text = saved_text;
+		SCRN_W = saved_w, SCRN_H = saved_h;
+		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
+		headless_screen_end(&headless);
+		reset_flags();
+		mouse.lmb = -1;
+		ConsoleDoc::TearDown();
+	}
+	// one frame with the pointer away from the panel and the image; press puts
+	// the left button down in it
+	std::string frame(int press = 0)
+	{
+		mouse_ax = 990, mouse_ay = 790;
+		mouse.lmb = press ? 2 : -1;
+		f.mouse_b = 0;
+		frame_work(&f, &d.s);
+		if (d.s.img)
+			d.s.img->refresh = 0;
+		mouse.lmb = -1;
+		return text[TEXT_STATUS].text;
+	}
+};
+
+}	// namespace
+
+TEST_F(StatusFrames, TheNoticeIsOnTheStatusLineUntilALaterPress)
+{
+	std::string usual = frame();
+	EXPECT_EQ(usual, PANEL_TITLE);
+	testing::internal::CaptureStderr();
+	console_run_line(&c, &d.s, NULL, &dirty, "Frobnicate the image");
+	testing::internal::GetCapturedStderr();
+	const std::string said = "\"Frobnicate the image\" was not run: no command begins with \"Frobnicate\"";
+	EXPECT_EQ(frame(1), said) << "shown in the frame of the press that asked";
+	for (int i = 0; i < 5; i++)
+		EXPECT_EQ(frame(), said) << "frame " << i;
+	EXPECT_EQ(frame(1), usual) << "a later press puts it away";
+	EXPECT_EQ(frame(), usual);
+
+	// a notice of the loader's thread shows the same way
+	std::string bad = folder.path("bad.wav");
+	write_text_file(bad, "RIFF");
+	testing::internal::CaptureStderr();
+	ASSERT_EQ(load_file_start_thread(&d.s, bad.c_str(), 0, 0, 0, 1), 1);
+	for (int i = 0; i < 20000 && !d.s.load.done.load(); i++)
+		usleep(1000);
+	std::string shown = frame();
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(shown, "Nothing could be read from 'bad.wav' (the file is too short to be a WAV file); the document is unchanged");
+	EXPECT_EQ(d.img.w, 21);
+}
+
+// Copy's word and an opener that found nothing to open with take the status
+// line, in place of the help, so that no two texts lie over each other
+TEST_F(StatusFrames, CopyAndAFailedOpenerSpeakOnTheStatusLine)
+{
+	frame();
+	copy_image();
+	std::string shown = frame();
+	EXPECT_EQ(shown.rfind("Copy: ", 0), 0u) << shown;
+	EXPECT_STREQ(text[TEXT_STATUS2].text, "") << "the second line stays free";
+	frame(1);
+
+	char old[768];
+	opener_failure_take(old, sizeof old);
+	setenv("MIRAVOLANTEX_OPEN_COMMAND", "/bin/false", 1);
+	testing::internal::CaptureStderr();
+	ASSERT_EQ(system_open("/tmp/a page"), 1);
+	for (int i = 0; i < 300 && (shown = frame()).find("could not be opened") == std::string::npos; i++)
+		usleep(10000);
+	testing::internal::GetCapturedStderr();
+	unsetenv("MIRAVOLANTEX_OPEN_COMMAND");
+	EXPECT_EQ(shown, "/tmp/a page could not be opened: /bin/false ended with status 1");
+}
+
+// A sound opened through the loader's thread: its progress window goes in the
+// frame that takes the load in, whose redraw shows the new document, not one
+// frame later over it
+TEST_F(StatusFrames, TheProgressWindowGoesInTheFrameThatTakesTheLoadIn)
+{
+	dialogs_register();
+	std::string tone = folder.path("tone.wav");
+	write_tone_wav(tone, 0.25, 8000, {440.}, {0.5});
+	import_dialog.job = import_job_t{};
+	testing::internal::CaptureStdout();
+	ASSERT_EQ(import_load(&import_dialog.job, tone.c_str(), 0, xyi(2, 1), &d.s, ctrl, NULL, 0), 1);
+	testing::internal::GetCapturedStdout();
+	for (int i = 0; i < 20000 && !d.s.load.done.load(); i++)
+		usleep(1000);
+	ASSERT_EQ(d.s.load.done.load(), 1);
+	setenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY", "1", 1);
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	frame();
+	std::string said = testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
+	unsetenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY");
+	EXPECT_EQ(d.s.load.done.load(), 0) << "taken in by this frame";
+	EXPECT_NE(d.img.composite, nullptr);
+	EXPECT_NE(said.find("Dialog \"Sound Analysis Progress\" closed\n"), std::string::npos) << said;
+	EXPECT_EQ(said.find("Dialog \"Sound Analysis Progress\" element"), std::string::npos) << "not drawn again: " << said;
+	EXPECT_EQ(import_dialog.job.in_use, 0);
+	import_dialog.job = import_job_t{};
+}

@@ -1,0 +1,776 @@
+// panel_mouse_test.cpp: the mouse on the panel and the image without a
+// window: knob drags (ends, fine mode, linear control), the lossless lock,
+// the lines the tools record at the end of a stroke, each control's change
+// recorded once over whole frames, and the input bridge's decision whether
+// the pixel GUI has the mouse.
+#include "../../app_fixture.h"
+#include "../menu_fixture.h"
+#include "../headless_screen.h"
+#include "app/sound/sound_flags.h"
+#include "app/graphics/image_flags.h"
+#include "app/gui/frame/action_handlers.h"
+#include "app/gui/control_panel.h"
+#include "app/gui/panel/panel_layout.h"
+#include "app/gui/frame/frame_loop.h"
+#include "app/gui/view/image_display.h"
+#include "app/gui/frame/input_bridge.h"
+#include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
+#include "app/io/file_loading.h"
+#include "app/gui/panel/knob_mappings.h"
+#include "app/gui/menus/menu_drawing.h"
+#include "app/gui/menus/menu_table.h"
+#include "app/graphics/gamma_jobs.h"
+#include "app/graphics/painting.h"
+#include "app/sound/playback.h"
+#include "app/gui/panel/panel_mouse.h"
+#include "app/gui/frame/synthesis_restart.h"
+#include "app/sound/noise_bank.h"
+#include "app/sound/synth_threads.h"
+#include "app/graphics/tools.h"
+#include "app/io/units.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
+#include "support/graphics/framebuffer.h"
+#include "support/gui/input_seam.h"
+#include "support/gui/invisible_button.h"
+#include "support/gui/mouse.h"
+#include "support/gui/zoom.h"
+#include <algorithm>
+#include <new>
+
+namespace {
+
+void reset_key() { new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
+
+// Controls of their own: a knob (8, Spray width) centred at (500, 500) and a
+// locked toggle button (32) at (300, 500), the rest hidden
+struct Panel {
+	panel_control_t controls[PANEL_CONTROL_COUNT]{};
+	text_slot_t slots[PANEL_FREE_TEXT_COUNT]{};
+	char texts[PANEL_FREE_TEXT_COUNT][TEXT_SLOT_BYTES]{};
+	panel_control_t *saved = ctrl;
+	text_slot_t *saved_text = text;
+	frame_state_t f{};
+
+	Panel()
+	{
+		reset_key();
+		for (auto &c : controls)
+			c.type = PANEL_PICTURE, c.x = c.y = -1000;
+		panel_control_t &k = controls[CTRL_SPRAY_WIDTH];
+		k = panel_control_t{};
+		k.type = PANEL_KNOB;
+		k.x = 480, k.y = 480, k.centre_x = k.centre_y = 20;
+		k.hit_radius = 30, k.dead_radius = 4, k.frame_count = 100;
+		panel_control_t &b = controls[CTRL_HARMONICS];
+		b = panel_control_t{};
+		b.type = PANEL_TOGGLE_BUTTON;
+		b.x = 290, b.y = 490, b.centre_x = b.centre_y = 10, b.hit_radius = 12;
+		b.lossless_locked = 1;
+		for (int i = 0; i < PANEL_FREE_TEXT_COUNT; i++)
+			slots[i].text = texts[i];
+		ctrl = controls;
+		text = slots;
+		frame_state_init(&f, 1);
+		SCRN_W = 1000, SCRN_H = 800;
+	}
+	~Panel()
+	{
+		ctrl = saved;
+		text = saved_text;
+		lossless_mode = 0;
+		reset_key();
+	}
+	panel_control_t &knob() { return controls[CTRL_SPRAY_WIDTH]; }
+	// one frame of the mouse work with the pointer at (x, y) and these buttons
+	void frame(sound_state_t *s, int x, int y, int buttons)
+	{
+		mouse_ax = x, mouse_ay = y;
+		f.mouse_b = buttons;
+		f.prev_fine_mode = f.fine_mode;
+		panel_interaction_mode(&f);
+		panel_mouse_work(&f, s);
+		panel_release_work(&f, s);
+		f.prev_interaction_mode = f.interaction_mode;
+		f.buttons_were_down = buttons != 0;
+	}
+	// the pointer at angle a of the knob's turning (0 straight down, pi/2 left ...), r pixels out
+	// Returns the angle of the pixel the pointer went to.
+	float knob_frame_at(float a, int buttons, float r = 25.f)
+	{
+		float phi = a - (float) M_PI_2;	// the knob's angle is pi/2 + atan2
+		int x = (int) lrintf(500 + r * cosf(phi)), y = (int) lrintf(500 + r * sinf(phi));
+		frame(NULL, x, y, buttons);
+		return (float) M_PI_2 + atan2f((float) (y - 500), (float) (x - 500));
+	}
+};
+
+} // namespace
+
+TEST(PanelMouse, KnobAtAnEndIgnoresFurtherTurningAndTurnsBackAtOnce)
+{
+	Panel p;
+	const float max = 1.5f * (float) M_PI;
+	p.knob().angle = max - 0.1f;
+	float a = 1.f;
+	p.knob_frame_at(a, 1);	// the press takes the reference
+	ASSERT_EQ(p.f.interaction_mode, MOUSE_CONTROL);
+	ASSERT_EQ(p.f.active_control, CTRL_SPRAY_WIDTH);
+	// turning on by 0.3 rad a frame, three times: the knob stops at its end
+	for (int i = 0; i < 3; i++)
+	{
+		a += 0.3f;
+		p.knob_frame_at(a, 1);
+		EXPECT_FLOAT_EQ(p.knob().angle, max) << "step " << i;
+	}
+	// turning back by 0.2 acts at once: nothing of the 0.8 past the end was kept
+	float from = p.knob_frame_at(a, 1);
+	a -= 0.2f;
+	float to = p.knob_frame_at(a, 1);
+	EXPECT_NEAR(p.knob().angle, max + (to - from), 1e-4);
+	EXPECT_NEAR(to - from, -0.2f, 0.01f);
+	EXPECT_EQ(p.knob().turned, 1);
+	EXPECT_EQ(p.knob().frame, knob_frame(p.knob().angle, 100));
+	p.knob_frame_at(a, 0);
+	EXPECT_EQ(p.knob().turned, 0) << "released";
+}
+
+TEST(PanelMouse, FineModeTurnsAHundredTimesLess)
+{
+	struct { const char *name; int buttons, ctrl_held; float factor; } cases[] = {
+		{"left", 1, 0, 1.f}, {"right", 2, 0, 0.01f}, {"left with Ctrl", 1, 1, 0.01f},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		key.ctrl_held = c.ctrl_held;
+		p.knob().angle = 2.f;
+		float from = p.knob_frame_at(1.f, c.buttons);
+		float to = p.knob_frame_at(1.5f, c.buttons);
+		EXPECT_NEAR(p.knob().angle - 2.f, (to - from) * c.factor, 1e-5f) << c.name;
+	}
+}
+
+TEST(PanelMouse, InsideTheDeadRadiusTheKnobStays)
+{
+	Panel p;
+	p.knob().angle = 2.f;
+	p.knob_frame_at(1.f, 1);
+	p.knob_frame_at(2.5f, 1, 3.f);
+	EXPECT_FLOAT_EQ(p.knob().angle, 2.f);
+}
+
+TEST(PanelMouse, LinearKnobFollowsVerticalMotionAndWarpsAtTheEdge)
+{
+	Panel p;
+	cmd_flags.linear_knob_on = 1;
+	p.knob().angle = 2.f;
+	p.frame(NULL, 510, 510, 1);
+	ASSERT_EQ(p.f.interaction_mode, MOUSE_CONTROL);
+	p.frame(NULL, 560, 500, 1);	// 10 pixels up, wherever sideways
+	EXPECT_NEAR(p.knob().angle, 2.16f, 1e-4);
+	// at the top edge the reference goes to mid-height, so moving on from there keeps turning
+	p.frame(NULL, 560, 0, 1);
+	EXPECT_FLOAT_EQ(p.f.knob_reference, -(SCRN_H / 2) * 0.016f);
+	float before = p.knob().angle;
+	p.frame(NULL, 560, SCRN_H / 2 - 10, 1);
+	EXPECT_NEAR(p.knob().angle, before + 0.16f, 1e-4);
+}
+
+TEST(PanelMouse, LosslessLockedControlsNeedF)
+{
+	struct { const char *name; int lossless, force; int mode; } cases[] = {
+		{"not lossless", 0, 0, MOUSE_CONTROL},
+		{"lossless", 1, 0, MOUSE_IDLE},
+		{"lossless with f", 1, 1, MOUSE_CONTROL},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		lossless_mode = c.lossless;
+		key.force_held = c.force;
+		p.frame(NULL, 300, 500, 1);
+		EXPECT_EQ(p.f.interaction_mode, c.mode) << c.name;
+		p.frame(NULL, 300, 500, 0);
+		EXPECT_EQ(key.harmonics_toggle_req, c.mode == MOUSE_CONTROL) << c.name << ": the click toggles";
+	}
+}
+
+namespace {
+
+// A document of 100 x 50 pixels filling a 200 x 100 view at (120, 60), and
+// the history in a folder of its own
+struct ImageDoc : AppDoc {
+	TempFolder folder{"panel_mouse_test"};
+	HistoryIn history{folder};
+	std::vector<uint8> screen = std::vector<uint8>((size_t) 1000 * 800 * 4);
+	uint8 *saved_sfb0 = sfb0;
+	int saved_wave = WAVEFORM_H;
+
+	ImageDoc()
+	{
+		run("Dimensions 100 px x 50 px");
+		run("New layer \"A\"");
+		for (int i = 0; i < img.w * img.h; i++)
+			img.layers[0].data[0][i] = 0.5f;
+		WAVEFORM_H = 13;
+		img.screen_x = 120, img.screen_y = WAVEFORM_H + 47;
+		img.display_w = 200, img.display_h = 100;
+		sfb0 = screen.data();
+		img.screen = sfb0;
+		change_zoom_mv(&img, 1, 1, 50, 25);
+		image_redraw(&s, 0);
+	}
+	~ImageDoc()
+	{
+		sfb0 = saved_sfb0;
+		WAVEFORM_H = saved_wave;
+		mouse_function = 0;
+	}
+	// window pixel of image column x, row y
+	int wx(float x) { return img.screen_x + (int) lrintf(x * img.display_w / (crop_w - 1)); }
+	int wy(float y) { return img.screen_y + (int) lrintf(y * img.display_h / (crop_h - 1)); }
+	std::vector<std::string> commands()
+	{
+		std::vector<std::string> out;
+		for (auto &l : history.lines())
+			if (!l.empty() && l[0] != '#' && l.rfind("T+", 0) != 0 && l.rfind("Time", 0) != 0 && l.rfind("Miravolantex", 0) != 0)
+				out.push_back(l);
+		return out;
+	}
+};
+
+std::string joined(const std::vector<std::string> &v)
+{
+	std::string s;
+	for (auto &l : v)
+		s += l + "|";
+	return s;
+}
+
+} // namespace
+
+TEST(PanelMouse, RectangleStrokeRecordsItsCornersInTheHistoryUnits)
+{
+	struct { const char *name; int time_unit, freq_unit; int buttons; const char *lines; } cases[] = {
+		{"pixels", UNIT_PX, UNIT_PX, 1,
+			"Draw rectangle|Intensity 0.5|Rectangle start 10 px x 5 px|Rectangle end 40 px x 20 px|"},
+		{"seconds and percent, lightening", UNIT_SEC, UNIT_PERCENT, 2,
+			"Draw rectangle|Intensity 2|Rectangle start 0.1 sec x 10 % x|Rectangle end 0.4 sec x 40 %|"},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		ImageDoc d;
+		cmd_flags.time_unit = c.time_unit;
+		cmd_flags.freq_pos_unit = c.freq_unit;
+		p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
+		mouse_function = 5;
+		p.frame(&d.s, d.wx(10), d.wy(5), c.buttons);
+		ASSERT_EQ(p.f.interaction_mode, MOUSE_TOOL) << c.name;
+		p.frame(&d.s, d.wx(30), d.wy(15), c.buttons);
+		p.frame(&d.s, d.wx(40), d.wy(20), c.buttons);
+		p.frame(&d.s, d.wx(40), d.wy(20), 0);
+		EXPECT_FALSE(stroke_end_pending()) << c.name;
+		std::string got = joined(d.commands());
+		std::string want = c.lines;
+		// percent of the height is written with a one-row step: check the numbers the reader reads back
+		if (c.freq_unit == UNIT_PX)
+		{
+			EXPECT_EQ(got, want) << c.name;
+		}
+		EXPECT_NE(got.find("Draw rectangle|Intensity " + std::string(c.buttons == 2 ? "2" : "0.5")), std::string::npos) << c.name << ": " << got;
+		EXPECT_NE(got.find(c.time_unit == UNIT_SEC ? "Rectangle start 0.1 sec x " : "Rectangle start 10 px x "), std::string::npos) << c.name << ": " << got;
+		EXPECT_NE(got.find(c.time_unit == UNIT_SEC ? "Rectangle end 0.4 sec x " : "Rectangle end 40 px x "), std::string::npos) << c.name << ": " << got;
+		EXPECT_EQ(d.img.refresh, 2) << c.name;
+	}
+}
+
+TEST(PanelMouse, ReplayedRectangleStrokeMatchesTheSession)
+{
+	struct { const char *name; int freq_unit; } cases[] = {{"px", UNIT_PX}, {"Hz", UNIT_HZ}, {"note", UNIT_NOTE}};
+	for (auto &c : cases)
+	{
+		std::vector<std::string> lines;
+		uint64 live;
+		{
+			Panel p;
+			ImageDoc d;
+			cmd_flags.freq_pos_unit = c.freq_unit;
+			p.controls[CTRL_TOOL_INTENSITY].value = 0.75f;
+			mouse_function = 5;
+			p.frame(&d.s, d.wx(10), d.wy(5), 1);
+			p.frame(&d.s, d.wx(40), d.wy(20), 1);
+			p.frame(&d.s, d.wx(40), d.wy(20), 0);
+			lines = d.history.lines();
+			live = d.layer_hash(0);
+		}
+		ImageDoc r;
+		replay_lines(lines, &r.s);
+		EXPECT_EQ(r.layer_hash(0), live) << c.name << ": " << joined(lines);
+	}
+}
+
+TEST(PanelMouse, FirstSprayStrokeSetsTheConvolutionCentre)
+{
+	Panel p;
+	ImageDoc d;
+	cmd_flags.time_unit = UNIT_PX;
+	cmd_flags.freq_pos_unit = UNIT_PX;
+	p.controls[CTRL_SPRAY_WIDTH].value = 10.f;
+	p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
+	mouse_function = 1;
+	p.frame(&d.s, d.wx(20), d.wy(10), 1);
+	p.frame(&d.s, d.wx(22), d.wy(10), 1);
+	p.frame(&d.s, d.wx(22), d.wy(10), 0);
+	paint_queue_wait_idle();
+	p.frame(&d.s, d.wx(22), d.wy(10), 0);
+	EXPECT_FALSE(stroke_end_pending()) << "the idle queue lets the end work run";
+	EXPECT_EQ(d.img.layers[0].centre_set, 1);
+	EXPECT_EQ(d.img.layers[0].centre_x, 20);
+	EXPECT_EQ(d.img.layers[0].centre_y, 10);
+	auto c = d.commands();
+	EXPECT_NE(std::find(c.begin(), c.end(), "Central convolution point 20 px , 10 px"), c.end()) << joined(c);
+	// a second stroke elsewhere leaves it
+	p.frame(&d.s, d.wx(60), d.wy(30), 1);
+	p.frame(&d.s, d.wx(60), d.wy(30), 0);
+	paint_queue_wait_idle();
+	p.frame(&d.s, d.wx(60), d.wy(30), 0);
+	EXPECT_FALSE(stroke_end_pending());
+	c = d.commands();
+	EXPECT_EQ(d.img.layers[0].centre_x, 20);
+	EXPECT_EQ(std::count(c.begin(), c.end(), "Central convolution point 20 px , 10 px"), 1);
+}
+
+TEST(PanelMouse, CursorToolMovesThePlayPosition)
+{
+	Panel p;
+	ImageDoc d;
+	d.s.length = 44100;
+	mouse_function = 0;
+	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 1);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_SEEK);
+	EXPECT_NEAR(d.s.play_pos, 44100 * 49.5 / 100, 2.);
+	EXPECT_EQ(play_keys.cursor_seek_held, 1);
+	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 0);
+	EXPECT_EQ(play_keys.cursor_seek_held, 0);
+}
+
+TEST(PanelMouse, ViewDragNeedsADocument)
+{
+	Panel p;
+	AppDoc none;
+	key.pan_held = 1;
+	p.frame(&none.s, 300, 300, 0);
+	p.frame(&none.s, 200, 300, 0);
+	key.pan_held = 0;
+	p.frame(&none.s, 200, 300, 0);
+	EXPECT_EQ(none.img.composite, nullptr);
+
+	ImageDoc d;
+	change_zoom_mv(&d.img, 4, 1, 50, 25);
+	ASSERT_EQ(crop_x, 38);
+	key.pan_held = 1;
+	p.frame(&d.s, 300, 100, 0);
+	p.frame(&d.s, 250, 100, 0);	// 50 pixels left: the view moves right by 24 x 50 / 200 = 6 columns
+	EXPECT_EQ(crop_x, 44);
+	key.pan_held = 0;
+	p.frame(&d.s, 250, 100, 0);
+	EXPECT_EQ(p.f.progress_crop_x, 44);
+}
+
+namespace {
+
+uint32 fake_mouse_state(int *x, int *y) { *x = 400; *y = 300; return 0; }
+recti_t fake_window_rect() { return {xyi(0, 0), xyi(999, 599)}; }
+void fake_none(int, int) {}
+void fake_flag(int) {}
+uint32 fake_now() { return 100000; }
+
+// The toolkit's mouse and view of a 1000 x 600 frame buffer, headless
+struct Toolkit {
+	framebuffer_t *mine, *saved_fb = fb;
+	Toolkit()
+	{
+		gui_input_seam = gui_input_seam_t{fake_mouse_state, fake_window_rect, fake_none, fake_flag, fake_flag, fake_now};
+		mine = fb = init_framebuffer(xyi(1000, 600), xyi(0, 0), IMAGE_USE_LRGB);
+		mouse = init_mouse();
+		mouse.window_focus = 1;
+		mouse.in_window = 1;
+		zc = init_zoom(&mouse, 0.8);
+		calc_screen_limits(&zc);
+		reset_key();
+	}
+	~Toolkit()
+	{
+		gui_input_seam = default_input_seam();
+		free(mouse.ctrl_id);
+		mouse.ctrl_id = NULL;
+		free_raster(&mine->r);
+		free(mine);
+		fb = saved_fb;
+		reset_key();
+	}
+	// a frame with the pointer at window pixel (400, 300); lmb, mmb: press 1, release -1
+	void frame(int lmb = 0, int mmb = 0, int wheel = 0)
+	{
+		mouse_pre_event_proc(&mouse);
+		if (lmb)
+			mouse_button_event(&mouse.lmb, &mouse.lmb_queue, lmb);
+		if (mmb)
+			mouse_button_event(&mouse.mmb, &mouse.mmb_queue, mmb);
+		mouse_post_event_proc(&mouse, &zc);
+		mouse.wheel = wheel;
+	}
+};
+
+} // namespace
+
+TEST(InputBridge, ADialogUnderThePointerKeepsTheMouse)
+{
+	Toolkit t;
+	int buttons = 0;
+	// the surface becomes the mouse's choice on the frame after it is first under the pointer
+	t.frame();
+	input_bridge_frame(&buttons, -1);
+	t.frame();
+	input_bridge_frame(&buttons, -1);
+	EXPECT_EQ(mouse_ax, 400);
+	EXPECT_EQ(mouse_ay, 300 - MENU_BAR_H);
+
+	// a window drawn after the pixel GUI, under the pointer, takes the mouse from the next frame
+	rect_t dialog = make_rect_centred(to_world_coord_xy(xy(400, 300), zc), xy(2., 2.));
+	ctrl_button_invis(NULL, dialog);
+	t.frame(1);
+	input_bridge_frame(&buttons, -1);
+	ctrl_button_invis(NULL, dialog);
+	EXPECT_EQ(mouse_ax, POINTER_ELSEWHERE);
+	EXPECT_EQ(mouse_ay, POINTER_ELSEWHERE);
+	EXPECT_EQ(buttons, 0) << "the click does not reach the panel";
+
+	// with the in-window menu open the pixel GUI keeps the mouse everywhere
+	t.frame(-1);
+	input_bridge_frame(&buttons, 2);
+	ctrl_button_invis(NULL, dialog);
+	EXPECT_EQ(mouse_ax, 400);
+}
+
+TEST(InputBridge, ButtonsWheelAndMiddleButton)
+{
+	Toolkit t;
+	int buttons = 0;
+	t.frame();
+	input_bridge_frame(&buttons, -1);
+	t.frame();
+	input_bridge_frame(&buttons, -1);
+	t.frame(1, 0, 2);
+	input_bridge_frame(&buttons, -1);
+	EXPECT_EQ(buttons, 1);
+	EXPECT_EQ(key.zoom_steps, 2);
+	t.frame(-1, 1);
+	input_bridge_frame(&buttons, -1);
+	EXPECT_EQ(buttons, 0);
+	EXPECT_EQ(key.pan_held, 1) << "the middle button drags the view";
+	t.frame(0, -1);
+	input_bridge_frame(&buttons, -1);
+	EXPECT_EQ(key.pan_held, 0);
+}
+
+namespace {
+
+// The menu table on a font whose glyphs are 6 x 8 cells, with boxes set as
+// drawing the open menu sets them
+struct MenuBar {
+	std::vector<uint8> sheet = std::vector<uint8>((size_t) 6 * 8 * FONT_GLYPH_COUNT, 0);
+	std::vector<int16> bearing = std::vector<int16>(FONT_GLYPH_COUNT, 0), width = std::vector<int16>(FONT_GLYPH_COUNT, 6);
+	bitmap_font_t font{6, 8, FONT_GLYPH_COUNT, 0, sheet.data(), sheet.data(), bearing.data(), width.data()};
+	bitmap_font_t saved16 = futura16;
+	MenuBar()
+	{
+		futura16 = font;
+		menu = menu_init(&menu_count, font);
+		menu_opened = menu_hover = -1;
+	}
+	~MenuBar()
+	{
+		free_menu_table(menu);
+		menu = NULL;
+		menu_opened = menu_hover = -1;
+		futura16 = saved16;
+		MENU_BAR_H = 0;
+	}
+	int title_x(int k) { return menu[k].x + 10; }
+	int entry(int k, const char *label)
+	{
+		for (int j = 0; j < menu[k].entry_count; j++)
+			if (strcmp(menu[k].entries[j].label, label) == 0)
+				return j;
+		return -1;
+	}
+	// the entries' boxes of menu k, one 20-pixel row each under the bar
+	void lay_out(int k)
+	{
+		for (int j = 0; j < menu[k].entry_count; j++)
+		{
+			menu_entry_t &e = menu[k].entries[j];
+			e.box_x = menu[k].x, e.box_y = 20 * j, e.box_w = 150, e.box_h = 20;
+		}
+	}
+};
+
+} // namespace
+
+TEST(PanelMouse, InWindowMenuOpensChoosesAndCloses)
+{
+	Panel p;
+	MenuBar bar;
+	const int ops = 6;	// Operations
+	int flip = bar.entry(ops, "Horizontal Flip");
+	ASSERT_GE(flip, 0);
+	bar.lay_out(ops);
+
+	// a click on the title opens the menu, which stays open after the release
+	p.frame(NULL, bar.title_x(ops), -3, 1);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_MENU_BAR);
+	EXPECT_EQ(menu_opened, ops);
+	p.frame(NULL, bar.title_x(ops), -3, 0);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_MENU_OPEN);
+	EXPECT_EQ(menu_opened, ops);
+
+	// hovering an entry, then a click on it acts and closes the menu
+	p.frame(NULL, bar.title_x(ops), 20 * flip + 5, 0);
+	EXPECT_EQ(menu_hover, flip);
+	p.frame(NULL, bar.title_x(ops), 20 * flip + 5, 1);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_MENU_OPEN) << "a press with the menu open stays in the menu";
+	EXPECT_EQ(key.hflip_req, 0);
+	p.frame(NULL, bar.title_x(ops), 20 * flip + 5, 0);
+	EXPECT_EQ(key.hflip_req, 1);
+	EXPECT_EQ(menu_opened, -1);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_IDLE);
+
+	// a second press on the open menu's title closes it without acting
+	key.hflip_req = 0;
+	p.frame(NULL, bar.title_x(ops), -3, 1);
+	p.frame(NULL, bar.title_x(ops), -3, 0);
+	ASSERT_EQ(menu_opened, ops);
+	p.frame(NULL, bar.title_x(ops), -3, 1);
+	p.frame(NULL, bar.title_x(ops), -3, 0);
+	EXPECT_EQ(menu_opened, -1);
+	EXPECT_EQ(p.f.interaction_mode, MOUSE_IDLE);
+
+	// a press outside the open menu closes it too
+	p.frame(NULL, bar.title_x(ops), -3, 1);
+	p.frame(NULL, bar.title_x(ops), -3, 0);
+	p.frame(NULL, 900, 700, 1);
+	p.frame(NULL, 900, 700, 0);
+	EXPECT_EQ(menu_opened, -1);
+	EXPECT_EQ(key.hflip_req, 0);
+}
+
+TEST(PanelMouse, GammaDragChangesTheLayerAndRecordsItsValue)
+{
+	Panel p;
+	ImageDoc d;
+	panel_control_t &g = p.controls[CTRL_GAMMA];
+	g = p.knob();
+	g.x = 680, g.y = 480;	// centred at (700, 500)
+	g.angle = value_to_angle(CTRL_GAMMA, 1.f);
+	g.value = 1.f;
+	p.frame(&d.s, 700, 525, 1);	// straight below: the press
+	ASSERT_EQ(p.f.active_control, CTRL_GAMMA);
+	p.frame(&d.s, 675, 500, 1);	// a quarter turn on
+	p.frame(&d.s, 675, 500, 1);
+	float gamma = g.value;
+	EXPECT_NE(gamma, 1.f);
+	p.frame(&d.s, 675, 500, 0);
+	// the value kept is the one the recorded line reads back
+	char line[64];
+	snprintf(line, sizeof line, "Gamma %g", gamma);
+	EXPECT_EQ(d.img.layers[0].gamma, strtof(line + 6, NULL));
+	EXPECT_NEAR(d.img.layers[0].data[3][7], powf(0.5f, gamma), 1e-5f);
+	auto c = d.commands();
+	EXPECT_NE(std::find(c.begin(), c.end(), line), c.end()) << joined(c);
+}
+
+// A Gamma drag held on while a load starts (a key pressed mid-drag) would go
+// on with its copy of a layer the load replaces, reading past it once the new
+// document is larger, and be recorded after the load's line. It is given up:
+// the layer is put back, nothing is recorded, and the held knob does nothing
+// more, before or after the new document comes in.
+TEST(PanelMouse, AGammaDragHeldAcrossALoadIsGivenUp)
+{
+	Panel p;
+	ImageDoc d;
+	std::string tone = d.folder.path("tone.wav");
+	write_tone_wav(tone, 1., 8000, {440.}, {0.5});	// an image larger than the 100 x 50 document
+	panel_control_t &g = p.controls[CTRL_GAMMA];
+	g = p.knob();
+	g.x = 680, g.y = 480;	// centred at (700, 500)
+	g.angle = value_to_angle(CTRL_GAMMA, 1.f);
+	g.value = 1.f;
+	p.frame(&d.s, 700, 525, 1);
+	p.frame(&d.s, 675, 500, 1);
+	p.frame(&d.s, 675, 500, 1);
+	join_layer_job();
+	EXPECT_NE(d.img.layers[0].data[3][7], 0.5f) << "the drag changes the layer live";
+	const size_t lines = d.commands().size();
+
+	ASSERT_EQ(load_file_start_thread(&d.s, tone.c_str(), 0, 2, 1, 0), 1);
+	p.frame(&d.s, 680, 490, 1);
+	EXPECT_EQ(d.img.layers[0].data[3][7], 0.5f) << "the layer is back as it was";
+	for (int i = 0; i < 2000 && !d.s.load.done.load(); i++)
+		usleep(1000);
+	loaded_file_reception(&d.s);
+	ASSERT_GT(d.img.w * d.img.h, 100 * 50);
+	std::vector<float> loaded(d.img.layers[0].data[0], d.img.layers[0].data[0] + d.img.w * d.img.h);
+	p.frame(&d.s, 700, 480, 1);	// still held, and turned on
+	p.frame(&d.s, 720, 500, 1);
+	p.frame(&d.s, 720, 500, 0);
+	EXPECT_EQ(d.img.layers[0].gamma, 1.f);
+	EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), d.img.layers[0].data[0])) << "the new layer is untouched";
+	EXPECT_EQ(g.value, 1.f) << "the knob let go shows the layer's gamma";
+	auto c = d.commands();
+	for (size_t i = lines; i < c.size(); i++)
+		EXPECT_EQ(c[i].rfind("Gamma", 0), std::string::npos) << c[i];
+}
+
+//==== Every control records its change once ====
+
+namespace {
+
+// The panel as the program builds it from its own pictures (with no fonts),
+// laid out with several layers, over a document whose knobs show its values;
+// frames run through the frame loop's own work, without a display
+struct FramedPanel {
+	headless_screen_t headless;
+	bitmap_font_t no12{}, no24{};
+	panel_control_t *saved = ctrl;
+	text_slot_t *saved_text = text;
+	int saved_w = SCRN_W, saved_h = SCRN_H;
+	frame_state_t f{};
+
+	explicit FramedPanel(sound_state_t *s)
+	{
+		reset_key();
+		headless_screen_begin(&headless);
+		setenv("MIRAVOLANTEX_DIALOG_ANSWER", "no", 1);
+		SCRN_W = 1000, SCRN_H = 800;
+		EXPECT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
+		ctrl = control_text_init(&text, &no12, &no24);
+		EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
+		key.several_layers = 1;
+		after_res_change(ctrl, text, NULL);
+		knobs_from_document(s, NULL);
+		frame_state_init(&f, 1);
+		f.first_frame = 0;
+	}
+	~FramedPanel()
+	{
+		control_text_free(ctrl, text);
+		ctrl = saved;
+		text = saved_text;
+		SCRN_W = saved_w, SCRN_H = saved_h;
+		lossless_mode = 0;
+		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
+		headless_screen_end(&headless);
+		reset_key();
+	}
+	// one frame with the pointer at (x, y) and these buttons held, ended as
+	// the loop ends it once drawn
+	void frame(sound_state_t *s, int x, int y, int buttons)
+	{
+		mouse_ax = x, mouse_ay = y;
+		f.mouse_b = buttons;
+		f.prev_fine_mode = f.fine_mode;
+		frame_work(&f, s);
+		f.buttons_were_down = buttons != 0;
+		if (s->img)
+			s->img->refresh = 0;
+	}
+	int cx(int i) { return ctrl[i].x + ctrl[i].centre_x; }
+	int cy(int i) { return ctrl[i].y + ctrl[i].centre_y; }
+	// a press on control i, frames held and the release; a knob is turned a
+	// little less than a quarter (up, or down from past its middle) to a
+	// value of many digits
+	void click(sound_state_t *s, int i)
+	{
+		if (ctrl[i].type != PANEL_KNOB)
+		{
+			for (int buttons : {1, 1, 1, 0})
+				frame(s, cx(i), cy(i), buttons);
+			return;
+		}
+		frame(s, cx(i), cy(i) + 25, 1);
+		int dx = ctrl[i].angle > 0.75f * (float) M_PI ? 25 : -25;
+		for (int k = 0; k < 4; k++)
+			frame(s, cx(i) + dx, cy(i) + 7, 1);
+		frame(s, cx(i) + dx, cy(i) + 7, 0);
+	}
+};
+
+}	// namespace
+
+TEST(PanelMouse, EveryControlRecordsItsChangeOnce)
+{
+	struct Case {
+		const char *name;
+		int control;
+		int on_separator;	// the current layer is a separator
+		const char *records;	// the start of the line the change records, NULL for none
+	} cases[] = {
+		{"Volume", CTRL_VOLUME, 0, NULL},
+		{"Min. frequency", CTRL_MIN_FREQ, 0, "Frequency range "},
+		{"Max. frequency", CTRL_MAX_FREQ, 0, "Frequency range "},
+		{"Time resolution", CTRL_TIME_RES, 0, "Time resolution "},
+		{"Gamma", CTRL_GAMMA, 0, "Gamma "},
+		{"Layer intensity", CTRL_LAYER_INTENSITY, 0, "Multiply layer by "},
+		{"Frequency scale", CTRL_FREQ_SCALE, 0, "Frequency scale "},
+		{"Spray width", CTRL_SPRAY_WIDTH, 0, NULL},
+		{"Tool intensity", CTRL_TOOL_INTENSITY, 0, NULL},
+		{"Gamma on a separator", CTRL_GAMMA, 1, NULL},
+		{"Layer intensity on a separator", CTRL_LAYER_INTENSITY, 1, NULL},
+		{"Play", CTRL_PLAY, 0, NULL},
+		{"Move tool", CTRL_MOVE, 0, NULL},
+		{"Rectangle tool", CTRL_RECTANGLE, 0, NULL},
+		{"FLIP", CTRL_FLIP, 0, "Operation "},
+		{"INV.", CTRL_INVERT, 0, "Operation "},
+		{"M.I.", CTRL_MASK_INVERT, 0, "Operation "},
+		{"V.M.", CTRL_VISION_MODE, 0, NULL},
+		{"Lossless without a sound", CTRL_LOSSLESS, 0, NULL},
+		{"Harmonics", CTRL_HARMONICS, 0, NULL},
+		{"Magnet", CTRL_MAGNET, 0, NULL},
+	};
+	for (const Case &c : cases)
+	{
+		ImageDoc d;
+		if (c.on_separator)
+			d.run("New separator \"S\"");
+		FramedPanel p(&d.s);
+		sound_flags.live_on = 0;
+		for (int k = 0; k < 20; k++)
+			p.frame(&d.s, 900, 700, 0);
+		std::vector<std::string> before = d.history.lines();
+		EXPECT_TRUE(before.empty()) << c.name << ", with the knobs at the document's values: " << joined(before);
+
+		p.click(&d.s, c.control);
+		std::vector<std::string> lines = d.history.lines();
+		std::vector<std::string> added(lines.begin() + (long) before.size(), lines.end());
+		// a time line, the line, a blank line
+		EXPECT_LE(added.size(), 6u) << c.name << ": " << joined(added);
+		bool recorded = false;
+		for (auto &l : added)
+			recorded |= c.records && l.rfind(c.records, 0) == 0;
+		if (c.records)
+			EXPECT_TRUE(recorded) << c.name << ": " << joined(added);
+		else
+			EXPECT_TRUE(added.empty()) << c.name << ": " << joined(added);
+
+		// nothing more happens: nothing more is recorded
+		for (int k = 0; k < 300; k++)
+			p.frame(&d.s, 900, 700, 0);
+		EXPECT_EQ(d.history.lines(), lines) << c.name;
+		end_sound_threads(&d.s);
+		noise_bank_discard(&d.s);
+	}
+}
