@@ -95,7 +95,7 @@ BENCHMARK(BM_noise_block)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 void BM_lossless_block(benchmark::State &state)
 {
 	int bl;
-	init_block_len(BLOCK_W, &bl, PPS);
+	init_block_len(BLOCK_W, &bl, SR, PPS);
 	std::vector<float> src = noise(bl);
 	std::vector<float> mask((size_t) H * BLOCK_W, 1.f);
 	float r = lossless_row_density(H, FMIN, FMAX, 2.f, SR);

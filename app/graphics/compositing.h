@@ -62,11 +62,8 @@ void process_layers(sound_state_t *s);	// composites the image of s (see above);
 // the current layer afterwards is the caller's, who holds image_mutex.
 void merge_two_layers(image_state_t *img);
 
-// The live-volume estimate: from the loudest column of transposed and the RMS of
-// the live noise rows, sets s->norm. Runs one at a time; returns 0.
-int calc_max_vol_live(sound_state_t *s);
-
-// Starts the live-volume thread unless one is running, in which case that one runs
+// Starts the live-volume thread, which runs calc_max_vol_live (the live level,
+// app/sound/live_synthesis.h), unless one is running, in which case that one runs
 // once more when it ends. At most one such thread exists; the previous handle is
 // joined before a new one starts.
 void start_live_volume_thread(sound_state_t *s);

@@ -11,15 +11,10 @@
 // Layers are added with layer_insert(), which refuses the entry past the table.
 #pragma once
 #include <atomic>
+#include "app/spectral/image_limits.h"	// IMAGE_MAX_SIDE, IMAGE_MAX_PIXELS: the largest image accepted
 #include "support/general/threading.h"
 
 enum { LAYER_MAX = 8192 };	// entries of the layer table
-
-// Largest image the document accepts: each axis from 1 to IMAGE_MAX_SIDE and
-// at most IMAGE_MAX_PIXELS pixels, so that one full-size buffer stays at 2 GiB
-// and the few the document holds at once fit in a desktop's memory.
-#define IMAGE_MAX_SIDE 16777216LL
-#define IMAGE_MAX_PIXELS 536870912LL
 
 struct layer_t {
 	float **data;		// h rows of w floats; NULL marks a separator

@@ -101,7 +101,7 @@ static int size_orig_sound(sound_state_t *s, long long n, int keep)
 		wrfprintf(stderr, "An original sound of %lld samples is outside the sizes allowed (1 to %lld)\n", n, ORIG_SOUND_MAX_SAMPLES);
 		return 0;
 	}
-	int block_len = init_block_len(s->block_w, NULL, s->pps);
+	int block_len = init_block_len(s->block_w, NULL, SOUND_SAMPLERATE, s->pps);
 	if (block_len < 2)
 	{
 		wrfprintf(stderr, "No block length for the original sound (block width %d, %g px/s); set the time resolution first\n", s->block_w, s->pps);

@@ -1,11 +1,15 @@
-// live_synthesis.cpp: live synthesis on the audio thread.
+// live_synthesis.cpp: live synthesis on the audio thread, and the live level it divides by.
 #include "app/sound/live_synthesis.h"
 #include "app/spectral/bmsq_kernel.h"
 #include "app/spectral/engine_helpers.h"
 #include "support/general/intrinsics.h"
+#include "support/general/threading.h"
+#include "support/general/wrappers.h"
 #include <atomic>
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -338,4 +342,90 @@ void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 	}
 	ks_mutex_unlock(&img->live_noise_mutex);
 	ks_mutex_unlock(&img->live_image_mutex);
+}
+
+// The live level is set off the audio thread: by the live-volume thread after each
+// composite (app/graphics/compositing.h) and after each bank publication
+int calc_max_vol_live(sound_state_t *s)
+{
+	// At most one runs and one waits; a third caller has nothing to add
+	static ks_mutex_t *state_lock = ks_mutex_init_alloc();	// made on the first call, kept
+	static int running = 0, waiting = 0;	// under state_lock
+	ks_mutex_lock(state_lock);
+	if (running)
+	{
+		if (waiting)
+		{
+			ks_mutex_unlock(state_lock);
+			return 0;
+		}
+		waiting = 1;
+		while (running)
+		{
+			ks_mutex_unlock(state_lock);
+			thread_yield();
+			ks_mutex_lock(state_lock);
+		}
+		waiting = 0;
+	}
+	running = 1;
+	ks_mutex_unlock(state_lock);
+
+	// the loudest column, kept between runs (only the running caller touches it)
+	static float *column = NULL;
+	static int column_h = 0;
+	image_state_t *img = s->img;
+	int have = 0;
+
+	ks_mutex_lock(&img->transposed_mutex);
+	int w = img->w, h = img->h;
+	if (img->transposed && w > 0 && h > 0)
+	{
+		if (h != column_h)
+		{
+			free(column);
+			column = (float *) wrcalloc((size_t) h, sizeof(float));
+			column_h = h;
+		}
+		int best = 0;
+		double best_sum = 0.;
+		for (int x = 0; x < w; x++)
+		{
+			const float *c = img->transposed[x];
+			double sum = 0.;
+			for (int y = 0; y < h; y++)
+				sum += (double) c[y] * c[y];
+			if (sum > best_sum)
+			{
+				best_sum = sum;
+				best = x;
+			}
+		}
+		memcpy(column, img->transposed[best], (size_t) h * sizeof(float));
+		have = 1;
+	}
+	ks_mutex_unlock(&img->transposed_mutex);
+
+	if (have)
+	{
+		ks_mutex_lock(&img->live_norm_mutex);
+		if (s->live_noise && s->row_rms)
+		{
+			// the bank can still have the rows of the height before a resize
+			int rows = h < s->live_noise_rows ? h : s->live_noise_rows;
+			double sum = 0.;
+			for (int y = 0; y < rows; y++)
+			{
+				double v = (double) column[y] * s->row_rms[y];
+				sum += v * v;
+			}
+			s->norm = sum < FLT_MIN ? 0.f : (float) (sqrt(sum) * 5.196152);
+		}
+		ks_mutex_unlock(&img->live_norm_mutex);
+	}
+
+	ks_mutex_lock(state_lock);
+	running = 0;
+	ks_mutex_unlock(state_lock);
+	return 0;
 }

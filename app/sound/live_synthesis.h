@@ -49,6 +49,11 @@ int live_cursor_interval();
 // k->cursor_jump (cleared when taken) are written back.
 void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k);
 
+// The live-volume estimate: from the loudest column of the image's transposed
+// and the RMS of the live noise rows, sets s->norm. Runs one at a time; returns 0.
+// Called off the audio thread; takes transposed_mutex then live_norm_mutex.
+int calc_max_vol_live(sound_state_t *s);
+
 // One sample before the weights: sum over r < rows of
 // (a[r] w0 + b[r] w1 + c[r] w2) * noise[r]
 float live_sum(const float *a, const float *b, const float *c, const float *noise, int rows, float w0, float w1, float w2);

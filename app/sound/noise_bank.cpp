@@ -3,7 +3,7 @@
 #include "app/fftf.h"
 #include "support/libraries/platform_linux.h"
 #include "support/general/wrappers.h"
-#include "app/graphics/compositing.h"
+#include "app/sound/live_synthesis.h"
 #include "app/shell_seam.h"
 #include "app/spectral/bmsq_kernel.h"
 #include "app/spectral/engine_helpers.h"

@@ -334,7 +334,7 @@ int set_block_geometry(sound_state_t *s, int w, int h, int long_block)
 	int bw = block_width_of(s->pps, h, long_block);
 	int count = (int) (2LL * w / bw + (w % bw != 0));
 	int bl;
-	if (!init_block_len(bw, &bl, (float) ((double) w * SOUND_SAMPLERATE / s->length)))
+	if (!init_block_len(bw, &bl, SOUND_SAMPLERATE, (float) ((double) w * SOUND_SAMPLERATE / s->length)))
 		return 0;
 	s->block_w = bw;
 	s->block_len = bl;

@@ -1,18 +1,14 @@
 // engine_helpers.h: the spectral engine's shared settings, transform sizes and
 // noise source.
-// Frequencies handed to the engine are in Hz divided by SOUND_SAMPLERATE (so
-// Nyquist is 0.5). Transform sizes have prime factors 2, 3 and 5 only, which
-// are the sizes the FFT (app/fftf.h) runs fastest on.
+// Frequencies handed to the engine are in Hz divided by the sample rate the
+// caller passes in (so Nyquist is 0.5). Transform sizes have prime factors 2, 3
+// and 5 only, which are the sizes the FFT (app/fftf.h) runs fastest on.
 #pragma once
 #include <cmath>
 #include <cstdint>
 
 // Single-precision pi of every engine window
 inline constexpr float PI = 3.1415927f;
-
-// The internal sample rate of every sound and of the output, in Hz (kept with
-// the sound state, app/sound/sound_state.cpp).
-extern int SOUND_SAMPLERATE;
 
 // Transform sizes
 int smallprimes(int n);		// n with every factor 2, 3 and 5 divided out (2s first, then 3s, then 5s); 1 when n has no other

@@ -30,12 +30,12 @@ float synth_logbase(float logbase)
 	return logbase > 2.f ? 2.f : logbase;
 }
 
-int init_block_len(int block_w, int *block_len, float pps)
+int init_block_len(int block_w, int *block_len, int samplerate, float pps)
 {
 	int len = 0;
 	if (block_w >= 2 && pps > 0.f && std::isfinite(pps))
 	{
-		double half = round_even((double) (block_w / 2) * SOUND_SAMPLERATE / pps);
+		double half = round_even((double) (block_w / 2) * samplerate / pps);
 		if (half >= 1. && 2. * half <= INT_MAX / 2)
 			len = nextlprime((int) (2. * half));
 	}
@@ -49,9 +49,9 @@ int init_block_len(int block_w, int *block_len, float pps)
 	return len;
 }
 
-float *init_noise(int block_w, int *block_len, float pps, float logbase)
+float *init_noise(int block_w, int *block_len, int samplerate, float pps, float logbase)
 {
-	int bl = init_block_len(block_w, block_len, pps);
+	int bl = init_block_len(block_w, block_len, samplerate, pps);
 	if (bl < 4)
 		return NULL;
 	float base = synth_logbase(logbase);
@@ -78,7 +78,7 @@ band_noise_t *init_noise_array(int block_w, int h, int *block_len, int samplerat
 		wrfprintf(stderr, "No band noise for %d rows from %g Hz to %g Hz\n", h, fmin, fmax);
 		return NULL;
 	}
-	float *spec = init_noise(block_w, block_len, pps, logbase);
+	float *spec = init_noise(block_w, block_len, samplerate, pps, logbase);
 	if (spec == NULL)
 		return NULL;
 	int bl = *block_len;

@@ -30,9 +30,9 @@ struct band_noise_t {
 	float fmin, fmax, logbase;	// the axis it was made for (Hz; the base as clamped)
 };
 
-// Block length in samples: nextlprime(2 round((block_w/2) SOUND_SAMPLERATE / pps)),
+// Block length in samples: nextlprime(2 round((block_w/2) samplerate / pps)),
 // also stored in *block_len (when not NULL). 0 with a message when there is none.
-int init_block_len(int block_w, int *block_len, float pps);
+int init_block_len(int block_w, int *block_len, int samplerate, float pps);
 
 // Base of the synthesis scale: the image's base clamped to 1..2 (1 for NaN).
 float synth_logbase(float logbase);
@@ -58,4 +58,4 @@ float *filter_mask(const band_noise_t *bn, const float *const *rows, int block_w
 
 // The shaped noise spectrum on its own: block_len samples of noise that repeats
 // once, transformed and tilted by k^(0.5 - base/2) (malloc'd, *block_len set).
-float *init_noise(int block_w, int *block_len, float pps, float logbase);
+float *init_noise(int block_w, int *block_len, int samplerate, float pps, float logbase);

@@ -2,7 +2,10 @@
 // their includes: support/ includes nothing of app/, the document and engine
 // (app/graphics, app/sound, app/spectral, app/font) include nothing of the
 // command language (app/io) or the shell (app/gui), app/io includes nothing
-// of the shell, and the document runs no command line itself.
+// of the shell, and the document runs no command line itself. Inside the
+// document and engine, app/spectral includes nothing of app/sound or
+// app/graphics, and app/sound nothing of app/graphics but the image record it
+// synthesises from (app/graphics/image_state.h: a type, no call).
 #include <gtest/gtest.h>
 #include <cctype>
 #include <filesystem>
@@ -48,8 +51,10 @@ std::string without_comments(const std::string &t)
 	return out;
 }
 
-// An #include of one of the folders given ("app/io/", ...)
-bool includes_one_of(const std::string &line, const std::vector<std::string> &folders)
+// An #include of one of the folders given ("app/io/", ...), unless it names
+// one of the files allowed ("app/graphics/image_state.h", ...)
+bool includes_one_of(const std::string &line, const std::vector<std::string> &folders,
+	const std::vector<std::string> &allowed = {})
 {
 	size_t p = line.find_first_not_of(" \t");
 	if (p == std::string::npos || line.compare(p, 8, "#include") != 0)
@@ -57,6 +62,9 @@ bool includes_one_of(const std::string &line, const std::vector<std::string> &fo
 	size_t q = line.find('"', p);
 	if (q == std::string::npos)
 		return false;
+	for (auto &a : allowed)
+		if (line.compare(q + 1, a.size() + 1, a + '"') == 0)
+			return false;
 	for (auto &f : folders)
 		if (line.compare(q + 1, f.size(), f) == 0)
 			return true;
@@ -120,17 +128,18 @@ TEST(Floors, NoFloorIncludesOneAboveIt)
 	struct {
 		const char *folder;
 		std::vector<std::string> forbidden;	// folders it may not include
+		std::vector<std::string> allowed;	// files of those it may include all the same
 	} cases[] = {
-		{ "support", { "app/" } },
-		{ "app/graphics", io_gui },
-		{ "app/sound", io_gui },
-		{ "app/spectral", io_gui },
-		{ "app/font", io_gui },
-		{ "app/io", { "app/gui/" } },
+		{ "support", { "app/" }, {} },
+		{ "app/graphics", io_gui, {} },
+		{ "app/sound", { "app/io/", "app/gui/", "app/graphics/" }, { "app/graphics/image_state.h" } },
+		{ "app/spectral", { "app/io/", "app/gui/", "app/sound/", "app/graphics/" }, {} },
+		{ "app/font", io_gui, {} },
+		{ "app/io", { "app/gui/" }, {} },
 	};
 	for (auto &c : cases)
 	{
-		auto found = matches(c.folder, [&](const std::string &l) { return includes_one_of(l, c.forbidden); }, false);
+		auto found = matches(c.folder, [&](const std::string &l) { return includes_one_of(l, c.forbidden, c.allowed); }, false);
 		EXPECT_TRUE(found.empty()) << c.folder << " includes a floor above it:\n" << joined(found);
 	}
 }

@@ -300,7 +300,7 @@ TEST(CommandReader, OriginalSoundIsResampledAndReblocked)
 	d.run("New original sound (48000 samples)");
 	ASSERT_EQ(orig_len, 48000);
 	int bl = d.s.block_len;
-	EXPECT_EQ(bl, init_block_len(24, NULL, 100.f));
+	EXPECT_EQ(bl, init_block_len(24, NULL, SOUND_SAMPLERATE, 100.f));
 	ASSERT_GT(bl, 1);
 	EXPECT_EQ(d.s.block_count, 2 * 48000 / bl + 1);
 	// one second of a constant, whose level the resampler keeps away from the ends

@@ -143,7 +143,7 @@ TEST_F(FileReception, OpenTwoSecondSoundMakesTheDocument)
 	EXPECT_FLOAT_EQ(s.fmin, 1760);
 	EXPECT_FLOAT_EQ(s.fmax, 14080);
 	EXPECT_FLOAT_EQ(s.pps, 100);
-	EXPECT_EQ(s.block_len, init_block_len(s.block_w, NULL, 100.f));
+	EXPECT_EQ(s.block_len, init_block_len(s.block_w, NULL, SOUND_SAMPLERATE, 100.f));
 	EXPECT_EQ(cmd_flags.view_layer_only.load(), 0);
 	EXPECT_STREQ(input_audio_name, get_filename_from_path(path.c_str()));
 	expect_request_idle();

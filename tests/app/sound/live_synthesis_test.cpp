@@ -1,7 +1,8 @@
-// Tests of live synthesis: a lit row sounds in its own band, the columns before
-// the image's start, silence and the 0/0 level, the level follower, the play
-// position's ends and loops, the mouse-led position, a bank of other rows or a
-// shorter length than the image, and the audio thread against bank rebuilds.
+// Tests of live synthesis: the live level from the loudest column, a lit row
+// sounds in its own band, the columns before the image's start, silence and
+// the 0/0 level, the level follower, the play position's ends and loops, the
+// mouse-led position, a bank of other rows or a shorter length than the image,
+// and the audio thread against bank rebuilds.
 #include "app/sound/live_synthesis.h"
 #include "app/sound/noise_bank.h"
 #include "app/fftf.h"
@@ -97,6 +98,50 @@ TEST(LiveSum, EqualsThePlainSumForEveryTail)
 		}
 		float got = live_sum(a.data(), b.data(), c.data(), n.data(), rows, 0.5f, 1.25f, -0.75f);
 		EXPECT_NEAR(got, want, 1e-5 * (1. + fabs(want))) << rows << " rows";
+	}
+}
+
+TEST_F(LiveFixture, LiveLevelFromTheLoudestColumn)
+{
+	const float K = 5.196152f;
+	struct {
+		const char *name;
+		std::vector<std::vector<float>> columns;	// the image by column, none for no image
+		std::vector<float> rms;				// the bank's rows, none for no bank
+		float norm;					// the level after, from 7
+	} cases[] = {
+		// column 1 is the loudest: (1*1)^2 + (2*0.5)^2 + (2*2)^2 = 18
+		{ "loudest column", { { 0.5f, 0.5f, 0.5f }, { 1, 2, 2 }, { 0, 0, 0 } }, { 1, 0.5f, 2 }, sqrtf(18.f) * K },
+		// the column is chosen by its pixels, the level weighs it by the rows' RMS
+		{ "chosen by the pixels", { { 3, 0, 0 }, { 0, 0, 2 } }, { 0.1f, 1, 1 }, 0.3f * K },
+		{ "silent image", { { 0, 0, 0 }, { 0, 0, 0 } }, { 1, 1, 1 }, 0.f },
+		// a bank still of the height before a resize: only its rows count
+		{ "bank of fewer rows", { { 1, 1, 1 } }, { 1, 1 }, sqrtf(2.f) * K },
+		{ "no bank", { { 1, 1, 1 } }, {}, 7.f },
+		{ "no image", {}, { 1, 1, 1 }, 7.f },
+	};
+	for (auto &c : cases)
+	{
+		if (c.columns.empty())
+			free_image(&img, 0);
+		else
+		{
+			image((int) c.columns.size(), (int) c.columns[0].size(), 0.f);
+			for (size_t x = 0; x < c.columns.size(); x++)
+				for (size_t y = 0; y < c.columns[x].size(); y++)
+					img.transposed[x][y] = c.columns[x][y];
+		}
+		if (c.rms.empty())
+			noise_bank_discard(&s);
+		else
+		{
+			flat_bank((int) c.rms.size(), 16, 0.f);
+			for (size_t r = 0; r < c.rms.size(); r++)
+				s.row_rms[r] = c.rms[r];
+		}
+		s.norm = 7.f;
+		EXPECT_EQ(calc_max_vol_live(&s), 0) << c.name;
+		EXPECT_NEAR(s.norm.load(), c.norm, 1e-5f * (1.f + c.norm)) << c.name;
 	}
 }
 

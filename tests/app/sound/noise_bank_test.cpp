@@ -4,7 +4,7 @@
 // cancelled build is left or published).
 #include "app/sound/noise_bank.h"
 #include "app/fftf.h"
-#include "app/graphics/compositing.h"
+#include "app/sound/live_synthesis.h"
 #include "app/spectral/freq_axis.h"
 #include "support/general/wrappers.h"
 #include "support/math/dsp.h"

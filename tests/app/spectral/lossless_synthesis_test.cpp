@@ -17,7 +17,7 @@ struct LosslessFixture : ::testing::Test {
 	int h = 61, block_w = 100;
 	float fmin = 100, fmax = 6400, pps = 100, base = 2;	// 6 octaves, 10 rows per octave
 	int bl = 0;
-	void SetUp() override { init_block_len(block_w, &bl, pps); }
+	void SetUp() override { init_block_len(block_w, &bl, SR, pps); }
 
 	double row_freq(int row) const
 	{

@@ -56,16 +56,19 @@ double energy(const std::vector<float> &v, size_t a, size_t b)
 
 TEST(NoiseSynthesis, BlockLength)
 {
-	struct { int block_w; float pps; int len; } cases[] = {
-		{400, 100, 177147},	// 176400 has the factor 7: 3^11
-		{100, 100, 45000},	// 44100 = 2^2 3^2 5^2 7^2
-		{24, 1000, 1080},
-		{0, 100, 0}, {400, 0, 0},
+	struct { int block_w; int rate; float pps; int len; } cases[] = {
+		{400, SR, 100, 177147},	// 176400 has the factor 7: 3^11
+		{100, SR, 100, 45000},	// 44100 = 2^2 3^2 5^2 7^2
+		{24, SR, 1000, 1080},
+		{0, SR, 100, 0}, {400, SR, 0, 0},
+		{100, 48000, 100, 48000},	// 2^7 3 5^3: the rate given, not the program's
+		{400, 8000, 100, 32000},
+		{400, 0, 100, 0},
 	};
 	for (auto &c : cases)
 	{
 		int bl = -1;
-		EXPECT_EQ(init_block_len(c.block_w, &bl, c.pps), c.len) << c.block_w << " columns at " << c.pps;
+		EXPECT_EQ(init_block_len(c.block_w, &bl, c.rate, c.pps), c.len) << c.block_w << " columns at " << c.pps << " px/s, " << c.rate << " Hz";
 		EXPECT_EQ(bl, c.len);
 	}
 }
