@@ -337,3 +337,12 @@ raster_t convert_float_array_to_frgb(const float *array, xyi_t dim, raster_t *ca
 	}
 	return r;
 }
+
+raster_t noop_raster(const char *name, ...)
+{
+	wrfprintf(stderr, "Warning: noop_raster() being used instead of %s\n", name ? name : "(null)");
+	raster_t r;
+	memset(&r, 0, sizeof(r));
+	r.table_index = -1;
+	return r;
+}

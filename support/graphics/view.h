@@ -11,7 +11,7 @@
 // uses the main thread's and drives it with the zoom controls of gui/zoom.h.
 #pragma once
 #include "support/general/xyz.h"
-#include "support/general/xyq.h"
+#include "support/math/xyq.h"
 #include "support/geometry/rect.h"
 
 struct mouse_t;		// mouse and keyboard state of the GUI toolkit (gui/mouse.h)
