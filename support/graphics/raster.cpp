@@ -8,7 +8,7 @@
 #include "support/approximations/fast_float.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/sqrgb.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 
 int get_raster_mode_elem_size(int mode)
 {

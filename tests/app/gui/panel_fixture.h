@@ -11,7 +11,7 @@
 #include "../app_fixture.h"
 #include "app/gui/control_panel.h"
 #include "app/graphics/window_screen.h"
-#include "support/fileio/picture.h"
+#include "support/picture_files/picture.h"
 #include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
