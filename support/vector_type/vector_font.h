@@ -18,7 +18,7 @@
 #pragma once
 #include <cstdint>
 #include "support/general/xyz.h"
-#include "support/gui/textedit.h"
+#include "support/vector_type/textedit_record.h"
 #include "support/graphics/vobj.h"
 
 #define GLYPH_MAX_NAMES 400	// name slots, points and lines per glyph, copies included
