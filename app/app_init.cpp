@@ -6,7 +6,7 @@
 #include "app/sound/sound_state.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/synth_threads.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/memory/alloc.h"
 #include <cstdlib>
 #include <mutex>

@@ -44,7 +44,7 @@
 #include "support/graphics/framebuffer.h"
 #include "support/gui/drawing_elements.h"
 #include "support/gui/mouse.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/vector_type/font_files.h"
 #include "support/vector_type/text_caret.h"
 #include <cstdlib>

@@ -21,7 +21,7 @@
 #include "support/gui/window.h"
 #include "support/vector_type/font_files.h"
 #include "app/graphics/picture_bytes.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include <SDL2/SDL.h>
 #include <cstdlib>
 #include <cstdio>

@@ -14,7 +14,7 @@
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/graphics/srgb.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 #include "support/graphics/drawing_dispatch.h"
 #include "bench/queue_scene.h"
 

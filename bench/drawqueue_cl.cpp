@@ -16,8 +16,9 @@
 #include "support/graphics/drawqueue_cl.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/graphics/srgb.h"
-#include "support/libraries/data_cl.h"
-#include "support/libraries/opencl_context.h"
+#include "support/graphics/data_cl.h"
+#include "support/opencl/opencl_context.h"
+#include "support/graphics/framebuffer_cl.h"
 #include "support/graphics/drawing_dispatch.h"
 #include "bench/queue_scene.h"
 

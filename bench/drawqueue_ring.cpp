@@ -16,7 +16,7 @@
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/drawqueue/drawqueue_ring.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 #include "bench/queue_scene.h"
 
 static const int W = 1920, H = 1080;

@@ -26,7 +26,7 @@
 #include <vector>
 #include "app/fftf.h"
 #include "app/sound/sound_flags.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "app/sound/live_synthesis.h"
 #include "app/sound/noise_bank.h"
 #include "app/spectral/bmsq_kernel.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-#include "support/fileio/tiff.h"
+#include "support/picture_files/tiff.h"
 #include "support/fileio/open.h"
 #include "support/fileio/file_management.h"
 #include "support/graphics/mipmap.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 #include "app/fftf.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/lossless_synthesis.h"

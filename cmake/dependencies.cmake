@@ -12,7 +12,7 @@ find_package(ZLIB REQUIRED)
 # GLU and X11 of glew.pc are left out), hashing (xxHash), compressed file
 # bundles (zlib), JPEG decoding (libjpeg-turbo), the threading layer and libm.
 # stb_image (without its JPEG decoder) and stb_image_write are compiled into
-# support/fileio/stb_impl.cpp from their headers.
+# support/picture_files/stb_impl.cpp from their headers.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)

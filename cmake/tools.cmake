@@ -5,7 +5,7 @@
 #   make_builtin_font   support/vector_type/builtin_font.cpp and fallback_font.cpp
 #   font_preview        a sheet of glyphs, to look at while designing them
 #   make_gfx            every picture of gfx/, the fonts from DejaVu Sans
-#   make_jpeg_fixtures  the JPEG files of tests/support/fileio/pictures/
+#   make_jpeg_fixtures  the JPEG files of tests/support/picture_files/pictures/
 # They are host programs built with the build's flags (the sanitizers included),
 # and -ffp-contract=off matters: the fitted tables change in their last digits
 # when products are fused.
@@ -65,7 +65,7 @@ add_test(NAME Generated.JpegFixtures COMMAND ${CMAKE_COMMAND}
 	-DGENERATOR=$<TARGET_FILE:make_jpeg_fixtures>
 	-DARGS=${GENERATED_DIR}/jpeg_fixtures
 	-DOUT_DIR=${GENERATED_DIR}/jpeg_fixtures
-	-DCOMMITTED=${CMAKE_SOURCE_DIR}/tests/support/fileio/pictures/bad_dht_counts.jpg
+	-DCOMMITTED=${CMAKE_SOURCE_DIR}/tests/support/picture_files/pictures/bad_dht_counts.jpg
 	-P ${CMAKE_SOURCE_DIR}/cmake/check_generated.cmake)
 
 # The whole of gfx/ is make_gfx's output

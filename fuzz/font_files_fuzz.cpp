@@ -16,7 +16,7 @@
 #include <string>
 #include "support/fileio/gz.h"
 #include "support/gui/textedit.h"
-#include "support/vector/vobj.h"
+#include "support/graphics/vobj.h"
 #include "support/vector_type/draw_string.h"
 #include "support/vector_type/fit_string.h"
 #include "support/vector_type/font_files.h"

@@ -2,11 +2,11 @@
 // and the compressed texture decoder: any bytes must read
 // without a fault, a hang or an unbounded allocation. Built with
 // -DMIRAVOLANTEX_FUZZ=ON (target fuzz_pictures); run by scripts/fuzz.sh, whose
-// seeds are the pictures of tests/support/fileio/pictures/.
+// seeds are the pictures of tests/support/picture_files/pictures/.
 #include <cstdlib>
-#include "support/fileio/tiff.h"
-#include "support/fileio/fits.h"
-#include "support/fileio/jpeg.h"
+#include "support/picture_files/tiff.h"
+#include "support/picture_files/fits.h"
+#include "support/picture_files/jpeg.h"
 #include "support/graphics/mipmap_file.h"
 #include "support/graphics/texture_compression.h"
 

@@ -33,7 +33,7 @@ layout)
 	seeds=(fuzz/corpus/layout)
 	opts=(-rss_limit_mb=4096 -max_len=4096 -timeout=10 -close_fd_mask=2 -dict=fuzz/layout.dict) ;;
 pictures)
-	seeds=(tests/support/fileio/pictures)
+	seeds=(tests/support/picture_files/pictures)
 	opts=(-rss_limit_mb=4096 -timeout=10) ;;
 run_line)
 	seeds=(fuzz/corpus/run_line)

@@ -1,10 +1,10 @@
-// make_jpeg_fixtures.cpp: writes the JPEG files of tests/support/fileio/pictures/,
+// make_jpeg_fixtures.cpp: writes the JPEG files of tests/support/picture_files/pictures/,
 // which are also the JPEG seeds of the picture fuzz target. Their output is
 // committed; the build compiles the tool (target make_jpeg_fixtures) and a test
 // checks that the hand-made file still comes out byte for byte. To regenerate,
 // from the repository root:
 //
-//	build/make_jpeg_fixtures tests/support/fileio/pictures
+//	build/make_jpeg_fixtures tests/support/picture_files/pictures
 //
 //	bad_dht_counts.jpg   473 bytes, by hand: an 8 x 8 grey baseline file whose
 //	                     AC Huffman table declares 330 codes, more than the 256

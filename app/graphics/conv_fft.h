@@ -22,7 +22,7 @@
 // thread at a time.
 //
 // The device side runs the same 2D transforms through clFFT on an OpenCL
-// context (libraries/opencl_context.h), scaled the same way. Its functions
+// context (opencl/opencl_context.h), scaled the same way. Its functions
 // return 0 or the OpenCL or clFFT status; on a failure the host data is as it
 // was, so the caller can transform it on the CPU instead (fft2d_device_or_cpu
 // does both). clFFT is set up on the first device plan and kept set up while
@@ -34,7 +34,7 @@
 #pragma once
 #include <cstddef>
 #include "support/general/xyz.h"
-#include "support/libraries/opencl_context.h"
+#include "support/opencl/opencl_context.h"
 #include <clFFT.h>
 
 // Switches on the planner locks of FFTW's single- and double-precision

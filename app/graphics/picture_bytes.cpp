@@ -1,6 +1,6 @@
 // picture_bytes.cpp: see picture_bytes.h
 #include "app/graphics/picture_bytes.h"
-#include "support/fileio/picture.h"
+#include "support/picture_files/picture.h"
 #include "support/graphics/raster.h"
 
 #include "support/general/threading.h"

@@ -6,7 +6,7 @@
 //	uint8 *rgba = load_image_mv("pic.png", &w, &h, 0);	// w * h * 4 bytes, r g b a
 //	...	// free(grey); free(rgba)
 //
-// The file goes through the picture readers of support/fileio/picture.h (the
+// The file goes through the picture readers of support/picture_files/picture.h (the
 // format told by its bytes), as sRGB. Grey is the plain average of red, green
 // and blue, alpha left out. A file that can't be read or holds no pixel gives
 // NULL with *w = *h = 0 (the reader prints why); out of memory gives NULL with

@@ -1,7 +1,7 @@
 // command_path.cpp: see command_path.h
 #include "app/io/command_path.h"
 #include "app/io/command_reader.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/general/wrappers.h"
 #include <cerrno>
 #include <cstdio>

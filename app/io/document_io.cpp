@@ -6,7 +6,7 @@
 #include "app/io/command_path.h"
 #include "app/io/user_notice.h"
 #include "app/shell_seam.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "app/fftf.h"
 #include "app/io/command_flags.h"
 #include "app/sound/sound_flags.h"
@@ -20,8 +20,8 @@
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 #include "support/memory/alloc.h"
-#include "support/fileio/picture.h"
-#include "support/fileio/tiff.h"
+#include "support/picture_files/picture.h"
+#include "support/picture_files/tiff.h"
 #include "support/graphics/raster.h"
 
 #include <climits>

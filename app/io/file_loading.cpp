@@ -15,7 +15,7 @@
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 #include "support/fileio/open.h"
-#include "support/fileio/tiff.h"
+#include "support/picture_files/tiff.h"
 #include "support/graphics/blit.h"
 #include "support/memory/alloc.h"
 

@@ -8,7 +8,7 @@
 #include "app/spectral/bmsq_kernel.h"
 #include "support/general/threading.h"
 #include "support/general/wrappers.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/fileio/prefs.h"
 #include "support/text/string.h"
 #include <SDL2/SDL.h>

@@ -1,7 +1,7 @@
 // noise_bank.cpp: building and publishing the live noise bank.
 #include "app/sound/noise_bank.h"
 #include "app/fftf.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/general/wrappers.h"
 #include "app/sound/live_synthesis.h"
 #include "app/shell_seam.h"

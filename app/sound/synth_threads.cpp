@@ -5,7 +5,7 @@
 #include "app/spectral/lossless_synthesis.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/sound/sound_flags.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/general/wrappers.h"
 #include "support/general/time.h"
 #include "support/memory/alloc.h"

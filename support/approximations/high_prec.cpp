@@ -260,3 +260,10 @@ ddouble_t gaussian_q(ddouble_t x)
 	ddouble_t small = exp_q(neg_q(add_qd(mul_dd_q(2. * h, l), l * l)));
 	return mul_qq(big, small);
 }
+
+ddouble_t chebyshev_node_q(double n, double i)
+{
+	if (!(n >= 1. && i + 0.5 >= 0. && i + 0.5 <= n))
+		return ddouble(0.);
+	return cos_q(div_qd(mul_qd(Q_PI, i + 0.5), n));
+}

@@ -1,6 +1,7 @@
 // high_prec.h: elementary functions of the double-double type ddouble_t, to about
 // 31 significant digits: cosine and sine in radians and in turns, square root,
-// arcsine, 2^x and e^x, the error function and the Gaussian exp(-x^2).
+// arcsine, 2^x and e^x, the error function and the Gaussian exp(-x^2), and the
+// Chebyshev nodes in double-double.
 // Each reduces its argument and sums a Chebyshev series with double-double
 // coefficients (high_prec_coefs.h), or refines a double estimate with Halley steps.
 //
@@ -25,3 +26,4 @@ ddouble_t exp2_q(ddouble_t x);	// Q_NAN when x.hi < -1022 or x.hi >= 1024
 ddouble_t exp_q(ddouble_t x);	// exp2_q(x log2(e)), so Q_NAN below about -708.4 and from 709.8
 ddouble_t erf_q(ddouble_t x);	// exactly +-1 where erfc is below the smallest normal double
 ddouble_t gaussian_q(ddouble_t x);	// exp(-x^2); 0 where that is below the smallest normal double
+ddouble_t chebyshev_node_q(double n, double i);	// chebyshev_node (math/polynomials.h) to double-double precision

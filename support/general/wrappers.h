@@ -40,7 +40,7 @@ void wrcatch_close(wrcatch_t *c);	// the catch that was open outside c is the in
 // Alerts: what the wrappers must show the user (that memory ran out) goes through
 // wralert. The default, wralert_stderr, prints "title: text" on stderr and so into
 // the log: all a program with no display can do. The platform layer
-// (support/libraries/platform_linux.cpp) sets its alert box here as the program
+// (support/platform/platform_linux.cpp) sets its alert box here as the program
 // loads, so the program shows the box while tests and tools print the line.
 // Set before main and only read afterwards, by whichever thread ran out of memory.
 typedef void (*wralert_fn)(const char *text, const char *title, int warning);

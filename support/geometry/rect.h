@@ -10,7 +10,7 @@
 // INT32_MAX and NaN gives 0, never an undefined conversion.
 #pragma once
 #include "support/general/xyz.h"
-#include "support/general/xyq.h"
+#include "support/math/xyq.h"
 
 struct rect_t { xy_t p0, p1; };
 struct recti_t { xyi_t p0, p1; };

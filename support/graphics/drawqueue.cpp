@@ -8,7 +8,7 @@
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/graphics/drawqueue/drawqueue_ring.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 #include "support/graphics/drawqueue_cl.h"
 #include "support/graphics/flattop.h"
 #include "support/geometry/intersection.h"

@@ -7,8 +7,9 @@
 #include "support/math/rand.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
-#include "support/libraries/opencl_context.h"
-#include "support/libraries/data_cl.h"
+#include "support/opencl/opencl_context.h"
+#include "support/graphics/framebuffer_cl.h"
+#include "support/graphics/data_cl.h"
 
 int drawq_cl_dithering = 1;
 

@@ -8,7 +8,7 @@
 // window's streaming texture (devices without GL sharing), or the GL texture
 // it was made from is drawn.
 //
-//	init_fb_cl();			// once the window exists (libraries/opencl_context.h)
+//	init_fb_cl();			// once the window exists (graphics/framebuffer_cl.h)
 //	drawq_alloc();
 //	... drawing ...
 //	drawq_run();			// compiles, drawq_cl_run, resets

@@ -1,6 +1,6 @@
 // drawqueue_cl_kernel.cpp: the OpenCL C source of the draw queue's renderer
 // kernel, draw_queue_srgb_kernel, built once per process by drawq_cl_run
-// (through the program cache of libraries/opencl_context.h).
+// (through the program cache of opencl/opencl_context.h).
 // One work-item per pixel: it walks its sector's entry list in queue order,
 // accumulating linear RGBA, and writes the pixel as sRGB (dithered unless the
 // dither argument is 0). The shapes follow the CPU renderer

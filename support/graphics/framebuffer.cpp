@@ -31,12 +31,12 @@ zoom_t init_zoom(mouse_t *m, double thickness)
 	return z;
 }
 
-void init_tls_fb(xyi_t dim)
+void init_tls_fb(xyi_t dim, mouse_t *m)
 {
 	fb = init_framebuffer(dim, xyi(0, 0), IMAGE_USE_FRGB);
 	fb->r.use_frgb = 1;
 	fb->use_drawq = 0;
-	zc = init_zoom(&mouse, drawing_thickness);
+	zc = init_zoom(m, drawing_thickness);
 	calc_screen_limits(&zc);
 }
 

@@ -71,7 +71,7 @@ struct framebuffer_t
 	// Host copy of the device draw data
 	char *data_cl_host;
 	size_t data_cl_size;	// bytes of data_cl_host
-	struct cl_data_table_t *data_table;	// what lies where in it (libraries/data_cl.h)
+	struct cl_data_table_t *data_table;	// what lies where in it (graphics/data_cl.h)
 
 	// Draw-queue state
 	int32 *drawq_data;
@@ -94,7 +94,7 @@ struct framebuffer_t
 	struct dqnq_ring_t *dqnq;
 
 	// The OpenCL context, the device copy of the data mirror, the output image
-	// and the GL interop flags of the OpenCL queue (libraries/opencl_context.h);
+	// and the GL interop flags of the OpenCL queue (graphics/framebuffer_cl.h);
 	// NULL outside OpenCL mode
 	struct fb_cl_t *cl;
 
@@ -111,8 +111,9 @@ extern double drawing_thickness;	// thickness copied into new views, 0.8 at star
 
 // A new zero-filled frame buffer (caller owns it) for dim, planes made for maxdim
 framebuffer_t *init_framebuffer(xyi_t dim, xyi_t maxdim, int mode);
-// Gives the calling thread its own float frame buffer and view
-void init_tls_fb(xyi_t dim);
+// Gives the calling thread its own float frame buffer and a view driven by m
+// (the GUI's &mouse, or NULL for a thread that only draws)
+void init_tls_fb(xyi_t dim, mouse_t *m);
 // A new view at zoom 1 with every derived field 0; run calc_screen_limits after
 zoom_t init_zoom(mouse_t *mouse, double drawing_thickness);
 // Grows fb's drawing plane for dim (ratio 1.2) when needed and sets the sizes

@@ -10,7 +10,7 @@
 #include "support/graphics/view.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/sqrgb.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 
 // Size of tile (tx, ty): the nominal size, cut at the level's right and bottom edges
 static xyi_t tile_dim_in_level(const mipmap_level_t *lvl, xyi_t tile)

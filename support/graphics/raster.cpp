@@ -8,7 +8,7 @@
 #include "support/approximations/fast_float.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/sqrgb.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 
 int get_raster_mode_elem_size(int mode)
 {
@@ -335,5 +335,14 @@ raster_t convert_float_array_to_frgb(const float *array, xyi_t dim, raster_t *ca
 		for (i = 0; i < count; i++)
 			r.f[i] = frgb_t{array[i], array[i], array[i], 1.f};
 	}
+	return r;
+}
+
+raster_t noop_raster(const char *name, ...)
+{
+	wrfprintf(stderr, "Warning: noop_raster() being used instead of %s\n", name ? name : "(null)");
+	raster_t r;
+	memset(&r, 0, sizeof(r));
+	r.table_index = -1;
 	return r;
 }

@@ -76,6 +76,7 @@ int get_raster_mode_elem_size(int mode);
 // a zeroed plane of alloc_dim (or dim when alloc_dim is 0,0) pixels is made.
 raster_t make_raster(void *data, xyi_t dim, xyi_t alloc_dim, int mode);
 raster_t make_raster_empty();
+raster_t noop_raster(const char *name, ...);	// the stand-in for a missing picture source: a warning naming it, an empty raster (table_index -1)
 raster_t copy_raster(raster_t r);	// fresh copies of every plane, as = w*h, not in the device table
 void blank_raster(raster_t *r, int opaque);	// zeroes every plane, then opaque alpha when asked
 void free_raster(raster_t *r);	// frees every plane and zeroes the record

@@ -5,7 +5,7 @@
 #include "support/general/wrappers.h"
 #include "support/approximations/fast_float.h"
 #include "support/approximations/simd.h"
-#include "support/math/rand.h"
+#include "support/approximations/gaussian_rand.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/sqrgb.h"
 

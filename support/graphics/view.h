@@ -4,18 +4,17 @@
 // at its integer coordinates. The view centre is kept in double-double
 // (offset_uq) so that deep zooms stay exact; offset_u is its high part.
 //
-//	zc = init_zoom(&mouse, drawing_thickness);	// graphics/framebuffer.h
+//	zc = init_zoom(&mouse, drawing_thickness);	// graphics/framebuffer.h; mouse is gui/mouse.h
 //	calc_screen_limits(&zc);			// after every change of zoom, centre or window size
 //
 // The view is per thread (zc, declared in graphics/framebuffer.h); the GUI
 // uses the main thread's and drives it with the zoom controls of gui/zoom.h.
 #pragma once
 #include "support/general/xyz.h"
-#include "support/general/xyq.h"
+#include "support/math/xyq.h"
 #include "support/geometry/rect.h"
 
 struct mouse_t;		// mouse and keyboard state of the GUI toolkit (gui/mouse.h)
-extern mouse_t mouse;	// the GUI's one mouse, whose address every view keeps
 
 struct zoom_t
 {

@@ -8,17 +8,7 @@
 #include "support/general/xyz.h"
 #include "support/geometry/rect.h"
 #include "support/graphics/raster.h"
-
-struct ctrl_drag_state_t
-{
-	xy_t pos;		// centre in world units
-	xy_t dim;		// width and height in world units
-	xy_t move;		// movement in this frame
-	xy_t freedom;		// per-axis factor: (1, 1) free, (1, 0) horizontal only
-	xy_t grab;		// grab point as a fraction of the box, (0.5, 0.5) when not dragged
-	int drag_on;		// a drag is under way
-	int drag_end;		// the drag ended in this frame
-};
+#include "support/geometry/drag_state.h"
 
 struct ctrl_resize_rect_t
 {

@@ -18,7 +18,8 @@
 #include "support/general/estimates.h"
 #include "support/gui/layout_geometry.h"
 #include "support/graphics/drawing_dispatch.h"
-#include "support/libraries/opencl_context.h"
+#include "support/opencl/opencl_context.h"
+#include "support/graphics/framebuffer_cl.h"
 
 #include <SDL2/SDL.h>
 #include <atomic>

@@ -41,7 +41,7 @@ int main_loop_is_wake_event(const union SDL_Event *e);
 
 // A window function without pointers (window_manager.h) for the draw queue's
 // OpenCL/OpenGL interplay: checkboxes for the three synchronisation flags of
-// fb->cl (libraries/opencl_context.h), the frame rate ("%.1f FPS") from the
+// fb->cl (graphics/framebuffer_cl.h), the frame rate ("%.1f FPS") from the
 // timing ring, the device's interop preference, and a test pattern that walks
 // a grey square through a 3 x 3 grid, one cell per frame. Nothing registers it.
 void dialog_cl_gl_interop_options();

@@ -8,7 +8,7 @@
 #include "support/gui/ctrl_id.h"
 #include "support/gui/textedit.h"
 #include "support/vector_type/insert_rect.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 #include "support/general/wrappers.h"
 #include <cmath>
 #include <cstdlib>

@@ -105,6 +105,13 @@ static int scroll_bar(textedit_t *te, ctrl_drag_state_t *d, rect_t track, int ve
 	return dragged;
 }
 
+// The Scale knob's end, which textedit_free reaches through its seam
+static void free_scale_knob(knob_t *k)
+{
+	textedit_free(&k->edit);
+	free(k);
+}
+
 static void zoomable_textbox(textedit_t *te, lrgb_t colour, rect_t box, double f)
 {
 	box = sort_rect(box);
@@ -113,6 +120,7 @@ static void zoomable_textbox(textedit_t *te, lrgb_t colour, rect_t box, double f
 	rect_t area = rect(xy(box.p0.x + k, box.p0.y + k), xy(box.p1.x - k, box.p1.y - k));
 
 	if (te->scale_knob == NULL) {
+		textedit_free_scale_knob = free_scale_knob;
 		te->scale_knob = (knob_t *) wrcalloc(1, sizeof(knob_t));
 		*te->scale_knob = make_knob("Scale", te->default_view_scale, knobf_log, 72., 720., "%.2f");
 		te->view_scale = te->default_view_scale;

@@ -14,8 +14,6 @@
 #include <cstring>
 #include <cmath>
 
-textedit_t *cur_textedit = NULL;
-textedit_t *prev_textedit = NULL, *next_textedit = NULL;
 void (*textedit_add_func)(textedit_t *te, const char *text) = textedit_add;
 
 void textedit_take_typed_text(const char *text)
@@ -46,50 +44,6 @@ static int grow_string(textedit_t *te, size_t needed)
 		return 0;
 	}
 	return 1;
-}
-
-void textedit_init(textedit_t *te, int alloc_string)
-{
-	if (te == NULL)
-		return;
-	if (alloc_string) {
-		free(te->string);
-		te->alloc = 16;
-		te->string = (char *) wrcalloc(te->alloc, 1);
-	}
-	if (te->max_scale == 0. || std::isnan(te->max_scale))
-		te->max_scale = 1e30;
-}
-
-textedit_t string_to_textedit(char *s)
-{
-	textedit_t te = {};
-	te.string = s;
-	te.alloc = s ? strlen(s) + 1 : 0;
-	te.max_scale = 1e30;
-	te.cursor = s ? (int) strlen(s) : 0;
-	return te;
-}
-
-void textedit_free(textedit_t *te)
-{
-	if (te == NULL)
-		return;
-	if (cur_textedit == te)
-		cur_textedit = NULL;
-	// A dangling chain pointer would be followed by the next Tab
-	if (prev_textedit == te)
-		prev_textedit = NULL;
-	if (next_textedit == te)
-		next_textedit = NULL;
-	if (te->scale_knob) {
-		textedit_free(&te->scale_knob->edit);
-		free(te->scale_knob);
-		te->scale_knob = NULL;
-	}
-	textundo_free(te);
-	free(te->string);
-	memset(te, 0, sizeof(*te));
 }
 
 void textedit_set_new_text(textedit_t *te, const char *s)
@@ -341,17 +295,6 @@ void textundo_redo(textedit_t *te)
 void textundo_clear_all(textedit_t *te)
 {
 	textundo_free(te);
-}
-
-void textundo_free(textedit_t *te)
-{
-	if (te == NULL)
-		return;
-	for (int i = 0; i < te->undo_count; i++)
-		free(te->undo_states[i].string);
-	free(te->undo_states);
-	te->undo_states = NULL;
-	te->undo_alloc = te->undo_count = te->undo_index = te->just_undone = te->undo_last_ms = 0;
 }
 
 // The frame's editing keys

@@ -1,6 +1,7 @@
 #include <GL/glew.h>	// before any other OpenGL header, SDL's included
 #include "support/gui/window.h"
-#include "support/libraries/opencl_context.h"
+#include "support/opencl/opencl_context.h"
+#include "support/graphics/framebuffer_cl.h"
 #include "support/gui/zoom.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/screen.h"

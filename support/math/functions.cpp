@@ -221,22 +221,9 @@ int find_largest_prime_factor(int n)
 	return d;
 }
 
-// ffo_lut, the bit length of every 11-bit value, is the generated table of
-// support/approximations/approx_tables.cpp, shared with the fixed-point code.
-
 int log2_ffo64(uint64 x)
 {
-	if (x > (1ULL << 53) - 1)
-		return ffo_lut[x >> 53] + 53;
-	if (x > (1ULL << 42) - 1)
-		return ffo_lut[x >> 42] + 42;
-	if (x >> 31)
-		return ffo_lut[x >> 31] + 31;
-	if (x >> 20)
-		return ffo_lut[x >> 20] + 20;
-	if (x >= 512)
-		return ffo_lut[x >> 9] + 9;
-	return ffo_lut[x];
+	return x ? 64 - __builtin_clzll(x) : 0;	// clz of 0 is undefined
 }
 
 int find_closest_entry_double(double *v, int n, double x)

@@ -40,7 +40,6 @@ double fabs_max(double a, double b);	// the one of larger magnitude (b on a tie)
 int is_prime(int n);
 int next_prime(int n);			// smallest prime >= n; 0 when there is none in the int range
 int find_largest_prime_factor(int n);	// 2 for n < 2
-extern const uint8 ffo_lut[2048];	// ffo_lut[i] is the bit length of i
 int log2_ffo64(uint64 x);		// bit length of x: index of the highest set bit plus 1, 0 for 0
 
 // Sorted point arrays

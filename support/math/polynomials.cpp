@@ -1,6 +1,5 @@
 // polynomials.cpp: see the header.
 #include "support/math/polynomials.h"
-#include "support/approximations/high_prec.h"
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/memory/buffer.h"
@@ -446,11 +445,4 @@ double chebyshev_node(double n, double i)
 	if (!(n >= 1. && i + 0.5 >= 0. && i + 0.5 <= n))
 		return 0.;
 	return cos((i + 0.5) * M_PI / n);
-}
-
-ddouble_t chebyshev_node_q(double n, double i)
-{
-	if (!(n >= 1. && i + 0.5 >= 0. && i + 0.5 <= n))
-		return ddouble(0.);
-	return cos_q(div_qd(mul_qd(Q_PI, i + 0.5), n));
 }

@@ -56,4 +56,3 @@ double *chebyshev_coefs(int n);	// new array: the power coefficients of T_n
 const double *chebyshev_coefs_cached(int n);	// the same from a per-thread cache; not freed, valid until the next call that grows it
 double **chebyshev_coefs_2d(xyi_t n);	// T_(n.x)(x) T_(n.y)(y)
 double chebyshev_node(double n, double i);	// cos((i + 0.5) pi / n), 0 outside 0 <= i + 0.5 <= n
-ddouble_t chebyshev_node_q(double n, double i);

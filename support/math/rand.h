@@ -1,7 +1,8 @@
 // rand.h: counter-based pseudo-random numbers.
 // A global 32-bit counter is passed through an integer hash (rand_xsm32); each
-// uniform draw uses one counter value, each gaussian attempt two. The hash alone
-// gives position-dependent noise without state: rand_xsm32(seed + index).
+// uniform draw uses one counter value. The hash alone gives position-dependent
+// noise without state: rand_xsm32(seed + index). The gaussian deviates drawn from
+// the same counter are approximations/gaussian_rand.h.
 // The counter is atomic: threads drawing at once get distinct values, and one
 // thread alone sees the same sequence from process start. Not for cryptography.
 #pragma once
@@ -14,8 +15,3 @@ extern std::atomic<uint32> rand_xsm32_state;	// next counter value, 1 at start
 uint32 rand_xsm32(uint32 x);	// the hash, a pure function
 uint32 rand32();	// hash of the counter, which then grows by 1
 double randrange(double min, double max);	// uniform in [min, max]; 0 without drawing when max - min is not positive
-double gaussian_rand();	// standard normal deviate, polar method
-xy_t gaussian_rand_xy();	// both deviates of one polar-method success
-double gaussian_rand_approx();	// fast deviate of density exp(-x^2)/sqrt(pi) (variance 1/2) from one counter value
-double gaussian_rand_approx_pos(uint32 pos);	// the same as a fixed function of pos; the counter is untouched
-xy_t gaussian_rand_approx_xy();	// two successive gaussian_rand_approx values

@@ -1,6 +1,5 @@
 #include "support/memory/buffer.h"
 #include "support/memory/alloc.h"
-#include "support/text/string.h"
 #include "support/general/wrappers.h"
 #include <cstdio>
 #include <cstring>
@@ -182,23 +181,6 @@ void buf_remove_first_bytes(buffer_t *b, size_t n)
 		memset(b->buf, 0, b->as);
 		b->len = 0;
 	}
-}
-
-int buf_tail(buffer_t *b, int n)
-{
-	if (b == NULL || b->buf == NULL || b->as == 0)
-		return 0;
-	if (n <= 0)	// keeping no line keeps nothing
-	{
-		buf_remove_first_bytes(b, b->len);
-		return 0;
-	}
-
-	int L = get_string_linecount(b->buf, b->len);
-	int start = L - n <= 0 ? 0 : string_find_start_nth_line(b->buf, b->len, L - n);
-	if (start > 0)
-		buf_remove_first_bytes(b, start);
-	return n < L ? n : L;
 }
 
 void bufprint_gmtime(buffer_t *b, time_t t)

@@ -33,5 +33,4 @@ int free_buf(buffer_t *b);					// frees and zeroes the record; returns 0
 void clear_buf(buffer_t *b);					// empties it, keeping the allocation
 buffer_t buf_copy_part(buffer_t src, size_t start, size_t n);	// a new buffer of the n bytes at start (cut to what src holds)
 void buf_remove_first_bytes(buffer_t *b, size_t n);		// shifts the rest to the front; never shrinks
-int buf_tail(buffer_t *b, int n);				// keeps the last n lines; returns how many are kept
 void bufprint_gmtime(buffer_t *b, time_t t);			// appends "YYYY-MM-DD HH.MM.SS" in UTC

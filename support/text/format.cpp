@@ -1,7 +1,6 @@
 // format.cpp: number words, dates, durations, time stamps and C literal export.
 #include "support/text/format.h"
 #include "support/text/unicode.h"
-#include "support/fileio/file_management.h"
 #include "support/general/wrappers.h"
 
 #include <cmath>
@@ -315,35 +314,4 @@ void fprint_escaped_byte(FILE *f, char prev, char c)
 		fprintf(f, "\\%03o", u);
 	else
 		fputc(c, f);
-}
-
-void convert_file_to_header_const_string(const char *path)
-{
-	char out_path[4096 + 3];
-	if (path == NULL || strlen(path) > 4095)
-		return;
-	snprintf(out_path, sizeof out_path, "%s.h", path);
-	FILE *in = fopen(path, "rb");
-	if (in == NULL)
-		return;
-	char *tmp = NULL;
-	FILE *out = save_file_open(out_path, "wb", &tmp);
-	if (out == NULL) {
-		fclose(in);
-		return;
-	}
-	fputc('"', out);
-	int c;
-	char prev = 0;
-	for (size_t k = 0; (c = fgetc(in)) != EOF; k++) {
-		fprint_escaped_byte(out, prev, c);
-		prev = c;
-		if (k > 0 && k % 2000 == 0)
-			fputs("\"\n\"", out);
-	}
-	fputs("\";", out);
-	int ok = !ferror(in);
-	fclose(in);
-	if (!save_file_close(out, out_path, tmp, ok))
-		wrfprintf(stderr, "Writing '%s' failed in convert_file_to_header_const_string()\n", out_path);
 }

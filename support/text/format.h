@@ -1,8 +1,8 @@
 // format.h: texts made for people and texts made for source code.
 // For people: large numbers in words, English ordinals and month names, the
 // build date, the local time, durations and time stamps. For source code: a
-// text as quoted C string literals, a file as a header holding one string
-// constant, escaped bytes and indented printing.
+// text as quoted C string literals, escaped bytes and indented printing (a
+// whole file made into such a header is fileio/text_files.h).
 // The sprint_ functions write into the caller's buffer (sizes noted below) and
 // return it; none checks the size.
 #pragma once
@@ -29,4 +29,3 @@ char *sprint_timestamp_short(char *out, int decimals, double seconds);	// "1:02:
 // an octal escape, so the literal compiles back to exactly the input bytes.
 char *text_to_multiline_c_literal(const char *text, int mode);
 void fprint_escaped_byte(FILE *f, char prev, char c);	// one byte as it stands inside a C string literal
-void convert_file_to_header_const_string(const char *path);	// writes path.h holding the file as one string constant

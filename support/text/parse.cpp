@@ -1,6 +1,5 @@
 #include "support/text/parse.h"
 #include "support/text/string.h"
-#include "support/fileio/open.h"
 #include "support/memory/alloc.h"
 #include <cstdio>
 #include <cstdlib>
@@ -170,59 +169,4 @@ double xml_copy_field_number(const char *s, const char *end, const char *open)
 	if (start == NULL || start >= end)
 		return 0.;
 	return atof(start);
-}
-
-void parse_xy_array_file(const char *path, xy_t **array, size_t *count)
-{
-	size_t dummy_count;
-	if (count == NULL)
-		count = &dummy_count;
-	*count = 0;
-	if (array)
-		free_null((void **) array);
-
-	char *text = load_raw_file_dos_conv(path, NULL);
-	if (text == NULL || array == NULL)
-	{
-		free(text);
-		return;
-	}
-	int line_count = 0;
-	char **lines = arrayise_text(text, &line_count);
-	if (lines == NULL)
-	{
-		free(text);
-		return;
-	}
-
-	char sep[8] = "\t";
-	int xcol = 0, ycol = 1, first = 0;
-	if (line_count > 0)
-	{
-		char s[8];
-		int x = xcol, y = ycol;
-		if (sscanf(lines[0], "separator=\"%7[^\"]\" x=%d y=%d", s, &x, &y) >= 1)
-		{
-			strcpy(sep, s);
-			xcol = x;
-			ycol = y;
-			first = 1;
-		}
-	}
-
-	size_t n = line_count - first;
-	*array = (xy_t *) calloc(n ? n : 1, sizeof(xy_t));
-	if (*array)
-	{
-		for (size_t i = 0; i < n; i++)
-		{
-			char field[64];
-			if (string_get_field(lines[first + i], sep, xcol, field, sizeof field))
-				(*array)[i].x = atof(field);
-			if (string_get_field(lines[first + i], sep, ycol, field, sizeof field))
-				(*array)[i].y = atof(field);
-		}
-		*count = n;
-	}
-	free_2d((void **) lines, 1);
 }

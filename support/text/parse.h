@@ -25,9 +25,3 @@ double parse_music_note(const char *s);	// semitones from C0 ("A4" is 57, "A4+50
 // Tagged fields: the text between open and the next close, both found at or before end (NULL end: the whole string)
 char *xml_copy_field_string(const char *s, const char *end, const char *open, const char *close);	// new string or NULL
 double xml_copy_field_number(const char *s, const char *end, const char *open);	// 0 when absent
-
-// Reads a file of delimited number columns into (x, y) pairs. A first line
-// `separator="," x=0 y=2` chooses the separator and the columns (defaults: tab, 0, 1;
-// negative columns count from the end). *array is replaced; an unreadable file
-// gives no pairs.
-void parse_xy_array_file(const char *path, xy_t **array, size_t *count);

@@ -440,3 +440,20 @@ char *sprintf_ret(char *buf, const char *fmt, ...)
 	va_end(ap);
 	return buf;
 }
+
+int buf_tail(buffer_t *b, int n)
+{
+	if (b == NULL || b->buf == NULL || b->as == 0)
+		return 0;
+	if (n <= 0)	// keeping no line keeps nothing
+	{
+		buf_remove_first_bytes(b, b->len);
+		return 0;
+	}
+
+	int L = get_string_linecount(b->buf, b->len);
+	int start = L - n <= 0 ? 0 : string_find_start_nth_line(b->buf, b->len, L - n);
+	if (start > 0)
+		buf_remove_first_bytes(b, start);
+	return n < L ? n : L;
+}

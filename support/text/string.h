@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdarg>
 #include <cstddef>
+#include "support/memory/buffer.h"
 
 // Copies and in-place edits
 char *make_string_copy(const char *s);			// NULL for NULL
@@ -55,6 +56,7 @@ int string_count_fields(const char *s, const char *delim);	// occurrences of del
 int string_get_field(const char *s, const char *delim, int n, char *out, size_t out_size);
 int get_string_linecount(const char *s, size_t len);	// len 0 means strlen(s); a final newline opens no line
 int string_find_start_nth_line(const char *s, int len, int n);	// byte index of line n; len < 1 means strlen(s)
+int buf_tail(buffer_t *b, int n);	// keeps the last n lines of the buffer's text; returns how many are kept
 char **arrayise_text(char *text, int *count);
 char **string_array_insert_lines(char **lines, int *count, char **new_lines, int new_count, int at);
 char **string_array_insert_line(char **lines, int *count, char *line, int at);

@@ -10,7 +10,7 @@
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawing_dispatch.h"
 #include "support/graphics/drawqueue/drawqueue_ring.h"
-#include "support/gui/textedit.h"
+#include "support/vector_type/textedit_record.h"
 #include "support/text/unicode.h"
 #include "support/text/unicode_arabic.h"
 #include "support/text/unicode_bidi.h"

@@ -6,7 +6,7 @@
 #include "support/graphics/blending.h"
 #include "support/graphics/colour.h"
 #include "support/graphics/drawing_dispatch.h"
-#include "support/gui/textedit.h"
+#include "support/vector_type/textedit_record.h"
 #include "support/vector_type/draw_string.h"
 
 lrgb_t text_sel_col = {0, 0, 0, 0};

@@ -1,6 +1,6 @@
 // vector_font.h: the vector font model. Every glyph is a small set of straight
 // segments described by a text in the glyph description language
-// (glyph_language.h) and turned into a vector object (vector/vobj.h) the first
+// (glyph_language.h) and turned into a vector object (graphics/vobj.h) the first
 // time it is needed.
 //
 //	letter_t *l = get_dominant_letter(font, cp, &small_caps);	// builds lazily
@@ -18,8 +18,8 @@
 #pragma once
 #include <cstdint>
 #include "support/general/xyz.h"
-#include "support/gui/textedit.h"
-#include "support/vector/vobj.h"
+#include "support/vector_type/textedit_record.h"
+#include "support/graphics/vobj.h"
 
 #define GLYPH_MAX_NAMES 400	// name slots, points and lines per glyph, copies included
 

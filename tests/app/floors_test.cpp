@@ -200,7 +200,20 @@ const room_row FLOORS[] = {
 	{ "app/spectral",	40 },	// analysis and the spectral transforms
 	{ "app/fftf",		20 },	// the real FFT on FFTW
 	{ "app/shell_seam",	15 },	// the table of calls the document makes into the shell
-	{ "support/*",		10 },	// the support library, one room for now
+	{ "support/gui",		13 },	// the GUI toolkit: controls, layouts, windows, the mouse
+	{ "support/vector_type",	12 },	// the vector font, text layout and its text-edit record
+	{ "support/picture_files",	11 },	// picture readers and writers (PNG, JPEG, TIFF, FITS, ...)
+	{ "support/graphics/*",		10 },	// rasters, drawing, the draw queue (its CPU renderer in drawqueue/), the frame buffer
+	{ "support/opencl",		9 },	// OpenCL contexts and programs
+	{ "support/interpreter",	8 },	// the expression compiler and its execution
+	{ "support/geometry",		7 },	// shapes, distances, intersections, fits
+	{ "support/approximations",	6 },	// fast and high-precision function approximations
+	{ "support/platform",		5 },	// the platform layer (Linux)
+	{ "support/fileio",		4 },	// files, folders, paths, preferences, bundles
+	{ "support/math",		3 },	// numeric functions, DSP, matrices, random numbers
+	{ "support/text",		2 },	// strings, formatting, parsing, Unicode
+	{ "support/memory",		1 },	// allocation, buffers, fills
+	{ "support/general",		0 },	// value types, threads, clocks, hashing, wrappers
 };
 
 // Rooms of one floor that may call (and include) each other, caller first

@@ -14,7 +14,7 @@
 #include "support/gui/window_manager.h"
 #include "support/graphics/framebuffer.h"
 #include "support/interpreter/expression.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/text/parse.h"
 #include "support/vector_type/insert_rect.h"
 #include <cmath>

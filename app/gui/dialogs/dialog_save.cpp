@@ -16,7 +16,7 @@
 #include "support/gui/layout_controls.h"
 #include "support/gui/layout_geometry.h"
 #include "support/gui/window_manager.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/memory/alloc.h"
 #include "support/text/string.h"
 #include <cstdio>

@@ -21,7 +21,7 @@
 #include "support/fileio/path.h"
 #include "support/general/time.h"
 #include "support/general/wrappers.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/memory/alloc.h"
 #include <cstdlib>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "app/io/user_notice.h"
 #include "app/shell_seam.h"
 #include "support/general/wrappers.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include <cstdio>
 #include <cstdlib>
 

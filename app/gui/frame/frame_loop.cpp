@@ -2,7 +2,7 @@
 // The order of a frame is fixed. Steps that later parts of the shell add are
 // named where they go, so the order stays readable as they arrive.
 #include "app/gui/frame/frame_loop.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "app/gui/frame/action_handlers.h"
 #include "app/gui/frame/input_bridge.h"
 #include "app/gui/panel/panel_mouse.h"

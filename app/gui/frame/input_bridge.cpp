@@ -15,7 +15,7 @@
 #include "support/gui/layout_geometry.h"
 #include "support/gui/mouse.h"
 #include "support/gui/zoom.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 #include <cmath>
 
 void old_gui_input_surface_and_conversion(int *x, int *y, int *buttons, int menu_open, int *zoom_steps, int *pan)

@@ -19,7 +19,7 @@
 #include "app/spectral/noise_synthesis.h"
 #include "support/fileio/prefs.h"
 #include "support/general/wrappers.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

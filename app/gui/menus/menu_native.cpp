@@ -9,7 +9,7 @@
 #include "app/sound/sound_state.h"
 #include "app/io/app_data.h"
 #include "support/general/wrappers.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/text/unicode.h"
 #include <SDL2/SDL.h>
 #include <cstdio>

@@ -30,7 +30,7 @@
 #include "app/sound/synth_threads.h"
 #include "support/fileio/prefs.h"
 #include "support/graphics/framebuffer.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdio>

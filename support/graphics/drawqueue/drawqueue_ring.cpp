@@ -9,7 +9,7 @@
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/draw_effects.h"
-#include "support/vector/vobj.h"
+#include "support/graphics/vobj.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -12,7 +12,7 @@
 #include "app/gui/control_panel.h"
 #include "app/gui/panel/panel_layout.h"
 #include "app/graphics/window_screen.h"
-#include "support/fileio/picture.h"
+#include "support/picture_files/picture.h"
 #include <sys/stat.h>
 #include <unistd.h>
 #include <functional>

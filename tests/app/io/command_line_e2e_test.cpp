@@ -7,7 +7,7 @@
 #include "../app_fixture.h"
 #include "app/io/archive.h"
 #include "app/graphics/painting.h"
-#include "support/fileio/tiff.h"
+#include "support/picture_files/tiff.h"
 #include "app/io/command_flags.h"
 #include "app/sound/sound_flags.h"
 #include <cmath>

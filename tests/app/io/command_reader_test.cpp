@@ -13,8 +13,8 @@
 #include "app/sound/sound_flags.h"
 #include "app/io/base85.h"
 #include "app/spectral/noise_synthesis.h"
-#include "support/fileio/picture.h"
-#include "support/fileio/tiff.h"
+#include "support/picture_files/picture.h"
+#include "support/picture_files/tiff.h"
 #include "support/graphics/raster.h"
 #include "support/memory/alloc.h"
 

@@ -2,8 +2,8 @@
 #include "app/io/user_notice.h"
 #include "app/io/sound_files.h"
 #include "support/memory/alloc.h"
-#include "support/fileio/picture.h"
-#include "support/fileio/tiff.h"
+#include "support/picture_files/picture.h"
+#include "support/picture_files/tiff.h"
 #include "support/graphics/raster.h"
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "app/io/sound_files.h"
 #include "app/sound/sound_state.h"
 #include "support/memory/alloc.h"
-#include "support/fileio/tiff.h"
+#include "support/picture_files/tiff.h"
 #include <vector>
 
 #include <gtest/gtest.h>

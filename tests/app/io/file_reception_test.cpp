@@ -10,7 +10,7 @@
 #include "app/io/history.h"
 #include "app/io/command_flags.h"
 #include "support/fileio/path.h"
-#include "support/fileio/tiff.h"
+#include "support/picture_files/tiff.h"
 #include "support/memory/alloc.h"
 #include <cmath>
 #include <cstdio>

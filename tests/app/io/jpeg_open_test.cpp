@@ -11,7 +11,7 @@
 
 static std::string fixture(const char *name)
 {
-	return std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/fileio/pictures/" + name;
+	return std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/picture_files/pictures/" + name;
 }
 
 // A copy of a fixture under another name, so that the extension can differ

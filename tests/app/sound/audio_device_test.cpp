@@ -6,7 +6,7 @@
 #include "app/sound/playback.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/synth_threads.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/prefs.h"
 #include <SDL2/SDL.h>

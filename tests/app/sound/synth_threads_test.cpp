@@ -5,7 +5,7 @@
 #include "app/sound/sound_blocks.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/sound/sound_flags.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/memory/alloc.h"
 #include <gtest/gtest.h>
 #include <atomic>

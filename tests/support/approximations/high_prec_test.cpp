@@ -113,3 +113,10 @@ TEST(HighPrec, Symmetries)
 	}
 	EXPECT_EQ(erf_q(ddouble(0.5)).hi, 0.5204998778130465);
 }
+
+TEST(HighPrec, ChebyshevNodes)
+{
+	ddouble_t q = chebyshev_node_q(4, 0);
+	EXPECT_NEAR(q.hi, cos(M_PI / 8), 1e-16);
+	EXPECT_EQ(chebyshev_node_q(4, 4).hi, 0.);
+}

@@ -6,7 +6,7 @@
 #include "save_fault_harness.h"
 #include "support/fileio/file_management.h"
 #include "support/fileio/prefs.h"
-#include "support/fileio/picture.h"
+#include "support/picture_files/picture.h"
 #include "support/general/wrappers.h"
 #include "support/graphics/raster.h"
 #include "support/text/string.h"

@@ -80,10 +80,6 @@ TEST(Noop, NeutralResults)
 {
 	EXPECT_EQ(noop_i("some_function", 1, 2), 0);
 	EXPECT_EQ(noop_f("other_function"), 0.);
-	raster_t r = noop_raster("load_picture");
-	EXPECT_EQ(r.table_index, -1);
-	EXPECT_EQ(r.l, nullptr);
-	EXPECT_EQ(r.dim.x, 0);
 	crashdump_init();
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "support/general/xyz.h"
-#include "support/general/xyq.h"
 
 static double next_up(double x) { return std::nextafter(x, INFINITY); }
 
@@ -108,16 +107,4 @@ TEST(Xyz, Matrices)
 	// row 0 of a x b: (1*0+2*0+3*1, 1*1+..., ...) = (3, 1, 2)
 	EXPECT_TRUE(equal_xyz(p.x, xyz(3, 1, 2)));
 	EXPECT_TRUE(equal_xyz(matrix_mul(xyz(1, 1, 1), a), xyz(6, 15, 25)));
-}
-
-static ddouble_t twice_q(ddouble_t a) { return ddouble_t{a.hi * 2., a.lo * 2.}; }
-
-TEST(Xyz, DoubleDoubleVector)
-{
-	xyq_t v = xyq(ddouble_t{1., 1e-20}, ddouble_t{-2., 0.});
-	EXPECT_TRUE(equal_xy(xyq_to_xy(v), xy(1, -2)));	// lo parts dropped
-	EXPECT_FALSE(is0_xyq(xyq(ddouble_t{0., 1e-300}, ddouble_t{0., 0.})));
-	EXPECT_TRUE(is0_xyq(xy_to_xyq(xy(0, 0))));
-	EXPECT_FALSE(equal_xyq(v, xy_to_xyq(xy(1, -2))));
-	EXPECT_TRUE(equal_xyq(func1_xyq(v, twice_q), xyq(ddouble_t{2., 2e-20}, ddouble_t{-4., 0.})));
 }

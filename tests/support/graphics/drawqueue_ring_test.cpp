@@ -15,8 +15,8 @@
 #include "support/graphics/draw_effects.h"
 #include "support/graphics/drawing_dispatch.h"
 #include "support/graphics/blending.h"
-#include "support/libraries/data_cl.h"
-#include "support/vector/vobj.h"
+#include "support/graphics/data_cl.h"
+#include "support/graphics/vobj.h"
 #include "support/graphics/blit_rotated.h"
 
 static framebuffer_t *make_queue_fb(int w, int h, int ring)

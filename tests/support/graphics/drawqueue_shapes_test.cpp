@@ -17,8 +17,8 @@
 #include "support/graphics/blit.h"
 #include "support/graphics/flattop.h"
 #include "support/graphics/srgb.h"
-#include "support/libraries/data_cl.h"
-#include "support/vector/vobj.h"
+#include "support/graphics/data_cl.h"
+#include "support/graphics/vobj.h"
 
 // The scene drawn directly into a 16-bit frame (mode 0) or through the queue
 // and the CPU renderer (mode 2), as sRGB bytes r, g, b

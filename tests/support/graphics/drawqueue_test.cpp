@@ -11,7 +11,7 @@
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/graphics/draw_effects.h"
 #include "support/graphics/srgb.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 #include "support/graphics/drawing_dispatch.h"
 
 // A frame buffer in a queue mode with its queue, for w x h made for maxdim

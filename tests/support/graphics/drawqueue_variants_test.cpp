@@ -6,7 +6,7 @@
 #include <set>
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 
 struct VariantFixture : ::testing::Test
 {

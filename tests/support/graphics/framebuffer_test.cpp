@@ -111,7 +111,7 @@ TEST_F(FramebufferFixture, ViewsAndThreadFrames)
 	std::thread t([&]
 	{
 		EXPECT_EQ(fb, &fbs);	// every thread starts on the main frame buffer
-		init_tls_fb(xyi(360, 180));
+		init_tls_fb(xyi(360, 180), NULL);
 		other = fb;
 		other_w = fb->w;
 		other_frgb = fb->r.use_frgb && fb->r.f != NULL;

@@ -6,7 +6,7 @@
 #include "support/graphics/drawpolygon.h"
 #include "support/graphics/drawing_dispatch.h"
 #include "support/graphics/drawqueue.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 
 using Polygon = DrawFixture;
 

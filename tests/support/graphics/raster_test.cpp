@@ -58,6 +58,14 @@ TEST(Raster, MakeRaster)
 	free_raster(&d);
 }
 
+TEST(Raster, NoopRasterIsEmpty)
+{
+	raster_t r = noop_raster("load_picture");
+	EXPECT_EQ(r.table_index, -1);
+	EXPECT_EQ(r.l, nullptr);
+	EXPECT_EQ(r.dim.x, 0);
+}
+
 TEST(Raster, ElemSizesAndPlaneLookup)
 {
 	struct { int mode, size; } sizes[] = {{1, 4}, {2, 8}, {4, 16}, {8, 4}, {16, 1}, {0, 0}, {3, 0}, {32, 0}, {-1, 0}};

@@ -9,7 +9,7 @@
 #include "support/graphics/drawing_dispatch.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 
 struct QueueWindowFixture : ::testing::Test
 {

@@ -173,9 +173,6 @@ TEST(Polynomials, ChebyshevCoefficientsAndNodes)
 	free(t3);
 	EXPECT_EQ(chebyshev_node(4, 0), cos(M_PI / 8));
 	EXPECT_EQ(chebyshev_node(4, 4), 0.);
-	ddouble_t q = chebyshev_node_q(4, 0);
-	EXPECT_NEAR(q.hi, cos(M_PI / 8), 1e-16);
-	EXPECT_EQ(chebyshev_node_q(4, 4).hi, 0.);
 }
 
 TEST(Polynomials, PrintAndError)

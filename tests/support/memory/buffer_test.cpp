@@ -72,7 +72,7 @@ TEST(Buffer, AppendToItself)
 	free_buf(&c);
 }
 
-TEST(Buffer, CopyPartAndTail)
+TEST(Buffer, CopyPart)
 {
 	buffer_t b = {};
 	bufprintf(&b, "hello");
@@ -90,21 +90,6 @@ TEST(Buffer, CopyPartAndTail)
 	EXPECT_EQ(p.len, 0u);
 	free_buf(&p);
 	free_buf(&b);
-
-	struct { int n, kept; const char *left; } cases[] = {
-		{2, 2, "b\nc\n"}, {5, 3, "a\nb\nc\n"}, {3, 3, "a\nb\nc\n"}, {1, 1, "c\n"}, {0, 0, ""},
-	};
-	for (auto &c : cases)
-	{
-		buffer_t t = {};
-		bufprintf(&t, "a\nb\nc\n");
-		EXPECT_EQ(buf_tail(&t, c.n), c.kept) << c.n;
-		EXPECT_STREQ(t.buf, c.left) << c.n;
-		EXPECT_EQ(t.len, strlen(c.left)) << c.n;
-		free_buf(&t);
-	}
-	buffer_t empty = {};
-	EXPECT_EQ(buf_tail(&empty, 3), 0);
 }
 
 TEST(Buffer, GmTime)

@@ -12,8 +12,9 @@
 #include "support/graphics/drawqueue_cl.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/graphics/texture_compression.h"
-#include "support/libraries/data_cl.h"
-#include "support/libraries/opencl_context.h"
+#include "support/graphics/data_cl.h"
+#include "support/opencl/opencl_context.h"
+#include "support/graphics/framebuffer_cl.h"
 #include "opencl_test_env.h"
 
 // A frame buffer in OpenCL queue mode, 72 x 50 (not whole 16-pixel groups)

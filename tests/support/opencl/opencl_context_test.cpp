@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
-#include "support/libraries/opencl_context.h"
+#include "support/opencl/opencl_context.h"
 #include "support/fileio/open.h"
 #include "opencl_test_env.h"
 

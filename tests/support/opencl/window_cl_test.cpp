@@ -11,7 +11,7 @@
 #include "support/graphics/drawing_dispatch.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 #include "opencl_test_env.h"
 
 // Opens the window in mode, draws the same frame several times and returns

@@ -137,37 +137,6 @@ TEST(Format, MultilineCLiteral)
 	}
 }
 
-TEST(Format, EscapedBytesAndHeader)
-{
-	char path[] = "/tmp/format_test_XXXXXX";
-	int fd = mkstemp(path);
-	ASSERT_GE(fd, 0);
-	std::string data;
-	for (int i = 0; i < 4500; i++)
-		data += (char) (i * 7 + (i >> 8));
-	data += "?\?=\"\\\t\n";
-	ASSERT_EQ(write(fd, data.data(), data.size()), (ssize_t) data.size());
-	close(fd);
-
-	convert_file_to_header_const_string(path);
-	std::string hpath = std::string(path) + ".h";
-	FILE *f = fopen(hpath.c_str(), "rb");
-	ASSERT_NE(f, nullptr);
-	std::string h;
-	int c;
-	while ((c = fgetc(f)) != EOF)
-		h += (char) c;
-	fclose(f);
-	EXPECT_EQ(h.substr(h.size() - 2), "\";");
-	EXPECT_EQ(parse_c_literals(h), data);
-	// the first piece holds 2001 bytes, the next 2000
-	EXPECT_EQ(parse_c_literals(h.substr(0, h.find('\n'))).size(), 2001u);
-	EXPECT_EQ(h.find("??"), std::string::npos);	// no trigraph can form
-	unlink(path);
-	unlink(hpath.c_str());
-	convert_file_to_header_const_string("/nonexistent/dir/file");	// nothing, no crash
-}
-
 TEST(Format, Indent)
 {
 	char *buf = NULL;

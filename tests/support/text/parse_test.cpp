@@ -124,28 +124,3 @@ TEST(Parse, SkipsAndTags)
 	EXPECT_DOUBLE_EQ(xml_copy_field_number(x, NULL, "<a>"), 12.5);
 	EXPECT_EQ(xml_copy_field_number(x, x + 2, "<a>"), 0.);
 }
-
-TEST(Parse, XyArrayFile)
-{
-	char path[] = "/tmp/xyarrayXXXXXX";
-	int fd = mkstemp(path);
-	ASSERT_GE(fd, 0);
-	const char text[] = "separator=\",\" x=-1 y=0\r\n1,2,3\r\n4,5\r\n,\r\n";
-	ASSERT_EQ(write(fd, text, sizeof text - 1), (ssize_t) sizeof text - 1);
-	close(fd);
-
-	xy_t *a = NULL;
-	size_t n = 0;
-	parse_xy_array_file(path, &a, &n);
-	ASSERT_EQ(n, 3u);
-	EXPECT_EQ(a[0].x, 3);
-	EXPECT_EQ(a[0].y, 1);
-	EXPECT_EQ(a[1].x, 5);
-	EXPECT_EQ(a[1].y, 4);
-	EXPECT_EQ(a[2].x, 0);
-
-	parse_xy_array_file("/nonexistent/file", &a, &n);	// the old array is released
-	EXPECT_EQ(a, nullptr);
-	EXPECT_EQ(n, 0u);
-	unlink(path);
-}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "support/text/string.h"
+#include "support/memory/buffer.h"
 #include "support/memory/alloc.h"
 
 namespace {
@@ -69,6 +70,24 @@ TEST(LineArray, LineCountAndLineStarts)
 	for (auto &c : cases)
 		EXPECT_EQ(string_find_start_nth_line(c.s, 0, c.n), c.start) << c.s << " line " << c.n;
 	EXPECT_EQ(string_find_start_nth_line("", 0, 1), -1);
+}
+
+TEST(LineArray, BufTailKeepsTheLastLines)
+{
+	struct { int n, kept; const char *left; } cases[] = {
+		{2, 2, "b\nc\n"}, {5, 3, "a\nb\nc\n"}, {3, 3, "a\nb\nc\n"}, {1, 1, "c\n"}, {0, 0, ""},
+	};
+	for (auto &c : cases)
+	{
+		buffer_t t = {};
+		bufprintf(&t, "a\nb\nc\n");
+		EXPECT_EQ(buf_tail(&t, c.n), c.kept) << c.n;
+		EXPECT_STREQ(t.buf, c.left) << c.n;
+		EXPECT_EQ(t.len, strlen(c.left)) << c.n;
+		free_buf(&t);
+	}
+	buffer_t empty = {};
+	EXPECT_EQ(buf_tail(&empty, 3), 0);
 }
 
 TEST(LineArray, InsertAndReplaceMakeNewArrays)

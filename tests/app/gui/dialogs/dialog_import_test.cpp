@@ -14,7 +14,7 @@
 #include "app/gui/dialogs/file_flow.h"
 #include "app/gui/key_flags.h"
 #include "app/io/document_io.h"
-#include "support/fileio/tiff.h"
+#include "support/picture_files/tiff.h"
 #include "support/graphics/framebuffer.h"
 #include "support/gui/events.h"
 #include "support/gui/input_seam.h"

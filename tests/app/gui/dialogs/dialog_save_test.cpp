@@ -12,7 +12,7 @@
 #include "app/gui/key_flags.h"
 #include "app/sound/sound_flags.h"
 #include "support/graphics/framebuffer.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/gui/input_seam.h"
 #include "support/gui/layout_geometry.h"
 #include "support/gui/mouse.h"

@@ -13,7 +13,7 @@
 #include "app/gui/frame/frame_loop.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menus/menu_native.h"
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "app/graphics/image_flags.h"
 #include "app/graphics/image_view.h"
 #include "app/io/command_flags.h"

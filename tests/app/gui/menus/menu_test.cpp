@@ -16,7 +16,7 @@
 #include "app/gui/menus/menu_table.h"
 #include "app/graphics/window_screen.h"
 #include "app/graphics/compositing.h"
-#include "support/fileio/picture.h"
+#include "support/picture_files/picture.h"
 #include "support/text/unicode.h"
 #include <SDL2/SDL.h>
 #include <new>

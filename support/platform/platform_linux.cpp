@@ -1,6 +1,6 @@
 // platform_linux.cpp: the platform layer for Linux: SDL alerts, zenity dialogs, xdg-open,
 // the resource folder, the log file and the processor count.
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 #include "support/general/threading.h"

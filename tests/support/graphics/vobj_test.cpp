@@ -3,7 +3,7 @@
 #include <cstring>
 #include <cstdlib>
 #include "tests/support/graphics/draw_fixture.h"
-#include "support/vector/vobj.h"
+#include "support/graphics/vobj.h"
 #include "support/graphics/drawing_dispatch.h"
 
 static const lrgb_t white = {32768, 32768, 32768, 32768};

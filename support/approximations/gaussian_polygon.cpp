@@ -1,5 +1,5 @@
 // gaussian_polygon.cpp: see the header.
-#include "support/math/gaussian_polygon.h"
+#include "support/approximations/gaussian_polygon.h"
 #include "support/math/polynomials.h"
 #include "support/approximations/high_prec.h"
 #include "support/approximations/polynomial_fit.h"

@@ -1,4 +1,4 @@
-#include "support/fileio/picture.h"
+#include "support/picture_files/picture.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +11,9 @@
 #include "support/fileio/open.h"
 #include "support/fileio/path.h"
 #include "support/fileio/file_management.h"
-#include "support/fileio/tiff.h"
-#include "support/fileio/fits.h"
-#include "support/fileio/jpeg.h"
+#include "support/picture_files/tiff.h"
+#include "support/picture_files/fits.h"
+#include "support/picture_files/jpeg.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/sqrgb.h"
 

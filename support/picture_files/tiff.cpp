@@ -1,4 +1,4 @@
-#include "support/fileio/tiff.h"
+#include "support/picture_files/tiff.h"
 #include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>

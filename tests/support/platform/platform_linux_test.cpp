@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/libraries/platform_linux.h"
+#include "support/platform/platform_linux.h"
 #include "support/general/wrappers.h"
 
 // Sets an environment variable for the life of the object

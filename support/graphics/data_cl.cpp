@@ -1,6 +1,6 @@
 // data_cl.cpp: the device data table and the host and device copies of the
 // frame buffer's draw data (see data_cl.h).
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +9,8 @@
 #include "support/math/functions.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
-#include "support/libraries/opencl_context.h"
+#include "support/opencl/opencl_context.h"
+#include "support/graphics/framebuffer_cl.h"
 
 static size_t align_up(size_t v, size_t align)
 {

@@ -4,7 +4,7 @@
 // decoder record. Everything that must outlive the jump (the libjpeg state,
 // the output buffer) lives in that record, not in locals of decode_jpeg, and
 // no C++ object with a destructor is alive between setjmp and longjmp.
-#include "support/fileio/jpeg.h"
+#include "support/picture_files/jpeg.h"
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include "support/general/wrappers.h"
-#include "support/fileio/picture.h"
+#include "support/picture_files/picture.h"
 
 struct jpeg_decoder_t
 {

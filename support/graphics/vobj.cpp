@@ -1,4 +1,4 @@
-#include "support/vector/vobj.h"
+#include "support/graphics/vobj.h"
 #include <cmath>
 #include <cstring>
 #include <cstdlib>

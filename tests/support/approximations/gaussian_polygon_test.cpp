@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <thread>
-#include "support/math/gaussian_polygon.h"
+#include "support/approximations/gaussian_polygon.h"
 
 // The integral of erf(Y t) exp(-t^2) / (2 sqrt(pi)) from 0 to X, by Simpson's rule
 static double ref_integral(double X, double Y)

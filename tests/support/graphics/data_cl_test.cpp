@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 #include "support/graphics/framebuffer.h"
-#include "support/libraries/data_cl.h"
+#include "support/graphics/data_cl.h"
 
 struct TableFixture : ::testing::Test
 {

@@ -1,10 +1,10 @@
-#include "support/fileio/fits.h"
+#include "support/picture_files/fits.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include "support/general/wrappers.h"
-#include "support/fileio/tiff.h"
+#include "support/picture_files/tiff.h"
 
 int is_file_fts_mem(const uint8 *d, size_t size)
 {

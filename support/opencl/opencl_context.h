@@ -1,6 +1,6 @@
-// opencl_context.h: OpenCL contexts, program builds with their disk cache, the
-// names of OpenCL error codes, and the frame buffer's OpenCL state for the
-// OpenCL draw queue (fb->use_drawq 1).
+// opencl_context.h: OpenCL contexts, program builds with their disk cache and
+// the names of OpenCL error codes. The frame buffer's OpenCL state, which the
+// OpenCL draw queue (fb->use_drawq 1) draws through, is graphics/framebuffer_cl.h.
 // OpenCL is reached through the ICD loader (libOpenCL). A machine without any
 // OpenCL driver has no platform: init_cl_context then fails with
 // CL_PLATFORM_NOT_FOUND_KHR (-1001) and check_opencl says 0, which sends the
@@ -43,26 +43,6 @@ struct clctx_t
 	cl_ulong t_queued, t_start, t_end;	// profiling times (ns) of the last kernel run
 };
 
-// The frame buffer's OpenCL state (fb->cl), made by init_fb_cl. The kernel
-// writes cl_srgb, an RGBA8 image of the frame buffer's maxdim + 32 pixels
-// (the kernel's range is rounded up to whole work-groups). With GL sharing
-// the image is the GL texture gl_tex; without it (PoCL, most CPU drivers) it
-// is a plain image that the flip reads back (drawq_cl_read_frame).
-struct fb_cl_t
-{
-	int cl_interop_user_sync;	// the device prefers that the program synchronises GL and CL
-	int cl_finish_before_gl;	// the flip finishes the CL queue before GL draws the texture
-	int gl_finish_before_cl;	// drawq_run finishes GL before the kernel writes the texture
-	int cl_acquire_each_frame;	// the texture is acquired and released around every kernel run
-	int gl_sharing;			// 1 when cl_srgb is made from gl_tex
-	cl_mem cl_srgb;			// the kernel's output image
-	unsigned gl_tex;		// the GL texture with GL sharing, else 0
-	xyi_t image_dim;		// size of cl_srgb in pixels
-	cl_mem data_cl;			// the device copy of fb->data_cl_host (libraries/data_cl.h)
-	clctx_t clctx;
-	int build_tried;		// 1 once drawq_run tried to build the kernel (never retried)
-	uint32 rand_counter;		// state of the per-frame dithering seed
-};
 
 // The build options of every program: fast maths throughout
 extern const char *cl_build_options;
@@ -76,7 +56,8 @@ extern const char *cl_build_options;
 int init_cl_context(clctx_t *c, int share_gl);
 int init_cl_context_from_gl(clctx_t *c);	// the GL-sharing context on c->device's platform
 void deinit_clctx(clctx_t *c, int with_program);	// releases what is set (kernel and program with with_program), zeroes it
-int check_opencl();	// 1 when a context can be made; tested once per process
+int check_opencl();
+int device_has_extension(cl_device_id d, const char *name);	// 1 when the device lists the extension	// 1 when a context can be made; tested once per process
 
 // Programs
 int build_cl_program(clctx_t *c, cl_program *out, const char *source);
@@ -95,15 +76,6 @@ void print_cl_error(const char *where, int code);	// the common failure line
 // message when the header does not match the bytes)
 uint8 *cl_cache_file_wrap(const void *binary, size_t len, size_t *size);
 const uint8 *cl_cache_file_check(const void *file, size_t size, size_t *len);
-
-// The frame buffer's OpenCL state
-// (Re)makes fb->cl for the OpenCL draw queue: a context (GL-sharing when the
-// device can), and the output image (cl_make_srgb_tex). Returns 0, or the
-// failing code with everything released, so that the window falls back.
-int init_fb_cl();
-int cl_make_srgb_tex();		// fb->cl->cl_srgb of fb->maxdim + 32 pixels
-void deinit_fb_cl();		// releases everything of fb->cl and frees it
-void init_framebuffer_cl(const clctx_t *src);	// copies src into fb->cl when it has no queue yet
 
 // Forwarders, for the calls the window glue makes
 cl_int clFinish_wrap(cl_command_queue q);

@@ -5,9 +5,9 @@
 #include <vector>
 #include <unistd.h>
 #include <stb_image_write.h>
-#include "support/fileio/picture.h"
-#include "support/fileio/fits.h"
-#include "support/fileio/tiff.h"
+#include "support/picture_files/picture.h"
+#include "support/picture_files/fits.h"
+#include "support/picture_files/tiff.h"
 #include "support/fileio/open.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/sqrgb.h"
@@ -89,7 +89,7 @@ TEST(Picture, PngAlphaIsLinear)
 	};
 	for (auto &c : cases)
 	{
-		std::string path = std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/fileio/pictures/" + c.name;
+		std::string path = std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/picture_files/pictures/" + c.name;
 		raster_t r = load_image_lib(NULL, path.c_str(), IMAGE_USE_FRGB | IMAGE_USE_LRGB);
 		ASSERT_EQ(r.dim.x, 2) << c.name;
 		EXPECT_NEAR(r.f[1].a, c.alpha, 1e-6) << c.name;
@@ -127,7 +127,7 @@ static uint32 png_crc(const uint8 *p, size_t n)
 //	convert -size 3x2 gradient:red-blue PNG24:gradient_3x2.png
 TEST(Picture, EmptyFirstIdatChunkReads)
 {
-	std::string path = std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/fileio/pictures/gradient_3x2.png";
+	std::string path = std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/picture_files/pictures/gradient_3x2.png";
 	size_t size = 0;
 	uint8 *d = (uint8 *) load_raw_file(path.c_str(), &size);
 	ASSERT_NE(d, nullptr);
@@ -356,7 +356,7 @@ TEST(Fits, ImageMagickFilesReadAsThePicture)
 	const int grey[12] = {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 255};
 	for (const char *name : {"grey_u8.fits", "grey_u16.fits", "grey_u32.fits", "grey_f64.fits"})
 	{
-		std::string path = std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/fileio/pictures/" + name;
+		std::string path = std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/picture_files/pictures/" + name;
 		size_t size = 0;
 		uint8 *d = (uint8 *) load_raw_file(path.c_str(), &size);
 		ASSERT_NE(d, nullptr) << name;

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "support/fileio/tiff.h"
+#include "support/picture_files/tiff.h"
 #include "support/fileio/open.h"
 #include "support/general/wrappers.h"
 #include "support/graphics/srgb.h"
 
 static std::string fixture(const char *name)
 {
-	return std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/fileio/pictures/" + name;
+	return std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/picture_files/pictures/" + name;
 }
 
 static std::vector<uint8> load_bytes(const std::string &path)

@@ -1,5 +1,5 @@
 // xyq.h: xyq_t, a 2D vector of double-doubles, for positions that must survive
-// deep zooms (the view centre). Built by xyq(); see xyz.h for the other vectors
+// deep zooms (the view centre). Built by xyq(); see general/xyz.h for the other vectors
 // and double_double_arithmetic.h for the arithmetic on each component.
 // is0_xyq and equal_xyq look at hi and lo separately.
 #pragma once

@@ -6,8 +6,8 @@
 #include <vector>
 #include <jpeglib.h>
 #include <stb_image.h>
-#include "support/fileio/jpeg.h"
-#include "support/fileio/picture.h"
+#include "support/picture_files/jpeg.h"
+#include "support/picture_files/picture.h"
 #include "support/fileio/open.h"
 #include "support/graphics/srgb.h"
 
@@ -15,7 +15,7 @@ typedef std::vector<uint8> bytes_t;
 
 static std::string fixture(const char *name)
 {
-	return std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/fileio/pictures/" + name;
+	return std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/picture_files/pictures/" + name;
 }
 
 static std::string tmp(const std::string &name) { return testing::TempDir() + "jpeg_" + name; }
