@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-static const char *blend_labels[BLEND_MODE_COUNT] = {
+static const char *const blend_labels[BLEND_MODE_COUNT] = {
 	"Addition", "Multiplication", "Division", "Division (Reverse Order)", "Subtraction",
 	"Subtraction (Reverse Order)", "Difference", "Minimum", "Maximum", "Vertical Propagation",
 	"Horizontal Propagation", "Horizontal Propagation (Looped)", "Convolution", "Convolution (Looped)",

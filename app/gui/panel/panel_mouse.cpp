@@ -52,7 +52,7 @@ static const float TWO_PI = 2.f * (float) M_PI, KNOB_MAX_ANGLE = 1.5f * (float) 
 
 const char *tool_help_text(int tool)
 {
-	static const char *help[] = {
+	static const char *const help[] = {
 		NULL,
 		"Dark spray tool : Press the left mouse button to darken the area, the right button to restore it",
 		"White paint spray tool : Press the left mouse button paint white, the right button to erase",
@@ -679,7 +679,7 @@ static void tool_buttons_sync(frame_state_t *f)
 	if (f->interaction_mode != MOUSE_IDLE || f->prev_interaction_mode == MOUSE_IDLE || ctrl == NULL)
 		return;
 	static const int tool_of[] = { 0, 6, 1, 2, 3, 4, 5 };	// buttons 15 .. 21
-	static const char *label[] = { "Cursor", "Move Tool", "Dark Spray", "White Paint Spray", "Brighten Spray", "Smart Erase", "Rectangle Tool" };
+	static const char *const label[] = { "Cursor", "Move Tool", "Dark Spray", "White Paint Spray", "Brighten Spray", "Smart Erase", "Rectangle Tool" };
 	for (int b = 0; b < 7; b++)
 	{
 		ctrl[CTRL_CURSOR + b].frame = mouse_function != 7 && tool_of[b] == mouse_function;

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-static const char *spray_name[] = { "dark spray", "white spray", "brighten spray", "smart erase spray" };
+static const char *const spray_name[] = { "dark spray", "white spray", "brighten spray", "smart erase spray" };
 
 // A recorded unit: the history's choice when it is one of the allowed ones, else pixels
 static int recorded_unit(int u, int a, int b, int c)
