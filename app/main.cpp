@@ -129,7 +129,9 @@ int main(int argc, char **argv)
 
 	config_load();
 	os_init2();
-	lossless_mode = harmonics = magnet = 0;
+	lossless_mode = 0;
+	tool_set_harmonics(0);
+	tool_set_magnet(0);
 	orig_snd = NULL;
 	orig_len = 0;
 	cmd_out_file = NULL;
@@ -164,7 +166,8 @@ int main(int argc, char **argv)
 	img.screen = sfb0;
 	shell_seam_install();	// the document's refreshes, checks, redraws and view fits reach the window from here on
 	after_res_change(ctrl, text, &snd);
-	slow_mouse = mouse_ax_sub = mouse_ay_sub = 0;
+	tool_set_slow_mouse(0);
+	mouse_ax_sub = mouse_ay_sub = 0;
 	key.lossless_announced = lossless_mode;	// the mode a new history starts in, so it is not recorded
 
 	mouse = init_mouse();

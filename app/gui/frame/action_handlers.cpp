@@ -161,16 +161,16 @@ void zoom_action(frame_state_t *f, sound_state_t *s)
 }
 
 // Magnet and Harmonics Modifier: panel button, state and menu check together
-static void modifier_toggle(int control, int *state, const char *label)
+static void modifier_toggle(int control, int state, void (*set)(int on), const char *label)
 {
-	int on = !*state;
+	int on = !state;
 	if (ctrl)
 	{
 		on = ctrl[control].value == 0.f;
 		ctrl[control].value = on;
 		ctrl[control].frame = on;
 	}
-	*state = on;
+	set(on);
 	shell_seam.menu_check("Tools", label, on);
 }
 
@@ -180,9 +180,9 @@ static void view_and_modifier_actions(frame_state_t *f, sound_state_t *s)
 	if (take(image_flags.change_level_pending) && s && s->img)
 		s->img->refresh = image_flags.change_level_value.load();
 	if (take(key.magnet_toggle_req))
-		modifier_toggle(CTRL_MAGNET, &magnet, "Magnet Modifier");
+		modifier_toggle(CTRL_MAGNET, tools.magnet, tool_set_magnet, "Magnet Modifier");
 	if (take(key.harmonics_toggle_req))
-		modifier_toggle(CTRL_HARMONICS, &harmonics, "Harmonics Modifier");
+		modifier_toggle(CTRL_HARMONICS, tools.harmonics, tool_set_harmonics, "Harmonics Modifier");
 }
 
 //==== Layer operations ====

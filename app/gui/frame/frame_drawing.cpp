@@ -22,6 +22,7 @@
 #include "app/io/config.h"
 #include "app/sound/sound_state.h"
 #include "support/general/threading.h"
+#include "app/graphics/tools.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/screen.h"
 #include "support/gui/mouse.h"
@@ -230,9 +231,9 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 	{
 		const int tool_width = ctrl ? (int) ctrl[CTRL_SPRAY_WIDTH].value : 0;
 		// the redraw threads draw the overlays over each new view with these
-		display_overlay_inputs(mouse_ax, mouse_ay, tool_width, mouse_function);
-		draw_overlays((uint32 *) fb, s, s->img, mouse_ax, mouse_ay, tool_width, mouse_function, flip_needed);
-		mouse.show_cursor = tool_cursor_drawn(s->img, mouse_ax, mouse_ay, mouse_function) ? -1 : 1;
+		display_overlay_inputs(mouse_ax, mouse_ay, tool_width, tools.mouse_function);
+		draw_overlays((uint32 *) fb, s, s->img, mouse_ax, mouse_ay, tool_width, tools.mouse_function, flip_needed);
+		mouse.show_cursor = tool_cursor_drawn(s->img, mouse_ax, mouse_ay, tools.mouse_function) ? -1 : 1;
 	}
 }
 

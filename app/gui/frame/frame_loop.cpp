@@ -210,10 +210,9 @@ void frame_work(frame_state_t *f, sound_state_t *s)
 			ctrl[CTRL_MIN_FREQ].value, ctrl[CTRL_MAX_FREQ].value, ctrl[CTRL_FREQ_SCALE].value, ctrl[CTRL_TIME_RES]);
 	panel_mouse_work(f, s);	// knobs, buttons, tools, view drag, menu
 	history_units_action();	// the History menu's unit checks and their preferences
-	if (mac_redraw)
+	if (mac_redraw_take())
 	{
 		// after a native menu action or Esc: everything redrawn, the tool buttons synchronised
-		mac_redraw = 0;
 		f->screen_dirty = 1;
 		f->interaction_mode = 0;
 		f->prev_interaction_mode = -1;

@@ -120,7 +120,7 @@ int menu_native_shown(int i)
 void menu_native_choose(int code)
 {
 	menu_do_action(code);
-	mac_redraw = 1;
+	mac_redraw_request();
 }
 
 int menu_native_key(int c)

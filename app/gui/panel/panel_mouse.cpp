@@ -98,7 +98,7 @@ void panel_interaction_mode(frame_state_t *f)
 	if (key.pan_held)
 		f->interaction_mode |= MOUSE_VIEW_DRAG;
 
-	const char *help = tool_help_text(mouse_function);
+	const char *help = tool_help_text(tools.mouse_function);
 	set_status(help ? help : PANEL_TITLE);
 }
 
@@ -149,7 +149,7 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 	image_state_t *img = s ? s->img : NULL;
 	if (img && img->display && doc_has_image(s) && pointer_in_view(img))
 	{
-		if (mouse_function == 0)
+		if (tools.mouse_function == 0)
 		{
 			f->interaction_mode = MOUSE_SEEK;
 			cursor_jump_to_pointer(s);
@@ -311,9 +311,9 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 	if (f->interaction_mode != MOUSE_TOOL || !doc_has_image(s))
 		return;
 	image_state_t *img = s->img;
-	int tool = mouse_function, first = f->prev_interaction_mode != MOUSE_TOOL;
+	int tool = tools.mouse_function, first = f->prev_interaction_mode != MOUSE_TOOL;
 	int col = mouse_ax_to_x(img->display_w), row = mouse_ay_to_y(img->display_h);
-	float width = knob_value(CTRL_SPRAY_WIDTH, tool_width), intensity = knob_value(CTRL_TOOL_INTENSITY, tool_intensity);
+	float width = knob_value(CTRL_SPRAY_WIDTH, tools.tool_width), intensity = knob_value(CTRL_TOOL_INTENSITY, tools.tool_intensity);
 	if (first)
 	{
 		redraw_thread_start(f, s);
@@ -354,7 +354,7 @@ static void rectangle_end(frame_state_t *f, sound_state_t *s, int fine, int x, i
 			s->block_status[i] = 0;
 		s->blocks_changed = 1;
 	}
-	float v = knob_value(CTRL_TOOL_INTENSITY, tool_intensity), factor;
+	float v = knob_value(CTRL_TOOL_INTENSITY, tools.tool_intensity), factor;
 	if (fine)
 	{
 		if (v > 0.99f)
@@ -401,7 +401,7 @@ static void stroke_release(frame_state_t *f, sound_state_t *s)
 	{
 		image_flags.stroke_active = 0;
 		pm.end_pending = 1;
-		pm.end_tool = mouse_function;
+		pm.end_tool = tools.mouse_function;
 		pm.end_fine = f->prev_fine_mode;
 		pm.end_x = mouse_ax_to_x(s->img->display_w);
 		pm.end_y = mouse_ay_to_y(s->img->display_h);
@@ -503,8 +503,8 @@ void panel_mouse_work(frame_state_t *f, sound_state_t *s)
 		play_keys.current_x = mouse_ax_to_xf(img->display_w);
 	if (f->prev_interaction_mode == MOUSE_SEEK && f->interaction_mode != MOUSE_SEEK)
 		play_keys.cursor_seek_held = 0;
-	if (magnet && doc_has_image(s))
-		magnet_coordinates(s, img, mouse_function, (float) mouse_ax, (float) mouse_ay, knob_value(CTRL_SPRAY_WIDTH, tool_width));
+	if (tools.magnet && doc_has_image(s))
+		magnet_coordinates(s, img, tools.mouse_function, (float) mouse_ax, (float) mouse_ay, knob_value(CTRL_SPRAY_WIDTH, tools.tool_width));
 	control_held(f, s);
 	if (s)
 	{
@@ -609,7 +609,7 @@ static void toggle_button_released(int i)
 {
 	static const int tool_of[] = { 0, 6, 1, 2, 3, 4, 5 };	// buttons 15 .. 21
 	if (i >= CTRL_CURSOR && i <= CTRL_RECTANGLE)
-		mouse_function = tool_of[i - CTRL_CURSOR];
+		tool_select(tool_of[i - CTRL_CURSOR]);
 	if (i == CTRL_INVERT)
 		key.invert_req = 1;
 	if (i == CTRL_HARMONICS)
@@ -682,12 +682,12 @@ static void tool_buttons_sync(frame_state_t *f)
 	static const char *const label[] = { "Cursor", "Move Tool", "Dark Spray", "White Paint Spray", "Brighten Spray", "Smart Erase", "Rectangle Tool" };
 	for (int b = 0; b < 7; b++)
 	{
-		ctrl[CTRL_CURSOR + b].frame = mouse_function != 7 && tool_of[b] == mouse_function;
+		ctrl[CTRL_CURSOR + b].frame = tools.mouse_function != 7 && tool_of[b] == tools.mouse_function;
 		shell_seam.menu_check("Tools", label[b], ctrl[CTRL_CURSOR + b].frame);
 	}
-	if (mouse_function == 0)
+	if (tools.mouse_function == 0)
 		ctrl[CTRL_CURSOR].value = 0.f;
-	shell_seam.menu_check("Layers", "Set Central Convolution Point", mouse_function == 7);
+	shell_seam.menu_check("Layers", "Set Central Convolution Point", tools.mouse_function == 7);
 }
 
 void panel_release_work(frame_state_t *f, sound_state_t *s)

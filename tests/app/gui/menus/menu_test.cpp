@@ -16,6 +16,7 @@
 #include "app/gui/menus/menu_table.h"
 #include "app/graphics/window_screen.h"
 #include "app/graphics/compositing.h"
+#include "app/graphics/tools.h"
 #include "support/fileio/picture.h"
 #include "support/text/unicode.h"
 #include <SDL2/SDL.h>
@@ -232,12 +233,12 @@ TEST(MenuActions, EachCodeSetsItsSlot)
 
 TEST(MenuActions, ToolsRowsAndCodesThatDoNothing)
 {
-	struct { int code, tool; } tools[] = {{6010, 0}, {6040, 1}, {6050, 2}, {6060, 3}, {6070, 4}, {6030, 5}, {6020, 6}, {8110, 7}};
-	for (auto &c : tools)
+	struct { int code, tool; } tool_codes[] = {{6010, 0}, {6040, 1}, {6050, 2}, {6060, 3}, {6070, 4}, {6030, 5}, {6020, 6}, {8110, 7}};
+	for (auto &c : tool_codes)
 	{
-		mouse_function = -1;
+		tools.mouse_function = -1;
 		menu_do_action(c.code);
-		EXPECT_EQ(mouse_function, c.tool) << c.code;
+		EXPECT_EQ(tools.mouse_function, c.tool) << c.code;
 	}
 	// Relative selection flips back on a second choice
 	reset_key();
@@ -251,19 +252,19 @@ TEST(MenuActions, ToolsRowsAndCodesThatDoNothing)
 	{
 		reset_key();
 		key.select_layer_row = 7;
-		mouse_function = 3;
+		tools.mouse_function = 3;
 		key_flags_t before;
 		memcpy((void *) &before, (const void *) &key, sizeof key);
 		menu_do_action(code);
 		EXPECT_EQ(memcmp((const void *) &before, (const void *) &key, sizeof key), 0) << code;
-		EXPECT_EQ(mouse_function, 3) << code;
+		EXPECT_EQ(tools.mouse_function, 3) << code;
 	}
 	reset_key();
 	key.select_layer_row = 7;
 	menu_do_action(10000);
 	EXPECT_EQ(key.select_layer_row.load(), 0);
 	reset_key();
-	mouse_function = 0;
+	tools.mouse_function = 0;
 }
 
 TEST(MenuActions, KeyEquivalents)
