@@ -28,6 +28,7 @@
 #include "app/gui/menus/menu_drawing.h"
 #include "app/gui/menus/menu_refresh.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/io/app_data.h"
 #include "app/io/command_path.h"
 #include "app/io/config.h"
@@ -153,8 +154,8 @@ int main(int argc, char **argv)
 	startup_preload_end();	// every preloaded picture is taken by now
 	history_title_slot = text[TEXT_TITLE].text;	// the document title the "Title" line sets
 	// the menus after the fonts and after config_load set cmd_flags.history_menu_on
-	menu = menu_init(&menu_count, futura16);
-	refresh_history_menu_checks(menu, menu_count);
+	menu_bar_init(futura16);
+	refresh_history_menu_checks(menu_bar.menu, menu_bar.menu_count);
 
 	// The image's layer table and mutexes come first: the audio callback,
 	// which runs from sound_init on, reads them in live synthesis

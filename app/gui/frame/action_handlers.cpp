@@ -14,6 +14,7 @@
 #include "app/gui/menus/menu_native.h"
 #include "app/gui/menus/menu_refresh.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/graphics/image_view.h"
 #include "app/spectral/analysis_defaults.h"
 #include "app/shell_seam.h"
@@ -70,8 +71,8 @@ void history_units_action()
 {
 	if (!take(key.units_changed))
 		return;
-	if (menu)
-		refresh_history_menu_checks(menu, menu_count);
+	if (menu_bar.menu)
+		refresh_history_menu_checks(menu_bar.menu, menu_bar.menu_count);
 	pref_set_string(&pref_def, "History recording:Time unit", unit_label(cmd_flags.time_unit));
 	pref_set_string(&pref_def, "History recording:Frequency position unit", unit_label(cmd_flags.freq_pos_unit));
 	pref_set_string(&pref_def, "History recording:Frequency dimensions unit", unit_label(cmd_flags.freq_dim_unit));
@@ -116,7 +117,7 @@ static void layer_view_refresh(sound_state_t *s)
 // The Layers menu's rows and checks follow the table
 static void layers_menu_changed(frame_state_t *f, sound_state_t *s)
 {
-	refresh_layers_menu(menu, menu_count, s->img);
+	refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, s->img);
 	f->screen_dirty = 1;
 }
 
@@ -750,7 +751,7 @@ void option_toggle_actions(frame_state_t *f, sound_state_t *s)
 		l->off = !l->off;
 		ks_mutex_unlock(&s->img->image_mutex);
 		record_line(s, 2, "Turn layer %s\n", l->off ? "off" : "on");
-		refresh_layers_menu(menu, menu_count, s->img);
+		refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, s->img);
 		s->img->refresh = 1;
 	}
 	// Force Fast and Force Smooth exclude each other

@@ -15,6 +15,7 @@
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/gui/dialogs/file_flow.h"
 #include "app/gui/frame/keyboard_map.h"
 #include "app/gui/frame/synthesis_restart.h"
@@ -122,7 +123,7 @@ int frame_input(frame_state_t *f, const sound_state_t *s)
 	mouse_post_event_proc(&mouse, &zc);
 
 	// the pointer, the buttons, the wheel's zoom steps and the middle button's view drag
-	input_bridge_frame(&f->mouse_b, menu_opened);
+	input_bridge_frame(&f->mouse_b, menu_bar.menu_opened);
 	return resized;
 }
 
@@ -205,7 +206,7 @@ void frame_work(frame_state_t *f, sound_state_t *s)
 		f->screen_dirty = 1;
 	}
 	// the time, frequency and note under the pointer, unless a menu is open
-	if (s && ctrl && text && menu_opened < 0)
+	if (s && ctrl && text && menu_bar.menu_opened < 0)
 		mouse_freq_time_pos(text[TEXT_STATUS].text, s->img ? s->img->h : 0, (float) mouse_ax, (float) mouse_ay,
 			ctrl[CTRL_MIN_FREQ].value, ctrl[CTRL_MAX_FREQ].value, ctrl[CTRL_FREQ_SCALE].value, ctrl[CTRL_TIME_RES]);
 	panel_mouse_work(f, s);	// knobs, buttons, tools, view drag, menu

@@ -16,6 +16,7 @@
 #include "app/gui/menus/menu_drawing.h"
 #include "app/gui/menus/menu_native.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
 #include "app/io/config.h"
@@ -452,7 +453,7 @@ static void view_drag(frame_state_t *f, sound_state_t *s)
 
 void menu_close(frame_state_t *f)
 {
-	menu_opened = menu_hover = -1;
+	menu_bar_close();
 	f->prev_menu_opened = f->prev_menu_hover = -1;
 	pm.menu_closing = 0;
 	f->screen_dirty = 1;
@@ -465,31 +466,34 @@ static void in_window_menu(frame_state_t *f)
 		prev = -1;
 	int in_menu = mode == MOUSE_MENU_OPEN || mode == MOUSE_MENU_BAR;
 	int released = mode == MOUSE_IDLE && (prev == MOUSE_MENU_OPEN || prev == MOUSE_MENU_BAR);
+	menu_t *menu = menu_bar.menu;
 	if (menu == NULL || (!in_menu && !released))
 		return;
 
 	if (in_menu && mouse_ay < 0 && !pm.menu_closing)
-		menu_opened = menu_bar_title_at(menu, menu_count, mouse_ax, mouse_ay);
-	if (menu_opened != f->prev_menu_opened)
+		menu_bar_set_opened(menu_bar_title_at(menu, menu_bar.menu_count, mouse_ax, mouse_ay));
+	const int opened = menu_bar.menu_opened;
+	if (opened != f->prev_menu_opened)
 		f->screen_dirty = 1;
-	menu_hover = menu_opened >= 0 && menu_opened < menu_count ? menu_entry_at(&menu[menu_opened], mouse_ax, mouse_ay) : -1;
-	if (menu_hover != f->prev_menu_hover)
+	menu_bar_set_hover(opened >= 0 && opened < menu_bar.menu_count ? menu_entry_at(&menu[opened], mouse_ax, mouse_ay) : -1);
+	const int hover = menu_bar.menu_hover;
+	if (hover != f->prev_menu_hover)
 		f->screen_dirty = 1;
 	// a second press on the open menu's title closes it
-	if (prev == MOUSE_MENU_OPEN && mode == MOUSE_MENU_BAR && menu_hover < 0 && menu_opened == f->prev_menu_opened)
+	if (prev == MOUSE_MENU_OPEN && mode == MOUSE_MENU_BAR && hover < 0 && opened == f->prev_menu_opened)
 		pm.menu_closing = 1;
-	f->prev_menu_opened = menu_opened;
-	f->prev_menu_hover = menu_hover;
+	f->prev_menu_opened = opened;
+	f->prev_menu_hover = hover;
 	if (!released)
 		return;
 
-	if (menu_hover >= 0 && !pm.menu_closing)
+	if (hover >= 0 && !pm.menu_closing)
 	{
-		const menu_entry_t *e = &menu[menu_opened].entries[menu_hover];
+		const menu_entry_t *e = &menu[opened].entries[hover];
 		if (!e->disabled && e->action)
 			menu_do_action(e->action);
 	}
-	if (mouse_ay < 0 && menu_opened >= 0 && !pm.menu_closing)
+	if (mouse_ay < 0 && menu_bar.menu_opened >= 0 && !pm.menu_closing)
 		f->interaction_mode = MOUSE_MENU_OPEN;
 	else
 		menu_close(f);
