@@ -280,7 +280,7 @@ void dialog_import_load_progress(sound_state_t *s, import_job_t *job)
 	if (job->in_use == 0 || l->init == 0)
 		return;
 	if (job->in_use == 1)
-		anal_progress = 0.;
+		anal_progress_reset();
 	// the window is modal: a click anywhere behind it is taken here
 	static ctrl_button_state_t behind;
 	ctrl_button_invis(&behind, make_rect_centred(xy(0., 0.), xy(1000., 1000.)));

@@ -129,9 +129,8 @@ int frame_input(frame_state_t *f, const sound_state_t *s)
 
 void frame_resize(frame_state_t *f, sound_state_t *s)
 {
-	SCRN_W = fb->w;
 	// the pixel GUI lies below the in-window menu bar
-	SCRN_H = fb->h > MENU_BAR_H ? fb->h - MENU_BAR_H : 0;
+	screen_size_set(fb->w, fb->h > MENU_BAR_H ? fb->h - MENU_BAR_H : 0);
 	// a failure is told and limits SCRN_W x SCRN_H to the buffers
 	screen_buffers_follow_fb(&sfb0, &sfb1, s ? s->img : NULL);
 	after_res_change(ctrl, text, s);
