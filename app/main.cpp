@@ -28,6 +28,7 @@
 #include "app/gui/menus/menu_drawing.h"
 #include "app/gui/menus/menu_refresh.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/io/app_data.h"
 #include "app/io/command_path.h"
 #include "app/io/config.h"
@@ -129,7 +130,9 @@ int main(int argc, char **argv)
 
 	config_load();
 	os_init2();
-	lossless_mode = harmonics = magnet = 0;
+	lossless_mode = 0;
+	tool_set_harmonics(0);
+	tool_set_magnet(0);
 	orig_snd = NULL;
 	orig_len = 0;
 	cmd_out_file = NULL;
@@ -151,8 +154,8 @@ int main(int argc, char **argv)
 	startup_preload_end();	// every preloaded picture is taken by now
 	history_title_slot = text[TEXT_TITLE].text;	// the document title the "Title" line sets
 	// the menus after the fonts and after config_load set cmd_flags.history_menu_on
-	menu = menu_init(&menu_count, futura16);
-	refresh_history_menu_checks(menu, menu_count);
+	menu_bar_init(futura16);
+	refresh_history_menu_checks(menu_bar.menu, menu_bar.menu_count);
 
 	// The image's layer table and mutexes come first: the audio callback,
 	// which runs from sound_init on, reads them in live synthesis
@@ -164,7 +167,8 @@ int main(int argc, char **argv)
 	img.screen = sfb0;
 	shell_seam_install();	// the document's refreshes, checks, redraws and view fits reach the window from here on
 	after_res_change(ctrl, text, &snd);
-	slow_mouse = mouse_ax_sub = mouse_ay_sub = 0;
+	tool_set_slow_mouse(0);
+	mouse_ax_sub = mouse_ay_sub = 0;
 	key.lossless_announced = lossless_mode;	// the mode a new history starts in, so it is not recorded
 
 	mouse = init_mouse();

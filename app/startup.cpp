@@ -162,13 +162,12 @@ int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)
 	}
 	else
 		wrfprintf(stderr, "The window could not be made: the editor has nothing to show\n");
-	SCRN_W = fb->w;
-	SCRN_H = fb->h;
+	screen_size_set(fb->w, fb->h);
 
 	size_t pixels = screen_buffers_make(screen0, screen1);
 	if (pixels == 0)
 	{
-		SCRN_W = SCRN_H = 0;
+		screen_size_set(0, 0);
 		return 0;
 	}
 	// nothing draws into them before startup_preload_end joins this
@@ -193,7 +192,7 @@ int command_line_file_index(int argc, char **argv)
 
 int take_command_line_path(int argc, char **argv, char *path, size_t size)
 {
-	current_doc_directory[0] = 0;
+	doc_directory_clear();
 	if (size)
 		path[0] = 0;
 	int i = command_line_file_index(argc, argv);
@@ -217,8 +216,7 @@ int take_command_line_path(int argc, char **argv, char *path, size_t size)
 		}
 	}
 	// the folder part is shorter than the path, so it fits wherever the path does
-	if (strlen(path) < sizeof current_doc_directory && remove_name_from_path(current_doc_directory, path) == NULL)
-		current_doc_directory[0] = 0;
+	doc_directory_from_path(path);
 	return 1;
 }
 

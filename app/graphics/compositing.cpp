@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 
-const char *blending_name[BLEND_MODE_COUNT] = {
+const char *const blending_name[BLEND_MODE_COUNT] = {
 	"addition", "multiplication", "division", "reverse division", "subtraction", "reverse subtraction",
 	"difference", "minimum", "maximum", "vertical propagation", "horizontal propagation",
 	"horizontal propagation looped", "convolution", "convolution looped",
 };
 
-const char *blending_tag[BLEND_MODE_COUNT] = {
+const char *const blending_tag[BLEND_MODE_COUNT] = {
 	"Add", "Mul", "Div", "RDiv", "Sub", "RSub", "Diff", "Min", "Max", "VProp", "HProp", "HPropL", "Conv", "ConvL",
 };
 

@@ -37,8 +37,8 @@ enum blend_mode_t {
 	BLEND_MODE_COUNT
 };
 
-extern const char *blending_name[BLEND_MODE_COUNT];	// long names, the argument of "Blending %s" lines
-extern const char *blending_tag[BLEND_MODE_COUNT];	// short tags of the Layers menu rows
+extern const char *const blending_name[BLEND_MODE_COUNT];	// long names, the argument of "Blending %s" lines
+extern const char *const blending_tag[BLEND_MODE_COUNT];	// short tags of the Layers menu rows
 
 // Blends src into dst (h rows of w floats) with mode. With dst_filled 0 the
 // destination counts as empty: modes 0, 5, 6 and 8 copy the source, every other

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-const char *layer_operation_name[OP_COUNT] = {
+const char *const layer_operation_name[OP_COUNT] = {
 	"erase", "invert", "mask invert", "horizontal flip", "vertical flip", "horizontal average",
 	"vertical average", "horizontal curves", "vertical curves", "fill to left", "fill to bottom",
 	"normalisation", "set sum to 1", "horizontal normalisation", "vertical normalisation", "1/x",

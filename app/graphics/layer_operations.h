@@ -36,7 +36,7 @@ enum {
 	OP_FILL_BROWN, OP_GROUP_SEMITONE, OP_ROTATE_90, OP_ROTATE_180, OP_ROTATE_270,
 	OP_COUNT
 };
-extern const char *layer_operation_name[OP_COUNT];
+extern const char *const layer_operation_name[OP_COUNT];
 
 // Runs operation op (OP_ERASE ... OP_ROTATE_270) on the current layer of s->img
 // (s may be NULL for the operations that don't read the frequency axis: every

@@ -15,10 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-float min_rad = 2.f;
-int harmonics = 0;
-int spray_harmonics = 8;
-
 // A coordinate range [lo, hi] of pixels clipped to 0 .. n-1: from max(0, trunc(lo))
 // while <= hi. Returns 0 when empty (also for values that aren't finite).
 static int pixel_range(double lo, double hi, int n, int *first, int *last)

@@ -39,9 +39,7 @@ enum { HARMONICS_MAX = 1024 };
 
 #define PAINT_NEW_CLICK_GAIN 0.5641312f	// strength of a stroke's first dab, and the gain of brighten
 
-extern float min_rad;		// smallest dab radius in image pixels (2)
-extern int harmonics;		// the Harmonics Modifier is on
-extern int spray_harmonics;	// partials painted with the modifier on, the fundamental included ("Tool:Spray harmonics")
+inline constexpr float min_rad = 2.f;	// smallest dab radius in image pixels
 
 // One queued dab, in image pixels
 struct paint_dab_t {

@@ -1,4 +1,4 @@
-// tools.cpp: the magnet, rectangle and move tools.
+// tools.cpp: the current tool's record and the magnet, rectangle and move tools.
 #include "app/graphics/tools.h"
 #include "app/graphics/painting.h"
 #include "app/graphics/image_state.h"
@@ -12,8 +12,23 @@
 #include <cstring>
 #include <cstdint>
 
-int magnet = 0;
-int magnet_x = 0, magnet_y = 0;
+// As a first run starts, until config_load reads the preferences
+tool_state_t tools = {
+	.mouse_function = 0, .slow_mouse = 0, .harmonics = 0, .magnet = 0, .magnet_x = 0, .magnet_y = 0,
+	.tool_width = 20.f, .tool_intensity = 0.25f, .spray_harmonics = 8,
+};
+
+void tool_select(int mouse_function) { tools.mouse_function = mouse_function; }
+void tool_set_slow_mouse(int on) { tools.slow_mouse = on; }
+void tool_set_harmonics(int on) { tools.harmonics = on; }
+void tool_set_magnet(int on) { tools.magnet = on; }
+
+void tool_set_preferences(float tool_width, float tool_intensity, int spray_harmonics)
+{
+	tools.tool_width = tool_width;
+	tools.tool_intensity = tool_intensity;
+	tools.spray_harmonics = spray_harmonics;
+}
 
 static float window_to_column(float wx, int display_w)
 {
@@ -107,8 +122,8 @@ void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mo
 
 	float mx = window_to_column(mouse_x, img->display_w), my = window_to_row(mouse_y, img->display_h);
 	layer_t *l = current_pixel_layer(img);
-	magnet_x = round_to_int(truncf(mx));
-	magnet_y = round_to_int(truncf(my));
+	tools.magnet_x = round_to_int(truncf(mx));
+	tools.magnet_y = round_to_int(truncf(my));
 	if (l == NULL || l->orig == NULL || img->display_w <= 0 || img->display_h <= 0 || !std::isfinite(mx) || !std::isfinite(my))
 		return;
 
@@ -118,7 +133,7 @@ void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mo
 		return;
 	int W = img->w < l->orig_w ? img->w : l->orig_w;
 	int H = img->h < l->orig_h ? img->h : l->orig_h;
-	int use_harm = tool != 5 && harmonics;
+	int use_harm = tool != 5 && tools.harmonics;
 	float **o = l->orig;
 
 	// rows outside the image count through their partials only, so the search
@@ -164,8 +179,8 @@ void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mo
 	}
 	if (found)
 	{
-		magnet_x = bj;
-		magnet_y = bi;
+		tools.magnet_x = bj;
+		tools.magnet_y = bi;
 	}
 }
 

@@ -1,4 +1,5 @@
-// tools.h: the magnet, rectangle and move tools, and window-to-image positions.
+// tools.h: the current tool and its modifiers (the record `tools`, owned
+// here), the magnet, rectangle and move tools, and window-to-image positions.
 // The image view shows the crop (crop_x, crop_y, crop_w, crop_h, in image pixels)
 // of the image in display_w x display_h window pixels whose top-left corner is at
 // window (120, WAVEFORM_H + 47). The frame loop calls these while the mouse acts
@@ -10,6 +11,13 @@
 //
 // The shell records the finished move (print_move_tool_cmd, app/gui/panel/recorded_edits.h).
 //
+// The shell chooses the tool and the modifiers through the functions below
+// (the menus, Esc and the panel's buttons), the preferences give the knobs'
+// start-up values, and everything else reads the fields:
+//
+//	tool_select(0);				// Esc: back to the Cursor
+//	if (tools.mouse_function == 5) ...	// the Rectangle Tool is in use
+//
 // The rectangle and move tools rewrite the current layer from its undo copy (taken
 // by the frame loop at the press) under image_mutex, so the redraw thread never
 // composites a half-restored layer. All of them do nothing on a separator.
@@ -19,8 +27,28 @@
 struct sound_state_t;
 struct image_state_t;
 
-extern int magnet;		// the Magnet Modifier is on
-extern int magnet_x, magnet_y;	// the point it found, image pixels
+// The tool in use and how it acts. Each field changes only through the function
+// named beside it; main thread.
+struct tool_state_t {
+	// 0 Cursor, 1 Dark Spray, 2 White Paint Spray, 3 Brighten Spray, 4 Smart
+	// Erase, 5 Rectangle Tool, 6 Move Tool, 7 Set Central Convolution Point (tool_select)
+	int mouse_function;
+	int slow_mouse;		// "h" held: the tool cursor moves slowly (tool_set_slow_mouse)
+	int harmonics;		// the Harmonics Modifier is on (tool_set_harmonics)
+	int magnet;		// the Magnet Modifier is on (tool_set_magnet)
+	int magnet_x, magnet_y;	// the point the magnet found, image pixels (magnet_coordinates)
+	// The preferences, read once at start-up (tool_set_preferences)
+	float tool_width;	// "Tool:Width", the Spray width knob at start-up, px
+	float tool_intensity;	// "Tool:Intensity", the Tool intensity knob at start-up, 0..1
+	int spray_harmonics;	// "Tool:Spray harmonics": partials painted with the Harmonics Modifier on, the fundamental included
+};
+extern tool_state_t tools;
+
+void tool_select(int mouse_function);	// the tool in use, 0..7
+void tool_set_slow_mouse(int on);
+void tool_set_harmonics(int on);
+void tool_set_magnet(int on);
+void tool_set_preferences(float tool_width, float tool_intensity, int spray_harmonics);
 
 enum { MOVE_STATUS_TEXT_SIZE = 128 };	// room move_tool_layer needs in status_text
 

@@ -7,6 +7,12 @@
 #include <cstdlib>
 
 int SCRN_W = 0, SCRN_H = 0;
+
+void screen_size_set(int w, int h)
+{
+	SCRN_W = w;
+	SCRN_H = h;
+}
 uint8_t *sfb0 = NULL, *sfb1 = NULL;
 image_state_t palette = {}, gradient = {}, rainbow = {};
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 extern int SCRN_W, SCRN_H;	// window size in pixels, the screen buffers' drawn area
+void screen_size_set(int w, int h);	// SCRN_W x SCRN_H, as the window is made or resized
 // The screen buffers, 4 bytes a pixel (r, g, b, a), sized for the largest
 // window: the pixel GUI draws into sfb0, sfb1 is the copy that is presented
 extern uint8_t *sfb0, *sfb1;

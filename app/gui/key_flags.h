@@ -72,12 +72,9 @@ struct key_flags_t {
 
 extern key_flags_t key;
 
-// The tool in use: 0 Cursor, 1 Dark Spray, 2 White Paint Spray, 3 Brighten
-// Spray, 4 Smart Erase, 5 Rectangle Tool, 6 Move Tool, 7 Set Central
-// Convolution Point. Set by the menus, Esc and the panel's tool buttons; main thread.
-extern int mouse_function;
-// Set by the keyboard map (Esc) and the native menu: the next frame redraws
-// everything and treats the previous interaction as none. Main thread.
+// 1: the next frame redraws everything and treats the previous interaction as
+// none. The keyboard map (Esc) and the native menu ask for it, the frame loop
+// takes it; owned here, read anywhere. Main thread.
 extern int mac_redraw;
-// "h" held: the tool cursor moves slowly (read by the cursor drawing). Main thread.
-extern int slow_mouse;
+void mac_redraw_request();
+int mac_redraw_take();	// 1 when a full redraw was asked, clearing the request

@@ -15,6 +15,7 @@
 #include "app/io/command_flags.h"
 #include "app/sound/sound_flags.h"
 #include "support/general/wrappers.h"
+#include "support/fileio/path.h"
 #include "support/memory/alloc.h"
 #include "support/general/threading.h"
 #include "support/text/string.h"
@@ -29,6 +30,14 @@
 
 command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0, 0, 0 };
 char current_doc_directory[4096] = "";
+
+void doc_directory_from_path(const char *path)
+{
+	if (strlen(path) >= sizeof current_doc_directory || remove_name_from_path(current_doc_directory, path) == NULL)
+		current_doc_directory[0] = 0;
+}
+
+void doc_directory_clear() { current_doc_directory[0] = 0; }
 
 // Every pattern limits its words to the buffers' size
 #define W "%2049s"

@@ -94,6 +94,10 @@ struct command_entry_t {
 };
 
 extern char current_doc_directory[4096];	// folder of the current document: relative "Open", "Import", "Save" paths resolve here
+// Only these change it: the folder of path (empty when path has none or is
+// too long for it), or empty
+void doc_directory_from_path(const char *path);
+void doc_directory_clear();
 
 // Executes one line (see above). title receives a "Title" text, redraw is set to 1
 // and passed to the knob refresh, next_line is the data of a "Base85" line.

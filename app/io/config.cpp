@@ -4,6 +4,7 @@
 #include "app/io/units.h"
 #include "app/io/layer_commands.h"
 #include "app/graphics/painting.h"
+#include "app/graphics/tools.h"
 #include "app/io/command_flags.h"
 #include "app/graphics/image_view.h"
 #include "app/sound/audio_device.h"
@@ -20,8 +21,8 @@
 
 // The start-up values, as a first run has them until config_load reads the file
 // (the analysis defaults start in app/spectral/analysis_defaults.cpp, the
-// waveform strip's height in app/graphics/image_view.cpp)
-float tool_width = 20.f, tool_intensity = 0.25f;
+// waveform strip's height in app/graphics/image_view.cpp, the tool's knobs
+// in app/graphics/tools.cpp)
 int MVA_SIZE_LIMIT = 0;
 
 const char *get_config_path()
@@ -131,9 +132,9 @@ static int read_settings()
 	if (pref_get_onoff(&pref_def, "Interface:Linear knob control", 1) != cmd_flags.linear_knob_on)
 		cmd_flags.linear_knob_toggle_req = 1;
 
-	tool_width = (float) read_number("Tool:Width", " px", 20., 0., TOOL_WIDTH_MAX);
-	tool_intensity = (float) read_number("Tool:Intensity", "%", 25., 0., 100.) * 0.01f;
-	spray_harmonics = (int) read_number("Tool:Spray harmonics", " harmonics", 100., 1., HARMONICS_MAX);
+	float width = (float) read_number("Tool:Width", " px", 20., 0., TOOL_WIDTH_MAX);
+	float intensity = (float) read_number("Tool:Intensity", "%", 25., 0., 100.) * 0.01f;
+	tool_set_preferences(width, intensity, (int) read_number("Tool:Spray harmonics", " harmonics", 100., 1., HARMONICS_MAX));
 
 	read_frequency_range();
 	ANAL_BPO = (float) read_number("Analysis:Pitch resolution", " pixels/octave", 60., CONFIG_BPO_MIN, CONFIG_BPO_MAX);

@@ -23,10 +23,9 @@ inline constexpr float CONFIG_BPO_MIN = 1.f, CONFIG_BPO_MAX = 4000.f;	// px/octa
 inline constexpr float TOOL_WIDTH_MAX = 180.f;			// px: the Spray width knob's end
 inline constexpr float LIVE_CURSOR_FPS_MIN = 1.f, LIVE_CURSOR_FPS_MAX = 1000.f;	// times/second
 
-// Read by config_load; the panel, the tools and the history read them after
+// Read by config_load, which hands the tool's knobs to tool_set_preferences
+// (app/graphics/tools.h)
 extern int MVA_SIZE_LIMIT;	// "History recording:Embedded file size limit", MB (nothing reads it)
-extern float tool_width;	// "Tool:Width", the Spray width knob at start-up, px
-extern float tool_intensity;	// "Tool:Intensity", the Tool intensity knob at start-up, 0..1
 
 // "config.txt" in the application-data folder, found on the first call and kept
 const char *get_config_path();

@@ -269,7 +269,7 @@ int path_is_tiff(const char *path)
 
 int file_type(const char *path)
 {
-	static const char *pictures[] = { "bmp", "cut", "dds", "doom", "exr", "hdr", "gif", "ico", "jp2", "jpg", "jpeg",
+	static const char *const pictures[] = { "bmp", "cut", "dds", "doom", "exr", "hdr", "gif", "ico", "jp2", "jpg", "jpeg",
 		"lbm", "mdl", "mng", "pal", "pbm", "pcd", "pcx", "pgm", "pic", "png", "ppm", "psd", "psp", "raw", "sgi",
 		"tga", "tif", "tiff" };
 	if (path == NULL)

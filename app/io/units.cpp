@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-const char *unit_name[UNIT_COUNT] = { "", "px", "%", "sec", "Hz", "st", "note" };
-const char *note_name[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+const char *const unit_name[UNIT_COUNT] = { "", "px", "%", "sec", "Hz", "st", "note" };
+const char *const note_name[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
 unit_code_t identify_unit(const char *name)
 {

@@ -26,8 +26,8 @@ enum {
 	UNIT_COUNT
 };
 
-extern const char *unit_name[UNIT_COUNT];
-extern const char *note_name[12];	// "C", "C#", ... "B"
+extern const char *const unit_name[UNIT_COUNT];
+extern const char *const note_name[12];	// "C", "C#", ... "B"
 
 unit_code_t identify_unit(const char *name);	// exact, case-sensitive; prints "Unrecognised unit" and gives 0 for an unknown name ("" gives 0 silently)
 

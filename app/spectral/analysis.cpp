@@ -36,6 +36,8 @@
 
 std::atomic<double> anal_progress;
 
+void anal_progress_reset() { anal_progress = 0.; }
+
 namespace {
 
 void blackman_downsample_into(const float *in, int in_count, float *out, int out_count);	// out_count >= 1, in_count >= 1

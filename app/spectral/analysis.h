@@ -46,6 +46,7 @@ struct analysis_params_t {
 // Fraction of rows finished by the analysis running now, 0 to 1 (exactly 1
 // when it is done). Written by the analysing threads, read by the progress window.
 extern std::atomic<double> anal_progress;
+void anal_progress_reset();	// back to 0, for a progress window that opens before the analysis starts
 
 // The analysis. samplerate turns the normalised bandwidths into Hz for the
 // transition time resolution. *w_out receives w = (int) (n * px_per_sample).

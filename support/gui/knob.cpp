@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-const char *knob_func_name[] = {"linear", "log", "recip", "dboff", "logoff", "tan"};
+const char *const knob_func_name[] = {"linear", "log", "recip", "dboff", "logoff", "tan"};
 knob_func_t knob_func_array[] = {knobf_linear, knobf_log, knobf_recip, knobf_dboff, knobf_logoff, knobf_tan};
 const int knob_func_count = 6;
 

@@ -41,7 +41,7 @@ struct knob_mouse_t
 	int held, pressed, released, double_clicked, right_clicked;
 };
 
-extern const char *knob_func_name[];
+extern const char *const knob_func_name[];
 extern knob_func_t knob_func_array[];
 extern const int knob_func_count;
 

@@ -14,7 +14,7 @@
 
 layout_reg_t layout_reg;
 
-const char *layout_elem_type_name[layout_type_count] = {
+const char *const layout_elem_type_name[layout_type_count] = {
 	"(null)", "none", "label", "rect", "button", "checkbox", "radio", "knob", "textedit", "selmenu"
 };
 
@@ -278,7 +278,7 @@ static int parse_layout_line(gui_layout_t *layout, const char *line, int il)
 		return 1;
 	}
 
-	static const char *elem_words[] = { "type", "label", "label_alloc", "pos", "dim", "off", "link_pos_id", "knob", "knob_unit", "knob_arg" };
+	static const char *const elem_words[] = { "type", "label", "label_alloc", "pos", "dim", "off", "link_pos_id", "knob", "knob_unit", "knob_arg" };
 	int is_elem_word = 0;
 	for (const char *w : elem_words)
 		if (strcmp(word, w) == 0)
@@ -469,7 +469,7 @@ static int parse_layout_line(gui_layout_t *layout, const char *line, int il)
 	return 1;
 }
 
-void make_gui_layout(gui_layout_t *layout, const char **lines, int count, const char *name)
+void make_gui_layout(gui_layout_t *layout, const char *const *lines, int count, const char *name)
 {
 	if (layout == NULL)
 		return;
@@ -483,7 +483,7 @@ void make_gui_layout(gui_layout_t *layout, const char **lines, int count, const 
 	gui_layout_parse_lines(layout, lines, count);
 }
 
-int gui_layout_parse_lines(gui_layout_t *layout, const char **lines, int count)
+int gui_layout_parse_lines(gui_layout_t *layout, const char *const *lines, int count)
 {
 	if (layout == NULL || lines == NULL)
 		return 0;

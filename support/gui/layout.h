@@ -5,7 +5,7 @@
 // half, "1;3" is 1.25 (support/text/parse.h); knob ranges are decimal.
 //
 //	static gui_layout_t layout;	// zeroed: not parsed yet
-//	static const char *lines[] = { "elem 10", "type button", "label OK", "pos\t0\t0", "dim\t3\t1", "off\t0;6" };
+//	static const char *const lines[] = { "elem 10", "type button", "label OK", "pos\t0\t0", "dim\t3\t1", "off\t0;6" };
 //	gui_layout_init_pos_scale(&layout, 0, pos, scale, xy(0, 0));	// layout_geometry.h
 //	make_gui_layout(&layout, lines, 6, "My dialog");	// parses once, registers every frame
 //	if (ctrl_button_fromlayout_offset(&layout, 10, xy(0, 0))) ...	// layout_controls.h
@@ -93,13 +93,13 @@ struct layout_reg_t
 };
 
 extern layout_reg_t layout_reg;
-extern const char *layout_elem_type_name[layout_type_count];	// "(null)", "none", "label", ... "selmenu"
+extern const char *const layout_elem_type_name[layout_type_count];	// "(null)", "none", "label", ... "selmenu"
 
 // Parses the lines unless the layout is already parsed, then offers it to the registry
-void make_gui_layout(gui_layout_t *layout, const char **lines, int count, const char *name);
+void make_gui_layout(gui_layout_t *layout, const char *const *lines, int count, const char *name);
 // Parses lines into the layout, stopping at the first line it can't take
 // (reported); 1 when every line was taken
-int gui_layout_parse_lines(gui_layout_t *layout, const char **lines, int count);
+int gui_layout_parse_lines(gui_layout_t *layout, const char *const *lines, int count);
 // Replaces *text (grown with sprintf_realloc) with the layout's text
 void sprint_gui_layout(gui_layout_t *layout, char **text, size_t *text_as);
 void free_layout_elem(layout_elem_t *e);	// frees label and control data and zeroes the slot

@@ -23,7 +23,7 @@
 void gui_layout_markup_window(int *te_ret, gui_layout_t **layout_out)
 {
 	static gui_layout_t layout;
-	static const char *lines[] = {
+	static const char *const lines[] = {
 		"elem 0", "type rect", "label Markup", "pos\t0\t0", "dim\t5;6\t8;9", "off\t0\t1",
 		"elem 80", "type textedit", "pos\t0;3\t-0;9", "dim\t5\t7;9", "off\t0\t1",
 	};
@@ -77,7 +77,7 @@ static void elem_te_val(gui_layout_t *layout, int id, gui_layout_t *edited, int 
 // label on the left and its field on the right; the markup window's area (80)
 // lies beside the anchor buttons. The toolbar can edit this layout too.
 static gui_layout_t toolbar_layout;
-static const char *toolbar_lines[] = {
+static const char *const toolbar_lines[] = {
 	// shared values that an element can bind its position or size to (Pos v#, Dim v#)
 	"v 1\t0;0;6\t0;4;6", "v 2\t1;10\t0;4", "v 3\t0\t-0;8", "v 4\t2\t0;6", "v 5\t0\t-0;7", "v 6\t2;4\t0;1", "v 7\t0;4;6\t0;0;11",
 	"elem 0", "type rect", "label GUI Layout Editor", "pos\t0\t-0;6", "dim\t2;4\t12;11", "off\t0;6\t1",

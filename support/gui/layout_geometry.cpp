@@ -282,7 +282,7 @@ xy_t fit_area_into_layout_rect(gui_layout_t *layout, int id, double *scale, xy_t
 	return os;
 }
 
-void gui_layout_add_elem(gui_layout_t *layout, int *id, const char **lines, int count)
+void gui_layout_add_elem(gui_layout_t *layout, int *id, const char *const *lines, int count)
 {
 	if (layout == NULL || id == NULL)
 		return;

@@ -47,7 +47,7 @@ xy_t fit_area_into_layout_rect(gui_layout_t *layout, int id, double *scale, xy_t
 
 // Element editing
 // Creates an element at *id, or at a free ID written back when *id is taken, and parses lines into it
-void gui_layout_add_elem(gui_layout_t *layout, int *id, const char **lines, int count);
+void gui_layout_add_elem(gui_layout_t *layout, int *id, const char *const *lines, int count);
 void gui_layout_duplicate_elem(gui_layout_t *layout, int src_id, int new_id);	// an independent copy
 void gui_round_elem_posdim(gui_layout_t *layout, int id, double steps);	// to multiples of 1/steps
 

@@ -136,7 +136,7 @@ void ks_sdl_standard_main_loop(main_loop_params_t p)
 void dialog_cl_gl_interop_options()
 {
 	static gui_layout_t layout;
-	static const char *lines[] = {
+	static const char *const lines[] = {
 		"elem 0", "type rect", "label OpenCL/GL Interop Options", "pos\t-0;6\t8;3", "dim\t4\t9;4", "off\t0\t1",
 		"elem 10", "type checkbox", "label clFinish()", "pos\t0\t7;6", "dim\t3\t0;10", "off\t0\t1",
 		"elem 11", "type checkbox", "label glFinish()", "link_pos_id 10._b", "pos\t0\t-0;1", "dim\t3\t0;10", "off\t0\t1",

@@ -168,7 +168,7 @@ void zoom_keyboard_control(zoom_t *zc, int *zoom_flag)
 void zoom_overlay_control(zoom_t *zc)
 {
 	static gui_layout_t layout;
-	static const char *lines[] = {
+	static const char *const lines[] = {
 		"v 1\t1;3", "",
 		"elem 10", "type button", "label \xe2\x87\xa7", "pos\t0\t3", "dim\tv1", "off\t0;6", "",
 		"elem 11", "type button", "label \xe2\x87\xa9", "pos\t0\t-3", "dim\tv1", "off\t0;6", "",

@@ -277,9 +277,9 @@ static int tiff_info_usable(const tiff_info_t *info)
 // picture it can't is refused by name instead of read as black
 static int tiff_samples_decodable(const tiff_info_t *info)
 {
-	static const char *photometric_names[] = {"WhiteIsZero", "BlackIsZero", "RGB", "palette", "transparency mask",
+	static const char *const photometric_names[] = {"WhiteIsZero", "BlackIsZero", "RGB", "palette", "transparency mask",
 		"CMYK", "YCbCr", "", "CIELab", "ICCLab", "ITULab"};
-	static const char *format_names[] = {"", "unsigned integer", "signed integer", "floating point", "undefined"};
+	static const char *const format_names[] = {"", "unsigned integer", "signed integer", "floating point", "undefined"};
 	if (info->photometric < 0 || info->photometric > 2)
 	{
 		int p = info->photometric;

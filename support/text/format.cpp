@@ -28,8 +28,8 @@ char *sprint_large_num_simple(char *out, double v)
 	int k = 3 * (g / 3);
 	double m = copysign(a / exp2(k * 3.321928094887362), v);
 
-	static const char *big[] = {"", "thousand", "million", "billion", "trillion"};
-	static const char *small[] = {"", "thousandths", "millionths", "billionths", "trillionths"};
+	static const char *const big[] = {"", "thousand", "million", "billion", "trillion"};
+	static const char *const small[] = {"", "thousandths", "millionths", "billionths", "trillionths"};
 	if (d == -2 || d == -1)
 		snprintf(out, 32, "%.3f", m);
 	else if (d == 0)
@@ -52,7 +52,7 @@ char *sprint_large_num_simple(char *out, double v)
 
 const char *get_english_ordinal(int n)
 {
-	static const char *suffix[] = {"th", "st", "nd", "rd"};
+	static const char *const suffix[] = {"th", "st", "nd", "rd"};
 	long long a = llabs((long long) n);
 	if (a % 10 > 3 || a / 10 % 10 == 1)
 		return "th";
@@ -61,7 +61,7 @@ const char *get_english_ordinal(int n)
 
 const char *short_month_to_long_month(const char *s)
 {
-	static const char *month[] = {"January", "February", "March", "April", "May", "June", "July", "August",
+	static const char *const month[] = {"January", "February", "March", "April", "May", "June", "July", "August",
 		"September", "October", "November", "December"};
 	if (s == NULL)
 		return NULL;

@@ -129,7 +129,7 @@ double parse_timestamp(const char *s)
 
 double parse_music_note(const char *s)
 {
-	static const char *names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+	static const char *const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 	char word[32], name[3];
 	int octave;
 	double hundredths = 0.;

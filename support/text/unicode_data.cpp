@@ -10,17 +10,17 @@
 
 int16_t *codepoint_lut = NULL;
 
-const char *uccat_name[uccat_count] = {"Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", "No", "Pc", "Pd",
+const char *const uccat_name[uccat_count] = {"Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", "No", "Pc", "Pd",
 	"Ps", "Pe", "Pi", "Pf", "Po", "Sm", "Sc", "Sk", "So", "Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co", "Cn"};
 
-const char *bidicat_name[bidi_count] = {"L", "LRE", "LRO", "R", "AL", "RLE", "RLO", "PDF", "EN", "ES", "ET", "AN",
+const char *const bidicat_name[bidi_count] = {"L", "LRE", "LRO", "R", "AL", "RLE", "RLO", "PDF", "EN", "ES", "ET", "AN",
 	"CS", "NSM", "BN", "B", "S", "WS", "ON"};
 
-const char *decomp_name[decomp_count] = {"<font>", "<noBreak>", "<initial>", "<medial>", "<final>", "<isolated>",
+const char *const decomp_name[decomp_count] = {"<font>", "<noBreak>", "<initial>", "<medial>", "<final>", "<isolated>",
 	"<circle>", "<super>", "<sub>", "<vertical>", "<wide>", "<narrow>", "<small>", "<square>", "<fraction>",
 	"<compat>", "canonical"};
 
-const char *uccat_desc[uccat_count] = {"Letter, uppercase", "Letter, lowercase", "Letter, titlecase",
+const char *const uccat_desc[uccat_count] = {"Letter, uppercase", "Letter, lowercase", "Letter, titlecase",
 	"Letter, modifier", "Letter, other", "Mark, nonspacing", "Mark, spacing combining", "Mark, enclosing",
 	"Number, decimal digit", "Number, letter", "Number, other", "Punctuation, connector", "Punctuation, dash",
 	"Punctuation, open", "Punctuation, close", "Punctuation, initial quote", "Punctuation, final quote",
@@ -28,13 +28,13 @@ const char *uccat_desc[uccat_count] = {"Letter, uppercase", "Letter, lowercase",
 	"Separator, space", "Separator, line", "Separator, paragraph", "Other, control", "Other, format",
 	"Other, surrogate", "Other, private use", "Other, not assigned"};
 
-const char *bidicat_desc[bidi_count] = {"Left-to-right", "Left-to-right embedding", "Left-to-right override",
+const char *const bidicat_desc[bidi_count] = {"Left-to-right", "Left-to-right embedding", "Left-to-right override",
 	"Right-to-left", "Right-to-left Arabic", "Right-to-left embedding", "Right-to-left override",
 	"Pop directional format", "European number", "European number separator", "European number terminator",
 	"Arabic number", "Common number separator", "Nonspacing mark", "Boundary neutral", "Paragraph separator",
 	"Segment separator", "Whitespace", "Other neutral"};
 
-const char *decomp_desc[decomp_count] = {"Font variant", "No-break version", "Initial presentation form",
+const char *const decomp_desc[decomp_count] = {"Font variant", "No-break version", "Initial presentation form",
 	"Medial presentation form", "Final presentation form", "Isolated presentation form", "Encircled form",
 	"Superscript form", "Subscript form", "Vertical layout form", "Wide compatibility form",
 	"Narrow compatibility form", "Small variant form", "Square compatibility form", "Vulgar fraction form",
@@ -93,7 +93,7 @@ const char *get_ucd_cat(int type, int index)
 }
 
 // Index of s in a name table, 255 when absent or empty
-static uint8_t find_in_table(const char **table, int n, const char *s)
+static uint8_t find_in_table(const char *const *table, int n, const char *s)
 {
 	if (s[0] == '\0')
 		return 255;

@@ -41,8 +41,8 @@ extern const int unicode_data_count;
 extern int16_t *codepoint_lut;	// 0x110000 record indexes, built by init_unicode_data()
 
 // Abbreviations as UnicodeData.txt writes them, and descriptions for get_ucd_cat()
-extern const char *uccat_name[uccat_count], *bidicat_name[bidi_count], *decomp_name[decomp_count];
-extern const char *uccat_desc[uccat_count], *bidicat_desc[bidi_count], *decomp_desc[decomp_count];
+extern const char *const uccat_name[uccat_count], *const bidicat_name[bidi_count], *const decomp_name[decomp_count];
+extern const char *const uccat_desc[uccat_count], *const bidicat_desc[bidi_count], *const decomp_desc[decomp_count];
 
 void init_unicode_data();	// builds codepoint_lut once; thread-safe, every lookup calls it
 unicode_data_t get_unicode_data(uint32_t cp);	// copy of cp's record; cp above 0x10FFFF (or negative) reads U+0000

@@ -8,7 +8,7 @@
 #include "support/text/unicode.h"
 #include "support/text/string.h"
 
-const char *cjkdec_type_name[108] = {
+const char *const cjkdec_type_name[108] = {
 	"a", "a_m", "a_s", "a_t", "ba", "ba_o", "bd", "bd_m", "bd_t", "built", "c", "cbl_o", "ctl_t", "ctlbr_t", "d", "d_m", "d_o", "d_s", "d_t", "lock",
 	"mb", "mc", "me", "ml", "mo", "mo0", "mo2", "mo4", "mo5", "mr", "msp", "mt", "mtl", "r_a", "r3a", "r3d", "r3d_m", "r3gw", "r3st", "r3stl",
 	"r3str", "r3tr", "r4a", "r4d", "r4dia", "r4ref_t", "r4sq", "r5p", "r5x", "ra", "ra_m", "rd", "rd_m", "rd_s", "rd_t", "refh", "refr", "refv",

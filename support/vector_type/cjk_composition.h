@@ -17,7 +17,7 @@
 
 #define CJKDEC_MAX_DEPTH 16
 
-extern const char *cjkdec_type_name[108];	// the type numbers' names, for reference
+extern const char *const cjkdec_type_name[108];	// the type numbers' names, for reference
 
 void cjkdec_load_data(const char *path, vector_font_t *font);	// replaces the font's tables; nothing when the file can't be opened
 void make_cjkdec_vobj(vector_font_t *font, letter_t *l);	// builds l->obj from its record, when it has none

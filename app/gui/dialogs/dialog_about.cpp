@@ -9,7 +9,7 @@
 #include "support/text/format.h"
 #include <cstdio>
 
-const char *about_layout_lines[] = {
+const char *const about_layout_lines[] = {
 	"elem 0", "type none", "label About", "pos\t0\t0;6", "dim\t8\t4;6", "off\t0;6\t1", "",
 	"elem 10", "type label", "pos\t0\t-0;9", "dim\t7\t0;8", "off\t0;6\t1", "",
 	"elem 20", "type label", "link_pos_id 10", "pos\t0\t-1", "dim\t6\t0;3;6", "off\t0;6\t1", "",
@@ -23,7 +23,7 @@ const dialog_elem_t about_layout_elems[] = {
 };
 const int about_layout_elem_count = sizeof(about_layout_elems) / sizeof(*about_layout_elems);
 
-const char *hsl_layout_lines[] = {
+const char *const hsl_layout_lines[] = {
 	"elem 0", "type none", "label HSL picker", "pos\t0\t0", "dim\t4\t2", "off\t0", "",
 	"elem 10", "type knob", "label Hue", "knob 0 220 360 linear %.1f\xc2\xb0", "pos\t0;3\t1;3", "dim\t1", "off\t0\t1", "",
 	"elem 20", "type knob", "label Saturation", "knob 0 0.19 1 linear", "link_pos_id 10", "pos\t1;4\t0", "dim\t1", "off\t0\t1", "",

@@ -33,11 +33,11 @@ enum {
 #define ABOUT_OPENCL_OTHER_UNUSED "\xe2\x9c\x94 OpenCL is detected on %s only, therefore layer convolution is done on the CPU"
 #define ABOUT_OPENCL_OTHER_USED "\xe2\x9c\x94 OpenCL is detected and used for layer convolution on %s"
 
-extern const char *about_layout_lines[];
+extern const char *const about_layout_lines[];
 extern const int about_layout_count;
 extern const dialog_elem_t about_layout_elems[];
 extern const int about_layout_elem_count;
-extern const char *hsl_layout_lines[];
+extern const char *const hsl_layout_lines[];
 extern const int hsl_layout_count;
 extern const dialog_elem_t hsl_layout_elems[];
 extern const int hsl_layout_elem_count;

@@ -33,7 +33,7 @@ const anal_field_t anal_fields[ANAL_FIELDS] = {
 	{ANAL_BASE_EDIT, 6, offsetof(analysis_params_t, logbase), 5},
 };
 
-const char *anal_win_layout_lines[] = {
+const char *const anal_win_layout_lines[] = {
 	"elem 0", "type none", "label Sound analysis parameters", "pos\t2;7\t1;4", "dim\t4\t3;0;6", "off\t0\t1", "",
 	"elem 10", "type rect", "link_pos_id 0", "pos\t0;2;6\t-0;5;6", "dim\t3;7\t2;4;6", "off\t0\t1", "",
 };
@@ -44,7 +44,7 @@ const int anal_win_layout_elem_count = sizeof(anal_win_layout_elems) / sizeof(*a
 #define ANAL_TEXTEDIT(id) "elem " #id, "type textedit", "pos\t0\t0", "dim\t0", "off\t0", ""
 #define ANAL_CHECKBOX(id, link) "elem " #id, "type checkbox", "label Default", "link_pos_id " #link, "pos\tv2", "dim\tv3", "off\t1\t0;6", ""
 
-const char *anal_layout_lines[] = {
+const char *const anal_layout_lines[] = {
 	"v 1 14 0;8", "v 2 -0;4 -0;4", "v 3 1;8 0;6", "",
 	"elem 0", "type rect", "pos\t-2\t0;1", "dim\t13;1\t8;9;6", "off\t0\t1", "",
 	"elem 20", "type label", "label Frequency range: \uE01C\uE01A\U000E0100\u200A-\u200A\uE023\uE016\U000E0101\u2009Hz",

@@ -61,11 +61,11 @@ struct anal_dialog_t {
 };
 extern anal_dialog_t anal_dialog;
 
-extern const char *anal_win_layout_lines[];
+extern const char *const anal_win_layout_lines[];
 extern const int anal_win_layout_count;
 extern const dialog_elem_t anal_win_layout_elems[];
 extern const int anal_win_layout_elem_count;
-extern const char *anal_layout_lines[];
+extern const char *const anal_layout_lines[];
 extern const int anal_layout_count;
 extern const dialog_elem_t anal_layout_elems[];
 extern const int anal_layout_elem_count;

@@ -41,7 +41,7 @@ static const char *const KEY_RATE = "Audio output:Sample rate";
 // The knobs' ranges, as their layout lines give them
 static const double THRESHOLD_MIN = -30., THRESHOLD_MAX = 12., DURATION_MIN = 0.1, DURATION_MAX = 10.;
 
-const char *limiter_layout_lines[] = {
+const char *const limiter_layout_lines[] = {
 	"elem 0", "type none", "label Volume limiter", "pos\t-1\t1", "dim\t10\t6", "off\t0\t1", "",
 	"elem 10", "type checkbox", "label Volume limiter", "pos\t0\t0", "dim\t7\t1", "off\t0\t1", "",
 	"elem 20", "type knob", "label Volume threshold", "knob -30 -6 12 linear", "knob_unit dB", "link_pos_id 10", "pos\t0\t-4;2", "dim\t2;10", "off\t0", "",
@@ -56,7 +56,7 @@ const dialog_elem_t limiter_layout_elems[] = {
 };
 const int limiter_layout_elem_count = sizeof(limiter_layout_elems) / sizeof(*limiter_layout_elems);
 
-const char *audio_layout_lines[] = {
+const char *const audio_layout_lines[] = {
 	"elem 0", "type none", "label Audio driver & output", "pos\t-0;6\t1", "dim\t12\t5;11", "off\t0\t1", "",
 	"elem 10", "type selmenu", "pos\t0\t-0;8", "dim\t4;6\t1", "off\t0\t1", "",
 	"elem 11", "type label", "label Audio driver", "link_pos_id 10", "pos\t0;1\t0;1", "dim\t1;11\t0;4", "off\t0", "",

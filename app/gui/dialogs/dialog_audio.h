@@ -54,11 +54,11 @@ struct audio_output_dialog_t {
 };
 extern audio_output_dialog_t audio_output_dialog;
 
-extern const char *limiter_layout_lines[];
+extern const char *const limiter_layout_lines[];
 extern const int limiter_layout_count;
 extern const dialog_elem_t limiter_layout_elems[];
 extern const int limiter_layout_elem_count;
-extern const char *audio_layout_lines[];
+extern const char *const audio_layout_lines[];
 extern const int audio_layout_count;
 extern const dialog_elem_t audio_layout_elems[];
 extern const int audio_layout_elem_count;

@@ -19,7 +19,7 @@
 
 console_dialog_t console_dialog = {{}, {}, {}, -1};
 
-const char *console_layout_lines[] = {
+const char *const console_layout_lines[] = {
 	"elem 0", "type none", "label Console", "pos\t0\t0;1;6", "dim\t7;7\t2;0;6", "off\t0\t1", "",
 	"elem 10", "type textedit", "pos\t0;5\t-1", "dim\t5;7\t0;6", "off\t0\t1", "",
 	"elem 11", "type button", "label Run", "link_pos_id 10", "pos\t5;9\t0", "dim\t1\t0;6", "off\t0\t1", "",

@@ -29,7 +29,7 @@ struct console_dialog_t {
 };
 extern console_dialog_t console_dialog;
 
-extern const char *console_layout_lines[];
+extern const char *const console_layout_lines[];
 extern const int console_layout_count;
 extern const dialog_elem_t console_layout_elems[];	// the elements the console's code addresses
 extern const int console_layout_elem_count;

@@ -15,7 +15,7 @@
 
 crop_dialog_t crop_dialog = {{}, {}, NAN, NAN, NAN, CROP_SEC_RADIO};
 
-const char *crop_layout_lines[] = {
+const char *const crop_layout_lines[] = {
 	"elem 0", "type none", "label Extend/cut duration", "pos\t0\t0", "dim\t5;6\t6;2", "off\t0\t1", "",
 	"elem 10", "type knob", "label Duration", "knob 0 0 4e4 tan %.3f", "knob_arg 20", "knob_unit sec", "pos\t0;6\t-1;5", "dim\t1;4", "off\t0\t1", "",
 	"elem 11", "type label", "label Set new duration:", "link_pos_id 10", "pos\t0;2\t0;2", "dim\t4;4\t0;4;6", "off\t0", "",

@@ -31,7 +31,7 @@ struct crop_dialog_t {
 };
 extern crop_dialog_t crop_dialog;
 
-extern const char *crop_layout_lines[];
+extern const char *const crop_layout_lines[];
 extern const int crop_layout_count;
 extern const dialog_elem_t crop_layout_elems[];
 extern const int crop_layout_elem_count;

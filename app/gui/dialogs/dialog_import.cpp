@@ -27,7 +27,7 @@
 
 import_dialog_t import_dialog = {{}, 0, NULL, IMPORT_NEW_PROJECT, IMPORT_HOR_EXTEND, IMPORT_VER_FIT, 0, 0, {}, {}, {}, {}};
 
-const char *import_layout_lines[] = {
+const char *const import_layout_lines[] = {
 	"elem 0", "type none", "label Open", "pos\t0\t0;6", "dim\t8\t2;10", "off\t0\t1", "",
 	"elem 1", "type none", "label Open", "pos\t0\t0;6", "dim\t8\t3;11", "off\t0\t1", "",
 	"elem 2", "type none", "label Open", "pos\t0\t0;6", "dim\t8\t5;11", "off\t0\t1", "",
@@ -64,7 +64,7 @@ const dialog_elem_t import_layout_elems[] = {
 };
 const int import_layout_elem_count = sizeof(import_layout_elems) / sizeof(*import_layout_elems);
 
-const char *import_progress_layout_lines[] = {
+const char *const import_progress_layout_lines[] = {
 	"elem 0", "type none", "label Sound Analysis Progress", "pos\t0\t0;6", "dim\t8\t2;6", "off\t0\t1", "",
 	"elem 10", "type label", "pos\t1\t-0;6", "dim\t6\t1", "off\t0\t1", "",
 };
@@ -89,7 +89,7 @@ static int has_document(const sound_state_t *s)
 
 const char *import_method_word(int method)
 {
-	static const char *words[] = {"crop", "fit", "extend"};
+	static const char *const words[] = {"crop", "fit", "extend"};
 	return method >= 0 && method < 3 ? words[method] : "fit";
 }
 
@@ -280,7 +280,7 @@ void dialog_import_load_progress(sound_state_t *s, import_job_t *job)
 	if (job->in_use == 0 || l->init == 0)
 		return;
 	if (job->in_use == 1)
-		anal_progress = 0.;
+		anal_progress_reset();
 	// the window is modal: a click anywhere behind it is taken here
 	static ctrl_button_state_t behind;
 	ctrl_button_invis(&behind, make_rect_centred(xy(0., 0.), xy(1000., 1000.)));

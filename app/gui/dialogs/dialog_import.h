@@ -61,11 +61,11 @@ struct import_dialog_t {
 };
 extern import_dialog_t import_dialog;
 
-extern const char *import_layout_lines[];
+extern const char *const import_layout_lines[];
 extern const int import_layout_count;
 extern const dialog_elem_t import_layout_elems[];	// the elements the Open window's code addresses
 extern const int import_layout_elem_count;
-extern const char *import_progress_layout_lines[];
+extern const char *const import_progress_layout_lines[];
 extern const int import_progress_layout_count;
 extern const dialog_elem_t import_progress_layout_elems[];
 extern const int import_progress_layout_elem_count;

@@ -29,7 +29,7 @@ void draw_dialog_window_fromlayout_miravolantex(flwindow_t *w, int *on, gui_layo
 	dialog_geometry_frame(layout);	// placed for this frame: where a test clicks
 }
 
-void dialog_frame_begin(flwindow_t *w, gui_layout_t *layout, const char **lines, int count, const char *name,
+void dialog_frame_begin(flwindow_t *w, gui_layout_t *layout, const char *const *lines, int count, const char *name,
 	int force, xy_t pos, double scale, xy_t offset, double title_ratio, int *dialogs_drew)
 {
 	gui_layout_init_pos_scale(layout, force, pos, scale, offset);
@@ -55,7 +55,7 @@ void dialog_close()
 		*cur_wind_on = 0;
 }
 
-int dialog_layout_check(const char **lines, int count, const dialog_elem_t *elems, int elem_count, const char *name)
+int dialog_layout_check(const char *const *lines, int count, const dialog_elem_t *elems, int elem_count, const char *name)
 {
 	gui_layout_t layout{};
 	int ok = gui_layout_parse_lines(&layout, lines, count);

@@ -41,7 +41,7 @@ void draw_dialog_window_fromlayout_miravolantex(flwindow_t *w, int *on, gui_layo
 // again even once parsed), parses its built-in lines the first time and offers
 // it to the layout registry, sets *dialogs_drew and draws the window under the
 // on-flag of the window being run (cur_wind_on)
-void dialog_frame_begin(flwindow_t *w, gui_layout_t *layout, const char **lines, int count, const char *name,
+void dialog_frame_begin(flwindow_t *w, gui_layout_t *layout, const char *const *lines, int count, const char *name,
 	int force, xy_t pos, double scale, xy_t offset, double title_ratio, int *dialogs_drew);
 // The unit grid over the layout while the layout editor edits this very layout
 void dialog_edit_grid(gui_layout_t *layout);
@@ -57,7 +57,7 @@ struct dialog_elem_t {
 };
 // 1 when the lines parse whole and every listed element exists with its type;
 // else a line on stderr naming the first fault. Parses into a scratch layout.
-int dialog_layout_check(const char **lines, int count, const dialog_elem_t *elems, int elem_count, const char *name);
+int dialog_layout_check(const char *const *lines, int count, const dialog_elem_t *elems, int elem_count, const char *name);
 
 // The window manager keeps plain int on-flags (0 off, 1 on, 2 first run), the
 // slots of `key` are atomic as other threads set requests: each dialog has

@@ -23,7 +23,7 @@
 
 new_file_dialog_t new_file_dialog = {{}, {}, 0, 0, NEW_SEC_RADIO, NEW_BPO_RADIO, 0};
 
-const char *new_file_layout_lines[] = {
+const char *const new_file_layout_lines[] = {
 	"v 1 3;1 0;6", "",
 	"elem 0", "type none", "label Create New Project", "pos\t-0;5\t0;1;6", "dim\t8;5\t4;1;6", "off\t0\t1", "",
 	"elem 10", "type label", "label Set time dimension (horizontal)", "pos\t0\t-0;8", "dim\t3;6\t0;3;6", "off\t0\t1", "",

@@ -36,7 +36,7 @@ struct new_file_dialog_t {
 };
 extern new_file_dialog_t new_file_dialog;
 
-extern const char *new_file_layout_lines[];
+extern const char *const new_file_layout_lines[];
 extern const int new_file_layout_count;
 extern const dialog_elem_t new_file_layout_elems[];
 extern const int new_file_layout_elem_count;

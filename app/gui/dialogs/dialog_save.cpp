@@ -27,7 +27,7 @@
 
 save_dialog_t save_dialog = {{}, {}, SAVE_HISTORY, 0};
 
-const char *save_layout_lines[] = {
+const char *const save_layout_lines[] = {
 	"v 1 5;6 0;7", "v 2 2 0;6", "v 3 0;6 -0;9", "v 4 0 -0;8", "",
 	"elem 0", "type none", "label Saving Format Selection", "pos\t-0;9\t1;6", "dim\t10;6\t12;3", "off\t0\t1", "",
 	"elem 10", "type label", "label Select output format:", "pos\t0\t0", "dim\t5\t0;7", "off\t0\t1", "",

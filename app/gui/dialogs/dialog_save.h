@@ -47,7 +47,7 @@ struct save_dialog_t {
 };
 extern save_dialog_t save_dialog;
 
-extern const char *save_layout_lines[];
+extern const char *const save_layout_lines[];
 extern const int save_layout_count;
 extern const dialog_elem_t save_layout_elems[];
 extern const int save_layout_elem_count;

@@ -83,8 +83,7 @@ void file_flow_new_document(sound_state_t *s, const char *path)
 	if (file_flow.threads)
 		ks_thread_join_and_null(&file_flow.threads->redraw);
 	s->img->display_stopped = 0;
-	if (strlen(path) >= sizeof current_doc_directory || remove_name_from_path(current_doc_directory, path) == NULL)
-		current_doc_directory[0] = 0;
+	doc_directory_from_path(path);
 	if (cmd_flags.constant_tr_on)
 		s->anal.min_bpo = 0.f;
 	// a new document starts a new history

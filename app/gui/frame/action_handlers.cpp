@@ -14,6 +14,7 @@
 #include "app/gui/menus/menu_native.h"
 #include "app/gui/menus/menu_refresh.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/graphics/image_view.h"
 #include "app/spectral/analysis_defaults.h"
 #include "app/shell_seam.h"
@@ -70,8 +71,8 @@ void history_units_action()
 {
 	if (!take(key.units_changed))
 		return;
-	if (menu)
-		refresh_history_menu_checks(menu, menu_count);
+	if (menu_bar.menu)
+		refresh_history_menu_checks(menu_bar.menu, menu_bar.menu_count);
 	pref_set_string(&pref_def, "History recording:Time unit", unit_label(cmd_flags.time_unit));
 	pref_set_string(&pref_def, "History recording:Frequency position unit", unit_label(cmd_flags.freq_pos_unit));
 	pref_set_string(&pref_def, "History recording:Frequency dimensions unit", unit_label(cmd_flags.freq_dim_unit));
@@ -116,7 +117,7 @@ static void layer_view_refresh(sound_state_t *s)
 // The Layers menu's rows and checks follow the table
 static void layers_menu_changed(frame_state_t *f, sound_state_t *s)
 {
-	refresh_layers_menu(menu, menu_count, s->img);
+	refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, s->img);
 	f->screen_dirty = 1;
 }
 
@@ -161,16 +162,16 @@ void zoom_action(frame_state_t *f, sound_state_t *s)
 }
 
 // Magnet and Harmonics Modifier: panel button, state and menu check together
-static void modifier_toggle(int control, int *state, const char *label)
+static void modifier_toggle(int control, int state, void (*set)(int on), const char *label)
 {
-	int on = !*state;
+	int on = !state;
 	if (ctrl)
 	{
 		on = ctrl[control].value == 0.f;
 		ctrl[control].value = on;
 		ctrl[control].frame = on;
 	}
-	*state = on;
+	set(on);
 	shell_seam.menu_check("Tools", label, on);
 }
 
@@ -180,9 +181,9 @@ static void view_and_modifier_actions(frame_state_t *f, sound_state_t *s)
 	if (take(image_flags.change_level_pending) && s && s->img)
 		s->img->refresh = image_flags.change_level_value.load();
 	if (take(key.magnet_toggle_req))
-		modifier_toggle(CTRL_MAGNET, &magnet, "Magnet Modifier");
+		modifier_toggle(CTRL_MAGNET, tools.magnet, tool_set_magnet, "Magnet Modifier");
 	if (take(key.harmonics_toggle_req))
-		modifier_toggle(CTRL_HARMONICS, &harmonics, "Harmonics Modifier");
+		modifier_toggle(CTRL_HARMONICS, tools.harmonics, tool_set_harmonics, "Harmonics Modifier");
 }
 
 //==== Layer operations ====
@@ -750,7 +751,7 @@ void option_toggle_actions(frame_state_t *f, sound_state_t *s)
 		l->off = !l->off;
 		ks_mutex_unlock(&s->img->image_mutex);
 		record_line(s, 2, "Turn layer %s\n", l->off ? "off" : "on");
-		refresh_layers_menu(menu, menu_count, s->img);
+		refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, s->img);
 		s->img->refresh = 1;
 	}
 	// Force Fast and Force Smooth exclude each other

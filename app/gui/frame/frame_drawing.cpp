@@ -14,6 +14,7 @@
 #include "app/gui/view/waveform_strip.h"
 #include "app/gui/view/image_display.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/menus/menu_bar.h"
 #include "support/gui/invisible_button.h"
 #include "app/graphics/image_state.h"
 #include "app/io/file_loading.h"
@@ -21,6 +22,7 @@
 #include "app/graphics/window_screen.h"
 #include "app/io/config.h"
 #include "app/sound/sound_state.h"
+#include "app/graphics/tools.h"
 #include "support/general/threading.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/screen.h"
@@ -210,7 +212,7 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 {
 	// the progress strip changes under an open menu: everything is redrawn,
 	// so that the menu is drawn again over it
-	if (s && s->blocks_changed && menu_opened >= 0)
+	if (s && s->blocks_changed && menu_bar.menu_opened >= 0)
 		*screen_dirty = 1;
 	if (image_flags.redraw_req.exchange(0))
 		*screen_dirty = 1;
@@ -230,9 +232,9 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 	{
 		const int tool_width = ctrl ? (int) ctrl[CTRL_SPRAY_WIDTH].value : 0;
 		// the redraw threads draw the overlays over each new view with these
-		display_overlay_inputs(mouse_ax, mouse_ay, tool_width, mouse_function);
-		draw_overlays((uint32 *) fb, s, s->img, mouse_ax, mouse_ay, tool_width, mouse_function, flip_needed);
-		mouse.show_cursor = tool_cursor_drawn(s->img, mouse_ax, mouse_ay, mouse_function) ? -1 : 1;
+		display_overlay_inputs(mouse_ax, mouse_ay, tool_width, tools.mouse_function);
+		draw_overlays((uint32 *) fb, s, s->img, mouse_ax, mouse_ay, tool_width, tools.mouse_function, flip_needed);
+		mouse.show_cursor = tool_cursor_drawn(s->img, mouse_ax, mouse_ay, tools.mouse_function) ? -1 : 1;
 	}
 }
 
@@ -319,7 +321,7 @@ int present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dia
 	image_state_t *img = s ? s->img : NULL;
 	if (img)
 		ks_mutex_lock(&img->flip_mutex);
-	if (!(*screen_dirty || *flip_needed || menu_bar_changed) || sfb0 == NULL || sfb1 == NULL || SCRN_W < 1 || SCRN_H < 1)
+	if (!(*screen_dirty || *flip_needed || menu_bar.changed) || sfb0 == NULL || sfb1 == NULL || SCRN_W < 1 || SCRN_H < 1)
 	{
 		if (img)
 			ks_mutex_unlock(&img->flip_mutex);
@@ -328,7 +330,7 @@ int present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dia
 
 	// Without the toolkit's layer, an open menu or a changed bar, sfb1 is the
 	// bar over a copy of sfb0: what differs from that copy is all there is to send
-	const int plain = !dialogs_drew && menu_opened < 0 && !menu_bar_changed && !*screen_dirty;
+	const int plain = !dialogs_drew && menu_bar.menu_opened < 0 && !menu_bar.changed && !*screen_dirty;
 	const size_t room = screen_buffers_pixels();
 	const int fits = room == 0 || (size_t) SCRN_W * (SCRN_H + MENU_BAR_H) <= room;
 	if (plain && fits && shown_w == SCRN_W && shown_h == SCRN_H && shown_bar == MENU_BAR_H && fb->w == SCRN_W)
@@ -378,7 +380,7 @@ int draw_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialog
 	mousecursor_logic_and_draw();
 	// while an in-window menu is open, a button over everything keeps the
 	// mouse for the pixel GUI, so that no toolkit control under it reacts
-	if (menu_opened >= 0)
+	if (menu_bar.menu_opened >= 0)
 		ctrl_button_invis(NULL, make_rect_centred(xy(0., 0.), xy(1e30, 1e30)));
 	return present_frame(s, screen_dirty, flip_needed, dialogs_drew);
 }

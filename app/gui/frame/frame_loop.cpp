@@ -15,6 +15,7 @@
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/gui/dialogs/file_flow.h"
 #include "app/gui/frame/keyboard_map.h"
 #include "app/gui/frame/synthesis_restart.h"
@@ -122,15 +123,14 @@ int frame_input(frame_state_t *f, const sound_state_t *s)
 	mouse_post_event_proc(&mouse, &zc);
 
 	// the pointer, the buttons, the wheel's zoom steps and the middle button's view drag
-	input_bridge_frame(&f->mouse_b, menu_opened);
+	input_bridge_frame(&f->mouse_b, menu_bar.menu_opened);
 	return resized;
 }
 
 void frame_resize(frame_state_t *f, sound_state_t *s)
 {
-	SCRN_W = fb->w;
 	// the pixel GUI lies below the in-window menu bar
-	SCRN_H = fb->h > MENU_BAR_H ? fb->h - MENU_BAR_H : 0;
+	screen_size_set(fb->w, fb->h > MENU_BAR_H ? fb->h - MENU_BAR_H : 0);
 	// a failure is told and limits SCRN_W x SCRN_H to the buffers
 	screen_buffers_follow_fb(&sfb0, &sfb1, s ? s->img : NULL);
 	after_res_change(ctrl, text, s);
@@ -205,15 +205,14 @@ void frame_work(frame_state_t *f, sound_state_t *s)
 		f->screen_dirty = 1;
 	}
 	// the time, frequency and note under the pointer, unless a menu is open
-	if (s && ctrl && text && menu_opened < 0)
+	if (s && ctrl && text && menu_bar.menu_opened < 0)
 		mouse_freq_time_pos(text[TEXT_STATUS].text, s->img ? s->img->h : 0, (float) mouse_ax, (float) mouse_ay,
 			ctrl[CTRL_MIN_FREQ].value, ctrl[CTRL_MAX_FREQ].value, ctrl[CTRL_FREQ_SCALE].value, ctrl[CTRL_TIME_RES]);
 	panel_mouse_work(f, s);	// knobs, buttons, tools, view drag, menu
 	history_units_action();	// the History menu's unit checks and their preferences
-	if (mac_redraw)
+	if (mac_redraw_take())
 	{
 		// after a native menu action or Esc: everything redrawn, the tool buttons synchronised
-		mac_redraw = 0;
 		f->screen_dirty = 1;
 		f->interaction_mode = 0;
 		f->prev_interaction_mode = -1;

@@ -4,6 +4,7 @@
 #include "app/gui/key_flags.h"
 #include "app/gui/menus/menu_native.h"
 #include "app/sound/playback.h"
+#include "app/graphics/tools.h"
 
 // A plain letter's request or state; 0 when the letter is not in the map
 static int letter_press(SDL_Keycode k)
@@ -15,7 +16,7 @@ static int letter_press(SDL_Keycode k)
 	case SDLK_d: key.defaults_req = 1; return 1;
 	case SDLK_e: key.erase_mask_req = 1; return 1;
 	case SDLK_f: key.force_held = 1; return 1;
-	case SDLK_h: slow_mouse = 1; return 1;
+	case SDLK_h: tool_set_slow_mouse(1); return 1;
 	case SDLK_j: key.merge_down_req = 1; return 1;
 	case SDLK_k: key.suspend_toggle_req = 1; return 1;
 	case SDLK_l: play_keys.loop_held = 1; return 1;
@@ -43,8 +44,8 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 	switch (k)
 	{
 	case SDLK_ESCAPE:
-		mouse_function = 0;
-		mac_redraw = 1;
+		tool_select(0);
+		mac_redraw_request();
 		return 1;
 	case SDLK_SPACE:
 		if (image_flags.shift_held)
@@ -76,7 +77,7 @@ static int key_release(SDL_Keycode k)
 	{
 	case SDLK_b: play_keys.play_backwards = 0; return 1;
 	case SDLK_f: key.force_held = 0; return 1;
-	case SDLK_h: slow_mouse = 0; return 1;
+	case SDLK_h: tool_set_slow_mouse(0); return 1;
 	case SDLK_l: play_keys.loop_held = 0; return 1;
 	case SDLK_END: key.pan_held = 0; return 1;
 	case SDLK_RIGHT: key.step_forward_held = 0; return 1;

@@ -17,6 +17,7 @@
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/noise_synthesis.h"
+#include "app/graphics/tools.h"
 #include "support/fileio/prefs.h"
 #include "support/general/wrappers.h"
 #include "support/platform/platform_linux.h"
@@ -246,7 +247,7 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 		return;
 
 	// 1. strokes changing the loudness a hundredfold make the level out of date
-	if (refresh == 2 && mouse_function != 2)
+	if (refresh == 2 && tools.mouse_function != 2)
 	{
 		float m = fabsf(composite_peak(img)), ratio = m / fabsf(img->prev_peak);
 		if (ratio > 100.f || ratio < 0.01f)

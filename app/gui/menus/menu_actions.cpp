@@ -4,6 +4,7 @@
 #include "app/gui/menus/menu_native.h"
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
+#include "app/graphics/tools.h"
 #include <atomic>
 
 // The request slots of the sixteen operations from Horizontal Average to Fill
@@ -139,7 +140,7 @@ void menu_do_action(int code)
 	int tool = tool_of(code);
 	if (tool >= 0)
 	{
-		mouse_function = tool;
+		tool_select(tool);
 		return;
 	}
 	if (set_unit(code))

@@ -2,6 +2,7 @@
 #include "app/gui/menus/menu_drawing.h"
 #include "app/gui/menus/menu_table.h"
 #include "app/gui/menus/menu_native.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/graphics/window_screen.h"
 #include "app/io/file_loading.h"
 #include "support/graphics/screen.h"
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int menu_hover = -1;
 
 // The look of the bar and its drop-downs
 static const uint8 BAR_BG[3] = {232, 232, 232}, BOX_BG[3] = {248, 248, 248}, BORDER[3] = {150, 150, 150};
@@ -228,8 +228,8 @@ void menu_compose_window(const uint8 *gui, uint8 *window, int dialogs_drew)
 	// the toolkit's layer covers the whole window, bar rows included
 	if (dialogs_drew && fb && fb->w == SCRN_W && fb->h == win_h())
 		blit_lrgb_on_srgb((const srgb_t *) window, (srgb_t *) window);
-	draw_menu(window, menu, menu_count, menu_opened, menu_hover, futura16);
-	menu_bar_changed = 0;
+	draw_menu(window, menu_bar.menu, menu_bar.menu_count, menu_bar.menu_opened, menu_bar.menu_hover, futura16);
+	menu_bar_drawn();
 }
 
 int menu_bar_title_at(menu_t *menus, int menu_count, int x, int y)

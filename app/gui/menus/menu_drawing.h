@@ -5,8 +5,8 @@
 // shown entry's box (pixel-GUI coordinates) for the hover test.
 //
 //	present: menu_compose_window(sfb0, sfb1, dialogs_drew);	// sfb1 is then the window
-//	mouse:   k = menu_bar_title_at(menu, menu_count, mouse_ax, mouse_ay);
-//	         e = menu_entry_at(&menu[menu_opened], mouse_ax, mouse_ay);
+//	mouse:   k = menu_bar_title_at(menu_bar.menu, menu_bar.menu_count, mouse_ax, mouse_ay);
+//	         e = menu_entry_at(&menu_bar.menu[k], mouse_ax, mouse_ay);
 //
 // Window buffers are SCRN_W x (SCRN_H + MENU_BAR_H) pixels of 4 bytes (r, g,
 // b, a); window coordinates have row 0 at the top of the bar. Main thread.
@@ -16,10 +16,6 @@
 #include <cstdio>
 
 struct menu_t;
-
-// The entry under the pointer, highlighted in the open menu, -1 for none
-// (the mouse work sets it)
-extern int menu_hover;
 
 // The bar and, when opened >= 0, that menu's drop-down with entry highlighted
 // marked, into the window buffer fb; writes the entries' boxes (those of the
@@ -32,7 +28,7 @@ void draw_menu_shadow(uint8 *fb, int x, int y, int w, int h);
 
 // The window the presentation shows: the pixel GUI's buffer gui (SCRN_W x
 // SCRN_H) below the bar in window, the GUI toolkit's layer over both when
-// dialogs_drew, then the bar and the open menu (menu_opened, menu_hover)
+// dialogs_drew, then the bar and the open menu (menu_bar, app/gui/menus/menu_bar.h)
 void menu_compose_window(const uint8 *gui, uint8 *window, int dialogs_drew);
 
 // Hit tests in pixel-GUI coordinates: the menu whose title spans [x + 6,

@@ -3,6 +3,7 @@
 #include "app/io/user_notice.h"
 #include "app/gui/menus/menu_table.h"
 #include "app/gui/menus/menu_actions.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/control_panel.h"
 #include "app/graphics/image_state.h"
@@ -26,7 +27,6 @@
 
 enum { LAYER_LABEL_BYTES = 256 };
 
-int menu_bar_changed = 0;
 static menu_t *bar_menus;		// the table the bar shows
 static int bar_shown[MENU_COUNT];	// 1 for every menu with a title, up to Help
 // The bar's Latin-1 layer-row labels, LAYER_MAX of LAYER_LABEL_BYTES, made at the first refresh
@@ -67,7 +67,7 @@ void mac_menu_init(menu_t *menus)
 	for (int i = 0; i < MENU_COUNT; i++)
 		for (int j = 0; j < menus[i].entry_count; j++)
 			mac_menu_check(menus[i].title, menus[i].entries[j].label, menus[i].entries[j].checked, menus[i].entries[j].action);
-	menu_bar_changed = 1;
+	menu_bar_mark_changed();
 }
 
 void mac_menu_check(const char *menu_title, const char *label, int state, int action)
@@ -82,7 +82,7 @@ void mac_menu_check(const char *menu_title, const char *label, int state, int ac
 		{
 			// the table holds the mark the bar draws; an open menu shows it at once
 			(void) state;
-			menu_bar_changed = 1;
+			menu_bar_mark_changed();
 			return;
 		}
 }
@@ -98,7 +98,7 @@ void mac_refresh_layers_menu(menu_t *layers_menu, image_state_t *img)
 	for (int j = 0; j < count; j++)
 		utf8_to_latin1_bounded(bar_layer_rows[j], LAYER_LABEL_BYTES, layers_menu->entries[first + j].label);
 	bar_layer_row_count = count;
-	menu_bar_changed = 1;
+	menu_bar_mark_changed();
 }
 
 const char *menu_native_label(int i, int j)
@@ -120,12 +120,12 @@ int menu_native_shown(int i)
 void menu_native_choose(int code)
 {
 	menu_do_action(code);
-	mac_redraw = 1;
+	mac_redraw_request();
 }
 
 int menu_native_key(int c)
 {
-	int code = menu_key_equivalent_action(menu, menu_count, c);
+	int code = menu_key_equivalent_action(menu_bar.menu, menu_bar.menu_count, c);
 	if (code == 0)
 		return 0;
 	menu_native_choose(code);

@@ -19,10 +19,6 @@
 struct menu_t;
 struct image_state_t;
 
-// Set when the bar or its open menu shows something that changed (a check
-// mark, the layer rows); the presentation draws the bar again and clears it
-extern int menu_bar_changed;
-
 void mac_menu_init(menu_t *menus);	// the bar's menus and their initial checks; NULL: no bar
 // Mirrors a check mark to the bar; nothing when the menu is not shown (the
 // hidden History menu) or has no such label

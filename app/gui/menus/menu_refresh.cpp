@@ -2,6 +2,7 @@
 #include "app/gui/menus/menu_refresh.h"
 #include "app/gui/menus/menu_table.h"
 #include "app/gui/menus/menu_native.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
 #include "app/graphics/compositing.h"
@@ -11,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-static const char *blend_labels[BLEND_MODE_COUNT] = {
+static const char *const blend_labels[BLEND_MODE_COUNT] = {
 	"Addition", "Multiplication", "Division", "Division (Reverse Order)", "Subtraction",
 	"Subtraction (Reverse Order)", "Difference", "Minimum", "Maximum", "Vertical Propagation",
 	"Horizontal Propagation", "Horizontal Propagation (Looped)", "Convolution", "Convolution (Looped)",
@@ -38,8 +39,8 @@ void menu_check(menu_t *menus, int menu_count, const char *menu_title, const cha
 
 void menu_check_shell(const char *menu_title, const char *label, int checked)
 {
-	if (menu)
-		menu_check(menu, menu_count, menu_title, label, checked);
+	if (menu_bar.menu)
+		menu_check(menu_bar.menu, menu_bar.menu_count, menu_title, label, checked);
 }
 
 int utf8_copy_bounded(char *dst, int size, const char *src)

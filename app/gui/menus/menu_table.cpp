@@ -10,9 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-menu_t *menu = NULL;
-int menu_count = 0;
-int menu_opened = -1;
 int MENU_BAR_H = 0;
 
 // One row of the table as written below: key equivalent, shortcut text,

@@ -6,8 +6,8 @@
 // has been set from the preferences; only the check marks, the Layers rows
 // (app/gui/menus/menu_refresh.h) and the in-window geometry change afterwards.
 //
-//	menu = menu_init(&menu_count, futura16);	// x, widths, the bar's height
-//	int code = menu_key_equivalent_action(menu, menu_count, 'z');	// Ctrl+Z: 2010
+//	menu_t *m = menu_init(&count, futura16);	// x, widths, the bar's height
+//	int code = menu_key_equivalent_action(m, count, 'z');	// Ctrl+Z: 2010
 //
 // Labels and shortcut texts of the fixed entries are Latin-1 bytes (the
 // rotation labels hold the degree sign 0xB0); layer rows are UTF-8.
@@ -81,9 +81,7 @@ enum
 // table can hold
 #define MENU_LAYERS_CAPACITY ((int) MENU_LAYERS_FIRST_ROW + (int) LAYER_MAX)
 
-extern menu_t *menu;		// the nine menus in bar order, NULL until menu_init
-extern int menu_count;		// 9
-extern int menu_opened;		// the open in-window menu, -1 for none
+// The shell's table and the bar's state are in menu_bar (app/gui/menus/menu_bar.h)
 // Height of the in-window bar at the top of the window, from the menu font's
 // cell; 0 until menu_init. The pixel GUI's coordinates start below it, so
 // mouse_ay < 0 is the bar row.

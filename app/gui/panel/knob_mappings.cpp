@@ -4,6 +4,7 @@
 #include "app/gui/control_panel.h"
 #include "app/gui/menus/menu_refresh.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/graphics/image_state.h"
 #include "app/spectral/analysis_defaults.h"
 #include "app/sound/sound_state.h"
@@ -211,10 +212,10 @@ void knobs_from_document(sound_state_t *s, int *redraw)
 			ctrl[CTRL_GAMMA].value = l->gamma;
 		refresh_knobs(ctrl, redraw);
 	}
-	if (menu)
+	if (menu_bar.menu)
 	{
-		refresh_layers_menu(menu, menu_count, s->img);
-		refresh_blend_menu_checks(menu, menu_count, s->img);
+		refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, s->img);
+		refresh_blend_menu_checks(menu_bar.menu, menu_bar.menu_count, s->img);
 	}
 	if (redraw)
 		*redraw = 1;

@@ -13,6 +13,7 @@
 #include "app/spectral/analysis_defaults.h"
 #include "app/shell_seam.h"
 #include "app/sound/sound_state.h"
+#include "app/graphics/tools.h"
 #include "support/general/wrappers.h"
 #include <algorithm>
 #include <cstdlib>
@@ -220,8 +221,8 @@ static void build_knobs(panel_control_t *c, bitmap_font_t *font12, panel_control
 	const float middle = 0.75f * PANEL_PI;
 	float angle[10] = {0.f, middle, value_to_angle(CTRL_MIN_FREQ, MIN_FREQ), value_to_angle(CTRL_MAX_FREQ, MAX_FREQ),
 		value_to_angle(CTRL_TIME_RES, ANAL_PPS), middle, middle, 1.5f * PANEL_PI,
-		tool_width == -1.f ? 0.5f * PANEL_PI : value_to_angle(CTRL_SPRAY_WIDTH, tool_width),
-		tool_intensity == -1.f ? middle : value_to_angle(CTRL_TOOL_INTENSITY, tool_intensity)};
+		tools.tool_width == -1.f ? 0.5f * PANEL_PI : value_to_angle(CTRL_SPRAY_WIDTH, tools.tool_width),
+		tools.tool_intensity == -1.f ? middle : value_to_angle(CTRL_TOOL_INTENSITY, tools.tool_intensity)};
 
 	for (int i = CTRL_VOLUME; i <= CTRL_TOOL_INTENSITY; i++)
 	{

@@ -15,6 +15,7 @@
 #include "app/gui/menus/menu_drawing.h"
 #include "app/gui/menus/menu_native.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
 #include "app/io/config.h"
@@ -51,7 +52,7 @@ static const float TWO_PI = 2.f * (float) M_PI, KNOB_MAX_ANGLE = 1.5f * (float) 
 
 const char *tool_help_text(int tool)
 {
-	static const char *help[] = {
+	static const char *const help[] = {
 		NULL,
 		"Dark spray tool : Press the left mouse button to darken the area, the right button to restore it",
 		"White paint spray tool : Press the left mouse button paint white, the right button to erase",
@@ -97,7 +98,7 @@ void panel_interaction_mode(frame_state_t *f)
 	if (key.pan_held)
 		f->interaction_mode |= MOUSE_VIEW_DRAG;
 
-	const char *help = tool_help_text(mouse_function);
+	const char *help = tool_help_text(tools.mouse_function);
 	set_status(help ? help : PANEL_TITLE);
 }
 
@@ -148,7 +149,7 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 	image_state_t *img = s ? s->img : NULL;
 	if (img && img->display && doc_has_image(s) && pointer_in_view(img))
 	{
-		if (mouse_function == 0)
+		if (tools.mouse_function == 0)
 		{
 			f->interaction_mode = MOUSE_SEEK;
 			cursor_jump_to_pointer(s);
@@ -310,9 +311,9 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 	if (f->interaction_mode != MOUSE_TOOL || !doc_has_image(s))
 		return;
 	image_state_t *img = s->img;
-	int tool = mouse_function, first = f->prev_interaction_mode != MOUSE_TOOL;
+	int tool = tools.mouse_function, first = f->prev_interaction_mode != MOUSE_TOOL;
 	int col = mouse_ax_to_x(img->display_w), row = mouse_ay_to_y(img->display_h);
-	float width = knob_value(CTRL_SPRAY_WIDTH, tool_width), intensity = knob_value(CTRL_TOOL_INTENSITY, tool_intensity);
+	float width = knob_value(CTRL_SPRAY_WIDTH, tools.tool_width), intensity = knob_value(CTRL_TOOL_INTENSITY, tools.tool_intensity);
 	if (first)
 	{
 		redraw_thread_start(f, s);
@@ -353,7 +354,7 @@ static void rectangle_end(frame_state_t *f, sound_state_t *s, int fine, int x, i
 			s->block_status[i] = 0;
 		s->blocks_changed = 1;
 	}
-	float v = knob_value(CTRL_TOOL_INTENSITY, tool_intensity), factor;
+	float v = knob_value(CTRL_TOOL_INTENSITY, tools.tool_intensity), factor;
 	if (fine)
 	{
 		if (v > 0.99f)
@@ -400,7 +401,7 @@ static void stroke_release(frame_state_t *f, sound_state_t *s)
 	{
 		image_flags.stroke_active = 0;
 		pm.end_pending = 1;
-		pm.end_tool = mouse_function;
+		pm.end_tool = tools.mouse_function;
 		pm.end_fine = f->prev_fine_mode;
 		pm.end_x = mouse_ax_to_x(s->img->display_w);
 		pm.end_y = mouse_ay_to_y(s->img->display_h);
@@ -451,7 +452,7 @@ static void view_drag(frame_state_t *f, sound_state_t *s)
 
 void menu_close(frame_state_t *f)
 {
-	menu_opened = menu_hover = -1;
+	menu_bar_close();
 	f->prev_menu_opened = f->prev_menu_hover = -1;
 	pm.menu_closing = 0;
 	f->screen_dirty = 1;
@@ -464,31 +465,34 @@ static void in_window_menu(frame_state_t *f)
 		prev = -1;
 	int in_menu = mode == MOUSE_MENU_OPEN || mode == MOUSE_MENU_BAR;
 	int released = mode == MOUSE_IDLE && (prev == MOUSE_MENU_OPEN || prev == MOUSE_MENU_BAR);
+	menu_t *menu = menu_bar.menu;
 	if (menu == NULL || (!in_menu && !released))
 		return;
 
 	if (in_menu && mouse_ay < 0 && !pm.menu_closing)
-		menu_opened = menu_bar_title_at(menu, menu_count, mouse_ax, mouse_ay);
-	if (menu_opened != f->prev_menu_opened)
+		menu_bar_set_opened(menu_bar_title_at(menu, menu_bar.menu_count, mouse_ax, mouse_ay));
+	const int opened = menu_bar.menu_opened;
+	if (opened != f->prev_menu_opened)
 		f->screen_dirty = 1;
-	menu_hover = menu_opened >= 0 && menu_opened < menu_count ? menu_entry_at(&menu[menu_opened], mouse_ax, mouse_ay) : -1;
-	if (menu_hover != f->prev_menu_hover)
+	menu_bar_set_hover(opened >= 0 && opened < menu_bar.menu_count ? menu_entry_at(&menu[opened], mouse_ax, mouse_ay) : -1);
+	const int hover = menu_bar.menu_hover;
+	if (hover != f->prev_menu_hover)
 		f->screen_dirty = 1;
 	// a second press on the open menu's title closes it
-	if (prev == MOUSE_MENU_OPEN && mode == MOUSE_MENU_BAR && menu_hover < 0 && menu_opened == f->prev_menu_opened)
+	if (prev == MOUSE_MENU_OPEN && mode == MOUSE_MENU_BAR && hover < 0 && opened == f->prev_menu_opened)
 		pm.menu_closing = 1;
-	f->prev_menu_opened = menu_opened;
-	f->prev_menu_hover = menu_hover;
+	f->prev_menu_opened = opened;
+	f->prev_menu_hover = hover;
 	if (!released)
 		return;
 
-	if (menu_hover >= 0 && !pm.menu_closing)
+	if (hover >= 0 && !pm.menu_closing)
 	{
-		const menu_entry_t *e = &menu[menu_opened].entries[menu_hover];
+		const menu_entry_t *e = &menu[opened].entries[hover];
 		if (!e->disabled && e->action)
 			menu_do_action(e->action);
 	}
-	if (mouse_ay < 0 && menu_opened >= 0 && !pm.menu_closing)
+	if (mouse_ay < 0 && menu_bar.menu_opened >= 0 && !pm.menu_closing)
 		f->interaction_mode = MOUSE_MENU_OPEN;
 	else
 		menu_close(f);
@@ -502,8 +506,8 @@ void panel_mouse_work(frame_state_t *f, sound_state_t *s)
 		play_keys.current_x = mouse_ax_to_xf(img->display_w);
 	if (f->prev_interaction_mode == MOUSE_SEEK && f->interaction_mode != MOUSE_SEEK)
 		play_keys.cursor_seek_held = 0;
-	if (magnet && doc_has_image(s))
-		magnet_coordinates(s, img, mouse_function, (float) mouse_ax, (float) mouse_ay, knob_value(CTRL_SPRAY_WIDTH, tool_width));
+	if (tools.magnet && doc_has_image(s))
+		magnet_coordinates(s, img, tools.mouse_function, (float) mouse_ax, (float) mouse_ay, knob_value(CTRL_SPRAY_WIDTH, tools.tool_width));
 	control_held(f, s);
 	if (s)
 	{
@@ -608,7 +612,7 @@ static void toggle_button_released(int i)
 {
 	static const int tool_of[] = { 0, 6, 1, 2, 3, 4, 5 };	// buttons 15 .. 21
 	if (i >= CTRL_CURSOR && i <= CTRL_RECTANGLE)
-		mouse_function = tool_of[i - CTRL_CURSOR];
+		tool_select(tool_of[i - CTRL_CURSOR]);
 	if (i == CTRL_INVERT)
 		key.invert_req = 1;
 	if (i == CTRL_HARMONICS)
@@ -678,15 +682,15 @@ static void tool_buttons_sync(frame_state_t *f)
 	if (f->interaction_mode != MOUSE_IDLE || f->prev_interaction_mode == MOUSE_IDLE || ctrl == NULL)
 		return;
 	static const int tool_of[] = { 0, 6, 1, 2, 3, 4, 5 };	// buttons 15 .. 21
-	static const char *label[] = { "Cursor", "Move Tool", "Dark Spray", "White Paint Spray", "Brighten Spray", "Smart Erase", "Rectangle Tool" };
+	static const char *const label[] = { "Cursor", "Move Tool", "Dark Spray", "White Paint Spray", "Brighten Spray", "Smart Erase", "Rectangle Tool" };
 	for (int b = 0; b < 7; b++)
 	{
-		ctrl[CTRL_CURSOR + b].frame = mouse_function != 7 && tool_of[b] == mouse_function;
+		ctrl[CTRL_CURSOR + b].frame = tools.mouse_function != 7 && tool_of[b] == tools.mouse_function;
 		shell_seam.menu_check("Tools", label[b], ctrl[CTRL_CURSOR + b].frame);
 	}
-	if (mouse_function == 0)
+	if (tools.mouse_function == 0)
 		ctrl[CTRL_CURSOR].value = 0.f;
-	shell_seam.menu_check("Layers", "Set Central Convolution Point", mouse_function == 7);
+	shell_seam.menu_check("Layers", "Set Central Convolution Point", tools.mouse_function == 7);
 }
 
 void panel_release_work(frame_state_t *f, sound_state_t *s)

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-static const char *spray_name[] = { "dark spray", "white spray", "brighten spray", "smart erase spray" };
+static const char *const spray_name[] = { "dark spray", "white spray", "brighten spray", "smart erase spray" };
 
 // A recorded unit: the history's choice when it is one of the allowed ones, else pixels
 static int recorded_unit(int u, int a, int b, int c)
@@ -102,10 +102,10 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 		rad_y = min_rad;
 
 	float x, y;
-	if (magnet)
+	if (tools.magnet)
 	{
-		x = (float) magnet_x;
-		y = (float) magnet_y;
+		x = (float) tools.magnet_x;
+		y = (float) tools.magnet_y;
 	}
 	else
 	{
@@ -139,7 +139,7 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 		if (!point_line(s, x, y, line, sizeof line, &px, &py))
 			stroke.unit_x = stroke.unit_y = UNIT_PX;
 		stroke.strength = std::isfinite(strength) ? through_text(strength) : 0.f;
-		int hc = harmonics ? spray_harmonics : 0;
+		int hc = tools.harmonics ? tools.spray_harmonics : 0;
 		stroke.harm_count = hc < 0 ? 0 : hc > HARMONICS_MAX ? HARMONICS_MAX : hc;
 		print_cmd_and_run(2, 0, s, NULL, NULL, "Units %s,%s\nPoint intensity %g\nHarmonics %d\nLines",
 			unit_name[stroke.unit_x], unit_name[stroke.unit_y], stroke.strength, stroke.harm_count);

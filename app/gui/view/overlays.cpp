@@ -200,7 +200,7 @@ int tool_cursor_drawn(const image_state_t *img, int mouse_x, int mouse_y, int to
 	int spray_or_rect = tool >= 1 && tool <= 5;
 	int inside = mouse_x >= img->screen_x && mouse_x < img->screen_x + img->display_w
 		&& mouse_y >= img->screen_y && mouse_y < img->screen_y + img->display_h;
-	return spray_or_rect && img->composite && (inside || slow_mouse);
+	return spray_or_rect && img->composite && (inside || tools.slow_mouse);
 }
 
 void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, int mouse_y, int tool_width, int tool, int *redraw)
@@ -214,8 +214,8 @@ void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, 
 	int mx = 0, my = 0;
 	if (crop_w > 1 && crop_h > 1)
 	{
-		mx = (int) (img->display_w * (double) (magnet_x - crop_x) / view_steps(crop_w) + img->screen_x + 0.5);
-		my = (int) (img->screen_y + 0.5 + img->display_h * (double) (magnet_y - crop_y) / view_steps(crop_h));
+		mx = (int) (img->display_w * (double) (tools.magnet_x - crop_x) / view_steps(crop_w) + img->screen_x + 0.5);
+		my = (int) (img->screen_y + 0.5 + img->display_h * (double) (tools.magnet_y - crop_y) / view_steps(crop_h));
 	}
 	cursor_extent_t prev = cursor_extent(img, cur_prev_x, cur_prev_y, R);
 	// the erasing below may cover the bar
@@ -223,21 +223,21 @@ void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, 
 
 	if (img->composite)
 	{
-		if (magnet)
+		if (tools.magnet)
 			for (auto &o : magnet_offsets)
 				restore(fb, img, magnet_ax_prev + o[0], magnet_ay_prev + o[1]);
 		if (spray_or_rect)
 			crosshair(fb, img, cur_prev_x, cur_prev_y, prev, -1, restore);
-		if (tool != 5 && harmonics)
+		if (tool != 5 && tools.harmonics)
 			harmonic_marks(fb, s, img, cur_prev_x, cur_prev_y, R, -1, restore);
 	}
 	if (drawn)
 	{
-		if (magnet)
+		if (tools.magnet)
 			for (auto &o : magnet_offsets)
 				mark(fb, img, mx + o[0], my + o[1]);
 		crosshair(fb, img, mouse_x, mouse_y, cursor_extent(img, mouse_x, mouse_y, R), gap, mark);
-		if (tool != 5 && harmonics)
+		if (tool != 5 && tools.harmonics)
 			harmonic_marks(fb, s, img, mouse_x, mouse_y, R, gap, mark);
 	}
 	if (mouse_x != cur_prev_x || mouse_y != cur_prev_y || mx != magnet_ax_prev || my != magnet_ay_prev)

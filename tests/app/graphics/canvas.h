@@ -40,8 +40,8 @@ struct Canvas {
 		cmd_flags.time_unit = UNIT_SEC;
 		cmd_flags.freq_pos_unit = UNIT_HZ;
 		cmd_flags.freq_dim_unit = UNIT_ST;
-		harmonics = 0;
-		magnet = 0;
+		tools.harmonics = 0;
+		tools.magnet = 0;
 		char line[128];
 		run("Clear image");
 		snprintf(line, sizeof line, "Dimensions %d px x %d px", w, h);

@@ -186,8 +186,8 @@ TEST(Magnet, ZeroOriginalKeepsThePointer)
 {
 	MagnetCanvas d;
 	d.find(20.6f, 40.2f);
-	EXPECT_EQ(magnet_x, 20);
-	EXPECT_EQ(magnet_y, 40);
+	EXPECT_EQ(tools.magnet_x, 20);
+	EXPECT_EQ(tools.magnet_y, 40);
 }
 
 TEST(Magnet, SnapsToTheStrongestNearbyPoint)
@@ -197,14 +197,14 @@ TEST(Magnet, SnapsToTheStrongestNearbyPoint)
 	d.o(21, 38) = 0.5f;
 	d.o(40, 40) = 9.f;	// too far to the right
 	d.find(20.f, 40.f);
-	EXPECT_EQ(magnet_x, 22);
-	EXPECT_EQ(magnet_y, 45);
+	EXPECT_EQ(tools.magnet_x, 22);
+	EXPECT_EQ(tools.magnet_y, 45);
 	// the same pointer again is not searched anew
 	d.o(22, 45) = 0.f;
 	d.find(20.f, 40.f);
-	EXPECT_EQ(magnet_y, 45);
+	EXPECT_EQ(tools.magnet_y, 45);
 	d.find(20.f, 40.5f);
-	EXPECT_EQ(magnet_y, 38);
+	EXPECT_EQ(tools.magnet_y, 38);
 }
 
 // With the Harmonics Modifier, a point whose partials are present wins over a
@@ -216,14 +216,14 @@ TEST(Magnet, HarmonicsJudgeByThePartials)
 	d.o(20, 40) = 0.8f;	// ...its second partial, 10 rows up
 	d.o(20, 34) = 0.8f;	// ...and its third, 15.85 rows up
 	d.o(20, 44) = 1.f;	// a lone peak
-	harmonics = 1;
+	tools.harmonics = 1;
 	d.find(20.f, 47.f);
-	EXPECT_EQ(magnet_y, 50);
+	EXPECT_EQ(tools.magnet_y, 50);
 	d.find(20.f, 47.5f, 5);
-	EXPECT_EQ(magnet_y, 44) << "the Rectangle Tool ignores partials";
-	harmonics = 0;
+	EXPECT_EQ(tools.magnet_y, 44) << "the Rectangle Tool ignores partials";
+	tools.harmonics = 0;
 	d.find(20.f, 47.f);
-	EXPECT_EQ(magnet_y, 44);
+	EXPECT_EQ(tools.magnet_y, 44);
 }
 
 // Too few rows an octave for partials to stand apart, a linear scale, one row:
@@ -242,11 +242,11 @@ TEST(Magnet, OddAxes)
 		d.s.fmax = c.fmax;
 		d.s.logbase = c.base;
 		d.o(20, 60) = 1.f;
-		harmonics = 1;
+		tools.harmonics = 1;
 		d.find(20.f, 58.f);
-		EXPECT_EQ(magnet_x, 20) << c.name;
-		EXPECT_EQ(magnet_y, 60) << c.name;
-		harmonics = 0;
+		EXPECT_EQ(tools.magnet_x, 20) << c.name;
+		EXPECT_EQ(tools.magnet_y, 60) << c.name;
+		tools.harmonics = 0;
 	}
 }
 

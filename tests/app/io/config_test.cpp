@@ -14,6 +14,7 @@
 #include "app/sound/live_synthesis.h"
 #include "support/fileio/prefs.h"
 #include "app/io/command_flags.h"
+#include "app/graphics/tools.h"
 #include <cstdlib>
 
 // The application-data folder of this test program, set before anything asks
@@ -99,9 +100,9 @@ TEST(Config, FirstRunWritesEveryKeyWithItsDefault)
 	EXPECT_EQ(cmd_flags.linear_knob_toggle_req, 1);
 	EXPECT_FLOAT_EQ(live_cursor_fps, 20.f);
 	EXPECT_EQ(WAVEFORM_H, 55);
-	EXPECT_FLOAT_EQ(tool_width, 20.f);
-	EXPECT_FLOAT_EQ(tool_intensity, 0.25f);
-	EXPECT_EQ(spray_harmonics, 100);
+	EXPECT_FLOAT_EQ(tools.tool_width, 20.f);
+	EXPECT_FLOAT_EQ(tools.tool_intensity, 0.25f);
+	EXPECT_EQ(tools.spray_harmonics, 100);
 	EXPECT_FLOAT_EQ(MIN_FREQ, 27.5f);
 	EXPECT_FLOAT_EQ(MAX_FREQ, 20000.f);
 	EXPECT_FLOAT_EQ(ANAL_BPO, 60.f);
@@ -161,9 +162,9 @@ static float bpo() { return ANAL_BPO; }
 static float min_bpo() { return MIN_BPO; }
 static float fmin() { return MIN_FREQ; }
 static float fmax() { return MAX_FREQ; }
-static float width() { return tool_width; }
-static float intensity() { return tool_intensity; }
-static float harm() { return (float) spray_harmonics; }
+static float width() { return tools.tool_width; }
+static float intensity() { return tools.tool_intensity; }
+static float harm() { return (float) tools.spray_harmonics; }
 static float rate() { return (float) SOUND_SAMPLERATE; }
 static float cursor_fps() { return live_cursor_fps; }
 static float time_u() { return (float) cmd_flags.time_unit.load(); }

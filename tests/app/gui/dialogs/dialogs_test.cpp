@@ -42,7 +42,7 @@ void reset_key() { new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{};
 
 TEST(DialogLayouts, EachBuiltInLayoutParsesWithEveryElementItsCodeAddresses)
 {
-	struct { const char *name; const char **lines; int count; const dialog_elem_t *elems; int elem_count; } cases[] = {
+	struct { const char *name; const char *const *lines; int count; const dialog_elem_t *elems; int elem_count; } cases[] = {
 		{"Miravolantex Console", console_layout_lines, console_layout_count, console_layout_elems, console_layout_elem_count},
 		{"About", about_layout_lines, about_layout_count, about_layout_elems, about_layout_elem_count},
 		{"HSL picker", hsl_layout_lines, hsl_layout_count, hsl_layout_elems, hsl_layout_elem_count},
@@ -76,7 +76,7 @@ TEST(DialogLayouts, TheCheckRefusesAMissingOrMistypedElement)
 
 TEST(DialogLayouts, TheKnobsHoldTheirRangesAndUnits)
 {
-	struct { const char *name; const char **lines; int count; int id; double min, def, max; const char *unit; } cases[] = {
+	struct { const char *name; const char *const *lines; int count; int id; double min, def, max; const char *unit; } cases[] = {
 		{"Extend/cut", crop_layout_lines, crop_layout_count, CROP_SEC_KNOB, 0., 0., 4e4, "sec"},
 		{"Extend/cut", crop_layout_lines, crop_layout_count, CROP_PCT_KNOB, 0., 100., 10000., "%"},
 		{"Extend/cut", crop_layout_lines, crop_layout_count, CROP_PX_KNOB, 1., 1., 4e6, "px"},

@@ -14,6 +14,7 @@
 #include "app/graphics/window_screen.h"
 #include "app/gui/menus/menu_native.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/graphics/tools.h"
 #include "support/general/time.h"
 #include "support/gui/mouse.h"
 #include "support/gui/textedit.h"
@@ -59,7 +60,7 @@ struct ShownDoc {
 		d.img.screen_x = 120;
 		d.img.screen_y = WAVEFORM_H + 47;
 		d.img.screen = sfb0;
-		mouse_function = 0;
+		tools.mouse_function = 0;
 	}
 	~ShownDoc()
 	{
@@ -75,7 +76,7 @@ struct ShownDoc {
 		crop_y = saved_crop[1];
 		crop_w = saved_crop[2];
 		crop_h = saved_crop[3];
-		mouse_function = 0;
+		tools.mouse_function = 0;
 		new (&key) key_flags_t{};
 		headless_screen_end(&screen);
 	}
@@ -104,7 +105,7 @@ TEST(FrameIdle, PausedPlaybackPresentsNothing)
 	for (auto &c : cases)
 	{
 		ShownDoc v;
-		mouse_function = c.tool;
+		tools.mouse_function = c.tool;
 		mouse_ax = c.x;
 		mouse_ay = c.y;
 		v.d.s.paused = 0;

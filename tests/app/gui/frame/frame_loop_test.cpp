@@ -11,6 +11,8 @@
 #include "app/gui/menus/menu_table.h"
 #include "app/graphics/window_screen.h"
 #include "app/io/command_flags.h"
+#include "app/graphics/tools.h"
+#include "app/gui/menus/menu_bar.h"
 #include "../headless_screen.h"
 #include "../menu_fixture.h"
 #include "support/gui/invisible_button.h"
@@ -210,39 +212,39 @@ struct BarLoop : Loop {
 	BarLoop()
 	{
 		futura16 = font.f;
-		menu = menu_init(&menu_count, font.f);
-		menu_opened = menu_hover = -1;
+		menu_bar.menu = menu_init(&menu_bar.menu_count, font.f);
+		menu_bar.menu_opened = menu_bar.menu_hover = -1;
 		SCRN_W = 1000, SCRN_H = 600 - MENU_BAR_H;
 		window.assign((size_t) 1000 * 600 * 4, 0);
-		mouse_function = 0;
+		tools.mouse_function = 0;
 	}
 	~BarLoop()
 	{
-		free_menu_table(menu);
-		menu = NULL;
+		free_menu_table(menu_bar.menu);
+		menu_bar.menu = NULL;
 		mac_menu_init(NULL);
-		menu_opened = menu_hover = -1;
-		menu_bar_changed = 0;
+		menu_bar.menu_opened = menu_bar.menu_hover = -1;
+		menu_bar.changed = 0;
 		futura16 = saved16;
 		MENU_BAR_H = 0;
 		SCRN_W = saved_w, SCRN_H = saved_h;
-		mouse_function = 0;
+		tools.mouse_function = 0;
 	}
 	// a whole frame but the drawing, then the bar drawn as presented
 	void frame()
 	{
 		Loop::frame([&] { frame_work(&f, NULL); });
-		draw_menu(window.data(), menu, menu_count, menu_opened, menu_hover, font.f);
+		draw_menu(window.data(), menu_bar.menu, menu_bar.menu_count, menu_bar.menu_opened, menu_bar.menu_hover, font.f);
 	}
 	void frames(int n) { for (int i = 0; i < n; i++) frame(); }
 	// window pixels of menu k's title and of its entry labelled label (drawn open)
-	xyi_t title(int k) { return xyi(menu[k].x + 10, MENU_BAR_H / 2); }
+	xyi_t title(int k) { return xyi(menu_bar.menu[k].x + 10, MENU_BAR_H / 2); }
 	xyi_t entry(int k, const char *label)
 	{
-		for (int j = 0; j < menu[k].entry_count; j++)
-			if (strcmp(menu[k].entries[j].label, label) == 0 && menu[k].entries[j].box_w > 0)
+		for (int j = 0; j < menu_bar.menu[k].entry_count; j++)
+			if (strcmp(menu_bar.menu[k].entries[j].label, label) == 0 && menu_bar.menu[k].entries[j].box_w > 0)
 			{
-				const menu_entry_t &e = menu[k].entries[j];
+				const menu_entry_t &e = menu_bar.menu[k].entries[j];
 				return xyi(e.box_x + 10, e.box_y + MENU_BAR_H + e.box_h / 2);
 			}
 		ADD_FAILURE() << "no drawn entry \"" << label << "\" in menu " << k;
@@ -263,14 +265,14 @@ TEST(FrameLoop, MenuChosenByClicksWithinOneFrame)
 	b.frames(2);
 	b.click(b.title(TOOLS));
 	b.frames(4);
-	ASSERT_EQ(menu_opened, TOOLS);
+	ASSERT_EQ(menu_bar.menu_opened, TOOLS);
 	xyi_t move = b.entry(TOOLS, "Move Tool");
 	b.click(b.title(TOOLS));	// closes it
 	b.click(b.title(TOOLS));	// opens it again
 	b.click(move);
 	b.frames(10);
-	EXPECT_EQ(mouse_function, 6) << "Move Tool chosen";
-	EXPECT_EQ(menu_opened, -1);
+	EXPECT_EQ(tools.mouse_function, 6) << "Move Tool chosen";
+	EXPECT_EQ(menu_bar.menu_opened, -1);
 }
 
 // After a key closes the open menu (Escape, or a menu's shortcut) it is
@@ -288,19 +290,19 @@ TEST(FrameLoop, AKeyClosesTheMenuForGood)
 		b.frames(2);
 		b.click(b.title(TOOLS));
 		b.frames(4);
-		ASSERT_EQ(menu_opened, TOOLS) << c.name;
+		ASSERT_EQ(menu_bar.menu_opened, TOOLS) << c.name;
 		xyi_t move = b.entry(TOOLS, "Move Tool"), elsewhere = xyi(700, 400);
 		b.key_press(c.key, c.mod);
 		b.frames(2);
-		EXPECT_EQ(menu_opened, -1) << c.name << ": no menu drawn open after the key";
+		EXPECT_EQ(menu_bar.menu_opened, -1) << c.name << ": no menu drawn open after the key";
 
 		b.click(b.title(TOOLS));
 		b.frames(4);
-		EXPECT_EQ(menu_opened, TOOLS) << c.name << ": a click on the title opens it";
+		EXPECT_EQ(menu_bar.menu_opened, TOOLS) << c.name << ": a click on the title opens it";
 		b.click(move);
 		b.frames(4);
-		EXPECT_EQ(mouse_function, 6) << c.name << ": a click on the entry chooses it";
-		EXPECT_EQ(menu_opened, -1) << c.name;
+		EXPECT_EQ(tools.mouse_function, 6) << c.name << ": a click on the entry chooses it";
+		EXPECT_EQ(menu_bar.menu_opened, -1) << c.name;
 
 		b.click(b.title(TOOLS));
 		b.frames(4);
@@ -308,10 +310,10 @@ TEST(FrameLoop, AKeyClosesTheMenuForGood)
 		b.frames(2);
 		b.click(b.title(TOOLS));
 		b.frames(4);
-		ASSERT_EQ(menu_opened, TOOLS) << c.name;
+		ASSERT_EQ(menu_bar.menu_opened, TOOLS) << c.name;
 		b.click(elsewhere);
 		b.frames(4);
-		EXPECT_EQ(menu_opened, -1) << c.name << ": a click outside closes it";
+		EXPECT_EQ(menu_bar.menu_opened, -1) << c.name << ": a click outside closes it";
 	}
 }
 

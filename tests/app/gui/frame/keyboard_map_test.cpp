@@ -5,6 +5,7 @@
 #include "app/gui/frame/keyboard_map.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/playback.h"
+#include "app/graphics/tools.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -30,9 +31,9 @@ struct slot_t {
 std::vector<slot_t> all_slots()
 {
 	return {
-		{"mouse_function", [] { return mouse_function; }},
+		{"mouse_function", [] { return tools.mouse_function; }},
 		{"mac_redraw", [] { return mac_redraw; }},
-		{"slow_mouse", [] { return slow_mouse; }},
+		{"slow_mouse", [] { return tools.slow_mouse; }},
 		{"play_backwards", [] { return play_keys.play_backwards.load(); }},
 		{"loop_held", [] { return play_keys.loop_held.load(); }},
 		{"pause_after_loop_toggle_req", [] { return key.pause_after_loop_toggle_req.load(); }},
@@ -75,9 +76,9 @@ void clear_slots()
 		*a = 0;
 	play_keys.play_backwards = 0;
 	play_keys.loop_held = 0;
-	mouse_function = 5;	// Esc's effect shows as 0
+	tools.mouse_function = 5;	// Esc's effect shows as 0
 	mac_redraw = 0;
-	slow_mouse = 0;
+	tools.slow_mouse = 0;
 }
 
 // The slots whose values differ from the cleared state, as "name=value"

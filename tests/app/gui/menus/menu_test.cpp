@@ -16,6 +16,8 @@
 #include "app/gui/menus/menu_table.h"
 #include "app/graphics/window_screen.h"
 #include "app/graphics/compositing.h"
+#include "app/graphics/tools.h"
+#include "app/gui/menus/menu_bar.h"
 #include "support/picture_files/picture.h"
 #include "support/text/unicode.h"
 #include <SDL2/SDL.h>
@@ -35,18 +37,18 @@ struct Menus {
 		reset_key();
 		cmd_flags.history_menu_on = history_on;
 		futura16 = font.f;
-		m = menu_init(&menu_count, font.f);
-		menu = m;
-		menu_opened = -1;
-		menu_hover = -1;
+		m = menu_init(&menu_bar.menu_count, font.f);
+		menu_bar.menu = m;
+		menu_bar.menu_opened = -1;
+		menu_bar.menu_hover = -1;
 	}
 	~Menus()
 	{
 		// the program keeps its table; tests free theirs
 		free_menu_table(m);
-		menu = NULL;
+		menu_bar.menu = NULL;
 		mac_menu_init(NULL);
-		menu_bar_changed = 0;
+		menu_bar.changed = 0;
 		futura16 = saved16;
 		MENU_BAR_H = 0;
 		reset_key();
@@ -98,7 +100,7 @@ TEST(MenuTable, EveryEntryCodeAndLabel)
 		{"Help", {{"Open Manual...", 9010}, {"-", 0}, {"About...", 9015}, {"Check for Updates Online...", 9020},
 			{"-", 0}, {"Open Miravolantex Files Folder", 9030}}},
 	};
-	ASSERT_EQ(menu_count, MENU_COUNT);
+	ASSERT_EQ(menu_bar.menu_count, MENU_COUNT);
 	for (int i = 0; i < MENU_COUNT; i++)
 	{
 		EXPECT_STREQ(t.m[i].title, menus[i].title);
@@ -232,12 +234,12 @@ TEST(MenuActions, EachCodeSetsItsSlot)
 
 TEST(MenuActions, ToolsRowsAndCodesThatDoNothing)
 {
-	struct { int code, tool; } tools[] = {{6010, 0}, {6040, 1}, {6050, 2}, {6060, 3}, {6070, 4}, {6030, 5}, {6020, 6}, {8110, 7}};
-	for (auto &c : tools)
+	struct { int code, tool; } tool_codes[] = {{6010, 0}, {6040, 1}, {6050, 2}, {6060, 3}, {6070, 4}, {6030, 5}, {6020, 6}, {8110, 7}};
+	for (auto &c : tool_codes)
 	{
-		mouse_function = -1;
+		tools.mouse_function = -1;
 		menu_do_action(c.code);
-		EXPECT_EQ(mouse_function, c.tool) << c.code;
+		EXPECT_EQ(tools.mouse_function, c.tool) << c.code;
 	}
 	// Relative selection flips back on a second choice
 	reset_key();
@@ -251,19 +253,19 @@ TEST(MenuActions, ToolsRowsAndCodesThatDoNothing)
 	{
 		reset_key();
 		key.select_layer_row = 7;
-		mouse_function = 3;
+		tools.mouse_function = 3;
 		key_flags_t before;
 		memcpy((void *) &before, (const void *) &key, sizeof key);
 		menu_do_action(code);
 		EXPECT_EQ(memcmp((const void *) &before, (const void *) &key, sizeof key), 0) << code;
-		EXPECT_EQ(mouse_function, 3) << code;
+		EXPECT_EQ(tools.mouse_function, 3) << code;
 	}
 	reset_key();
 	key.select_layer_row = 7;
 	menu_do_action(10000);
 	EXPECT_EQ(key.select_layer_row.load(), 0);
 	reset_key();
-	mouse_function = 0;
+	tools.mouse_function = 0;
 }
 
 TEST(MenuActions, KeyEquivalents)
@@ -274,7 +276,7 @@ TEST(MenuActions, KeyEquivalents)
 		{'d', 2050}, {'k', 3080}, {'Z', 2010}, {'v', 0}, {'q', 0}, {'j', 0}, {0, 0}, {300, 0},
 	};
 	for (auto &c : cases)
-		EXPECT_EQ(menu_key_equivalent_action(menu, menu_count, c.c), c.code) << c.c;
+		EXPECT_EQ(menu_key_equivalent_action(menu_bar.menu, menu_bar.menu_count, c.c), c.code) << c.c;
 	// taken by the table: the entry acts and the window is redrawn
 	reset_key();
 	mac_redraw = 0;
@@ -310,14 +312,14 @@ TEST(MenuRefresh, HistoryChecksFollowTheUnitActions)
 		Menus t;
 		for (int code : c.codes)
 			menu_do_action(code);
-		refresh_history_menu_checks(menu, menu_count);
+		refresh_history_menu_checks(menu_bar.menu, menu_bar.menu_count);
 		EXPECT_EQ(checked_in(t, MENU_HISTORY), c.checked) << c.codes[0];
 	}
 	// a position unit no entry stands for leaves its group unchecked
 	Menus t;
 	cmd_flags.freq_pos_unit = 3;
 	cmd_flags.time_unit = 1;
-	refresh_history_menu_checks(menu, menu_count);
+	refresh_history_menu_checks(menu_bar.menu, menu_bar.menu_count);
 	EXPECT_EQ(checked_in(t, MENU_HISTORY), S{"Time in pixels"});
 	// menu_check on the shell seam reaches the table
 	menu_check_shell("Options", "Loop Playback", 1);
@@ -348,7 +350,7 @@ TEST(MenuRefresh, LayersRowsFollowLayerEdits)
 {
 	Menus t;
 	AppDoc d;
-	refresh_layers_menu(menu, menu_count, &d.img);
+	refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, &d.img);
 	EXPECT_EQ(t.m[MENU_LAYERS].entry_count, MENU_LAYERS_FIRST_ROW) << "No Layer is gone with no layers";
 
 	d.runs({"Dimensions 4 px x 3 px", "New layer \"Bass\"", "New layer \"Mid\"", "New layer \"Top\""});
@@ -367,7 +369,7 @@ TEST(MenuRefresh, LayersRowsFollowLayerEdits)
 	{
 		if (c.line)
 			d.run(c.line);
-		refresh_layers_menu(menu, menu_count, &d.img);
+		refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, &d.img);
 		std::vector<Row> rows = layer_rows(t);
 		ASSERT_EQ((int) rows.size(), d.img.count) << (c.line ? c.line : "start");
 		for (int j = 0; j < (int) rows.size(); j++)
@@ -386,14 +388,14 @@ TEST(MenuRefresh, LayersRowsFollowLayerEdits)
 	EXPECT_NE(seen[1], seen[0]);
 	EXPECT_EQ(seen[2], "Top [Add] 10001 *\nMid [Add] 10002\nBass [Add] 10003\n") << "the duplicate deleted, the layer above current";
 	// Turn layer off: the current layer checked as off, the row says so
-	EXPECT_EQ(find_menu_entry(menu, menu_count, "Turn Off Layer")->checked, 1);
+	EXPECT_EQ(find_menu_entry(menu_bar.menu, menu_bar.menu_count, "Turn Off Layer")->checked, 1);
 	EXPECT_NE(seen.back().find("(off) Group"), std::string::npos) << seen.back();
 	// the blend check follows the current layer
 	d.run("Selected layer 1");
-	refresh_layers_menu(menu, menu_count, &d.img);
+	refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, &d.img);
 	layer_t *cur = current_layer(&d.img);
 	ASSERT_NE(cur, nullptr);
-	EXPECT_EQ(find_menu_entry(menu, menu_count, cur->mode == 1 ? "Multiplication" : "Addition")->checked, 1);
+	EXPECT_EQ(find_menu_entry(menu_bar.menu, menu_bar.menu_count, cur->mode == 1 ? "Multiplication" : "Addition")->checked, 1);
 	int blend_checks = 0;
 	for (int j = 14; j <= 28; j++)
 		blend_checks += t.e(MENU_LAYERS, j).checked;
@@ -407,13 +409,13 @@ TEST(MenuRefresh, GroupOffRowsAndNoCurrentLayer)
 	d.runs({"Dimensions 4 px x 3 px", "New layer \"Below\"", "New separator \"Group\"", "New layer \"Inside\""});
 	// the separator off: it shows "(off) ", the layer of its group "(group-off) "
 	d.img.layers[1].off = 1;
-	refresh_layers_menu(menu, menu_count, &d.img);
+	refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, &d.img);
 	EXPECT_EQ(rows_text(layer_rows(t)), "(group-off) Inside [Add] 10001 *\n(off) Group [Add] 10002\nBelow [Add] 10003\n");
 	// no current layer: no blend mode and Turn Off Layer unchecked
-	menu_check(menu, menu_count, "Layers", "Turn Off Layer", 1);
+	menu_check(menu_bar.menu, menu_bar.menu_count, "Layers", "Turn Off Layer", 1);
 	d.img.current = -1;
-	refresh_layers_menu(menu, menu_count, &d.img);
-	EXPECT_EQ(find_menu_entry(menu, menu_count, "Turn Off Layer")->checked, 0);
+	refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, &d.img);
+	EXPECT_EQ(find_menu_entry(menu_bar.menu, menu_bar.menu_count, "Turn Off Layer")->checked, 0);
 	for (int j = 14; j <= 28; j++)
 		EXPECT_EQ(t.e(MENU_LAYERS, j).checked, 0) << t.e(MENU_LAYERS, j).label;
 }
@@ -427,7 +429,7 @@ TEST(MenuRefresh, RowsForAFullLayerTableAndLongNames)
 		d.img.layers[i] = layer_t{};
 	d.img.count = LAYER_MAX;
 	d.img.current = 0;
-	refresh_layers_menu(menu, menu_count, &d.img);
+	refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, &d.img);
 	EXPECT_EQ(t.m[MENU_LAYERS].entry_count, MENU_LAYERS_CAPACITY);
 	EXPECT_EQ(t.e(MENU_LAYERS, MENU_LAYERS_CAPACITY - 1).action, 10000 + (int) LAYER_MAX);
 	EXPECT_EQ(t.e(MENU_LAYERS, MENU_LAYERS_CAPACITY - 1).checked, 1);
@@ -441,7 +443,7 @@ TEST(MenuRefresh, RowsForAFullLayerTableAndLongNames)
 	d.runs({"Dimensions 4 px x 3 px", ("New layer \"" + name + "\"").c_str()});
 	free(d.img.layers[0].name);
 	d.img.layers[0].name = strdup((name + "\xE2\x82\xAC").c_str());	// and a character Latin-1 lacks
-	refresh_layers_menu(menu, menu_count, &d.img);
+	refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, &d.img);
 	std::string label = t.e(MENU_LAYERS, MENU_LAYERS_FIRST_ROW).label;
 	EXPECT_LE(label.size(), 255u);
 	EXPECT_EQ(label.substr(label.size() - 6), " [Add]");
@@ -504,11 +506,11 @@ TEST(MenuDrawing, BarHitTestsAndEntryBoxes)
 		{ops_x + ops_w + 17, -3, 6}, {ops_x + 20, 0, -1}, {ops_x + 20, -MENU_BAR_H - 1, -1}, {799, -2, -1},
 	};
 	for (auto &h : hits)
-		EXPECT_EQ(menu_bar_title_at(menu, menu_count, h.x, h.y), h.menu) << h.x << "," << h.y;
+		EXPECT_EQ(menu_bar_title_at(menu_bar.menu, menu_bar.menu_count, h.x, h.y), h.menu) << h.x << "," << h.y;
 
 	// nothing drawn: nothing hoverable
 	EXPECT_EQ(menu_entry_at(&t.m[6], ops_x + 20, 40), -1);
-	draw_menu(win.px.data(), menu, menu_count, 6, -1, t.font.f);
+	draw_menu(win.px.data(), menu_bar.menu, menu_bar.menu_count, 6, -1, t.font.f);
 	const menu_entry_t &flip = t.e(6, 3);
 	ASSERT_STREQ(flip.label, "Horizontal Flip");
 	EXPECT_GT(flip.box_w, 0);
@@ -524,7 +526,7 @@ TEST(MenuDrawing, BarHitTestsAndEntryBoxes)
 	menu_do_action(t.e(6, menu_entry_at(&t.m[6], flip.box_x + 5, flip.box_y + 2)).action);
 	EXPECT_EQ(key.hflip_req.load(), 1);
 	// another menu opened: the first one's boxes are gone
-	draw_menu(win.px.data(), menu, menu_count, 0, -1, t.font.f);
+	draw_menu(win.px.data(), menu_bar.menu, menu_bar.menu_count, 0, -1, t.font.f);
 	EXPECT_EQ(menu_entry_at(&t.m[6], flip.box_x + 5, flip.box_y + 2), -1);
 	EXPECT_EQ(t.e(6, 3).box_w, 0);
 }
@@ -535,7 +537,7 @@ TEST(MenuDrawing, DrawsTitlesChecksAndGreyedEntries)
 	MenuWindow win(800, 600);
 	const int W = 800;
 	auto at = [&](int x, int y) { return &win.px[((size_t) y * W + x) * 4]; };
-	draw_menu(win.px.data(), menu, menu_count, 0, 1, t.font.f);
+	draw_menu(win.px.data(), menu_bar.menu, menu_bar.menu_count, 0, 1, t.font.f);
 	// the bar is drawn over its rows, the GUI's rows below the drop-down untouched
 	EXPECT_NE(at(700, 1)[0], 100);
 	EXPECT_EQ(at(700, MENU_BAR_H + 5)[0], 100);
@@ -547,7 +549,7 @@ TEST(MenuDrawing, DrawsTitlesChecksAndGreyedEntries)
 	EXPECT_GT(ink(close), 120) << "a disabled label is grey";
 	EXPECT_GT(ink(open), 200) << "the highlighted label is light on the highlight";
 	// the check mark of Cursor, in the Tools menu
-	draw_menu(win.px.data(), menu, menu_count, 5, -1, t.font.f);
+	draw_menu(win.px.data(), menu_bar.menu, menu_bar.menu_count, 5, -1, t.font.f);
 	const menu_entry_t &cursor = t.e(5, 0), &move = t.e(5, 1);
 	auto dark_in_margin = [&](const menu_entry_t &e) {
 		int n = 0;

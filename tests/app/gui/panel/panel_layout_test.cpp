@@ -9,6 +9,7 @@
 #include "app/gui/view/pixel_blit.h"
 #include "app/shell_seam.h"
 #include "app/spectral/analysis_defaults.h"
+#include "app/graphics/tools.h"
 #include <sys/stat.h>
 #include <algorithm>
 
@@ -84,9 +85,9 @@ TEST(ControlPanel, BuildsEveryControlFromItsPictures)
 TEST(ControlPanel, KnobsStartWithTheirTexts)
 {
 	PanelFolder gfx(0);
-	float saved_w = tool_width, saved_i = tool_intensity;
-	tool_width = 45.f;
-	tool_intensity = -1.f;	// no stored intensity: the middle of the knob
+	float saved_w = tools.tool_width, saved_i = tools.tool_intensity;
+	tools.tool_width = 45.f;
+	tools.tool_intensity = -1.f;	// no stored intensity: the middle of the knob
 	Panel panel;
 	struct { int knob, slot; const char *text; } cases[] = {
 		{CTRL_VOLUME, 9, "0.0"}, {CTRL_VOLUME, 8, "Volume"}, {CTRL_VOLUME, 7, "dB"}, {CTRL_VOLUME, 0, "-30"},
@@ -126,8 +127,8 @@ TEST(ControlPanel, KnobsStartWithTheirTexts)
 		EXPECT_EQ(text[c.slot].font, c.font) << c.slot;
 		EXPECT_STREQ(text[c.slot].text, c.text) << c.slot;
 	}
-	tool_width = saved_w;
-	tool_intensity = saved_i;
+	tools.tool_width = saved_w;
+	tools.tool_intensity = saved_i;
 }
 
 TEST(ControlPanel, MissingPicturesLeaveControlsWithoutSprites)

@@ -31,6 +31,7 @@
 #include "app/io/units.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
+#include "app/gui/menus/menu_bar.h"
 #include "support/graphics/framebuffer.h"
 #include "support/gui/input_seam.h"
 #include "support/gui/invisible_button.h"
@@ -226,7 +227,7 @@ struct ImageDoc : AppDoc {
 	{
 		sfb0 = saved_sfb0;
 		WAVEFORM_H = saved_wave;
-		mouse_function = 0;
+		tools.mouse_function = 0;
 	}
 	// window pixel of image column x, row y
 	int wx(float x) { return img.screen_x + (int) lrintf(x * img.display_w / (crop_w - 1)); }
@@ -266,7 +267,7 @@ TEST(PanelMouse, RectangleStrokeRecordsItsCornersInTheHistoryUnits)
 		cmd_flags.time_unit = c.time_unit;
 		cmd_flags.freq_pos_unit = c.freq_unit;
 		p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
-		mouse_function = 5;
+		tools.mouse_function = 5;
 		p.frame(&d.s, d.wx(10), d.wy(5), c.buttons);
 		ASSERT_EQ(p.f.interaction_mode, MOUSE_TOOL) << c.name;
 		p.frame(&d.s, d.wx(30), d.wy(15), c.buttons);
@@ -299,7 +300,7 @@ TEST(PanelMouse, ReplayedRectangleStrokeMatchesTheSession)
 			ImageDoc d;
 			cmd_flags.freq_pos_unit = c.freq_unit;
 			p.controls[CTRL_TOOL_INTENSITY].value = 0.75f;
-			mouse_function = 5;
+			tools.mouse_function = 5;
 			p.frame(&d.s, d.wx(10), d.wy(5), 1);
 			p.frame(&d.s, d.wx(40), d.wy(20), 1);
 			p.frame(&d.s, d.wx(40), d.wy(20), 0);
@@ -320,7 +321,7 @@ TEST(PanelMouse, FirstSprayStrokeSetsTheConvolutionCentre)
 	cmd_flags.freq_pos_unit = UNIT_PX;
 	p.controls[CTRL_SPRAY_WIDTH].value = 10.f;
 	p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
-	mouse_function = 1;
+	tools.mouse_function = 1;
 	p.frame(&d.s, d.wx(20), d.wy(10), 1);
 	p.frame(&d.s, d.wx(22), d.wy(10), 1);
 	p.frame(&d.s, d.wx(22), d.wy(10), 0);
@@ -348,7 +349,7 @@ TEST(PanelMouse, CursorToolMovesThePlayPosition)
 	Panel p;
 	ImageDoc d;
 	d.s.length = 44100;
-	mouse_function = 0;
+	tools.mouse_function = 0;
 	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 1);
 	EXPECT_EQ(p.f.interaction_mode, MOUSE_SEEK);
 	EXPECT_NEAR(d.s.play_pos, 44100 * 49.5 / 100, 2.);
@@ -489,32 +490,32 @@ struct MenuBar {
 	MenuBar()
 	{
 		futura16 = font;
-		menu = menu_init(&menu_count, font);
-		menu_opened = menu_hover = -1;
+		menu_bar.menu = menu_init(&menu_bar.menu_count, font);
+		menu_bar.menu_opened = menu_bar.menu_hover = -1;
 	}
 	~MenuBar()
 	{
-		free_menu_table(menu);
-		menu = NULL;
-		menu_opened = menu_hover = -1;
+		free_menu_table(menu_bar.menu);
+		menu_bar.menu = NULL;
+		menu_bar.menu_opened = menu_bar.menu_hover = -1;
 		futura16 = saved16;
 		MENU_BAR_H = 0;
 	}
-	int title_x(int k) { return menu[k].x + 10; }
+	int title_x(int k) { return menu_bar.menu[k].x + 10; }
 	int entry(int k, const char *label)
 	{
-		for (int j = 0; j < menu[k].entry_count; j++)
-			if (strcmp(menu[k].entries[j].label, label) == 0)
+		for (int j = 0; j < menu_bar.menu[k].entry_count; j++)
+			if (strcmp(menu_bar.menu[k].entries[j].label, label) == 0)
 				return j;
 		return -1;
 	}
 	// the entries' boxes of menu k, one 20-pixel row each under the bar
 	void lay_out(int k)
 	{
-		for (int j = 0; j < menu[k].entry_count; j++)
+		for (int j = 0; j < menu_bar.menu[k].entry_count; j++)
 		{
-			menu_entry_t &e = menu[k].entries[j];
-			e.box_x = menu[k].x, e.box_y = 20 * j, e.box_w = 150, e.box_h = 20;
+			menu_entry_t &e = menu_bar.menu[k].entries[j];
+			e.box_x = menu_bar.menu[k].x, e.box_y = 20 * j, e.box_w = 150, e.box_h = 20;
 		}
 	}
 };
@@ -533,30 +534,30 @@ TEST(PanelMouse, InWindowMenuOpensChoosesAndCloses)
 	// a click on the title opens the menu, which stays open after the release
 	p.frame(NULL, bar.title_x(ops), -3, 1);
 	EXPECT_EQ(p.f.interaction_mode, MOUSE_MENU_BAR);
-	EXPECT_EQ(menu_opened, ops);
+	EXPECT_EQ(menu_bar.menu_opened, ops);
 	p.frame(NULL, bar.title_x(ops), -3, 0);
 	EXPECT_EQ(p.f.interaction_mode, MOUSE_MENU_OPEN);
-	EXPECT_EQ(menu_opened, ops);
+	EXPECT_EQ(menu_bar.menu_opened, ops);
 
 	// hovering an entry, then a click on it acts and closes the menu
 	p.frame(NULL, bar.title_x(ops), 20 * flip + 5, 0);
-	EXPECT_EQ(menu_hover, flip);
+	EXPECT_EQ(menu_bar.menu_hover, flip);
 	p.frame(NULL, bar.title_x(ops), 20 * flip + 5, 1);
 	EXPECT_EQ(p.f.interaction_mode, MOUSE_MENU_OPEN) << "a press with the menu open stays in the menu";
 	EXPECT_EQ(key.hflip_req, 0);
 	p.frame(NULL, bar.title_x(ops), 20 * flip + 5, 0);
 	EXPECT_EQ(key.hflip_req, 1);
-	EXPECT_EQ(menu_opened, -1);
+	EXPECT_EQ(menu_bar.menu_opened, -1);
 	EXPECT_EQ(p.f.interaction_mode, MOUSE_IDLE);
 
 	// a second press on the open menu's title closes it without acting
 	key.hflip_req = 0;
 	p.frame(NULL, bar.title_x(ops), -3, 1);
 	p.frame(NULL, bar.title_x(ops), -3, 0);
-	ASSERT_EQ(menu_opened, ops);
+	ASSERT_EQ(menu_bar.menu_opened, ops);
 	p.frame(NULL, bar.title_x(ops), -3, 1);
 	p.frame(NULL, bar.title_x(ops), -3, 0);
-	EXPECT_EQ(menu_opened, -1);
+	EXPECT_EQ(menu_bar.menu_opened, -1);
 	EXPECT_EQ(p.f.interaction_mode, MOUSE_IDLE);
 
 	// a press outside the open menu closes it too
@@ -564,7 +565,7 @@ TEST(PanelMouse, InWindowMenuOpensChoosesAndCloses)
 	p.frame(NULL, bar.title_x(ops), -3, 0);
 	p.frame(NULL, 900, 700, 1);
 	p.frame(NULL, 900, 700, 0);
-	EXPECT_EQ(menu_opened, -1);
+	EXPECT_EQ(menu_bar.menu_opened, -1);
 	EXPECT_EQ(key.hflip_req, 0);
 }
 

@@ -107,11 +107,11 @@ TEST(PaintStroke, MagnetPlacesTheDab)
 	Canvas d(60, 40);
 	cmd_flags.time_unit = UNIT_PX;
 	cmd_flags.freq_pos_unit = UNIT_PX;
-	magnet = 1;
-	magnet_x = 33;
-	magnet_y = 12;
+	tools.magnet = 1;
+	tools.magnet_x = 33;
+	tools.magnet_y = 12;
 	paint_point(NULL, &d.s, 0, PAINT_WHITE, 1, Canvas::wx(5), Canvas::wy(30), 2.f, 1.f);
-	magnet = 0;
+	tools.magnet = 0;
 	paint_queue_wait_idle();
 	EXPECT_NEAR(d.px(0, 33, 12), G, 1e-6f);
 	EXPECT_EQ(d.px(0, 5, 30), 0.f);
@@ -145,12 +145,12 @@ TEST(PaintStroke, ReplayedHistoryGivesTheSameComposite)
 			crop_h = 120;
 			layer_to_undo(&d.img);
 			// a white stroke with harmonics, then a dark and a brighten one
-			harmonics = 1;
-			spray_harmonics = 5;
+			tools.harmonics = 1;
+			tools.spray_harmonics = 5;
 			image_flags.stroke_active = 1;
 			for (int f = 0; f < 12; f++)
 				paint_point(NULL, &d.s, 0, PAINT_WHITE, f == 0, 130.3f + 13.7f * f, 80.9f + 3.1f * f, 7.3f, 0.437f);
-			harmonics = 0;
+			tools.harmonics = 0;
 			for (int f = 0; f < 8; f++)
 				paint_point(NULL, &d.s, f >= 5, PAINT_DARK, f == 0, 300.f - 9.1f * f, 100.f + 5.3f * f, 3.1f, 0.61f);
 			for (int f = 0; f < 8; f++)
@@ -172,7 +172,7 @@ TEST(PaintStroke, ReplayedHistoryGivesTheSameComposite)
 			EXPECT_EQ(d.composite_hash(), live) << u.name << ", history:\n" << hist;
 		}
 	}
-	spray_harmonics = 8;
+	tools.spray_harmonics = 8;
 }
 
 }
