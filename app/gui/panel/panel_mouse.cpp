@@ -286,7 +286,7 @@ static void record_centre(sound_state_t *s, int x, int y)
 	int redraw = 0;
 	position_text(s, 1, (float) x, tx, sizeof tx);
 	position_text(s, 0, (float) y, ty, sizeof ty);
-	print_cmd_and_run(0, 0, s, NULL, &redraw, "Central convolution point %s , %s\n", tx, ty);
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, &redraw, "Central convolution point %s , %s\n", tx, ty);
 }
 
 static void set_layer_centre(sound_state_t *s, int x, int y)
@@ -369,9 +369,9 @@ static void rectangle_end(frame_state_t *f, sound_state_t *s, int fine, int x, i
 	position_text(s, 1, (float) x, bx, sizeof bx);
 	position_text(s, 0, (float) y, by, sizeof by);
 	int redraw = 0;
-	print_cmd_and_run(0, 0, s, NULL, &redraw, "Draw rectangle\nIntensity %g", factor);
-	print_cmd_and_run(2, 0, s, NULL, &redraw, "Rectangle start %s x %s", ax, ay);
-	print_cmd_and_run(2, 0, s, NULL, &redraw, "Rectangle end %s x %s\n", bx, by);
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, &redraw, "Draw rectangle\nIntensity %g", factor);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, &redraw, "Rectangle start %s x %s", ax, ay);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, &redraw, "Rectangle end %s x %s\n", bx, by);
 }
 
 void stroke_end(frame_state_t *f, sound_state_t *s, int tool, int fine, int x, int y)
