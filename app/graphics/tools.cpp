@@ -118,7 +118,7 @@ void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mo
 		return;
 	int W = img->w < l->orig_w ? img->w : l->orig_w;
 	int H = img->h < l->orig_h ? img->h : l->orig_h;
-	int use_harm = tool != 5 && harmonics;
+	int use_harm = tool != TOOL_RECTANGLE && harmonics;
 	float **o = l->orig;
 
 	// rows outside the image count through their partials only, so the search

@@ -19,6 +19,21 @@
 struct sound_state_t;
 struct image_state_t;
 
+// The tools, the values of mouse_function (app/gui/key_flags.h)
+enum tool_id {
+	TOOL_CURSOR = 0,		// moves the play position; no edit
+	TOOL_DARK_SPRAY = 1,		// the four sprays paint dabs (app/graphics/painting.h),
+	TOOL_WHITE_PAINT_SPRAY = 2,	// of type tool - TOOL_DARK_SPRAY
+	TOOL_BRIGHTEN_SPRAY = 3,
+	TOOL_SMART_ERASE = 4,
+	TOOL_RECTANGLE = 5,
+	TOOL_MOVE = 6,
+	TOOL_CENTRAL_POINT = 7,		// sets the layer's central convolution point
+	TOOL_COUNT
+};
+// 1 for the four spray tools
+inline int tool_is_spray(int tool) { return tool >= TOOL_DARK_SPRAY && tool <= TOOL_SMART_ERASE; }
+
 extern int magnet;		// the Magnet Modifier is on
 extern int magnet_x, magnet_y;	// the point it found, image pixels
 
@@ -33,7 +48,7 @@ int mouse_ay_to_y(int display_h);
 
 // Moves magnet_x, magnet_y to the strongest point of the current layer's original
 // image near the pointer (judged with two harmonics when the Harmonics Modifier is
-// on and tool is not the Rectangle Tool, 5); the pointer itself when none is found.
+// on and tool is not TOOL_RECTANGLE); the pointer itself when none is found.
 // size is the Spray width knob.
 void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mouse_x, float mouse_y, float size);
 

@@ -1,5 +1,6 @@
 // keyboard_map.cpp: see keyboard_map.h
 #include "app/graphics/image_flags.h"
+#include "app/graphics/tools.h"
 #include "app/gui/frame/keyboard_map.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menus/menu_native.h"
@@ -43,7 +44,7 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 	switch (k)
 	{
 	case SDLK_ESCAPE:
-		mouse_function = 0;
+		mouse_function = TOOL_CURSOR;
 		mac_redraw = 1;
 		return 1;
 	case SDLK_SPACE:

@@ -11,6 +11,7 @@
 #include "app/graphics/image_state.h"
 #include "app/io/history.h"
 #include "app/graphics/image_view.h"
+#include "app/graphics/tools.h"
 #include "app/shell_seam.h"
 #include "app/sound/noise_bank.h"
 #include "app/sound/sound_blocks.h"
@@ -247,7 +248,7 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 		return;
 
 	// 1. strokes changing the loudness a hundredfold make the level out of date
-	if (refresh == 2 && mouse_function != 2)
+	if (refresh == 2 && mouse_function != TOOL_WHITE_PAINT_SPRAY)
 	{
 		float m = fabsf(composite_peak(img)), ratio = m / fabsf(img->prev_peak);
 		if (ratio > 100.f || ratio < 0.01f)

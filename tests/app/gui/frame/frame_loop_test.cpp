@@ -11,6 +11,7 @@
 #include "app/gui/menus/menu_table.h"
 #include "app/graphics/window_screen.h"
 #include "app/io/command_flags.h"
+#include "app/graphics/tools.h"
 #include "../headless_screen.h"
 #include "../menu_fixture.h"
 #include "support/gui/invisible_button.h"
@@ -214,7 +215,7 @@ struct BarLoop : Loop {
 		menu_opened = menu_hover = -1;
 		SCRN_W = 1000, SCRN_H = 600 - MENU_BAR_H;
 		window.assign((size_t) 1000 * 600 * 4, 0);
-		mouse_function = 0;
+		mouse_function = TOOL_CURSOR;
 	}
 	~BarLoop()
 	{
@@ -226,7 +227,7 @@ struct BarLoop : Loop {
 		futura16 = saved16;
 		MENU_BAR_H = 0;
 		SCRN_W = saved_w, SCRN_H = saved_h;
-		mouse_function = 0;
+		mouse_function = TOOL_CURSOR;
 	}
 	// a whole frame but the drawing, then the bar drawn as presented
 	void frame()
@@ -269,7 +270,7 @@ TEST(FrameLoop, MenuChosenByClicksWithinOneFrame)
 	b.click(b.title(TOOLS));	// opens it again
 	b.click(move);
 	b.frames(10);
-	EXPECT_EQ(mouse_function, 6) << "Move Tool chosen";
+	EXPECT_EQ(mouse_function, TOOL_MOVE) << "Move Tool chosen";
 	EXPECT_EQ(menu_opened, -1);
 }
 
@@ -299,7 +300,7 @@ TEST(FrameLoop, AKeyClosesTheMenuForGood)
 		EXPECT_EQ(menu_opened, TOOLS) << c.name << ": a click on the title opens it";
 		b.click(move);
 		b.frames(4);
-		EXPECT_EQ(mouse_function, 6) << c.name << ": a click on the entry chooses it";
+		EXPECT_EQ(mouse_function, TOOL_MOVE) << c.name << ": a click on the entry chooses it";
 		EXPECT_EQ(menu_opened, -1) << c.name;
 
 		b.click(b.title(TOOLS));

@@ -5,6 +5,7 @@
 #include "app/gui/frame/keyboard_map.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/playback.h"
+#include "app/graphics/tools.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -75,7 +76,7 @@ void clear_slots()
 		*a = 0;
 	play_keys.play_backwards = 0;
 	play_keys.loop_held = 0;
-	mouse_function = 5;	// Esc's effect shows as 0
+	mouse_function = TOOL_RECTANGLE;	// Esc's effect shows as 0
 	mac_redraw = 0;
 	slow_mouse = 0;
 }
@@ -86,7 +87,7 @@ std::string changed_slots()
 	std::string out;
 	for (const slot_t &s : all_slots())
 	{
-		int v = s.read(), rest = std::string(s.name) == "mouse_function" ? 5 : 0;
+		int v = s.read(), rest = std::string(s.name) == "mouse_function" ? TOOL_RECTANGLE : 0;
 		if (v != rest)
 			out += std::string(out.empty() ? "" : " ") + s.name + "=" + std::to_string(v);
 	}

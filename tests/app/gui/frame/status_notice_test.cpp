@@ -20,6 +20,7 @@
 #include "app/io/user_notice.h"
 #include "app/sound/sound_flags.h"
 #include "app/sound/synth_threads.h"
+#include "app/graphics/tools.h"
 #include "support/gui/mouse.h"
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@
 
 namespace {
 
-void reset_flags() { mouse_function = 0; new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
+void reset_flags() { mouse_function = TOOL_CURSOR; new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
 
 std::string notice()
 {

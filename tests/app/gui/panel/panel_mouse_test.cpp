@@ -226,7 +226,7 @@ struct ImageDoc : AppDoc {
 	{
 		sfb0 = saved_sfb0;
 		WAVEFORM_H = saved_wave;
-		mouse_function = 0;
+		mouse_function = TOOL_CURSOR;
 	}
 	// window pixel of image column x, row y
 	int wx(float x) { return img.screen_x + (int) lrintf(x * img.display_w / (crop_w - 1)); }
@@ -266,7 +266,7 @@ TEST(PanelMouse, RectangleStrokeRecordsItsCornersInTheHistoryUnits)
 		cmd_flags.time_unit = c.time_unit;
 		cmd_flags.freq_pos_unit = c.freq_unit;
 		p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
-		mouse_function = 5;
+		mouse_function = TOOL_RECTANGLE;
 		p.frame(&d.s, d.wx(10), d.wy(5), c.buttons);
 		ASSERT_EQ(p.f.interaction_mode, MOUSE_TOOL) << c.name;
 		p.frame(&d.s, d.wx(30), d.wy(15), c.buttons);
@@ -299,7 +299,7 @@ TEST(PanelMouse, ReplayedRectangleStrokeMatchesTheSession)
 			ImageDoc d;
 			cmd_flags.freq_pos_unit = c.freq_unit;
 			p.controls[CTRL_TOOL_INTENSITY].value = 0.75f;
-			mouse_function = 5;
+			mouse_function = TOOL_RECTANGLE;
 			p.frame(&d.s, d.wx(10), d.wy(5), 1);
 			p.frame(&d.s, d.wx(40), d.wy(20), 1);
 			p.frame(&d.s, d.wx(40), d.wy(20), 0);
@@ -320,7 +320,7 @@ TEST(PanelMouse, FirstSprayStrokeSetsTheConvolutionCentre)
 	cmd_flags.freq_pos_unit = UNIT_PX;
 	p.controls[CTRL_SPRAY_WIDTH].value = 10.f;
 	p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
-	mouse_function = 1;
+	mouse_function = TOOL_DARK_SPRAY;
 	p.frame(&d.s, d.wx(20), d.wy(10), 1);
 	p.frame(&d.s, d.wx(22), d.wy(10), 1);
 	p.frame(&d.s, d.wx(22), d.wy(10), 0);
@@ -348,7 +348,7 @@ TEST(PanelMouse, CursorToolMovesThePlayPosition)
 	Panel p;
 	ImageDoc d;
 	d.s.length = 44100;
-	mouse_function = 0;
+	mouse_function = TOOL_CURSOR;
 	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 1);
 	EXPECT_EQ(p.f.interaction_mode, MOUSE_SEEK);
 	EXPECT_NEAR(d.s.play_pos, 44100 * 49.5 / 100, 2.);

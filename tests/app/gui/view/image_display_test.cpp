@@ -9,6 +9,7 @@
 #include "app/gui/view/pixel_blit.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
+#include "app/graphics/tools.h"
 #include "support/general/threading.h"
 
 // A document of w x h with its composite filled by value(x, y), shown in a
@@ -251,7 +252,7 @@ TEST(ImageDisplay, StrokeWhileRedrawing)
 	ShownDoc doc(64, 32, left_half_bright, 40, 20);
 	image_redraw(&doc.d.s, 0);
 	const int saved_tool = mouse_function, saved_ax = mouse_ax, saved_ay = mouse_ay;
-	mouse_function = 1;	// a spray: the crosshair is drawn over the view
+	mouse_function = TOOL_DARK_SPRAY;	// a spray: the crosshair is drawn over the view
 	mouse_ax = 130;
 	mouse_ay = 110;
 	key.rhythm_overlay_on = 1;
