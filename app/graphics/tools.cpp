@@ -6,6 +6,7 @@
 #include "app/graphics/image_flags.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/resize_float.h"
+#include "app/graphics/window_screen.h"
 #include "support/general/wrappers.h"
 #include <cmath>
 #include <cstdio>
@@ -15,18 +16,24 @@
 int magnet = 0;
 int magnet_x = 0, magnet_y = 0;
 
+// The image area's corner, which no panel margin moves
+static image_area_t area_corner()
+{
+	return image_area(SCRN_W, SCRN_H, 0);
+}
+
 static float window_to_column(float wx, int display_w)
 {
 	if (display_w <= 0)
 		return (float) crop_x;
-	return (float) crop_x + (float) (crop_w - 1) * (wx - 120.f) / (float) display_w;
+	return (float) crop_x + (float) (crop_w - 1) * (wx - (float) area_corner().x) / (float) display_w;
 }
 
 static float window_to_row(float wy, int display_h)
 {
 	if (display_h <= 0)
 		return (float) crop_y;
-	return (float) crop_y + (float) (crop_h - 1) * (wy - (float) (WAVEFORM_H + 47)) / (float) display_h;
+	return (float) crop_y + (float) (crop_h - 1) * (wy - (float) area_corner().y) / (float) display_h;
 }
 
 // Nearest integer, within the range of int

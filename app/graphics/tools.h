@@ -1,7 +1,7 @@
 // tools.h: the magnet, rectangle and move tools, and window-to-image positions.
 // The image view shows the crop (crop_x, crop_y, crop_w, crop_h, in image pixels)
-// of the image in display_w x display_h window pixels whose top-left corner is at
-// window (120, WAVEFORM_H + 47). The frame loop calls these while the mouse acts
+// of the image in display_w x display_h window pixels whose top-left corner is
+// the image area's (image_area, app/graphics/image_view.h). The frame loop calls these while the mouse acts
 // on the view:
 //
 //	if (magnet) magnet_coordinates(psnd, psnd->img, mouse_function, mouse_ax, mouse_ay, width);

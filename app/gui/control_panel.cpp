@@ -11,10 +11,11 @@ int MARGIN_Y = 280;
 
 void panel_image_area(int margin_y, int *x, int *y, int *w, int *h)
 {
-	*x = 120;
-	*y = WAVEFORM_H + 47;
+	const image_area_t a = image_area(SCRN_W, SCRN_H, margin_y);
+	*x = a.x;
+	*y = a.y;
 	// a small window or a tall waveform strip would leave no room: keep one
 	// pixel so that nothing divides by the view's size or allocates nothing
-	*w = std::max(1, SCRN_W - 180);
-	*h = std::max(1, SCRN_H - WAVEFORM_H - 47 - margin_y);
+	*w = std::max(1, a.w);
+	*h = std::max(1, a.h);
 }

@@ -91,6 +91,7 @@ extern panel_control_t *ctrl;	// the 34 controls, built by control_text_init
 extern text_slot_t *text;	// the 7 free slots
 extern int MARGIN_Y;		// pixels between the image area's bottom and the window's, per layout
 
-// The image area of a SCRN_W x SCRN_H window whose panel leaves margin_y pixels
-// below the image: top-left at (120, WAVEFORM_H + 47), size clamped to >= 1
+// The image area of the SCRN_W x SCRN_H window whose panel leaves margin_y
+// pixels below the image (image_area, app/graphics/image_view.h), its size
+// clamped to >= 1
 void panel_image_area(int margin_y, int *x, int *y, int *w, int *h);

@@ -4,6 +4,8 @@
 #include "app/graphics/image_view.h"
 #include "app/graphics/painting.h"
 #include "app/graphics/tools.h"
+#include "app/graphics/window_screen.h"
+#include "app/gui/control_panel.h"
 #include "app/io/command_flags.h"
 #include "app/io/command_reader.h"
 #include "app/io/history.h"
@@ -109,8 +111,9 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 	}
 	else
 	{
-		x = (float) crop_x + (mouse_x - 120.f) * sx;
-		y = (float) crop_y + (mouse_y - (float) (WAVEFORM_H + 47)) * sy;
+		const image_area_t a = image_area(SCRN_W, SCRN_H, MARGIN_Y);
+		x = (float) crop_x + (mouse_x - (float) a.x) * sx;
+		y = (float) crop_y + (mouse_y - (float) a.y) * sy;
 	}
 	erase = erase != 0;
 	if (type < PAINT_DARK || type > PAINT_SMART_ERASE)
