@@ -3,6 +3,7 @@
 #include "app/gui/control_panel.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
+#include "app/sound/sound_state.h"
 #include <algorithm>
 
 panel_control_t *ctrl = nullptr;
@@ -18,4 +19,14 @@ void panel_image_area(int margin_y, int *x, int *y, int *w, int *h)
 	// pixel so that nothing divides by the view's size or allocates nothing
 	*w = std::max(1, a.w);
 	*h = std::max(1, a.h);
+}
+
+int play_state_flip(panel_control_t *play, sound_state_t *s)
+{
+	int was_playing = play ? (play->frame & 2) != 0 : s && s->paused == 0;
+	if (play)
+		play->frame = (play->frame & 2) ^ 2;
+	if (s)
+		s->paused = was_playing ? 1 : 0;
+	return was_playing;
 }

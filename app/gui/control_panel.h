@@ -95,3 +95,9 @@ extern int MARGIN_Y;		// pixels between the image area's bottom and the window's
 // pixels below the image (image_area, app/graphics/image_view.h), its size
 // clamped to >= 1
 void panel_image_area(int margin_y, int *x, int *y, int *w, int *h);
+
+// The play state flipped, as the Play button and the Space key flip it: the
+// button's picture (frame bit 2: shows Pause, playing) and s->paused, each
+// when given. Returns 1 when it was playing before (judged by the button, or
+// without one by s->paused == 0).
+int play_state_flip(panel_control_t *play, sound_state_t *s);

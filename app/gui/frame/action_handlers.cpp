@@ -395,11 +395,7 @@ void play_toggle_action(sound_state_t *s)
 {
 	if (!take(key.play_toggle_req))
 		return;
-	int was_playing = ctrl ? (ctrl[CTRL_PLAY].frame & 2) != 0 : s && s->paused == 0;
-	if (ctrl)
-		ctrl[CTRL_PLAY].frame = (ctrl[CTRL_PLAY].frame & 2) ^ 2;
-	if (s)
-		s->paused = was_playing ? 1 : 0;
+	int was_playing = play_state_flip(ctrl ? &ctrl[CTRL_PLAY] : NULL, s);
 	if (!was_playing && sound_flags.suspend_on)
 		key.suspend_toggle_req = 1;
 }

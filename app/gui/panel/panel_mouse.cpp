@@ -670,12 +670,7 @@ static void control_release(frame_state_t *f, sound_state_t *s)
 	if (c->redraw_all)
 		f->screen_dirty = 1;
 	if (c->type == PANEL_PLAY_BUTTON && (c->frame & 1))
-	{
-		int was = c->frame & 2;
-		c->frame = (c->frame & 2) ^ 2;
-		if (s)
-			s->paused = was ? 1 : 0;
-	}
+		play_state_flip(c, s);
 }
 
 // The tool buttons and the Tools menu show the tool in use
