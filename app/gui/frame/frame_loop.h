@@ -31,7 +31,6 @@ struct frame_state_t {
 	int buttons_were_down;	// a mouse button was down in the previous frame
 	int first_frame;	// 1 on the first frame and after Alt+Enter: handled as a resize
 	int argv_state;		// command-line opening state: starts as the argument count
-	int pressed_button;	// panel push button pressed and held, -1 for none
 	double settle_until;	// every frame is presented until then (get_time_hr): the window may still be settling
 	mouse_edge_queue_t button_edges;	// button events not yet seen, one a frame (frame_input)
 
@@ -102,9 +101,3 @@ int eventFilter(SDL_Event *event);
 // grown with it), the panel laid out again, the whole window redrawn, and the
 // window's size and maximised state stored in the preferences.
 void frame_resize(frame_state_t *f, sound_state_t *s);
-// The panel's push buttons that act without a document: the Quit button
-// (control 13) shows its pressed frame while held and sets cmd_flags.quit when the
-// left button is released over it after a press that began over it.
-void frame_panel_buttons(frame_state_t *f);
-// 1 when window pixel (x, y) is within the hit radius of panel control i
-int panel_control_hit(int i, double x, double y);

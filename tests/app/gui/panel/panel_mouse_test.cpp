@@ -1,5 +1,6 @@
 // panel_mouse_test.cpp: the mouse on the panel and the image without a
-// window: knob drags (ends, fine mode, linear control), the lossless lock,
+// window: knob drags (ends, fine mode, linear control), the Quit button's
+// press and release, the lossless lock,
 // the lines the tools record at the end of a stroke, each control's change
 // recorded once over whole frames, and the input bridge's decision whether
 // the pixel GUI has the mouse.
@@ -134,6 +135,40 @@ TEST(PanelMouse, KnobAtAnEndIgnoresFurtherTurningAndTurnsBackAtOnce)
 	EXPECT_EQ(p.knob().frame, knob_frame(p.knob().angle, 100));
 	p.knob_frame_at(a, 0);
 	EXPECT_EQ(p.knob().turned, 0) << "released";
+}
+
+// The Quit button acts only on a release over it after a press that began
+// over it, and shows its pressed frame while the pointer stays on it
+TEST(PanelMouse, QuitButtonActsOnAReleaseOverIt)
+{
+	const int in_x = 527, in_y = 30, out_x = 400, out_y = 300;
+	// each step: pointer position and left button of a frame (2 pressed, 1 held, -2 released)
+	struct step_t { int x, y; int lmb; int frame, quit; };
+	struct { const char *name; std::vector<step_t> steps; } cases[] = {
+		{"click on it", {{in_x, in_y, 2, 1, 0}, {in_x, in_y, 1, 1, 0}, {in_x, in_y, -2, 0, 1}}},
+		{"press on it, release away", {{in_x, in_y, 2, 1, 0}, {out_x, out_y, 1, 0, 0}, {out_x, out_y, -2, 0, 0}}},
+		{"press away, release on it", {{out_x, out_y, 2, 0, 0}, {in_x, in_y, 1, 0, 0}, {in_x, in_y, -2, 0, 0}}},
+		{"leave and come back", {{in_x, in_y, 2, 1, 0}, {out_x, out_y, 1, 0, 0}, {in_x + 10, in_y + 10, 1, 1, 0}, {in_x, in_y, -2, 0, 1}}},
+		{"just over the edge", {{in_x + 26, in_y, 2, 0, 0}, {in_x + 26, in_y, -2, 0, 0}}},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		panel_control_t &q = p.controls[CTRL_QUIT];
+		q = panel_control_t{};
+		q.type = PANEL_PUSH_BUTTON;
+		q.x = 500; q.y = 2; q.w = 54; q.h = 56; q.centre_x = 27; q.centre_y = 28; q.hit_radius = 25;
+		cmd_flags.quit = 0;
+		int n = 0;
+		for (const step_t &s : c.steps)
+		{
+			p.frame(NULL, s.x, s.y, s.lmb > 0 ? 1 : 0);
+			EXPECT_EQ(q.frame, s.frame) << c.name << ", frame " << n;
+			EXPECT_EQ(cmd_flags.quit, s.quit) << c.name << ", frame " << n;
+			n++;
+		}
+	}
+	cmd_flags.quit = 0;
 }
 
 TEST(PanelMouse, FineModeTurnsAHundredTimesLess)
