@@ -31,9 +31,8 @@
 // The window's size and screen buffers are app/graphics/window_screen.h's,
 // the image view and the pointer app/graphics/image_view.h's
 
-// The panel's largest bottom margin (the normal layout's) and the image area's
-// fixed parts: 120 pixels left of it, 60 right, 47 above it besides the strip
-enum { PANEL_MARGIN_Y_MAX = 280, IMAGE_AREA_SIDES = 180, IMAGE_AREA_TOP = 47 };
+// The panel's largest bottom margin (the normal layout's)
+enum { PANEL_MARGIN_Y_MAX = 280 };
 
 // The pictures start-up reads that take long enough to decode to matter,
 // in the order it reads them (app/main.cpp, app/gui/control_panel.cpp)
@@ -127,8 +126,10 @@ void startup_large_pages(int argc, char **argv)
 
 void window_min_size(int *w, int *h)
 {
-	*w = IMAGE_AREA_SIDES + 1;
-	*h = WAVEFORM_H + IMAGE_AREA_TOP + PANEL_MARGIN_Y_MAX + 1;
+	// the area grows one for one with the window: a 0 x 0 window's is short by the panel's room
+	const image_area_t a = image_area(0, 0, PANEL_MARGIN_Y_MAX);
+	*w = 1 - a.w;
+	*h = 1 - a.h;
 }
 
 int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)

@@ -1,15 +1,15 @@
 // image_view.h: where the document image is shown in the window, as the tools
 // read it: the crop of the image the view shows, the height of the waveform
 // strip above the image area, and the pointer.
-// The image area's top-left corner is at window (120, WAVEFORM_H + 47); it
-// shows image columns crop_x .. crop_x + crop_w - 1 and rows crop_y .. crop_y +
+// The image area (image_area below) shows image columns crop_x .. crop_x + crop_w - 1 and rows crop_y .. crop_y +
 // crop_h - 1 in the image's display_w x display_h window pixels. The shell
 // fills these: the display through its zoom (crop_*), the preferences
 // (WAVEFORM_H) and the frame loop's input (mouse_ax, mouse_ay). The tools and
 // the strokes read them to turn window positions into image pixels. Each
 // starts with the value of a fresh start. Main thread only.
 //
-//	float column = crop_x + (crop_w - 1) * (mouse_ax - 120.f) / img->display_w;
+//	image_area_t a = image_area(SCRN_W, SCRN_H, MARGIN_Y);
+//	float column = crop_x + (crop_w - 1) * (mouse_ax - (float) a.x) / img->display_w;
 #pragma once
 
 // The image view, in image pixels
@@ -19,6 +19,21 @@ extern int crop_x, crop_y, crop_w, crop_h;
 // over crop_w - 1 or crop_h - 1 steps, and a 1-pixel image has none to divide by
 inline int view_steps(int n) { return n > 2 ? n - 1 : 1; }
 extern int WAVEFORM_H;		// height of the waveform strip above the image, window pixels
+
+// The panel's fixed room around the image area: left of it, right of it,
+// and above it besides the waveform strip
+enum { IMAGE_AREA_LEFT = 120, IMAGE_AREA_RIGHT = 60, IMAGE_AREA_TOP = 47 };
+// Where the image is shown, in window pixels: top-left corner (x, y), size w x h
+struct image_area_t { int x, y, w, h; };
+// The image area of a window_w x window_h window whose panel leaves margin_y
+// pixels below the image (MARGIN_Y, app/gui/control_panel.h). Its corner
+// depends on WAVEFORM_H alone; w and h are 0 or less in a window smaller than
+// the minimum size (app/startup.h), which callers that divide by them clamp.
+inline image_area_t image_area(int window_w, int window_h, int margin_y)
+{
+	int y = WAVEFORM_H + IMAGE_AREA_TOP;
+	return { IMAGE_AREA_LEFT, y, window_w - IMAGE_AREA_LEFT - IMAGE_AREA_RIGHT, window_h - y - margin_y };
+}
 extern int mouse_ax, mouse_ay;	// the pointer in window pixels (the frame loop's input)
 // The pointer's part below a window pixel, beside mouse_ax, mouse_ay: the
 // input bridge gives whole pixels, so start-up sets both to 0 and they stay so

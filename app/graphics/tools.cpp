@@ -6,6 +6,7 @@
 #include "app/graphics/image_flags.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/resize_float.h"
+#include "app/graphics/window_screen.h"
 #include "support/general/wrappers.h"
 #include <cmath>
 #include <cstdio>
@@ -30,18 +31,24 @@ void tool_set_preferences(float tool_width, float tool_intensity, int spray_harm
 	tools.spray_harmonics = spray_harmonics;
 }
 
+// The image area's corner, which no panel margin moves
+static image_area_t area_corner()
+{
+	return image_area(SCRN_W, SCRN_H, 0);
+}
+
 static float window_to_column(float wx, int display_w)
 {
 	if (display_w <= 0)
 		return (float) crop_x;
-	return (float) crop_x + (float) (crop_w - 1) * (wx - 120.f) / (float) display_w;
+	return (float) crop_x + (float) (crop_w - 1) * (wx - (float) area_corner().x) / (float) display_w;
 }
 
 static float window_to_row(float wy, int display_h)
 {
 	if (display_h <= 0)
 		return (float) crop_y;
-	return (float) crop_y + (float) (crop_h - 1) * (wy - (float) (WAVEFORM_H + 47)) / (float) display_h;
+	return (float) crop_y + (float) (crop_h - 1) * (wy - (float) area_corner().y) / (float) display_h;
 }
 
 // Nearest integer, within the range of int
@@ -133,7 +140,7 @@ void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mo
 		return;
 	int W = img->w < l->orig_w ? img->w : l->orig_w;
 	int H = img->h < l->orig_h ? img->h : l->orig_h;
-	int use_harm = tool != 5 && tools.harmonics;
+	int use_harm = tool != TOOL_RECTANGLE && tools.harmonics;
 	float **o = l->orig;
 
 	// rows outside the image count through their partials only, so the search

@@ -1,8 +1,8 @@
 // tools.h: the current tool and its modifiers (the record `tools`, owned
 // here), the magnet, rectangle and move tools, and window-to-image positions.
 // The image view shows the crop (crop_x, crop_y, crop_w, crop_h, in image pixels)
-// of the image in display_w x display_h window pixels whose top-left corner is at
-// window (120, WAVEFORM_H + 47). The frame loop calls these while the mouse acts
+// of the image in display_w x display_h window pixels whose top-left corner is
+// the image area's (image_area, app/graphics/image_view.h). The frame loop calls these while the mouse acts
 // on the view:
 //
 //	if (magnet) magnet_coordinates(psnd, psnd->img, mouse_function, mouse_ax, mouse_ay, width);
@@ -27,12 +27,25 @@
 struct sound_state_t;
 struct image_state_t;
 
+// The tools, the values of tools.mouse_function
+enum tool_id {
+	TOOL_CURSOR = 0,		// moves the play position; no edit
+	TOOL_DARK_SPRAY = 1,		// the four sprays paint dabs (app/graphics/painting.h),
+	TOOL_WHITE_PAINT_SPRAY = 2,	// of type tool - TOOL_DARK_SPRAY
+	TOOL_BRIGHTEN_SPRAY = 3,
+	TOOL_SMART_ERASE = 4,
+	TOOL_RECTANGLE = 5,
+	TOOL_MOVE = 6,
+	TOOL_CENTRAL_POINT = 7,		// sets the layer's central convolution point
+	TOOL_COUNT
+};
+// 1 for the four spray tools
+inline int tool_is_spray(int tool) { return tool >= TOOL_DARK_SPRAY && tool <= TOOL_SMART_ERASE; }
+
 // The tool in use and how it acts. Each field changes only through the function
 // named beside it; main thread.
 struct tool_state_t {
-	// 0 Cursor, 1 Dark Spray, 2 White Paint Spray, 3 Brighten Spray, 4 Smart
-	// Erase, 5 Rectangle Tool, 6 Move Tool, 7 Set Central Convolution Point (tool_select)
-	int mouse_function;
+	int mouse_function;	// the tool in use, a tool_id (tool_select)
 	int slow_mouse;		// "h" held: the tool cursor moves slowly (tool_set_slow_mouse)
 	int harmonics;		// the Harmonics Modifier is on (tool_set_harmonics)
 	int magnet;		// the Magnet Modifier is on (tool_set_magnet)
@@ -44,7 +57,7 @@ struct tool_state_t {
 };
 extern tool_state_t tools;
 
-void tool_select(int mouse_function);	// the tool in use, 0..7
+void tool_select(int mouse_function);	// the tool in use, a tool_id
 void tool_set_slow_mouse(int on);
 void tool_set_harmonics(int on);
 void tool_set_magnet(int on);
@@ -61,7 +74,7 @@ int mouse_ay_to_y(int display_h);
 
 // Moves magnet_x, magnet_y to the strongest point of the current layer's original
 // image near the pointer (judged with two harmonics when the Harmonics Modifier is
-// on and tool is not the Rectangle Tool, 5); the pointer itself when none is found.
+// on and tool is not TOOL_RECTANGLE); the pointer itself when none is found.
 // size is the Spray width knob.
 void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mouse_x, float mouse_y, float size);
 

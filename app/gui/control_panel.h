@@ -91,6 +91,13 @@ extern panel_control_t *ctrl;	// the 34 controls, built by control_text_init
 extern text_slot_t *text;	// the 7 free slots
 extern int MARGIN_Y;		// pixels between the image area's bottom and the window's, per layout
 
-// The image area of a SCRN_W x SCRN_H window whose panel leaves margin_y pixels
-// below the image: top-left at (120, WAVEFORM_H + 47), size clamped to >= 1
+// The image area of the SCRN_W x SCRN_H window whose panel leaves margin_y
+// pixels below the image (image_area, app/graphics/image_view.h), its size
+// clamped to >= 1
 void panel_image_area(int margin_y, int *x, int *y, int *w, int *h);
+
+// The play state flipped, as the Play button and the Space key flip it: the
+// button's picture (frame bit 2: shows Pause, playing) and s->paused, each
+// when given. Returns 1 when it was playing before (judged by the button, or
+// without one by s->paused == 0).
+int play_state_flip(panel_control_t *play, sound_state_t *s);

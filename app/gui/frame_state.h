@@ -14,7 +14,6 @@ struct frame_state_t {
 	int buttons_were_down;	// a mouse button was down in the previous frame
 	int first_frame;	// 1 on the first frame and after Alt+Enter: handled as a resize
 	int argv_state;		// command-line opening state: starts as the argument count
-	int pressed_button;	// panel push button pressed and held, -1 for none
 	double settle_until;	// every frame is presented until then (get_time_hr): the window may still be settling
 	mouse_edge_queue_t button_edges;	// button events not yet seen, one a frame (frame_input)
 

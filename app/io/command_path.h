@@ -9,7 +9,7 @@
 //
 //	if (!command_path_ok("Open", path, 0))
 //		return;		// the user was told in a message box
-//	print_cmd_and_run(0, 1, s, NULL, &redraw, "Open \"%s\"", path);
+//	print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Open \"%s\"", path);
 //
 // Main thread (it shows a message box).
 //

@@ -578,17 +578,17 @@ void print_analysis_commands(sound_state_t *s)
 	if (s == NULL)
 		return;
 	// %.9g: a replay must analyse with the very same floats
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis frequency range %.9g Hz - %.9g Hz", s->anal.fmin, s->anal.fmax);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis frequency range %.9g Hz - %.9g Hz", s->anal.fmin, s->anal.fmax);
 	if (s->anal.logbase != 2.f)
-		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis frequency scale %.9g", s->anal.logbase);
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis time resolution %.9g px/s", s->anal.pps);
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis pitch resolution %.9g px/octave", s->anal.bpo);
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis minimum pitch resolution %.9g px/octave", cmd_flags.constant_tr_on.load() ? 0.f : s->anal.min_bpo);
-	print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis transition time resolution %.9g px/s", s->anal.transition_pps);
+		print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis frequency scale %.9g", s->anal.logbase);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis time resolution %.9g px/s", s->anal.pps);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis pitch resolution %.9g px/octave", s->anal.bpo);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis minimum pitch resolution %.9g px/octave", cmd_flags.constant_tr_on.load() ? 0.f : s->anal.min_bpo);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis transition time resolution %.9g px/s", s->anal.transition_pps);
 	if (cmd_flags.left_channel_only)
-		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis left channel only");
+		print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis left channel only");
 	if (cmd_flags.right_channel_only)
-		print_cmd_and_run(2, 0, s, NULL, NULL, "Analysis right channel only");
+		print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis right channel only");
 }
 
 float calc_bpo_from_height(sound_state_t *s, int height, float fmin, float fmax)

@@ -41,10 +41,10 @@ void printf_time(FILE *file, int time_mode)
 	int64_t now = history_clock_ms();
 	int64_t d = now - time_then;
 
-	if (time_then_set && time_mode != 3 && d >= 0 && d <= 300000)
+	if (time_then_set && time_mode != HISTORY_DATE_LINE && d >= 0 && d <= 300000)
 	{
 		float sec = (float) d * 0.001f;
-		if (time_mode == 1)
+		if (time_mode == HISTORY_INLINE_STAMP)
 			fprintf(file, "T+%.3fs\n", sec);
 		else if (d >= 2 && d <= 99)
 			fprintf(file, "Time +%.3f s\n", sec);
@@ -90,15 +90,15 @@ static int open_history_for_writing()
 static void record(int time_mode, const char *text)
 {
 	FILE *f = cmd_out_file;
-	if (time_mode != 1 && prev_inline == 1)
+	if (time_mode != HISTORY_INLINE_STAMP && prev_inline == HISTORY_INLINE_STAMP)
 		fputc('\n', f);
 	prev_inline = time_mode;
-	if (time_mode == 1)
+	if (time_mode == HISTORY_INLINE_STAMP)
 	{
 		fputs(text, f);
-		printf_time(f, 1);
+		printf_time(f, HISTORY_INLINE_STAMP);
 	}
-	else if (time_mode == 2)
+	else if (time_mode == HISTORY_NO_STAMP)
 		fprintf(f, "%s\n", text);
 	else
 	{
@@ -124,9 +124,8 @@ int line_edits_document(const char *line)
 	return 1;
 }
 
-void print_cmd_and_run(int time_mode, int run, sound_state_t *s, void *spare, int *redraw, const char *format, ...)
+void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, const char *format, ...)
 {
-	(void) spare;
 	va_list ap, ap2;
 	va_start(ap, format);
 	va_copy(ap2, ap);
@@ -142,15 +141,15 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, void *spare, in
 	vsnprintf(text, (size_t) n + 1, format, ap2);
 	va_end(ap2);
 
-	if (time_mode >= 0 && !cmd_flags.archive_loading)
+	if (time_mode > HISTORY_NOT_RECORDED && !cmd_flags.archive_loading)
 	{
 		if (cmd_out_file || open_history_for_writing())
 		{
 			if (history_restart)
 			{
 				history_restart = 0;
-				record(2, "Miravolantex Archive v1.2.2");
-				record(3, "");
+				record(HISTORY_NO_STAMP, "Miravolantex Archive v1.2.2");
+				record(HISTORY_DATE_LINE, "");
 			}
 			record(time_mode, text);
 			fflush(cmd_out_file);

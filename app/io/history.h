@@ -2,13 +2,11 @@
 // Every command the user gives goes through print_cmd_and_run(), which appends
 // it to the history file (with a time stamp) and, when asked, runs it:
 //
-//	print_cmd_and_run(0, 1, psnd, NULL, &redraw, "Gamma %g", g);
+//	print_cmd_and_run(HISTORY_TIME_LINE, 1, psnd, &redraw, "Gamma %g", g);
 //
 // The history is a list of command lines like an archive, so the archive loader
-// replays it to get the work back. Time modes: negative, not recorded; 0, a
-// relative (or absolute) time line before the command; 1, inline: the command
-// then "T+0.016s" on the same line (stroke points); 2, no stamp; 3, an absolute
-// time line before the command.
+// replays it to get the work back. The time mode (history_time_mode below)
+// says how a command is stamped, or that it is only run.
 //
 // The history opens (emptied) on the first recorded command and stays open,
 // flushed after every command. history_restart makes the next recorded command
@@ -28,10 +26,20 @@ extern std::atomic<int> history_restart;	// the next recorded command starts a h
 extern char *history_title_slot;	// title text passed to run_line for the commands run; may be NULL
 extern int64_t (*history_clock_ms)();	// UTC milliseconds since 1970; the clock of the time stamps
 
-// Records the command made from format (printf conventions) and runs it when run is non-zero.
-// spare is not read. User text goes in as an argument ("%s"), never as the format.
-void print_cmd_and_run(int time_mode, int run, sound_state_t *s, void *spare, int *redraw, const char *format, ...)
-	__attribute__((format(printf, 6, 7)));
+// How print_cmd_and_run stamps a command in the history
+enum history_time_mode {
+	HISTORY_NOT_RECORDED = -1,	// only run, nothing written
+	HISTORY_TIME_LINE = 0,		// a time line before it: "Time +0.050 s" since the last stamp, or the date after a while
+	HISTORY_INLINE_STAMP = 1,	// on the same line, "T+0.016s" after it (the points of a stroke)
+	HISTORY_NO_STAMP = 2,		// the command alone
+	HISTORY_DATE_LINE = 3,		// the date and time on a line before it, whatever the last stamp
+};
+
+// Records the command made from format (printf conventions) in time_mode (a
+// history_time_mode) and runs it when run is non-zero.
+// User text goes in as an argument ("%s"), never as the format.
+void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, const char *format, ...)
+	__attribute__((format(printf, 5, 6)));
 
 // 1 when a recorded line edits the document, which then is no longer as it was
 // opened or saved (image_state_t's as_saved, cleared by print_cmd_and_run); 0

@@ -93,7 +93,7 @@ struct AppDoc {
 	void run(const std::string &line) { run(line.c_str()); }
 	void runs(std::initializer_list<const char *> lines) { for (const char *l : lines) run(l); }
 	// recorded in the history and run, as the user interface gives a command
-	void rec(const char *line) { print_cmd_and_run(0, 1, &s, NULL, &redraw, "%s", line); }
+	void rec(const char *line) { print_cmd_and_run(HISTORY_TIME_LINE, 1, &s, &redraw, "%s", line); }
 	float &px(int layer, int x, int y) { return img.layers[layer].data[y][x]; }
 	// the composite, recomputed first
 	uint64 composite_hash()

@@ -1,8 +1,10 @@
 // startup_test.cpp: the command-line path taken with a bound, the application-
 // data folder when the user's one can't be had, the screen buffers following
-// a growing frame buffer, and quitting with a document open.
+// a growing frame buffer, the smallest window still showing the image, and
+// quitting with a document open.
 #include "app/app_fixture.h"
 #include "app/startup.h"
+#include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
 #include "app/io/app_data.h"
 #include "app/io/command_path.h"
@@ -217,6 +219,26 @@ TEST(Startup, ScreenBuffersFollowAGrowingFrameBuffer)
 	free(s1);
 	ks_mutex_destroy(&img.flip_mutex);
 	fb->w = saved.w; fb->h = saved.h; fb->maxdim = saved.maxdim;
+}
+
+// The window's minimum size leaves the image area one pixel each way under the
+// normal layout's margin (280, the largest), whatever the waveform strip, and
+// a pixel less leaves nothing: the panel's room is counted once, not more
+TEST(Startup, SmallestWindowStillShowsAPixelOfImage)
+{
+	const int saved = WAVEFORM_H;
+	for (int strip : {0, 55, 200})
+	{
+		WAVEFORM_H = strip;
+		int w = 0, h = 0;
+		window_min_size(&w, &h);
+		const image_area_t a = image_area(w, h, 280), less = image_area(w - 1, h - 1, 280);
+		EXPECT_EQ(a.w, 1) << "strip " << strip;
+		EXPECT_EQ(a.h, 1) << "strip " << strip;
+		EXPECT_EQ(less.w, 0) << "strip " << strip;
+		EXPECT_EQ(less.h, 0) << "strip " << strip;
+	}
+	WAVEFORM_H = saved;
 }
 
 TEST(Startup, QuittingWithADocumentOpenLeavesTheHistoryWhole)

@@ -53,7 +53,7 @@ void dialog_console_root(sound_state_t *s, panel_control_t *ctrl, int *screen_di
 // F3 toggles the plain flag: the slot follows at once, as others read it
 const dialog_row_t console_dialog_row = {&key.console_open, dialog_console_root, NULL};
 
-void console_run_line(console_dialog_t *c, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, const char *line)
+void console_run_line(console_dialog_t *c, sound_state_t *s, int *screen_dirty, const char *line)
 {
 	if (line == NULL || line[0] == 0)
 		return;
@@ -88,7 +88,7 @@ void console_run_line(console_dialog_t *c, sound_state_t *s, panel_control_t *ct
 	unsigned told = user_notice_count();
 	wrcatch_t failed;
 	wrcatch_open(&failed);
-	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "%s", line);
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "%s", line);
 	wrcatch_close(&failed);
 	if (failed.line[0] && user_notice_count() == told)
 		user_notice_set("\"%.200s\": %s", line, failed.line);
@@ -122,7 +122,7 @@ static void console_history_keys(console_dialog_t *c)
 		print_to_layout_textedit(&c->layout, CONSOLE_EDIT, 0, "%s", console_recall(c, step));
 }
 
-void dialog_console(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
+void dialog_console(sound_state_t *s, panel_control_t *, int *screen_dirty, int *dialogs_drew)
 {
 	console_dialog_t *c = &console_dialog;
 	gui_layout_init_pos_scale(&c->layout, 0, xy(0., 0.), 2., xy(-3.75, 2.));
@@ -143,7 +143,7 @@ void dialog_console(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, 
 		{
 			// the line is copied: running it may replace the edit's text
 			char *line = make_string_copy(text);
-			console_run_line(c, s, ctrl, screen_dirty, line);
+			console_run_line(c, s, screen_dirty, line);
 			free(line);
 		}
 		print_to_layout_textedit(&c->layout, CONSOLE_EDIT, 1, "%s", "");

@@ -46,7 +46,7 @@ void dialog_console(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, 
 // reader doesn't take (command_line_refusal) is kept for recall but neither
 // recorded nor run, and the status line says why; it also shows the message of
 // a command that fails (app/io/user_notice.h).
-void console_run_line(console_dialog_t *c, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, const char *line);
+void console_run_line(console_dialog_t *c, sound_state_t *s, int *screen_dirty, const char *line);
 // Moves the recall index by step (-1 older, +1 newer) within 0 .. count and
 // returns the text to show: "" past the latest entry
 const char *console_recall(console_dialog_t *c, int step);

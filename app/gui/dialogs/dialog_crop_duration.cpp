@@ -86,12 +86,12 @@ int crop_duration_command(const crop_dialog_t *d, char *buf, size_t size)
 	return 1;
 }
 
-int crop_duration_apply(crop_dialog_t *d, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty)
+int crop_duration_apply(crop_dialog_t *d, sound_state_t *s, int *screen_dirty)
 {
 	char line[128];
 	if (crop_has_document(s) == 0 || crop_duration_command(d, line, sizeof line) == 0)
 		return 0;
-	print_cmd_and_run(0, 1, s, ctrl, screen_dirty, "%s", line);
+	print_cmd_and_run(HISTORY_TIME_LINE, 1, s, screen_dirty, "%s", line);
 	return 1;
 }
 
@@ -112,7 +112,7 @@ static void crop_adapt_knobs(crop_dialog_t *d, sound_state_t *s)
 		k_pct->min = conv(UNIT_PX, UNIT_PERCENT, s, 1.);
 }
 
-void dialog_crop_duration(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
+void dialog_crop_duration(sound_state_t *s, panel_control_t *, int *screen_dirty, int *dialogs_drew)
 {
 	crop_dialog_t *d = &crop_dialog;
 	gui_layout_init_pos_scale(&d->layout, 0, xy(0., 0.), 2., xy(-2.75, 3.));
@@ -154,7 +154,7 @@ void dialog_crop_duration(sound_state_t *s, panel_control_t *ctrl, int *screen_d
 	ctrl_textedit_fromlayout(&d->layout, CROP_CMD_EDIT);
 
 	if (doc && ctrl_button_fromlayout(&d->layout, CROP_APPLY))
-		crop_duration_apply(d, s, ctrl, screen_dirty);
+		crop_duration_apply(d, s, screen_dirty);
 
 	draw_label_fromlayout(&d->layout, CROP_HELP_LABEL, 0);
 	draw_text_block_fromlayout(&d->layout, CROP_HELP_BOX, "Hold click and move up and down to change value. "

@@ -48,4 +48,4 @@ void crop_duration_follow(crop_dialog_t *d, sound_state_t *s);
 // The command for the leading value into buf; 0 and "" while it is not a finite value
 int crop_duration_command(const crop_dialog_t *d, char *buf, size_t size);
 // Records and runs the command; 0 and nothing recorded with no document or no valid value
-int crop_duration_apply(crop_dialog_t *d, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty);
+int crop_duration_apply(crop_dialog_t *d, sound_state_t *s, int *screen_dirty);

@@ -101,7 +101,7 @@ int import_dialog_mode(const sound_state_t *s, const char *path, int is_import)
 }
 
 int import_load(import_job_t *job, const char *path, int is_import, xyi_t methods,
-	sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int low_priority)
+	sound_state_t *s, int *screen_dirty, int low_priority)
 {
 	if (s == NULL || s->img == NULL || path == NULL || path[0] == 0)
 		return 0;
@@ -145,10 +145,10 @@ int import_load(import_job_t *job, const char *path, int is_import, xyi_t method
 	if (kind == 2)
 		print_analysis_commands(s);
 	if (is_import)
-		print_cmd_and_run(0, 0, s, ctrl, screen_dirty, "Import \"%s\"%s", path, tail);
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, screen_dirty, "Import \"%s\"%s", path, tail);
 	else
-		print_cmd_and_run(0, 0, s, ctrl, screen_dirty, "Open \"%s\"", path);
-	print_cmd_and_run(2, 0, s, ctrl, screen_dirty, "%s", "");
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, screen_dirty, "Open \"%s\"", path);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, screen_dirty, "%s", "");
 	job->in_use = 1;
 	job->sound = kind == 2;
 	return 1;
@@ -181,7 +181,7 @@ static void import_choose_file(sound_state_t *s, int *anal_diag_on, char **path)
 
 // Load, and the question before a new project replaces a document: a save
 // chosen keeps the window and the file until the save-format window has closed
-static void import_load_pressed(import_dialog_t *d, import_job_t *job, char **path, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty)
+static void import_load_pressed(import_dialog_t *d, import_job_t *job, char **path, sound_state_t *s, int *screen_dirty)
 {
 	int is_import = d->is_import == IMPORT_ADD && import_dialog_mode(s, *path, d->is_import) == 2;
 	// a file that can't be read is told before the question, not after the save
@@ -192,14 +192,14 @@ static void import_load_pressed(import_dialog_t *d, import_job_t *job, char **pa
 	}
 	xyi_t methods = xyi(d->hor_mode - IMPORT_HOR_CROP, d->ver_mode - IMPORT_VER_CROP);
 	// the window stays open when nothing could start, so another file can be chosen
-	if (import_load(job, *path, is_import, methods, s, ctrl, screen_dirty, 1) == 0)
+	if (import_load(job, *path, is_import, methods, s, screen_dirty, 1) == 0)
 		return;
 	dialog_close();
 	free(*path);
 	*path = NULL;
 }
 
-void dialog_import(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew,
+void dialog_import(sound_state_t *s, panel_control_t *, int *screen_dirty, int *dialogs_drew,
 	import_job_t *job, int *anal_diag_on, char **path)
 {
 	import_dialog_t *d = &import_dialog;
@@ -251,7 +251,7 @@ void dialog_import(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, i
 
 	// no Load while a save asked for is under way: it goes on by itself afterwards
 	if (d->save_wait == 0 && ctrl_button_fromlayout(l, IMPORT_LOAD) && *path)
-		import_load_pressed(d, job, path, s, ctrl, screen_dirty);
+		import_load_pressed(d, job, path, s, screen_dirty);
 	if (*path == NULL)
 	{
 		static ctrl_button_state_t over_load;
@@ -345,7 +345,7 @@ void dialog_import_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dir
 	{
 		d->save_wait = 0;
 		xyi_t methods = xyi(d->hor_mode - IMPORT_HOR_CROP, d->ver_mode - IMPORT_VER_CROP);
-		if (import_load(&d->job, d->import_path, 0, methods, s, ctrl, screen_dirty, 1))
+		if (import_load(&d->job, d->import_path, 0, methods, s, screen_dirty, 1))
 		{
 			*on = 0;
 			free(d->import_path);

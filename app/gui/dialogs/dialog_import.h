@@ -99,6 +99,6 @@ int import_dialog_mode(const sound_state_t *s, const char *path, int is_import);
 // runs at low priority with low_priority set, as the Open window's loads do;
 // the command line's file keeps the caller's priority.
 int import_load(import_job_t *job, const char *path, int is_import, xyi_t methods,
-	sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int low_priority);
+	sound_state_t *s, int *screen_dirty, int low_priority);
 // The words of a fitting method in an "Import" line: "crop", "fit", "extend"
 const char *import_method_word(int method);

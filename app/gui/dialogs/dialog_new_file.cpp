@@ -172,7 +172,7 @@ int new_file_check_fields(gui_layout_t *layout, int hor_mode, char *msg, size_t 
 	return 0;
 }
 
-int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty)
+int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, int *screen_dirty)
 {
 	char msg[512];
 	if (s == NULL)
@@ -192,20 +192,20 @@ int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, panel_
 		cmd_out_file = NULL;
 	}
 	history_restart = 1;
-	print_cmd_and_run(3, 1, s, ctrl, screen_dirty, "Title \" \"\n");
-	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "Clear image");
-	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "Frequency range %s Hz - %s Hz", field(layout, NEW_FMIN_EDIT), field(layout, NEW_FMAX_EDIT));
-	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "Time resolution %s px/s", field(layout, NEW_PPS_EDIT));
+	print_cmd_and_run(HISTORY_DATE_LINE, 1, s, screen_dirty, "Title \" \"\n");
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "Clear image");
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "Frequency range %s Hz - %s Hz", field(layout, NEW_FMIN_EDIT), field(layout, NEW_FMAX_EDIT));
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "Time resolution %s px/s", field(layout, NEW_PPS_EDIT));
 	int px = hor_mode == NEW_PX_RADIO;
-	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "Dimensions %s %s x %s px", field(layout, px ? NEW_PX_EDIT : NEW_SEC_EDIT),
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "Dimensions %s %s x %s px", field(layout, px ? NEW_PX_EDIT : NEW_SEC_EDIT),
 		px ? "px" : "sec", field(layout, NEW_H_EDIT));
-	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, sound_flags.live_on ? "Synthesis live\n" : "Synthesis noise\n");
-	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "New layer \"Layer 0\"");
-	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "%s", "");
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, sound_flags.live_on ? "Synthesis live\n" : "Synthesis noise\n");
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "New layer \"Layer 0\"");
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "%s", "");
 	return 1;
 }
 
-int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty)
+int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, int *screen_dirty)
 {
 	char msg[512];
 	if (d->create_wait)
@@ -213,7 +213,7 @@ int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, pa
 		if (key.save_format_open)
 			return 0;
 		d->create_wait = 0;
-		return new_file_create(&d->layout, d->hor_mode, s, ctrl, screen_dirty);
+		return new_file_create(&d->layout, d->hor_mode, s, screen_dirty);
 	}
 	if (pressed == 0)
 		return 0;
@@ -223,7 +223,7 @@ int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, pa
 		d->create_wait = 1;
 		return 0;
 	}
-	return new_file_create(&d->layout, d->hor_mode, s, ctrl, screen_dirty);
+	return new_file_create(&d->layout, d->hor_mode, s, screen_dirty);
 }
 
 // A text edit drawn in an insert rectangle of the label drawn before it
@@ -233,7 +233,7 @@ static int new_file_inset_edit(gui_layout_t *layout, int id, int rect_index)
 	return ctrl_textedit_fromlayout_in_rect(layout, id, r);
 }
 
-void dialog_new_file(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
+void dialog_new_file(sound_state_t *s, panel_control_t *, int *screen_dirty, int *dialogs_drew)
 {
 	new_file_dialog_t *d = &new_file_dialog;
 	gui_layout_t *l = &d->layout;
@@ -289,7 +289,7 @@ void dialog_new_file(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty,
 
 	// the window stays open when a field is bad, so it can be mended
 	create |= ctrl_button_fromlayout(l, NEW_CREATE);
-	if (new_file_create_step(d, create, s, ctrl, screen_dirty))
+	if (new_file_create_step(d, create, s, screen_dirty))
 		dialog_close();
 	if (ctrl_button_fromlayout(l, NEW_CANCEL))
 	{

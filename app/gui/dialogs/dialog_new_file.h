@@ -54,9 +54,9 @@ void new_file_default_fields(gui_layout_t *layout, int view_x);
 int new_file_check_fields(gui_layout_t *layout, int hor_mode, char *msg, size_t size);
 // Checks the fields, then records and runs the lines that make the document;
 // 0 with nothing changed (the fault shown) when a field is bad
-int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty);
+int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, int *screen_dirty);
 // "Create" in a frame (pressed 1 when it was asked for in this one): with good
 // fields over a document, the question whether to save it first; a save chosen
 // makes the creation wait until the save-format window has closed. 1 when the
 // document was made (the window closes)
-int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty);
+int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, int *screen_dirty);

@@ -157,7 +157,7 @@ static int save_failed(const char *path, const char *why)
 	return 0;
 }
 
-int save_in_format(int radio, const char *path, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty)
+int save_in_format(int radio, const char *path, sound_state_t *s, int *screen_dirty)
 {
 	if (path == NULL || path[0] == 0 || save_format_of(radio) == NULL)
 		return 0;
@@ -174,17 +174,17 @@ int save_in_format(int radio, const char *path, sound_state_t *s, panel_control_
 	if (!command_path_ok("// Save", path, 0))
 		return 0;
 	cmd_reader.save_ok = 0;
-	print_cmd_and_run(-1, 1, s, ctrl, screen_dirty, "Save \"%s\"", path);
+	print_cmd_and_run(HISTORY_NOT_RECORDED, 1, s, screen_dirty, "Save \"%s\"", path);
 	if (!cmd_reader.save_ok)
 		return save_failed(path, "The output log says why.");
 	// a replay of the history writes no file
-	print_cmd_and_run(0, 0, s, ctrl, screen_dirty, "// Save \"%s\"", path);
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, screen_dirty, "// Save \"%s\"", path);
 	wrfprintf(stdout, "Saved %s\n", path);
 	return 1;
 }
 
 // The native dialog's frame: 1 when the document was saved
-static int save_proceed(save_dialog_t *d, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty)
+static int save_proceed(save_dialog_t *d, sound_state_t *s, int *screen_dirty)
 {
 	const save_format_t *f = save_format_of(d->fmt_choice);
 	if (f == NULL)
@@ -201,12 +201,12 @@ static int save_proceed(save_dialog_t *d, sound_state_t *s, panel_control_t *ctr
 		return 0;
 	char *path = save_path_confirmed(chosen, f->radio);
 	free(chosen);
-	int ok = path && save_in_format(f->radio, path, s, ctrl, screen_dirty);
+	int ok = path && save_in_format(f->radio, path, s, screen_dirty);
 	free(path);
 	return ok;
 }
 
-void dialog_save_format_all_types(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
+void dialog_save_format_all_types(sound_state_t *s, panel_control_t *, int *screen_dirty, int *dialogs_drew)
 {
 	save_dialog_t *d = &save_dialog;
 	gui_layout_init_pos_scale(&d->layout, 0, xy(0., 0.), 1., xy(-4.5, 5.));
@@ -227,7 +227,7 @@ void dialog_save_format_all_types(sound_state_t *s, panel_control_t *ctrl, int *
 	if (d->proceed_state == 3)
 	{
 		d->proceed_state = 0;
-		if (save_proceed(d, s, ctrl, screen_dirty))
+		if (save_proceed(d, s, screen_dirty))
 		{
 			dialog_close();
 			return;

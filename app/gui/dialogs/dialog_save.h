@@ -64,7 +64,7 @@ char *save_path_with_extension(const char *path, int radio);
 // Writes the document in the format to path (taken as the name to save under,
 // its extension already right): 1 when written and recorded; 0 when refused or
 // failed, with a message box and nothing recorded
-int save_in_format(int radio, const char *path, sound_state_t *s, panel_control_t *ctrl, int *screen_dirty);
+int save_in_format(int radio, const char *path, sound_state_t *s, int *screen_dirty);
 // The name chosen in the native dialog made ready to save in the format: the
 // extension appended and, when that names a file the dialog didn't ask about,
 // the question whether to replace it. A new string, or NULL (nothing to save).

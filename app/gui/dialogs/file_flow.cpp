@@ -106,7 +106,7 @@ int file_flow_open(sound_state_t *s, const char *path)
 	// the Open window's Load does, with its progress window meanwhile: the
 	// frame loop goes on drawing. The lines recorded are the same.
 	if (kind != 3 && check_file_is_readable(path))
-		return import_load(&import_dialog.job, path, 0, xyi(2, 1), s, ctrl, NULL, 0);
+		return import_load(&import_dialog.job, path, 0, xyi(2, 1), s, NULL, 0);
 	file_flow_new_document(s, path);
 	int redraw = 0;
 	// a project is its own list of lines: replayed, and copied into the new
@@ -119,8 +119,8 @@ int file_flow_open(sound_state_t *s, const char *path)
 	// a file that can't be read: its "Open" line runs here and tells why
 	if (kind == 2)
 		print_analysis_commands(s);
-	print_cmd_and_run(0, 1, s, NULL, &redraw, "Open \"%s\"", path);
-	print_cmd_and_run(2, 1, s, NULL, &redraw, "%s", "");
+	print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Open \"%s\"", path);
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, &redraw, "%s", "");
 	return 1;
 }
 

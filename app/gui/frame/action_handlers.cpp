@@ -42,10 +42,10 @@
 #include <cstdio>
 #include <cstring>
 
-// Records a line in the history without running it; time mode 0 puts a time
-// line before it, 2 none
-static void record_line(sound_state_t *s, int time_mode, const char *format, ...) __attribute__((format(printf, 3, 4)));
-static void record_line(sound_state_t *s, int time_mode, const char *format, ...)
+// Records the line made from format (printf conventions, at most 2303
+// characters) in the history without running it, in time_mode
+static void record_printf(sound_state_t *s, int time_mode, const char *format, ...) __attribute__((format(printf, 3, 4)));
+static void record_printf(sound_state_t *s, int time_mode, const char *format, ...)
 {
 	char line[2304];
 	va_list args;
@@ -53,7 +53,7 @@ static void record_line(sound_state_t *s, int time_mode, const char *format, ...
 	vsnprintf(line, sizeof line, format, args);
 	va_end(args);
 	int redraw = 0;
-	print_cmd_and_run(time_mode, 0, s, NULL, &redraw, "%s", line);
+	print_cmd_and_run(time_mode, 0, s, &redraw, "%s", line);
 }
 
 // 1 once when the request was set, which is cleared
@@ -269,7 +269,7 @@ static void defaults_action(sound_state_t *s)
 		if (std::isfinite(ratio) && ratio != 1.f)
 		{
 			int redraw = 0;
-			print_cmd_and_run(0, 1, s, NULL, &redraw, "Gamma %.9g", ctrl[CTRL_GAMMA].value);
+			print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Gamma %.9g", ctrl[CTRL_GAMMA].value);
 		}
 		s->img->refresh = 1;
 	}
@@ -284,7 +284,7 @@ struct operation_request_t {
 static void op_normalise(sound_state_t *s)
 {
 	int redraw = 0;
-	print_cmd_and_run(0, 1, s, NULL, &redraw, "Operation normalisation");
+	print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Operation normalisation");
 }
 
 static void second_operation_group(sound_state_t *s)
@@ -396,11 +396,7 @@ void play_toggle_action(sound_state_t *s)
 {
 	if (!take(key.play_toggle_req))
 		return;
-	int was_playing = ctrl ? (ctrl[CTRL_PLAY].frame & 2) != 0 : s && s->paused == 0;
-	if (ctrl)
-		ctrl[CTRL_PLAY].frame = (ctrl[CTRL_PLAY].frame & 2) ^ 2;
-	if (s)
-		s->paused = was_playing ? 1 : 0;
+	int was_playing = play_state_flip(ctrl ? &ctrl[CTRL_PLAY] : NULL, s);
 	if (!was_playing && sound_flags.suspend_on)
 		key.suspend_toggle_req = 1;
 }
@@ -423,9 +419,9 @@ static void select_layer_action(frame_state_t *f, sound_state_t *s)
 	if (image_flags.view_group_only && img->layers[index].group != img->layers[img->current].group)
 		img->refresh = 1;
 	if (cmd_flags.relative_selection)
-		record_line(s, 0, "Selected layer %+d\n", index - img->current);
+		record_printf(s, HISTORY_TIME_LINE, "Selected layer %+d\n", index - img->current);
 	else
-		record_line(s, 0, "Selected layer %d\n", index);
+		record_printf(s, HISTORY_TIME_LINE, "Selected layer %d\n", index);
 	ks_mutex_lock(&img->image_mutex);
 	img->current = index;
 	ks_mutex_unlock(&img->image_mutex);
@@ -473,14 +469,14 @@ static void new_layer_action(frame_state_t *f, sound_state_t *s)
 		{
 			layer_view_refresh(s);
 			layers_menu_changed(f, s);
-			record_line(s, 0, "New layer \"%s\"\n", img->layers[img->current].name);
+			record_printf(s, HISTORY_TIME_LINE, "New layer \"%s\"\n", img->layers[img->current].name);
 		}
 	}
 	if (take(key.duplicate_layer_req) && doc_has_image(s))
 	{
 		int redraw = 0;
-		print_cmd_and_run(0, 1, s, NULL, &redraw, "Duplicate layer");
-		print_cmd_and_run(2, 1, s, NULL, &redraw, "%s", "");
+		print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Duplicate layer");
+		print_cmd_and_run(HISTORY_NO_STAMP, 1, s, &redraw, "%s", "");
 		layer_to_undo(img);
 	}
 	if (take(key.add_separator_req) && doc_has_image(s) && insert_layer(s, NULL, 1))
@@ -489,7 +485,7 @@ static void new_layer_action(frame_state_t *f, sound_state_t *s)
 			img->refresh = 1;
 		layer_view_refresh(s);
 		layers_menu_changed(f, s);
-		record_line(s, 0, "New separator \"%s\"\n", img->layers[img->current].name);
+		record_printf(s, HISTORY_TIME_LINE, "New separator \"%s\"\n", img->layers[img->current].name);
 	}
 }
 
@@ -522,7 +518,7 @@ static void merge_and_delete_actions(frame_state_t *f, sound_state_t *s)
 		if (ok)
 		{
 			after_current_layer_changed(f, s);
-			record_line(s, 0, "Merge down layer\n");
+			record_printf(s, HISTORY_TIME_LINE, "Merge down layer\n");
 		}
 	}
 	if (take(key.delete_layer_req) && doc_has_image(s))
@@ -539,7 +535,7 @@ static void merge_and_delete_actions(frame_state_t *f, sound_state_t *s)
 		if (ok)
 		{
 			after_current_layer_changed(f, s);
-			record_line(s, 0, "Delete layer\n");
+			record_printf(s, HISTORY_TIME_LINE, "Delete layer\n");
 		}
 	}
 	if (take(key.merge_all_req) && doc_has_image(s))
@@ -570,7 +566,7 @@ static void merge_and_delete_actions(frame_state_t *f, sound_state_t *s)
 		if (ok)
 		{
 			after_current_layer_changed(f, s);
-			record_line(s, 0, "Merge all to new layer\n");
+			record_printf(s, HISTORY_TIME_LINE, "Merge all to new layer\n");
 		}
 		else if (data == NULL && img->count < LAYER_MAX)
 			wrfprintf(stderr, "Not enough memory for a merged layer of %d x %d pixels\n", img->w, img->h);
@@ -620,7 +616,7 @@ static void blend_actions(frame_state_t *f, sound_state_t *s)
 	ks_mutex_unlock(&s->img->image_mutex);
 	s->img->refresh = 1;
 	layers_menu_changed(f, s);
-	record_line(s, 0, "Blending %s\n", blending_name[mode]);
+	record_printf(s, HISTORY_TIME_LINE, "Blending %s\n", blending_name[mode]);
 }
 
 void layer_table_actions(frame_state_t *f, sound_state_t *s)
@@ -678,7 +674,7 @@ static void undo_action(sound_state_t *s)
 	if (!swapped)
 		return;
 	s->img->refresh = 1;
-	record_line(s, 0, "Undo\n");
+	record_printf(s, HISTORY_TIME_LINE, "Undo\n");
 }
 
 // A toggle with its menu check: the state flipped; returns the new state
@@ -706,12 +702,12 @@ void option_toggle_actions(frame_state_t *f, sound_state_t *s)
 		int on = toggle(sound_flags.long_block_on, "Options", "Long Block Duration");
 		if (s->img)
 			s->img->refresh = 3;
-		record_line(s, 0, "%s long block duration\n", on ? "Enable" : "Disable");
+		record_printf(s, HISTORY_TIME_LINE, "%s long block duration\n", on ? "Enable" : "Disable");
 	}
 	if (take(key.loop_toggle_req))
 	{
 		int on = toggle(sound_flags.loop_on, "Options", "Loop Playback");
-		record_line(s, 0, "%s loop playback\n", on ? "Enable" : "Disable");
+		record_printf(s, HISTORY_TIME_LINE, "%s loop playback\n", on ? "Enable" : "Disable");
 	}
 	if (take(key.pause_after_loop_toggle_req))
 	{
@@ -750,7 +746,7 @@ void option_toggle_actions(frame_state_t *f, sound_state_t *s)
 		ks_mutex_lock(&s->img->image_mutex);
 		l->off = !l->off;
 		ks_mutex_unlock(&s->img->image_mutex);
-		record_line(s, 2, "Turn layer %s\n", l->off ? "off" : "on");
+		record_printf(s, HISTORY_NO_STAMP, "Turn layer %s\n", l->off ? "off" : "on");
 		refresh_layers_menu(menu_bar.menu, menu_bar.menu_count, s->img);
 		s->img->refresh = 1;
 	}

@@ -46,7 +46,6 @@ void frame_state_init(frame_state_t *f, int argc)
 	f->flip_needed = 1;
 	f->first_frame = 1;
 	f->argv_state = argc;
-	f->pressed_button = -1;
 	f->menu_hover = f->prev_menu_hover = -1;
 	f->prev_menu_opened = -2;
 	f->settle_until = get_time_hr() + WINDOW_SETTLE_SECONDS;
@@ -146,36 +145,6 @@ void frame_resize(frame_state_t *f, sound_state_t *s)
 	if (!maximised && SCRN_W <= largest.x && SCRN_H <= largest.y)
 		pref_set_2val(&pref_def, "Interface:Window dimensions", "x", "", SCRN_W, SCRN_H);
 	pref_set_onoff(&pref_def, "Interface:Window is maximised", maximised);
-}
-
-int panel_control_hit(int i, double x, double y)
-{
-	if (ctrl == NULL || i < 0 || i >= PANEL_CONTROL_COUNT)
-		return 0;
-	const panel_control_t *c = &ctrl[i];
-	double dx = x - (c->x + c->centre_x), dy = y - (c->y + c->centre_y);
-	return dx * dx + dy * dy <= (double) c->hit_radius * c->hit_radius;
-}
-
-void frame_panel_buttons(frame_state_t *f)
-{
-	if (ctrl == NULL)
-		return;
-	const int quit = CTRL_QUIT;
-	if (mouse.lmb == 2 && panel_control_hit(quit, mouse.a.x, mouse.a.y - MENU_BAR_H))
-		f->pressed_button = quit;
-	if (f->pressed_button != quit)
-		return;
-	// pressed while the pointer stays on it, as a button looks under a finger
-	int over = panel_control_hit(quit, mouse.a.x, mouse.a.y - MENU_BAR_H);
-	ctrl[quit].frame = mouse.lmb > 0 && over;
-	if (mouse.lmb == -2 || mouse.lmb == -1)
-	{
-		if (over)
-			cmd_flags.quit = 1;
-		ctrl[quit].frame = 0;
-		f->pressed_button = -1;
-	}
 }
 
 void frame_status_notice()

@@ -1,5 +1,6 @@
 // keyboard_map.cpp: see keyboard_map.h
 #include "app/graphics/image_flags.h"
+#include "app/graphics/tools.h"
 #include "app/gui/frame/keyboard_map.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menus/menu_native.h"
@@ -44,7 +45,7 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 	switch (k)
 	{
 	case SDLK_ESCAPE:
-		tool_select(0);
+		tool_select(TOOL_CURSOR);
 		mac_redraw_request();
 		return 1;
 	case SDLK_SPACE:

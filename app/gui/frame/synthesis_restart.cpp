@@ -11,6 +11,7 @@
 #include "app/graphics/image_state.h"
 #include "app/io/history.h"
 #include "app/graphics/image_view.h"
+#include "app/graphics/tools.h"
 #include "app/shell_seam.h"
 #include "app/sound/noise_bank.h"
 #include "app/sound/sound_blocks.h"
@@ -164,15 +165,16 @@ int lossless_size_check(sound_state_t *s)
 	return 1;
 }
 
-static void record_line(sound_state_t *s, const char *line)
+// Records line in the history after a time line, without running it
+static void record_timed_line(sound_state_t *s, const char *line)
 {
 	int redraw = 0;
-	print_cmd_and_run(0, 0, s, NULL, &redraw, "%s", line);
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, &redraw, "%s", line);
 }
 
 static void record_mode(sound_state_t *s)
 {
-	record_line(s, lossless_mode ? "Synthesis lossless" : sound_flags.live_on ? "Synthesis live" : "Synthesis noise");
+	record_timed_line(s, lossless_mode ? "Synthesis lossless" : sound_flags.live_on ? "Synthesis live" : "Synthesis noise");
 }
 
 // A new live noise bank for the wanted axis, built on its thread; the builder
@@ -247,7 +249,7 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 		return;
 
 	// 1. strokes changing the loudness a hundredfold make the level out of date
-	if (refresh == 2 && tools.mouse_function != 2)
+	if (refresh == 2 && tools.mouse_function != TOOL_WHITE_PAINT_SPRAY)
 	{
 		float m = fabsf(composite_peak(img)), ratio = m / fabsf(img->prev_peak);
 		if (ratio > 100.f || ratio < 0.01f)
@@ -334,29 +336,29 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 	if (p.rec_gamma && l)
 	{
 		snprintf(line, sizeof line, "Gamma %g", l->gamma);
-		record_line(s, line);
+		record_timed_line(s, line);
 		// the knob shows the gamma recorded, so the difference is recorded once
 		knob_back(CTRL_GAMMA, l->gamma);
 	}
 	if (p.rec_range)
 	{
 		snprintf(line, sizeof line, "Frequency range %g Hz - %g Hz", k.fmin, k.fmax);
-		record_line(s, line);
+		record_timed_line(s, line);
 	}
 	if (p.rec_pps)
 	{
 		snprintf(line, sizeof line, "Time resolution %g px/s", k.pps);
-		record_line(s, line);
+		record_timed_line(s, line);
 	}
 	if (p.rec_scale)
 	{
 		snprintf(line, sizeof line, "Frequency scale %g", k.logbase);
-		record_line(s, line);
+		record_timed_line(s, line);
 	}
 	if (p.rec_gamma || p.rec_range || p.rec_pps || p.rec_scale)
 	{
 		int redraw = 0;
-		print_cmd_and_run(2, 0, s, NULL, &redraw, "%s", "");
+		print_cmd_and_run(HISTORY_NO_STAMP, 0, s, &redraw, "%s", "");
 	}
 
 	// 7.

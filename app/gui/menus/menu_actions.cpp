@@ -84,14 +84,14 @@ static int tool_of(int code)
 {
 	switch (code)
 	{
-		case MENU_TOOL_CURSOR: return 0;
-		case MENU_TOOL_DARK: return 1;
-		case MENU_TOOL_WHITE: return 2;
-		case MENU_TOOL_BRIGHTEN: return 3;
-		case MENU_TOOL_ERASE: return 4;
-		case MENU_TOOL_RECT: return 5;
-		case MENU_TOOL_MOVE: return 6;
-		case MENU_CENTRE_POINT: return 7;
+		case MENU_TOOL_CURSOR: return TOOL_CURSOR;
+		case MENU_TOOL_DARK: return TOOL_DARK_SPRAY;
+		case MENU_TOOL_WHITE: return TOOL_WHITE_PAINT_SPRAY;
+		case MENU_TOOL_BRIGHTEN: return TOOL_BRIGHTEN_SPRAY;
+		case MENU_TOOL_ERASE: return TOOL_SMART_ERASE;
+		case MENU_TOOL_RECT: return TOOL_RECTANGLE;
+		case MENU_TOOL_MOVE: return TOOL_MOVE;
+		case MENU_CENTRE_POINT: return TOOL_CENTRAL_POINT;
 		default: return -1;
 	}
 }

@@ -5,7 +5,6 @@
 #include "app/gui/menus/menu_actions.h"
 #include "app/gui/menus/menu_bar.h"
 #include "app/gui/key_flags.h"
-#include "app/gui/control_panel.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/io/app_data.h"

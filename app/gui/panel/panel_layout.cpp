@@ -513,9 +513,11 @@ void after_res_change(panel_control_t *c, text_slot_t *t, sound_state_t *s)
 void image_rect(uint8 *fb)
 {
 	const int grey = palette_byte(8);	// palette colour 2
-	const int W = SCRN_W, H = SCRN_H, top = WAVEFORM_H + 46, side = H - WAVEFORM_H - MARGIN_Y - 45;
-	blit_grey_rect(fb, grey, W - 178, 1, 119, top);
-	blit_grey_rect(fb, grey, W - 178, 1, 119, H - MARGIN_Y);
-	blit_grey_rect(fb, grey, 1, side, 119, top);
-	blit_grey_rect(fb, grey, 1, side, W - 60, top);
+	// one pixel outside the image area on each side
+	const image_area_t a = image_area(SCRN_W, SCRN_H, MARGIN_Y);
+	const int left = a.x - 1, top = a.y - 1, right = a.x + a.w, bottom = a.y + a.h;
+	blit_grey_rect(fb, grey, a.w + 2, 1, left, top);
+	blit_grey_rect(fb, grey, a.w + 2, 1, left, bottom);
+	blit_grey_rect(fb, grey, 1, a.h + 2, left, top);
+	blit_grey_rect(fb, grey, 1, a.h + 2, right, top);
 }

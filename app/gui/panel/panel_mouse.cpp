@@ -62,7 +62,7 @@ const char *tool_help_text(int tool)
 		"Move tool : Hold the shift key to move the layer only horizontally or vertically",
 		"Set convolution centre : Click on the image to set the layer's convolution centre",
 	};
-	return tool >= 0 && tool < 8 ? help[tool] : NULL;
+	return tool >= 0 && tool < TOOL_COUNT ? help[tool] : NULL;
 }
 
 static void set_status(const char *msg)
@@ -149,7 +149,7 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 	image_state_t *img = s ? s->img : NULL;
 	if (img && img->display && doc_has_image(s) && pointer_in_view(img))
 	{
-		if (tools.mouse_function == 0)
+		if (tools.mouse_function == TOOL_CURSOR)
 		{
 			f->interaction_mode = MOUSE_SEEK;
 			cursor_jump_to_pointer(s);
@@ -286,7 +286,7 @@ static void record_centre(sound_state_t *s, int x, int y)
 	int redraw = 0;
 	position_text(s, 1, (float) x, tx, sizeof tx);
 	position_text(s, 0, (float) y, ty, sizeof ty);
-	print_cmd_and_run(0, 0, s, NULL, &redraw, "Central convolution point %s , %s\n", tx, ty);
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, &redraw, "Central convolution point %s , %s\n", tx, ty);
 }
 
 static void set_layer_centre(sound_state_t *s, int x, int y)
@@ -321,7 +321,7 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 		layer_to_undo(img);
 		layer_t *l = current_layer(img);
 		// a layer's first spray stroke sets its convolution centre
-		if (tool >= 1 && tool <= 4 && l && l->centre_set == 0)
+		if (tool_is_spray(tool) && l && l->centre_set == 0)
 		{
 			set_layer_centre(s, col, row);
 			record_centre(s, col, row);
@@ -329,17 +329,17 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 		f->tool_start_x = col;
 		f->tool_start_y = row;
 	}
-	if (tool >= 1 && tool <= 4)
+	if (tool_is_spray(tool))
 	{
 		image_flags.stroke_active = 1;
-		paint_point(sfb0, s, f->fine_mode, tool - 1, first, (float) mouse_ax, (float) mouse_ay, width, intensity);
+		paint_point(sfb0, s, f->fine_mode, tool - TOOL_DARK_SPRAY, first, (float) mouse_ax, (float) mouse_ay, width, intensity);
 	}
-	else if (tool == 5)
+	else if (tool == TOOL_RECTANGLE)
 		paint_rect(sfb0, s, mouse_ax, mouse_ay, f->fine_mode, f->tool_start_x, f->tool_start_y,
 			&f->rect_first_block, &f->rect_last_block, width, intensity);
-	else if (tool == 6)
+	else if (tool == TOOL_MOVE)
 		move_tool_layer(s, text ? text[TEXT_STATUS].text : NULL, col - f->tool_start_x, row - f->tool_start_y);
-	else if (tool == 7)
+	else if (tool == TOOL_CENTRAL_POINT)
 		set_layer_centre(s, col, row);
 }
 
@@ -369,9 +369,9 @@ static void rectangle_end(frame_state_t *f, sound_state_t *s, int fine, int x, i
 	position_text(s, 1, (float) x, bx, sizeof bx);
 	position_text(s, 0, (float) y, by, sizeof by);
 	int redraw = 0;
-	print_cmd_and_run(0, 0, s, NULL, &redraw, "Draw rectangle\nIntensity %g", factor);
-	print_cmd_and_run(2, 0, s, NULL, &redraw, "Rectangle start %s x %s", ax, ay);
-	print_cmd_and_run(2, 0, s, NULL, &redraw, "Rectangle end %s x %s\n", bx, by);
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, &redraw, "Draw rectangle\nIntensity %g", factor);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, &redraw, "Rectangle start %s x %s", ax, ay);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, &redraw, "Rectangle end %s x %s\n", bx, by);
 }
 
 void stroke_end(frame_state_t *f, sound_state_t *s, int tool, int fine, int x, int y)
@@ -381,12 +381,12 @@ void stroke_end(frame_state_t *f, sound_state_t *s, int tool, int fine, int x, i
 	if (sound_flags.suspend_on || sound_flags.live_on)
 		shell_seam.start_waveform(s);
 	image_flags.stroke_finish_req = 0;
-	s->img->refresh = tool == 6 || tool == 7 ? 1 : 2;
-	if (tool == 5)
+	s->img->refresh = tool == TOOL_MOVE || tool == TOOL_CENTRAL_POINT ? 1 : 2;
+	if (tool == TOOL_RECTANGLE)
 		rectangle_end(f, s, fine, x, y);
-	if (tool == 6)
+	if (tool == TOOL_MOVE)
 		print_move_tool_cmd(s, x - f->tool_start_x, y - f->tool_start_y);
-	if (tool == 7)
+	if (tool == TOOL_CENTRAL_POINT)
 		record_centre(s, x, y);
 }
 
@@ -608,11 +608,16 @@ static void push_button_released(int i, sound_state_t *s)
 	}
 }
 
+// The tool of each tool button, CTRL_CURSOR .. CTRL_RECTANGLE
+static const int button_tool[] = { TOOL_CURSOR, TOOL_MOVE, TOOL_DARK_SPRAY, TOOL_WHITE_PAINT_SPRAY,
+	TOOL_BRIGHTEN_SPRAY, TOOL_SMART_ERASE, TOOL_RECTANGLE };
+enum { TOOL_BUTTON_COUNT = sizeof button_tool / sizeof *button_tool };
+static_assert(TOOL_BUTTON_COUNT == CTRL_RECTANGLE - CTRL_CURSOR + 1, "one tool per tool button");
+
 static void toggle_button_released(int i)
 {
-	static const int tool_of[] = { 0, 6, 1, 2, 3, 4, 5 };	// buttons 15 .. 21
 	if (i >= CTRL_CURSOR && i <= CTRL_RECTANGLE)
-		tool_select(tool_of[i - CTRL_CURSOR]);
+		tool_select(button_tool[i - CTRL_CURSOR]);
 	if (i == CTRL_INVERT)
 		key.invert_req = 1;
 	if (i == CTRL_HARMONICS)
@@ -668,12 +673,7 @@ static void control_release(frame_state_t *f, sound_state_t *s)
 	if (c->redraw_all)
 		f->screen_dirty = 1;
 	if (c->type == PANEL_PLAY_BUTTON && (c->frame & 1))
-	{
-		int was = c->frame & 2;
-		c->frame = (c->frame & 2) ^ 2;
-		if (s)
-			s->paused = was ? 1 : 0;
-	}
+		play_state_flip(c, s);
 }
 
 // The tool buttons and the Tools menu show the tool in use
@@ -681,16 +681,15 @@ static void tool_buttons_sync(frame_state_t *f)
 {
 	if (f->interaction_mode != MOUSE_IDLE || f->prev_interaction_mode == MOUSE_IDLE || ctrl == NULL)
 		return;
-	static const int tool_of[] = { 0, 6, 1, 2, 3, 4, 5 };	// buttons 15 .. 21
-	static const char *const label[] = { "Cursor", "Move Tool", "Dark Spray", "White Paint Spray", "Brighten Spray", "Smart Erase", "Rectangle Tool" };
-	for (int b = 0; b < 7; b++)
+	static const char *const label[TOOL_BUTTON_COUNT] = { "Cursor", "Move Tool", "Dark Spray", "White Paint Spray", "Brighten Spray", "Smart Erase", "Rectangle Tool" };
+	for (int b = 0; b < TOOL_BUTTON_COUNT; b++)
 	{
-		ctrl[CTRL_CURSOR + b].frame = tools.mouse_function != 7 && tool_of[b] == tools.mouse_function;
+		ctrl[CTRL_CURSOR + b].frame = tools.mouse_function != TOOL_CENTRAL_POINT && button_tool[b] == tools.mouse_function;
 		shell_seam.menu_check("Tools", label[b], ctrl[CTRL_CURSOR + b].frame);
 	}
-	if (tools.mouse_function == 0)
+	if (tools.mouse_function == TOOL_CURSOR)
 		ctrl[CTRL_CURSOR].value = 0.f;
-	shell_seam.menu_check("Layers", "Set Central Convolution Point", tools.mouse_function == 7);
+	shell_seam.menu_check("Layers", "Set Central Convolution Point", tools.mouse_function == TOOL_CENTRAL_POINT);
 }
 
 void panel_release_work(frame_state_t *f, sound_state_t *s)

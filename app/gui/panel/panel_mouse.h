@@ -27,7 +27,7 @@ enum
 	MOUSE_MENU_OPEN = 8, MOUSE_MENU_BAR = 9, MOUSE_SEEK = 10, MOUSE_VIEW_DRAG = 16,
 };
 
-// The status line's help text of tool 0..7 (NULL for the Cursor tool, which has none)
+// The status line's help text of a tool_id (NULL for the Cursor tool, which has none)
 const char *tool_help_text(int tool);
 
 // Fine mode, then the mode from the previous frame's and the buttons, and the
@@ -48,7 +48,7 @@ void menu_close(frame_state_t *f);
 void panel_press(frame_state_t *f, sound_state_t *s);	// resolves MOUSE_PRESS
 // One frame of a knob drag with the pointer at (x, y): the knob's angle, value, text and frame
 void knob_drag(frame_state_t *f, sound_state_t *s, int knob, int x, int y);
-// The end work of a finished stroke of tool (1 to 7); fine: it was made with the right button or Ctrl
+// The end work of a finished stroke of tool (a tool_id other than TOOL_CURSOR); fine: it was made with the right button or Ctrl
 void stroke_end(frame_state_t *f, sound_state_t *s, int tool, int fine, int x, int y);
 // 1 while a stroke's end work is waiting for the paint queue
 int stroke_end_pending();

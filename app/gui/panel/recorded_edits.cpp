@@ -19,7 +19,7 @@
 static void record_operation(sound_state_t *s, image_state_t *img, int op)
 {
 	if (layer_operation_on(s, img, op))
-		print_cmd_and_run(0, 0, s, NULL, NULL, "Operation %s", layer_operation_name[op]);
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Operation %s", layer_operation_name[op]);
 }
 
 void flip_image(image_state_t *img) { record_operation(NULL, img, OP_HFLIP); }
@@ -56,7 +56,7 @@ void rotate_image(image_state_t *img, int quarter_turns)
 void move_layer(image_state_t *img, int direction)
 {
 	if (layer_move(img, direction))
-		print_cmd_and_run(0, 0, NULL, NULL, NULL, "Move layer %s", direction == 1 ? "up" : "down");
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, NULL, NULL, "Move layer %s", direction == 1 ? "up" : "down");
 }
 
 //==== The layer knobs ====
@@ -75,9 +75,9 @@ void layer_drag_release(layer_drag_t *d, float *knob)
 	if (!done)
 		return;
 	if (kind == LAYER_DRAG_GAMMA)
-		print_cmd_and_run(0, 0, s, NULL, NULL, "Gamma %g", applied);
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Gamma %g", applied);
 	else
-		print_cmd_and_run(0, 0, s, NULL, NULL, "Multiply layer by %g", applied);
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Multiply layer by %g", applied);
 }
 
 //==== The Move Tool ====
@@ -133,5 +133,5 @@ void print_move_tool_cmd(sound_state_t *s, int dx, int dy)
 		uy = UNIT_PX;
 		snprintf(ty, sizeof ty, "%+d", -dy);
 	}
-	print_cmd_and_run(0, 0, s, NULL, NULL, "Move layer %s %s x %s %s", tx, unit_name[ux], ty, unit_name[uy]);
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Move layer %s %s x %s %s", tx, unit_name[ux], ty, unit_name[uy]);
 }

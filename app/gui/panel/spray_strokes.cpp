@@ -4,6 +4,8 @@
 #include "app/graphics/image_view.h"
 #include "app/graphics/painting.h"
 #include "app/graphics/tools.h"
+#include "app/graphics/window_screen.h"
+#include "app/gui/control_panel.h"
 #include "app/io/command_flags.h"
 #include "app/io/command_reader.h"
 #include "app/io/history.h"
@@ -109,15 +111,16 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 	}
 	else
 	{
-		x = (float) crop_x + (mouse_x - 120.f) * sx;
-		y = (float) crop_y + (mouse_y - (float) (WAVEFORM_H + 47)) * sy;
+		const image_area_t a = image_area(SCRN_W, SCRN_H, MARGIN_Y);
+		x = (float) crop_x + (mouse_x - (float) a.x) * sx;
+		y = (float) crop_y + (mouse_y - (float) a.y) * sy;
 	}
 	erase = erase != 0;
 	if (type < PAINT_DARK || type > PAINT_SMART_ERASE)
 		type = stroke.type;	// an unknown tool keeps the previous spray
 
 	if (new_click || erase != stroke.erase || type != stroke.type)
-		print_cmd_and_run(0, 0, s, NULL, NULL, "Draw %s", erase ? "erase spray" : spray_name[type]);
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Draw %s", erase ? "erase spray" : spray_name[type]);
 	stroke.erase = erase;
 	stroke.type = type;
 
@@ -131,7 +134,7 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 		float tx, ty;
 		stroke.rad_x = recorded_size(s, rad_x, &ux, 1, img->w, &tx);
 		stroke.rad_y = recorded_size(s, rad_y, &ud, 0, img->h, &ty);
-		print_cmd_and_run(2, 0, s, NULL, NULL, "Point size %g %s x %g %s", tx, unit_name[ux], ty, unit_name[ud]);
+		print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Point size %g %s x %g %s", tx, unit_name[ux], ty, unit_name[ud]);
 
 		stroke.unit_x = recorded_unit(cmd_flags.time_unit, UNIT_PERCENT, UNIT_SEC, UNIT_PX);
 		stroke.unit_y = recorded_unit(cmd_flags.freq_pos_unit, UNIT_PERCENT, UNIT_HZ, UNIT_NOTE);
@@ -141,7 +144,7 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 		stroke.strength = std::isfinite(strength) ? through_text(strength) : 0.f;
 		int hc = tools.harmonics ? tools.spray_harmonics : 0;
 		stroke.harm_count = hc < 0 ? 0 : hc > HARMONICS_MAX ? HARMONICS_MAX : hc;
-		print_cmd_and_run(2, 0, s, NULL, NULL, "Units %s,%s\nPoint intensity %g\nHarmonics %d\nLines",
+		print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Units %s,%s\nPoint intensity %g\nHarmonics %d\nLines",
 			unit_name[stroke.unit_x], unit_name[stroke.unit_y], stroke.strength, stroke.harm_count);
 	}
 
@@ -156,7 +159,7 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 	// frame, the next point then paints the way from the last one recorded
 	if (paint_queue_pending() >= PAINT_QUEUE_MAX)
 		return;
-	print_cmd_and_run(1, 0, s, NULL, NULL, "%s", line);
+	print_cmd_and_run(HISTORY_INLINE_STAMP, 0, s, NULL, "%s", line);
 	snprintf(stroke.prev_point, sizeof stroke.prev_point, "%s", line);
 
 	paint_dab_t d = { screen, s, px, py, stroke.rad_x, stroke.rad_y, stroke.strength, stroke.harm_count, erase, type, stroke.head_pending };

@@ -197,7 +197,7 @@ int tool_cursor_drawn(const image_state_t *img, int mouse_x, int mouse_y, int to
 {
 	if (!has_view(img))
 		return 0;
-	int spray_or_rect = tool >= 1 && tool <= 5;
+	int spray_or_rect = tool_is_spray(tool) || tool == TOOL_RECTANGLE;
 	int inside = mouse_x >= img->screen_x && mouse_x < img->screen_x + img->display_w
 		&& mouse_y >= img->screen_y && mouse_y < img->screen_y + img->display_h;
 	return spray_or_rect && img->composite && (inside || tools.slow_mouse);
@@ -207,7 +207,7 @@ void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, 
 {
 	if (fb == NULL || s == NULL || !has_view(img))
 		return;
-	int spray_or_rect = tool >= 1 && tool <= 5;
+	int spray_or_rect = tool_is_spray(tool) || tool == TOOL_RECTANGLE;
 	int drawn = tool_cursor_drawn(img, mouse_x, mouse_y, tool);
 
 	int R = tool_width / 2 + 2, gap = R / 5;
@@ -228,7 +228,7 @@ void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, 
 				restore(fb, img, magnet_ax_prev + o[0], magnet_ay_prev + o[1]);
 		if (spray_or_rect)
 			crosshair(fb, img, cur_prev_x, cur_prev_y, prev, -1, restore);
-		if (tool != 5 && tools.harmonics)
+		if (tool != TOOL_RECTANGLE && tools.harmonics)
 			harmonic_marks(fb, s, img, cur_prev_x, cur_prev_y, R, -1, restore);
 	}
 	if (drawn)
@@ -237,7 +237,7 @@ void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, 
 			for (auto &o : magnet_offsets)
 				mark(fb, img, mx + o[0], my + o[1]);
 		crosshair(fb, img, mouse_x, mouse_y, cursor_extent(img, mouse_x, mouse_y, R), gap, mark);
-		if (tool != 5 && tools.harmonics)
+		if (tool != TOOL_RECTANGLE && tools.harmonics)
 			harmonic_marks(fb, s, img, mouse_x, mouse_y, R, gap, mark);
 	}
 	if (mouse_x != cur_prev_x || mouse_y != cur_prev_y || mx != magnet_ax_prev || my != magnet_ay_prev)

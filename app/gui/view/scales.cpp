@@ -236,14 +236,15 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 	std::vector<scale_label_t> out;
 	if (!(pps >= 0.01f))
 		pps = 0.01f;
-	const int W = SCRN_W - 180;
+	const image_area_t area = image_area(SCRN_W, SCRN_H, MARGIN_Y);
+	const int W = area.w;
 	const double left = crop_x / (double) pps, duration = view_steps(crop_w) / (double) pps;
 	char buf[64];
 
 	sprintf_bottom_scale(buf, crop_x != 0 ? 3 : 0, (float) left);
-	out.push_back(label(121, buf));
+	out.push_back(label(area.x + 1, buf));
 	sprintf_bottom_scale(buf, 3, (float) (left + duration));
-	out.push_back(label(SCRN_W - 60, buf));
+	out.push_back(label(area.x + area.w, buf));
 	if (SCRN_W < 276)
 		return out;
 
@@ -301,7 +302,9 @@ int bottom_scale_label_y(const panel_control_t *controls, int count, bitmap_font
 		return under;
 	// the top of the panel under the scale: the highest control (or control
 	// text) below the ticks that stands where a label may reach
-	const int x0 = 121 - 8 * font.w, x1 = SCRN_W - 60 + 8 * font.w;
+	// (the edge labels stand at area.x + 1 and area.x + area.w)
+	const image_area_t area = image_area(SCRN_W, SCRN_H, MARGIN_Y);
+	const int x0 = area.x + 1 - 8 * font.w, x1 = area.x + area.w + 8 * font.w;
 	int panel_top = INT_MAX;
 	for (int i = 0; controls && i < count; i++)
 	{
@@ -374,14 +377,15 @@ void draw_bottom_scale(uint8 *fb, int cw, int cx, bitmap_font_t font, const pane
 
 void mouse_freq_time_pos(char *buf, int image_h, float mx, float my, float fmin, float fmax, float base, const panel_control_t &pps_knob)
 {
-	const float top = (float) (WAVEFORM_H + 47), bottom = (float) (SCRN_H - MARGIN_Y);
-	if (my < top || mx < 120.f || mx >= (float) (SCRN_W - 60) || my >= bottom)
+	const image_area_t a = image_area(SCRN_W, SCRN_H, MARGIN_Y);
+	const float top = (float) a.y, bottom = (float) (a.y + a.h);
+	if (my < top || mx < (float) a.x || mx >= (float) (a.x + a.w) || my >= bottom)
 		return;
 	const float D = std::max(bottom - top, 1.f), r = my - top;
 	const float pps = std::max(pps_knob.value, 0.01f);
 	const float v = image_h != 0 ? 1.f - ((float) crop_y + r * (float) crop_h / D) / (float) image_h : 1.f - r / D;
 	const float f = log_pos_b(v, fmin, fmax, base);
-	const float t = (float) crop_x / pps + (mx - 120.f) * (float) (crop_w - 1) / ((float) std::max(SCRN_W - 180, 1) * pps);
+	const float t = (float) crop_x / pps + (mx - (float) a.x) * (float) (crop_w - 1) / ((float) std::max(a.w, 1) * pps);
 	if (t == 0.f)
 		snprintf(buf, 256, "%.2f Hz", f);
 	else

@@ -65,7 +65,7 @@ struct Canvas {
 	}
 	void run(const char *line) { run_line(line, &s, title, &redraw, NULL); }
 	// records and runs, as the user interface does
-	void rec(const char *line) { print_cmd_and_run(0, 1, &s, NULL, &redraw, "%s", line); }
+	void rec(const char *line) { print_cmd_and_run(HISTORY_TIME_LINE, 1, &s, &redraw, "%s", line); }
 	float &px(int layer, int x, int y) { return img.layers[layer].data[y][x]; }
 	void fill(int layer, float v)
 	{

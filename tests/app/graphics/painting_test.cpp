@@ -203,7 +203,7 @@ TEST(Painting, DegenerateAxes)
 		move_tool_layer(&d.s, status, 1, -1);
 		EXPECT_EQ(strstr(status, "nan"), nullptr) << c.name << ": " << status;
 		EXPECT_EQ(strstr(status, "inf"), nullptr) << c.name << ": " << status;
-		magnet_coordinates(&d.s, &d.img, 1, Canvas::wx(5), Canvas::wy(0), 10.f);
+		magnet_coordinates(&d.s, &d.img, TOOL_DARK_SPRAY, Canvas::wx(5), Canvas::wy(0), 10.f);
 	}
 }
 

@@ -179,7 +179,7 @@ TEST(Tools, SeparatorsAreLeftAlone)
 struct MagnetCanvas : Canvas {
 	MagnetCanvas() : Canvas(60, 101) { give_orig(0, 0.f); }
 	float &o(int x, int y) { return img.layers[0].orig[y][x]; }
-	void find(float x, float y, int tool = 1) { magnet_coordinates(&s, &img, tool, wx(x), wy(y), 10.f); }
+	void find(float x, float y, int tool = TOOL_DARK_SPRAY) { magnet_coordinates(&s, &img, tool, wx(x), wy(y), 10.f); }
 };
 
 TEST(Magnet, ZeroOriginalKeepsThePointer)
@@ -219,7 +219,7 @@ TEST(Magnet, HarmonicsJudgeByThePartials)
 	tools.harmonics = 1;
 	d.find(20.f, 47.f);
 	EXPECT_EQ(tools.magnet_y, 50);
-	d.find(20.f, 47.5f, 5);
+	d.find(20.f, 47.5f, TOOL_RECTANGLE);
 	EXPECT_EQ(tools.magnet_y, 44) << "the Rectangle Tool ignores partials";
 	tools.harmonics = 0;
 	d.find(20.f, 47.f);

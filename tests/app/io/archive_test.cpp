@@ -366,14 +366,14 @@ TEST_F(ArchiveTest, HistoryReplayedGivesTheSameComposite)
 	std::string hist_before;
 	{
 		Doc d;
-		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Clear image");
-		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Dimensions %d px x %d px", 5, 2);
+		print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "Clear image");
+		print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "Dimensions %d px x %d px", 5, 2);
 		load_archive(path("a.mva").c_str(), &d.s, d.title, &d.redraw);	// its text goes into the history
-		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Blending %s", blending_name[2]);
-		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Duplicate layer");
-		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Selected layer %d", 0);
-		print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Blending %s", blending_name[3]);
-		print_cmd_and_run(0, 0, &d.s, NULL, &d.redraw, "// recorded, not run");
+		print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "Blending %s", blending_name[2]);
+		print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "Duplicate layer");
+		print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "Selected layer %d", 0);
+		print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "Blending %s", blending_name[3]);
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, &d.s, &d.redraw, "// recorded, not run");
 		live = composite_hash(d);
 		fflush(cmd_out_file);
 		hist_before = read_text_file(history_path);
@@ -385,7 +385,7 @@ TEST_F(ArchiveTest, HistoryReplayedGivesTheSameComposite)
 		EXPECT_EQ(composite_hash(d), live);
 		// replaying the history rewrites it with the same content and keeps it open for appending
 		ASSERT_NE(cmd_out_file, nullptr);
-		print_cmd_and_run(2, 0, &d.s, NULL, &d.redraw, "// after");
+		print_cmd_and_run(HISTORY_NO_STAMP, 0, &d.s, &d.redraw, "// after");
 		std::string h = read_text_file(hp);
 		// (the rewrite ends on an empty line; after a load the next command opens a header block)
 		EXPECT_TRUE(h.compare(0, hist_before.size(), hist_before) == 0) << h;

@@ -52,33 +52,33 @@ struct HistoryTest : ::testing::Test {
 		(void) !system(cmd.c_str());
 	}
 	// records without running: no document needed
-	void rec(int mode, const char *text) { print_cmd_and_run(mode, 0, NULL, NULL, NULL, "%s", text); }
+	void rec(int mode, const char *text) { print_cmd_and_run(mode, 0, NULL, NULL, "%s", text); }
 };
 
 TEST_F(HistoryTest, TimeStamps)
 {
-	rec(0, "Gamma 1");
+	rec(HISTORY_TIME_LINE, "Gamma 1");
 	fake_now += 50;
-	rec(0, "Gamma 2");
+	rec(HISTORY_TIME_LINE, "Gamma 2");
 	fake_now += 1500;
-	rec(0, "Gamma 3");
+	rec(HISTORY_TIME_LINE, "Gamma 3");
 	fake_now += 1;
-	rec(0, "Gamma 4");		// under 2 ms: no time line
+	rec(HISTORY_TIME_LINE, "Gamma 4");		// under 2 ms: no time line
 	fake_now += 7;
-	rec(2, "// a note");		// no stamp, and the reference doesn't move
+	rec(HISTORY_NO_STAMP, "// a note");		// no stamp, and the reference doesn't move
 	fake_now += 9;
-	rec(0, "Gamma 5");		// 16 ms after Gamma 4
+	rec(HISTORY_TIME_LINE, "Gamma 5");		// 16 ms after Gamma 4
 	for (int i = 0; i < 2; i++)
 	{
 		fake_now += 16;
-		rec(1, "Point 1 px , 2 px ");
+		rec(HISTORY_INLINE_STAMP, "Point 1 px , 2 px ");
 	}
 	fake_now += 6 * 60 * 1000;
-	rec(0, "Gamma 6");
+	rec(HISTORY_TIME_LINE, "Gamma 6");
 	fake_now += 6 * 60 * 1000;
-	rec(1, "Point 3 px , 4 px ");	// an inline stamp after over five minutes is absolute
+	rec(HISTORY_INLINE_STAMP, "Point 3 px , 4 px ");	// an inline stamp after over five minutes is absolute
 	fake_now += 20;
-	rec(3, "Gamma 7");
+	rec(HISTORY_DATE_LINE, "Gamma 7");
 	EXPECT_EQ(read_text_file(hist),
 		"Miravolantex Archive v1.2.2\n"
 		"Time 2026-06-09 10:13:20\n"
@@ -105,9 +105,9 @@ TEST_F(HistoryTest, TimeStamps)
 
 TEST_F(HistoryTest, NotRecordedWhileLoadingOrNegative)
 {
-	rec(-1, "Gamma 1");
+	rec(HISTORY_NOT_RECORDED, "Gamma 1");
 	cmd_flags.archive_loading = 1;
-	rec(0, "Gamma 2");
+	rec(HISTORY_TIME_LINE, "Gamma 2");
 	cmd_flags.archive_loading = 0;
 	EXPECT_EQ(cmd_out_file, nullptr);
 	EXPECT_EQ(read_text_file(hist), "(missing)");
@@ -119,27 +119,27 @@ TEST_F(HistoryTest, NotRecordedWhileLoadingOrNegative)
 TEST_F(HistoryTest, EditsMarkTheDocumentChanged)
 {
 	struct { const char *line; int mode, loading, edits; } cases[] = {
-		{"Gamma 1.5", 0, 0, 1},
-		{"Point size 4 px x 2 px", 1, 0, 1},
-		{"  Clear image", 2, 0, 1},
-		{"Title \"Song\"", 3, 0, 1},
-		{"Selected layer 1", 0, 0, 1},
-		{"", 2, 0, 0},
-		{"// Save \"a.wav\"", 0, 0, 0},
-		{"Open \"a.wav\"", 0, 0, 0},
-		{"Analysis time resolution 100 px/s", 2, 0, 0},
-		{"Enable loop playback", 0, 0, 0},
-		{"Disable long block duration", 0, 0, 0},
-		{"Save \"a.mva\"", -1, 0, 0},
-		{"Gamma 2", -1, 0, 0},
-		{"Gamma 2", 0, 1, 0},
+		{"Gamma 1.5", HISTORY_TIME_LINE, 0, 1},
+		{"Point size 4 px x 2 px", HISTORY_INLINE_STAMP, 0, 1},
+		{"  Clear image", HISTORY_NO_STAMP, 0, 1},
+		{"Title \"Song\"", HISTORY_DATE_LINE, 0, 1},
+		{"Selected layer 1", HISTORY_TIME_LINE, 0, 1},
+		{"", HISTORY_NO_STAMP, 0, 0},
+		{"// Save \"a.wav\"", HISTORY_TIME_LINE, 0, 0},
+		{"Open \"a.wav\"", HISTORY_TIME_LINE, 0, 0},
+		{"Analysis time resolution 100 px/s", HISTORY_NO_STAMP, 0, 0},
+		{"Enable loop playback", HISTORY_TIME_LINE, 0, 0},
+		{"Disable long block duration", HISTORY_TIME_LINE, 0, 0},
+		{"Save \"a.mva\"", HISTORY_NOT_RECORDED, 0, 0},
+		{"Gamma 2", HISTORY_NOT_RECORDED, 0, 0},
+		{"Gamma 2", HISTORY_TIME_LINE, 1, 0},
 	};
 	for (auto &c : cases)
 	{
 		AppDoc d;
 		d.img.as_saved = 1;
 		cmd_flags.archive_loading = c.loading;
-		print_cmd_and_run(c.mode, 0, &d.s, NULL, NULL, "%s", c.line);
+		print_cmd_and_run(c.mode, 0, &d.s, NULL, "%s", c.line);
 		cmd_flags.archive_loading = 0;
 		EXPECT_EQ(d.img.as_saved.load(), !c.edits) << "\"" << c.line << "\" in time mode " << c.mode << (c.loading ? " while loading" : "");
 	}
@@ -147,15 +147,15 @@ TEST_F(HistoryTest, EditsMarkTheDocumentChanged)
 
 TEST_F(HistoryTest, UserTextIsNotAFormat)
 {
-	print_cmd_and_run(2, 0, NULL, NULL, NULL, "Title \"%s\"", "100%s %n %d");
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, NULL, NULL, "Title \"%s\"", "100%s %n %d");
 	EXPECT_NE(read_text_file(hist).find("Title \"100%s %n %d\"\n"), std::string::npos);
 }
 
 TEST_F(HistoryTest, UnwritableHistoryStillLetsCommandsThrough)
 {
 	snprintf(history_path, sizeof history_path, "%s/no/such/folder/history.mva", dir);
-	rec(0, "Gamma 1");	// one message, nothing recorded, no crash
-	rec(0, "Gamma 2");
+	rec(HISTORY_TIME_LINE, "Gamma 1");	// one message, nothing recorded, no crash
+	rec(HISTORY_TIME_LINE, "Gamma 2");
 	EXPECT_EQ(cmd_out_file, nullptr);
 }
 
@@ -168,7 +168,7 @@ TEST_F(HistoryTest, CopyDropsLongCommentsAndKeepsLongDataLines)
 	std::string apath = std::string(dir) + "/a.mva";
 	write_text_file(apath, archive);
 
-	rec(2, "Clear image");
+	rec(HISTORY_NO_STAMP, "Clear image");
 	copy_archive(apath.c_str());
 	fflush(cmd_out_file);
 	std::string h = read_text_file(hist);
@@ -188,7 +188,7 @@ TEST_F(HistoryTest, CopyDropsLongCommentsAndKeepsLongDataLines)
 // An archive path that is a named pipe is not copied: opening it would wait
 TEST_F(HistoryTest, CopyRefusesANamedPipeAtOnce)
 {
-	rec(2, "Clear image");
+	rec(HISTORY_NO_STAMP, "Clear image");
 	std::string fifo = std::string(dir) + "/pipe.mva";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 	std::string before = read_text_file(hist);
@@ -203,10 +203,10 @@ TEST_F(HistoryTest, CopyRefusesANamedPipeAtOnce)
 
 TEST_F(HistoryTest, RewriteAndSaveKeepRecordingInTheHistory)
 {
-	rec(2, "Gamma 1");
+	rec(HISTORY_NO_STAMP, "Gamma 1");
 	std::string long_comment = "// " + std::string(2100, 'x');
-	rec(2, long_comment.c_str());	// dropped by the rewrite
-	rec(2, "Gamma 2");
+	rec(HISTORY_NO_STAMP, long_comment.c_str());	// dropped by the rewrite
+	rec(HISTORY_NO_STAMP, "Gamma 2");
 	update_history_file();
 	ASSERT_NE(cmd_out_file, nullptr);
 	std::string rewritten = read_text_file(hist);
@@ -215,7 +215,7 @@ TEST_F(HistoryTest, RewriteAndSaveKeepRecordingInTheHistory)
 
 	std::string saved = std::string(dir) + "/saved.mva";
 	EXPECT_EQ(save_archive_history(saved.c_str()), 1);
-	rec(2, "Gamma 3");
+	rec(HISTORY_NO_STAMP, "Gamma 3");
 	EXPECT_EQ(read_text_file(saved), rewritten);
 	EXPECT_EQ(read_text_file(hist), rewritten + "Gamma 3\n");
 }

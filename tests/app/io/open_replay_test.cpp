@@ -68,7 +68,7 @@ TEST(OpenReplay, ReplayedOpenAnalysesAsTheLiveOne)
 			cmd_flags.constant_tr_on = c.constant_tr;
 			// the file flow of an Open: the settings, then the line, recorded and run
 			print_analysis_commands(&d.s);
-			print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "Open \"%s\"", sound.c_str());
+			print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "Open \"%s\"", sound.c_str());
 			loaded_file_reception(&d.s);	// the next frame
 			live = image_of(d);
 			lines = history.lines();

@@ -161,7 +161,7 @@ TEST(HistoryRewrite, NoTemporaryFileKeepsTheHistory)
 			else
 				rewritten = update_history_file();
 			// recording goes on at the end of the history kept
-			print_cmd_and_run(2, 0, NULL, NULL, NULL, "%s", "Gamma 2");
+			print_cmd_and_run(HISTORY_NO_STAMP, 0, NULL, NULL, "%s", "Gamma 2");
 			HistorySwap::close();
 			return rewritten ? 4 : 0;
 		});
@@ -183,14 +183,14 @@ TEST(HistoryCopy, FailureIsReported)
 	HistorySwap swap;
 	HarnessFolder folder;
 	HistorySwap::at(folder.dir + "/history.mva");
-	print_cmd_and_run(2, 0, NULL, NULL, NULL, "%s", "Gamma 2");
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, NULL, NULL, "%s", "Gamma 2");
 	std::string log = folder.dir + "/log.txt", target = "/proc/no/such/folder/copy.mva";
 	ASSERT_EQ(wrlog_open(log.c_str()), 1);
 	EXPECT_EQ(save_archive_history(target.c_str()), 0);
 	wrlog_close();
 	EXPECT_NE(read_text_file(log).find("The history could not be saved as " + target), std::string::npos) << read_text_file(log);
 	// and recording goes on in the history
-	print_cmd_and_run(2, 0, NULL, NULL, NULL, "%s", "Gamma 3");
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, NULL, NULL, "%s", "Gamma 3");
 	fflush(cmd_out_file);
 	std::string h = read_text_file(folder.dir + "/history.mva");
 	EXPECT_NE(h.find("Gamma 2\nGamma 3\n"), std::string::npos) << h;

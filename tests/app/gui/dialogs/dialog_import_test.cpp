@@ -99,7 +99,7 @@ struct ImportLoad : ::testing::Test {
 	}
 	int load(const std::string &path, int is_import, xyi_t methods = xyi(2, 1))
 	{
-		return import_load(&job, path.c_str(), is_import, methods, &d.s, NULL, &d.redraw, 1);
+		return import_load(&job, path.c_str(), is_import, methods, &d.s, &d.redraw, 1);
 	}
 	void take_in()
 	{
@@ -512,7 +512,7 @@ TEST_F(ImportWindow, WhileALoadRunsTheWindowGivesWayToTheProgressWindow)
 		drop(*c.path);
 		frame(&d.s);
 		ASSERT_TRUE(registered((window_func_t) dialog_import)) << c.name;
-		ASSERT_EQ(import_load(&import_dialog.job, c.path->c_str(), 0, xyi(2, 1), &d.s, NULL, &d.redraw, 1), 1) << c.name;
+		ASSERT_EQ(import_load(&import_dialog.job, c.path->c_str(), 0, xyi(2, 1), &d.s, &d.redraw, 1), 1) << c.name;
 		wait_for_load(&d.s);	// finished, not yet taken in: still one load under way
 		frame(&d.s);
 		frame(&d.s);
@@ -577,24 +577,24 @@ TEST_F(ImportLoad, CreateOverADocumentWaitsForTheSaveChosenFirst)
 	d.composite_hash();
 
 	answer.set("yes");
-	EXPECT_EQ(new_file_create_step(&nf, 1, &d.s, NULL, &d.redraw), 0);
+	EXPECT_EQ(new_file_create_step(&nf, 1, &d.s, &d.redraw), 0);
 	EXPECT_EQ(key.save_format_open.load(), 1);
-	EXPECT_EQ(new_file_create_step(&nf, 0, &d.s, NULL, &d.redraw), 0) << "the save window is still open";
+	EXPECT_EQ(new_file_create_step(&nf, 0, &d.s, &d.redraw), 0) << "the save window is still open";
 	EXPECT_EQ(d.img.w, 51);
 	key.save_format_open = 0;
-	EXPECT_EQ(new_file_create_step(&nf, 0, &d.s, NULL, &d.redraw), 1) << "made once it has closed";
+	EXPECT_EQ(new_file_create_step(&nf, 0, &d.s, &d.redraw), 1) << "made once it has closed";
 	EXPECT_EQ(d.img.w, 101);
 
 	answer.set("no");
 	print_to_layout_textedit(&nf.layout, NEW_PX_EDIT, 1, "%s", "201");
-	EXPECT_EQ(new_file_create_step(&nf, 1, &d.s, NULL, &d.redraw), 1) << "no save: made at once";
+	EXPECT_EQ(new_file_create_step(&nf, 1, &d.s, &d.redraw), 1) << "no save: made at once";
 	EXPECT_EQ(key.save_format_open.load(), 0);
 	EXPECT_EQ(d.img.w, 201);
 
 	// a bad field is told before any question, and nothing waits
 	answer.set("yes");
 	print_to_layout_textedit(&nf.layout, NEW_PPS_EDIT, 1, "%s", "0");
-	EXPECT_EQ(new_file_create_step(&nf, 1, &d.s, NULL, &d.redraw), 0);
+	EXPECT_EQ(new_file_create_step(&nf, 1, &d.s, &d.redraw), 0);
 	EXPECT_EQ(key.save_format_open.load(), 0);
 	EXPECT_EQ(nf.create_wait, 0);
 	free_gui_layout(&nf.layout);
@@ -612,13 +612,13 @@ TEST_F(ImportLoad, ConsoleLinesWaitForTheLoadersThread)
 	ASSERT_EQ(load(wav, 1), 1);
 	const char *lines[] = {"Gamma 1.5", "Crop 61 px x 9 px", "New layer \"Second\"", "Gamma 1"};
 	for (const char *l : lines)
-		console_run_line(&console_dialog, &d.s, NULL, &d.redraw, l);
+		console_run_line(&console_dialog, &d.s, &d.redraw, l);
 	EXPECT_EQ(d.img.w, 51) << "no line ran during the load";
 	EXPECT_EQ(d.img.count, layers);
 	EXPECT_EQ(joined(hist.lines()).find("Crop"), std::string::npos) << "none was recorded";
 	take_in();
 	for (const char *l : lines)
-		console_run_line(&console_dialog, &d.s, NULL, &d.redraw, l);
+		console_run_line(&console_dialog, &d.s, &d.redraw, l);
 	EXPECT_EQ(d.img.w, 61) << "the console's crop ran";
 	EXPECT_EQ(d.img.count, layers + 2) << "the sound came in as a layer, then the console's";
 	std::string all = joined(hist.lines());

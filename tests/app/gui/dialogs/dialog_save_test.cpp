@@ -197,7 +197,7 @@ struct SaveDoc : ::testing::Test {
 		remove(history_path);
 	}
 	void TearDown() override { reset_key(); }
-	int save(int radio, const std::string &path) { return save_in_format(radio, path.c_str(), &d.s, NULL, &dirty); }
+	int save(int radio, const std::string &path) { return save_in_format(radio, path.c_str(), &d.s, &dirty); }
 };
 
 TEST_F(SaveDoc, EachFormatWritesItsFileAndRecordsTheSaveAsAComment)

@@ -112,10 +112,10 @@ struct ConsoleRun : ::testing::Test {
 
 TEST_F(ConsoleRun, ALineIsRecordedWithoutStampRunAtOnceAndKeptForRecall)
 {
-	console_run_line(&c, &d.s, NULL, &dirty, "Dimensions 1001 px x 100 px");
+	console_run_line(&c, &d.s, &dirty, "Dimensions 1001 px x 100 px");
 	EXPECT_EQ(d.img.w, 1001) << "run at once";
 	EXPECT_EQ(d.img.h, 100);
-	console_run_line(&c, &d.s, NULL, &dirty, "Dimensions 10 sec x 100 %");
+	console_run_line(&c, &d.s, &dirty, "Dimensions 10 sec x 100 %");
 	std::vector<std::string> lines = hist.lines();
 	ASSERT_GE(lines.size(), 2u);
 	// time mode 2: the command lines follow one another with no time line between
@@ -131,7 +131,7 @@ TEST_F(ConsoleRun, UpAndDownWalkTheLinesRunAndStopAtBothEnds)
 	EXPECT_STREQ(console_recall(&c, -1), "");
 	EXPECT_EQ(c.history_index, 0);
 	for (const char *line : {"Dimensions 11 px x 10 px", "Crop 21 px x 100 %", "Crop 21 px x 100 %"})
-		console_run_line(&c, &d.s, NULL, &dirty, line);
+		console_run_line(&c, &d.s, &dirty, line);
 	EXPECT_EQ(c.history.count, 2) << "a line run twice in a row is kept once";
 	struct { int step; const char *text; int index; } walk[] = {
 		{-1, "Crop 21 px x 100 %", 1}, {-1, "Dimensions 11 px x 10 px", 0}, {-1, "Dimensions 11 px x 10 px", 0},
@@ -148,7 +148,7 @@ TEST_F(ConsoleRun, UpAndDownWalkTheLinesRunAndStopAtBothEnds)
 
 TEST_F(ConsoleRun, AnEmptyLineIsNeitherRunNorKept)
 {
-	console_run_line(&c, &d.s, NULL, &dirty, "");
+	console_run_line(&c, &d.s, &dirty, "");
 	EXPECT_EQ(c.history.count, 0);
 	EXPECT_EQ(c.history_index, -1);
 	EXPECT_TRUE(hist.lines().empty());
@@ -195,14 +195,14 @@ TEST_F(CropDuration, ApplyRecordsTheCommandAndSetsTheWidth)
 	c.unit_sel = CROP_PX_RADIO;
 	c.px = 1501.;
 	crop_duration_follow(&c, &d.s);
-	EXPECT_EQ(crop_duration_apply(&c, &d.s, NULL, &dirty), 1);
+	EXPECT_EQ(crop_duration_apply(&c, &d.s, &dirty), 1);
 	EXPECT_EQ(d.img.w, 1501) << "a longer duration extends the image";
 	EXPECT_EQ(d.img.h, 100) << "the height is kept";
 	std::vector<std::string> lines = hist.lines();
 	ASSERT_FALSE(lines.empty());
 	EXPECT_EQ(lines.back(), "Crop 1501 px x 100 %");
 	c.px = 401.;
-	crop_duration_apply(&c, &d.s, NULL, &dirty);
+	crop_duration_apply(&c, &d.s, &dirty);
 	EXPECT_EQ(d.img.w, 401) << "a shorter one cuts it";
 }
 
@@ -216,7 +216,7 @@ TEST_F(CropDuration, WithNoDocumentNothingIsConvertedRecordedOrRun)
 		EXPECT_EQ(crop_has_document(k.s), 0) << k.name;
 		c.unit_sel = CROP_SEC_RADIO;
 		c.sec = 5.;
-		EXPECT_EQ(crop_duration_apply(&c, k.s, NULL, &dirty), 0) << k.name;
+		EXPECT_EQ(crop_duration_apply(&c, k.s, &dirty), 0) << k.name;
 	}
 	EXPECT_TRUE(hist.lines().empty()) << "nothing was recorded";
 	EXPECT_EQ(crop_has_document(&d.s), 1);
@@ -225,7 +225,7 @@ TEST_F(CropDuration, WithNoDocumentNothingIsConvertedRecordedOrRun)
 	char line[128] = "x";
 	EXPECT_EQ(crop_duration_command(&c, line, sizeof line), 0);
 	EXPECT_STREQ(line, "");
-	EXPECT_EQ(crop_duration_apply(&c, &d.s, NULL, &dirty), 0);
+	EXPECT_EQ(crop_duration_apply(&c, &d.s, &dirty), 0);
 	EXPECT_TRUE(hist.lines().empty());
 }
 
@@ -301,7 +301,7 @@ TEST_F(NewFile, EveryFieldIsCheckedBeforeAnythingChanges)
 		EXPECT_EQ(new_file_check_fields(&l, c.hor, msg, sizeof msg), 0) << c.name;
 		EXPECT_NE(std::string(msg).find(c.says), std::string::npos) << c.name << ": " << msg;
 		testing::internal::CaptureStderr();
-		EXPECT_EQ(new_file_create(&l, c.hor, &d.s, NULL, &dirty), 0) << c.name;
+		EXPECT_EQ(new_file_create(&l, c.hor, &d.s, &dirty), 0) << c.name;
 		EXPECT_NE(testing::internal::GetCapturedStderr().find(msg), std::string::npos) << c.name << ": the fault is shown";
 		EXPECT_EQ(d.img.w, 201) << c.name << ": the document is kept";
 		EXPECT_EQ(d.img.h, 40) << c.name;
@@ -316,7 +316,7 @@ TEST_F(NewFile, CreateStartsAHistoryOfTheLinesThatMakeTheDocument)
 	d.rec("Crop 201 px x 100 %");
 	fill({"x", "4", "x", "12", "50", "100", "1600"});
 	update_dialog_new_file_textedits(&l, &d.s, NEW_SEC_RADIO, NEW_BPO_RADIO);
-	ASSERT_EQ(new_file_create(&l, NEW_SEC_RADIO, &d.s, NULL, &dirty), 1);
+	ASSERT_EQ(new_file_create(&l, NEW_SEC_RADIO, &d.s, &dirty), 1);
 	EXPECT_EQ(d.img.w, 201) << "4 s at 50 px/s";
 	EXPECT_EQ(d.img.h, 49) << "4 octaves at 12 px/octave";
 	EXPECT_EQ(d.img.count, 1);

@@ -164,7 +164,7 @@ TEST(FileFlow, CommandLineFileLoadsOnTheLoadersThreadWithTheProgressWindow)
 		FlowDoc d;
 		print_analysis_commands(&d.s);
 		d.rec(("Open \"" + d.tone + "\"").c_str());
-		print_cmd_and_run(2, 1, &d.s, NULL, &d.redraw, "%s", "");
+		print_cmd_and_run(HISTORY_NO_STAMP, 1, &d.s, &d.redraw, "%s", "");
 		loaded_file_reception(&d.s);
 		before = doc_of(d);
 		ASSERT_GT(before.w, 0);
@@ -268,7 +268,7 @@ TEST(FileFlow, KeysAndConsoleLinesDuringALoadNeitherActNorRecord)
 		EXPECT_EQ(slot->load(), 0);
 	}
 	EXPECT_FALSE(d.img.count && d.img.layers[0].off) << "the layer was not switched off";
-	console_run_line(&console_dialog, &d.s, NULL, &d.redraw, "New layer \"typed\"");
+	console_run_line(&console_dialog, &d.s, &d.redraw, "New layer \"typed\"");
 	EXPECT_EQ(d.img.count, 1) << "the console's line did not run";
 	EXPECT_EQ(d.history.lines(), recorded) << "nothing recorded after the load's lines";
 	char told[256];
@@ -562,7 +562,7 @@ TEST(FileFlow, TheCommandLinesLoaderRunsAtTheCallersPriority)
 	struct { const char *name; bool low; std::function<int(FlowDoc &)> open; } cases[] = {
 		{"the command line's open", false, [](FlowDoc &d) { return file_flow_open(&d.s, d.tone.c_str()); }},
 		{"the Open window's Load", true, [](FlowDoc &d) {
-			return import_load(&import_dialog.job, d.tone.c_str(), 0, xyi(2, 1), &d.s, NULL, &d.redraw, 1); }},
+			return import_load(&import_dialog.job, d.tone.c_str(), 0, xyi(2, 1), &d.s, &d.redraw, 1); }},
 	};
 	for (auto &c : cases)
 	{

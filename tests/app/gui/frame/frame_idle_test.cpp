@@ -60,7 +60,7 @@ struct ShownDoc {
 		d.img.screen_x = 120;
 		d.img.screen_y = WAVEFORM_H + 47;
 		d.img.screen = sfb0;
-		tools.mouse_function = 0;
+		tools.mouse_function = TOOL_CURSOR;
 	}
 	~ShownDoc()
 	{
@@ -76,7 +76,7 @@ struct ShownDoc {
 		crop_y = saved_crop[1];
 		crop_w = saved_crop[2];
 		crop_h = saved_crop[3];
-		tools.mouse_function = 0;
+		tools.mouse_function = TOOL_CURSOR;
 		new (&key) key_flags_t{};
 		headless_screen_end(&screen);
 	}
@@ -98,9 +98,9 @@ struct ShownDoc {
 TEST(FrameIdle, PausedPlaybackPresentsNothing)
 {
 	struct { const char *name; int tool, x, y; } cases[] = {
-		{"Cursor tool, pointer over the image", 0, 150, WAVEFORM_H + 47 + 40},
-		{"Dark Spray, its crosshair over the image", 1, 150, WAVEFORM_H + 47 + 40},
-		{"pointer beside the image", 0, 700, 400},
+		{"Cursor tool, pointer over the image", TOOL_CURSOR, 150, WAVEFORM_H + 47 + 40},
+		{"Dark Spray, its crosshair over the image", TOOL_DARK_SPRAY, 150, WAVEFORM_H + 47 + 40},
+		{"pointer beside the image", TOOL_CURSOR, 700, 400},
 	};
 	for (auto &c : cases)
 	{

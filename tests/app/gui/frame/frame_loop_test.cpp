@@ -1,7 +1,6 @@
 // frame_loop_test.cpp: the frame loop without a display: the quit paths (the
-// window's close request from the event queue, and the Quit button, which
-// acts only on a release over it after a press that began over it), clicks
-// that come faster than frames, the in-window menu after Escape, and the
+// window's close request from the event queue, and the Quit button clicked
+// within one frame), clicks that come faster than frames, the in-window menu after Escape, and the
 // pixel GUI's layout offered every frame.
 #include "app/gui/frame/frame_loop.h"
 #include "app/gui/control_panel.h"
@@ -9,6 +8,7 @@
 #include "app/gui/menus/menu_drawing.h"
 #include "app/gui/menus/menu_native.h"
 #include "app/gui/menus/menu_table.h"
+#include "app/gui/panel/panel_mouse.h"
 #include "app/graphics/window_screen.h"
 #include "app/io/command_flags.h"
 #include "app/graphics/tools.h"
@@ -36,46 +36,6 @@ TEST(FrameLoop, CloseRequestSetsQuit)
 	EXPECT_EQ(cmd_flags.quit, 1);
 	cmd_flags.quit = 0;
 	SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-}
-
-TEST(FrameLoop, QuitButtonActsOnAReleaseOverIt)
-{
-	static panel_control_t controls[PANEL_CONTROL_COUNT];
-	panel_control_t *saved = ctrl;
-	ctrl = controls;
-	panel_control_t &q = controls[CTRL_QUIT];
-	q.x = 500; q.y = 2; q.w = 54; q.h = 56; q.centre_x = 27; q.centre_y = 28; q.hit_radius = 25;
-	const double in_x = 527, in_y = 30, out_x = 400, out_y = 300;
-
-	// each step: pointer position and left button state of a frame
-	struct step_t { double x, y; int lmb; int frame, quit; };
-	struct { const char *name; std::vector<step_t> steps; } cases[] = {
-		{"click on it", {{in_x, in_y, 2, 1, 0}, {in_x, in_y, 1, 1, 0}, {in_x, in_y, -2, 0, 1}}},
-		{"press on it, release away", {{in_x, in_y, 2, 1, 0}, {out_x, out_y, 1, 0, 0}, {out_x, out_y, -2, 0, 0}}},
-		{"press away, release on it", {{out_x, out_y, 2, 0, 0}, {in_x, in_y, 1, 0, 0}, {in_x, in_y, -2, 0, 0}}},
-		{"leave and come back", {{in_x, in_y, 2, 1, 0}, {out_x, out_y, 1, 0, 0}, {in_x + 10, in_y + 10, 1, 1, 0}, {in_x, in_y, -2, 0, 1}}},
-		{"just over the edge", {{in_x + 26, in_y, 2, 0, 0}, {in_x + 26, in_y, -2, 0, 0}}},
-	};
-	for (auto &c : cases)
-	{
-		frame_state_t f;
-		frame_state_init(&f, 1);
-		cmd_flags.quit = 0;
-		q.frame = 0;
-		int n = 0;
-		for (const step_t &s : c.steps)
-		{
-			mouse.a = xy(s.x, s.y);
-			mouse.lmb = s.lmb;
-			frame_panel_buttons(&f);
-			EXPECT_EQ(q.frame, s.frame) << c.name << ", frame " << n;
-			EXPECT_EQ(cmd_flags.quit, s.quit) << c.name << ", frame " << n;
-			n++;
-		}
-	}
-	cmd_flags.quit = 0;
-	mouse.lmb = -1;
-	ctrl = saved;
 }
 
 TEST(FrameLoop, EventFilterKeepsEventsAndEndsTheProcessOnQuit)
@@ -184,12 +144,23 @@ TEST(FrameLoop, QuitButtonTakesAClickWithinOneFrame)
 	static panel_control_t controls[PANEL_CONTROL_COUNT];
 	panel_control_t *saved = ctrl;
 	ctrl = controls;
+	for (auto &c : controls)
+		c.type = PANEL_PICTURE, c.x = c.y = -1000;
 	panel_control_t &q = controls[CTRL_QUIT];
+	q = panel_control_t{};
+	q.type = PANEL_PUSH_BUTTON;
 	q.x = 500; q.y = 2; q.w = 54; q.h = 56; q.centre_x = 27; q.centre_y = 28; q.hit_radius = 25;
 	{
 		Loop loop;
 		int quits = 0;
-		auto draw = [&] { frame_panel_buttons(&loop.f); quits += cmd_flags.quit.exchange(0); };
+		// the panel's mouse work of frame_work
+		auto draw = [&] {
+			panel_interaction_mode(&loop.f);
+			panel_mouse_work(&loop.f, NULL);
+			panel_release_work(&loop.f, NULL);
+			loop.f.prev_interaction_mode = loop.f.interaction_mode;
+			quits += cmd_flags.quit.exchange(0);
+		};
 		loop.frame(draw);
 		loop.click(527, 30 + MENU_BAR_H);
 		for (int i = 0; i < 6; i++)
@@ -216,7 +187,7 @@ struct BarLoop : Loop {
 		menu_bar.menu_opened = menu_bar.menu_hover = -1;
 		SCRN_W = 1000, SCRN_H = 600 - MENU_BAR_H;
 		window.assign((size_t) 1000 * 600 * 4, 0);
-		tools.mouse_function = 0;
+		tools.mouse_function = TOOL_CURSOR;
 	}
 	~BarLoop()
 	{
@@ -228,7 +199,7 @@ struct BarLoop : Loop {
 		futura16 = saved16;
 		MENU_BAR_H = 0;
 		SCRN_W = saved_w, SCRN_H = saved_h;
-		tools.mouse_function = 0;
+		tools.mouse_function = TOOL_CURSOR;
 	}
 	// a whole frame but the drawing, then the bar drawn as presented
 	void frame()
@@ -271,7 +242,7 @@ TEST(FrameLoop, MenuChosenByClicksWithinOneFrame)
 	b.click(b.title(TOOLS));	// opens it again
 	b.click(move);
 	b.frames(10);
-	EXPECT_EQ(tools.mouse_function, 6) << "Move Tool chosen";
+	EXPECT_EQ(tools.mouse_function, TOOL_MOVE) << "Move Tool chosen";
 	EXPECT_EQ(menu_bar.menu_opened, -1);
 }
 
@@ -301,7 +272,7 @@ TEST(FrameLoop, AKeyClosesTheMenuForGood)
 		EXPECT_EQ(menu_bar.menu_opened, TOOLS) << c.name << ": a click on the title opens it";
 		b.click(move);
 		b.frames(4);
-		EXPECT_EQ(tools.mouse_function, 6) << c.name << ": a click on the entry chooses it";
+		EXPECT_EQ(tools.mouse_function, TOOL_MOVE) << c.name << ": a click on the entry chooses it";
 		EXPECT_EQ(menu_bar.menu_opened, -1) << c.name;
 
 		b.click(b.title(TOOLS));

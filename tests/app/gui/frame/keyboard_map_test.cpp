@@ -76,7 +76,7 @@ void clear_slots()
 		*a = 0;
 	play_keys.play_backwards = 0;
 	play_keys.loop_held = 0;
-	tools.mouse_function = 5;	// Esc's effect shows as 0
+	tools.mouse_function = TOOL_RECTANGLE;	// Esc's effect shows as 0
 	mac_redraw = 0;
 	tools.slow_mouse = 0;
 }
@@ -87,7 +87,7 @@ std::string changed_slots()
 	std::string out;
 	for (const slot_t &s : all_slots())
 	{
-		int v = s.read(), rest = std::string(s.name) == "mouse_function" ? 5 : 0;
+		int v = s.read(), rest = std::string(s.name) == "mouse_function" ? TOOL_RECTANGLE : 0;
 		if (v != rest)
 			out += std::string(out.empty() ? "" : " ") + s.name + "=" + std::to_string(v);
 	}

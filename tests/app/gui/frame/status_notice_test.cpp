@@ -28,7 +28,7 @@
 
 namespace {
 
-void reset_flags() { tools.mouse_function = 0; new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
+void reset_flags() { tools.mouse_function = TOOL_CURSOR; new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
 
 std::string notice()
 {
@@ -79,7 +79,7 @@ TEST_F(ConsoleDoc, ALineTheReaderDoesntTakeSaysSoAndIsNotRecorded)
 		user_notice_clear();
 		float gamma = d.img.layers[0].gamma;
 		testing::internal::CaptureStderr();
-		console_run_line(&c, &d.s, NULL, &dirty, k.line);
+		console_run_line(&c, &d.s, &dirty, k.line);
 		std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_EQ(notice(), k.said) << k.line;
 		EXPECT_NE(err.find(k.said), std::string::npos) << k.line << ": the log has it too";
@@ -104,7 +104,7 @@ TEST_F(ConsoleDoc, ALineTakenIsRecordedAsEverAndAFailureGivesItsReason)
 	{
 		user_notice_clear();
 		testing::internal::CaptureStderr();
-		console_run_line(&c, &d.s, NULL, &dirty, k.line);
+		console_run_line(&c, &d.s, &dirty, k.line);
 		testing::internal::GetCapturedStderr();
 		EXPECT_EQ(notice(), k.said ? k.said : "(none)") << k.line;
 		expected.push_back(k.line);
@@ -119,7 +119,7 @@ TEST_F(ConsoleDoc, AFileThatDoesntOpenFromTheConsoleGivesTheLoadersReason)
 {
 	std::string gone = folder.path("gone.wav");
 	testing::internal::CaptureStderr();
-	console_run_line(&c, &d.s, NULL, &dirty, ("Open \"" + gone + "\"").c_str());
+	console_run_line(&c, &d.s, &dirty, ("Open \"" + gone + "\"").c_str());
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(notice().rfind("File '" + gone + "' not found", 0), 0u) << notice();
 }
@@ -186,7 +186,7 @@ TEST_F(StatusFrames, TheNoticeIsOnTheStatusLineUntilALaterPress)
 	std::string usual = frame();
 	EXPECT_EQ(usual, PANEL_TITLE);
 	testing::internal::CaptureStderr();
-	console_run_line(&c, &d.s, NULL, &dirty, "Frobnicate the image");
+	console_run_line(&c, &d.s, &dirty, "Frobnicate the image");
 	testing::internal::GetCapturedStderr();
 	const std::string said = "\"Frobnicate the image\" was not run: no command begins with \"Frobnicate\"";
 	EXPECT_EQ(frame(1), said) << "shown in the frame of the press that asked";
@@ -241,7 +241,7 @@ TEST_F(StatusFrames, TheProgressWindowGoesInTheFrameThatTakesTheLoadIn)
 	write_tone_wav(tone, 0.25, 8000, {440.}, {0.5});
 	import_dialog.job = import_job_t{};
 	testing::internal::CaptureStdout();
-	ASSERT_EQ(import_load(&import_dialog.job, tone.c_str(), 0, xyi(2, 1), &d.s, ctrl, NULL, 0), 1);
+	ASSERT_EQ(import_load(&import_dialog.job, tone.c_str(), 0, xyi(2, 1), &d.s, NULL, 0), 1);
 	testing::internal::GetCapturedStdout();
 	for (int i = 0; i < 20000 && !d.s.load.done.load(); i++)
 		usleep(1000);

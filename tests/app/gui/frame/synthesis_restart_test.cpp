@@ -40,7 +40,7 @@ struct RestartDoc : AppDoc {
 		sound_flags.long_block_on = 0;
 		key.lossless_announced = 0;
 		lossless_mode = 0;
-		tools.mouse_function = 0;
+		tools.mouse_function = TOOL_CURSOR;
 		if (w > 0)
 		{
 			run(("Dimensions " + std::to_string(w) + " px x " + std::to_string(h) + " px").c_str());
@@ -178,7 +178,7 @@ TEST(SynthesisRestart, GeometryAndWorkersAfterAnEdit)
 	// strokes: only the marked block is rendered again, the others are kept
 	block_mark_redo(&d.s, 3);
 	d.img.refresh = 2;
-	tools.mouse_function = 2;	// White Paint Spray skips the peak check
+	tools.mouse_function = TOOL_WHITE_PAINT_SPRAY;	// White Paint Spray skips the peak check
 	synth_after_render_hook = [](sound_state_t *s, int p) { if (p != 3) s->block_peak[p] = -1.f; };
 	synthesis_restart(&d.s, NULL);
 	join_sound_threads(&d.s);

@@ -234,7 +234,8 @@ TEST(MenuActions, EachCodeSetsItsSlot)
 
 TEST(MenuActions, ToolsRowsAndCodesThatDoNothing)
 {
-	struct { int code, tool; } tool_codes[] = {{6010, 0}, {6040, 1}, {6050, 2}, {6060, 3}, {6070, 4}, {6030, 5}, {6020, 6}, {8110, 7}};
+	struct { int code, tool; } tool_codes[] = {{6010, TOOL_CURSOR}, {6040, TOOL_DARK_SPRAY}, {6050, TOOL_WHITE_PAINT_SPRAY}, {6060, TOOL_BRIGHTEN_SPRAY},
+		{6070, TOOL_SMART_ERASE}, {6030, TOOL_RECTANGLE}, {6020, TOOL_MOVE}, {8110, TOOL_CENTRAL_POINT}};
 	for (auto &c : tool_codes)
 	{
 		tools.mouse_function = -1;
@@ -253,19 +254,19 @@ TEST(MenuActions, ToolsRowsAndCodesThatDoNothing)
 	{
 		reset_key();
 		key.select_layer_row = 7;
-		tools.mouse_function = 3;
+		tools.mouse_function = TOOL_BRIGHTEN_SPRAY;
 		key_flags_t before;
 		memcpy((void *) &before, (const void *) &key, sizeof key);
 		menu_do_action(code);
 		EXPECT_EQ(memcmp((const void *) &before, (const void *) &key, sizeof key), 0) << code;
-		EXPECT_EQ(tools.mouse_function, 3) << code;
+		EXPECT_EQ(tools.mouse_function, TOOL_BRIGHTEN_SPRAY) << code;
 	}
 	reset_key();
 	key.select_layer_row = 7;
 	menu_do_action(10000);
 	EXPECT_EQ(key.select_layer_row.load(), 0);
 	reset_key();
-	tools.mouse_function = 0;
+	tools.mouse_function = TOOL_CURSOR;
 }
 
 TEST(MenuActions, KeyEquivalents)

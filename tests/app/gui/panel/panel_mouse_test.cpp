@@ -1,5 +1,6 @@
 // panel_mouse_test.cpp: the mouse on the panel and the image without a
-// window: knob drags (ends, fine mode, linear control), the lossless lock,
+// window: knob drags (ends, fine mode, linear control), the Quit button's
+// press and release, the lossless lock,
 // the lines the tools record at the end of a stroke, each control's change
 // recorded once over whole frames, and the input bridge's decision whether
 // the pixel GUI has the mouse.
@@ -137,6 +138,40 @@ TEST(PanelMouse, KnobAtAnEndIgnoresFurtherTurningAndTurnsBackAtOnce)
 	EXPECT_EQ(p.knob().turned, 0) << "released";
 }
 
+// The Quit button acts only on a release over it after a press that began
+// over it, and shows its pressed frame while the pointer stays on it
+TEST(PanelMouse, QuitButtonActsOnAReleaseOverIt)
+{
+	const int in_x = 527, in_y = 30, out_x = 400, out_y = 300;
+	// each step: pointer position and left button of a frame (2 pressed, 1 held, -2 released)
+	struct step_t { int x, y; int lmb; int frame, quit; };
+	struct { const char *name; std::vector<step_t> steps; } cases[] = {
+		{"click on it", {{in_x, in_y, 2, 1, 0}, {in_x, in_y, 1, 1, 0}, {in_x, in_y, -2, 0, 1}}},
+		{"press on it, release away", {{in_x, in_y, 2, 1, 0}, {out_x, out_y, 1, 0, 0}, {out_x, out_y, -2, 0, 0}}},
+		{"press away, release on it", {{out_x, out_y, 2, 0, 0}, {in_x, in_y, 1, 0, 0}, {in_x, in_y, -2, 0, 0}}},
+		{"leave and come back", {{in_x, in_y, 2, 1, 0}, {out_x, out_y, 1, 0, 0}, {in_x + 10, in_y + 10, 1, 1, 0}, {in_x, in_y, -2, 0, 1}}},
+		{"just over the edge", {{in_x + 26, in_y, 2, 0, 0}, {in_x + 26, in_y, -2, 0, 0}}},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		panel_control_t &q = p.controls[CTRL_QUIT];
+		q = panel_control_t{};
+		q.type = PANEL_PUSH_BUTTON;
+		q.x = 500; q.y = 2; q.w = 54; q.h = 56; q.centre_x = 27; q.centre_y = 28; q.hit_radius = 25;
+		cmd_flags.quit = 0;
+		int n = 0;
+		for (const step_t &s : c.steps)
+		{
+			p.frame(NULL, s.x, s.y, s.lmb > 0 ? 1 : 0);
+			EXPECT_EQ(q.frame, s.frame) << c.name << ", frame " << n;
+			EXPECT_EQ(cmd_flags.quit, s.quit) << c.name << ", frame " << n;
+			n++;
+		}
+	}
+	cmd_flags.quit = 0;
+}
+
 TEST(PanelMouse, FineModeTurnsAHundredTimesLess)
 {
 	struct { const char *name; int buttons, ctrl_held; float factor; } cases[] = {
@@ -227,7 +262,7 @@ struct ImageDoc : AppDoc {
 	{
 		sfb0 = saved_sfb0;
 		WAVEFORM_H = saved_wave;
-		tools.mouse_function = 0;
+		tools.mouse_function = TOOL_CURSOR;
 	}
 	// window pixel of image column x, row y
 	int wx(float x) { return img.screen_x + (int) lrintf(x * img.display_w / (crop_w - 1)); }
@@ -267,7 +302,7 @@ TEST(PanelMouse, RectangleStrokeRecordsItsCornersInTheHistoryUnits)
 		cmd_flags.time_unit = c.time_unit;
 		cmd_flags.freq_pos_unit = c.freq_unit;
 		p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
-		tools.mouse_function = 5;
+		tools.mouse_function = TOOL_RECTANGLE;
 		p.frame(&d.s, d.wx(10), d.wy(5), c.buttons);
 		ASSERT_EQ(p.f.interaction_mode, MOUSE_TOOL) << c.name;
 		p.frame(&d.s, d.wx(30), d.wy(15), c.buttons);
@@ -300,7 +335,7 @@ TEST(PanelMouse, ReplayedRectangleStrokeMatchesTheSession)
 			ImageDoc d;
 			cmd_flags.freq_pos_unit = c.freq_unit;
 			p.controls[CTRL_TOOL_INTENSITY].value = 0.75f;
-			tools.mouse_function = 5;
+			tools.mouse_function = TOOL_RECTANGLE;
 			p.frame(&d.s, d.wx(10), d.wy(5), 1);
 			p.frame(&d.s, d.wx(40), d.wy(20), 1);
 			p.frame(&d.s, d.wx(40), d.wy(20), 0);
@@ -321,7 +356,7 @@ TEST(PanelMouse, FirstSprayStrokeSetsTheConvolutionCentre)
 	cmd_flags.freq_pos_unit = UNIT_PX;
 	p.controls[CTRL_SPRAY_WIDTH].value = 10.f;
 	p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
-	tools.mouse_function = 1;
+	tools.mouse_function = TOOL_DARK_SPRAY;
 	p.frame(&d.s, d.wx(20), d.wy(10), 1);
 	p.frame(&d.s, d.wx(22), d.wy(10), 1);
 	p.frame(&d.s, d.wx(22), d.wy(10), 0);
@@ -349,7 +384,7 @@ TEST(PanelMouse, CursorToolMovesThePlayPosition)
 	Panel p;
 	ImageDoc d;
 	d.s.length = 44100;
-	tools.mouse_function = 0;
+	tools.mouse_function = TOOL_CURSOR;
 	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 1);
 	EXPECT_EQ(p.f.interaction_mode, MOUSE_SEEK);
 	EXPECT_NEAR(d.s.play_pos, 44100 * 49.5 / 100, 2.);

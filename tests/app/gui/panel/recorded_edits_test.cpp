@@ -208,7 +208,7 @@ TEST_F(Recorded, DragsReplayToTheSameComposite)
 			{
 				char line[40];
 				snprintf(line, sizeof line, "Gamma %g", c.layer_gamma);
-				print_cmd_and_run(0, 1, &d.s, NULL, &d.redraw, "%s", line);
+				print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "%s", line);
 			}
 			layer_drag_t drag;
 			layer_drag_begin(&drag, &d.s, c.kind);

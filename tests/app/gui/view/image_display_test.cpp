@@ -252,7 +252,7 @@ TEST(ImageDisplay, StrokeWhileRedrawing)
 	ShownDoc doc(64, 32, left_half_bright, 40, 20);
 	image_redraw(&doc.d.s, 0);
 	const int saved_tool = tools.mouse_function, saved_ax = mouse_ax, saved_ay = mouse_ay;
-	tools.mouse_function = 1;	// a spray: the crosshair is drawn over the view
+	tools.mouse_function = TOOL_DARK_SPRAY;	// a spray: the crosshair is drawn over the view
 	mouse_ax = 130;
 	mouse_ay = 110;
 	key.rhythm_overlay_on = 1;

@@ -9,6 +9,7 @@
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
 #include "app/io/units.h"
+#include "app/graphics/tools.h"
 #include "support/gui/mouse.h"
 #include <algorithm>
 #include <cmath>
@@ -137,8 +138,8 @@ TEST(Overlays, SprayCrosshairFollowsThePointerAndLeavesTheView)
 	OverlayView v(20);
 	int cx = 120 + 30, cy = v.d.img.screen_y + 40;
 	// tool width 10: half size 7, a gap of 1 around the centre
-	draw_cursor(v.fb(), &v.d.s, &v.d.img, cx, cy, 10, 1, &v.redraw);
-	EXPECT_TRUE(tool_cursor_drawn(&v.d.img, cx, cy, 1)) << "the crosshair stands for the pointer";
+	draw_cursor(v.fb(), &v.d.s, &v.d.img, cx, cy, 10, TOOL_DARK_SPRAY, &v.redraw);
+	EXPECT_TRUE(tool_cursor_drawn(&v.d.img, cx, cy, TOOL_DARK_SPRAY)) << "the crosshair stands for the pointer";
 	EXPECT_EQ(v.at(30, 40), OverlayView::UNTOUCHED) << "the gap at the centre";
 	EXPECT_EQ(v.at(30, 41), OverlayView::UNTOUCHED);
 	EXPECT_EQ(v.at(30, 42), 0xFFFFFFFFu);
@@ -149,19 +150,19 @@ TEST(Overlays, SprayCrosshairFollowsThePointerAndLeavesTheView)
 	EXPECT_EQ(v.redraw, 1);
 
 	// out of the view: the crosshair is erased and the system cursor shows
-	draw_cursor(v.fb(), &v.d.s, &v.d.img, 10, 10, 10, 1, &v.redraw);
-	EXPECT_FALSE(tool_cursor_drawn(&v.d.img, 10, 10, 1));
+	draw_cursor(v.fb(), &v.d.s, &v.d.img, 10, 10, 10, TOOL_DARK_SPRAY, &v.redraw);
+	EXPECT_FALSE(tool_cursor_drawn(&v.d.img, 10, 10, TOOL_DARK_SPRAY));
 	for (int d = -7; d <= 7; d++)
 	{
 		EXPECT_NE(v.at(30, 40 + d), 0xFFFFFFFFu) << d;
 		EXPECT_NE(v.at(30 + d, 40), 0xFFFFFFFFu) << d;
 	}
 	// the cursor tool never draws one
-	draw_cursor(v.fb(), &v.d.s, &v.d.img, cx, cy, 10, 0, &v.redraw);
-	EXPECT_FALSE(tool_cursor_drawn(&v.d.img, cx, cy, 0));
+	draw_cursor(v.fb(), &v.d.s, &v.d.img, cx, cy, 10, TOOL_CURSOR, &v.redraw);
+	EXPECT_FALSE(tool_cursor_drawn(&v.d.img, cx, cy, TOOL_CURSOR));
 	EXPECT_NE(v.at(30, 45), 0xFFFFFFFFu);
 	// a width of 0 still gives a crosshair of half size 2, no gap
-	draw_cursor(v.fb(), &v.d.s, &v.d.img, cx, cy, 0, 2, &v.redraw);
+	draw_cursor(v.fb(), &v.d.s, &v.d.img, cx, cy, 0, TOOL_WHITE_PAINT_SPRAY, &v.redraw);
 	EXPECT_EQ(v.at(30, 42), 0xFFFFFFFFu);
 	EXPECT_EQ(v.at(31, 40), 0xFFFFFFFFu);
 	EXPECT_NE(v.at(30, 43), 0xFFFFFFFFu);
