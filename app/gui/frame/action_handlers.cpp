@@ -631,8 +631,7 @@ void layer_table_actions(frame_state_t *f, sound_state_t *s)
 	blend_actions(f, s);
 }
 
-// The requests that edit the document, cleared unanswered
-static void drop_document_requests()
+void drop_document_requests()
 {
 	std::atomic<int> *slots[] = {
 		&key.undo_req, &key.erase_mask_req, &key.defaults_req, &key.invert_req, &key.mask_invert_req,
