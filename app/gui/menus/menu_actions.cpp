@@ -6,23 +6,6 @@
 #include "app/io/command_flags.h"
 #include <atomic>
 
-// The tool an entry selects, -1 for the other codes
-static int tool_of(int code)
-{
-	switch (code)
-	{
-		case MENU_TOOL_CURSOR: return 0;
-		case MENU_TOOL_DARK: return 1;
-		case MENU_TOOL_WHITE: return 2;
-		case MENU_TOOL_BRIGHTEN: return 3;
-		case MENU_TOOL_ERASE: return 4;
-		case MENU_TOOL_RECT: return 5;
-		case MENU_TOOL_MOVE: return 6;
-		case MENU_CENTRE_POINT: return 7;
-		default: return -1;
-	}
-}
-
 void menu_do_action(int code)
 {
 	// the layer rows past "No Layer" are made as layers come and go, and
@@ -33,6 +16,11 @@ void menu_do_action(int code)
 		return;
 	}
 	const menu_row_t *row = menu_row_of(code);
+	if (row && (row->flags & MENU_SELECTS_TOOL))
+	{
+		mouse_function = row->value;
+		return;
+	}
 	if (row && row->request)
 	{
 		if (row->flags & MENU_FLIPS)
@@ -47,12 +35,6 @@ void menu_do_action(int code)
 	{
 		key.reopen_req = 1;
 		key.open_file_req = 1;
-		return;
-	}
-	int tool = tool_of(code);
-	if (tool >= 0)
-	{
-		mouse_function = tool;
 		return;
 	}
 	switch (code)

@@ -66,6 +66,8 @@ enum menu_row_flag_t
 	MENU_SETS_UNIT = 2,
 	// choosing the entry flips the slot instead of setting it to its value
 	MENU_FLIPS = 4,
+	// the entry selects the tool of its value (mouse_function) and has no slot
+	MENU_SELECTS_TOOL = 8,
 };
 
 // One command as the table is written: the entry's key equivalent, shortcut
@@ -76,7 +78,7 @@ struct menu_row_t
 	int disabled, checked, action;
 	const char *label;
 	std::atomic<int> *request = NULL;	// the slot of key (or cmd_flags) it sets, NULL when it acts otherwise
-	int value = 0;			// what the slot is set to: 1 for a request, the turn of a rotation, a unit_code_t
+	int value = 0;			// what the slot is set to: 1 for a request, the turn of a rotation, a unit_code_t; the tool
 	int flags = 0;			// menu_row_flag_t
 };
 
