@@ -21,7 +21,8 @@ struct key_flags_t {
 	std::atomic<int> panel_lossless_shown;	// state: the panel is laid out for lossless mode (the frame loop copies lossless_mode here)
 	std::atomic<int> several_layers;	// state: the document has more than one layer; the panel shows the Layer intensity knob
 
-	// The menus' requests (app/gui/menus/menu_actions.h), consumed by the frame loop
+	// The menus' requests, consumed by the frame loop: each command's row in the
+	// menu table (app/gui/menus/menu_table.cpp) names its slot and its flags
 	std::atomic<int> new_file_open, open_window_open, save_format_open, crop_duration_open;	// state: window on-flags
 	std::atomic<int> audio_output_open, limiter_open, about_open;	// state: window on-flags
 	std::atomic<int> console_open;		// state: the console window is open (F3, app/gui/dialogs/dialog_console.h)

@@ -728,129 +728,75 @@ static int cmd_selected(cmd_line_t *c)
 }
 
 // In the order they are tested. Commands of layers, operations and strokes take
-// their rows here too.
+// their rows here too. A command that reads a new form of line adds it to its
+// row, so that command_line_refusal takes a typed line in that form.
 static const command_entry_t command_table[] = {
-	{ "Miravolantex", cmd_header },
-	{ "Title", cmd_title },
+	{ "Miravolantex", cmd_header, "Miravolantex Archive v1.2.2", { "Miravolantex Archive v%*s%n" } },
+	{ "Title", cmd_title, "Title \"My song\"", { "Title \"%*[^\"]%n" } },
 	{ "Clear", cmd_clear },
-	{ "Dimensions", cmd_dimensions },
-	{ "Crop", cmd_dimensions },
-	{ "Analysis", cmd_analysis },
-	{ "Frequency", cmd_frequency },
-	{ "Time", cmd_time },
-	{ "Synthesis", cmd_synthesis },
-	{ "Samplerate", cmd_samplerate },
-	{ "New", cmd_new },
-	{ "Original", cmd_original_layer },
-	{ "Duplicate", cmd_duplicate },
-	{ "Merge", cmd_merge },
-	{ "Delete", cmd_delete },
-	{ "Open", cmd_open },
-	{ "Import", cmd_open },
-	{ "Save", cmd_save },
-	{ "Blending", cmd_blending },
-	{ "Gamma", cmd_gamma },
-	{ "Central", cmd_central },
-	{ "Enable", cmd_enable },
-	{ "Disable", cmd_enable },
-	{ "Quit", cmd_quit },
-	{ "Draw", cmd_draw },
-	{ "Intensity", cmd_intensity },
-	{ "Rectangle", cmd_rectangle },
-	{ "Point", cmd_point },
-	{ "Units", cmd_units },
-	{ "Harmonics", cmd_harmonics },
-	{ "Lines", cmd_lines },
-	{ "Operation", cmd_operation },
-	{ "Move", cmd_move },
-	{ "Turn", cmd_turn },
-	{ "Multiply", cmd_multiply },
-	{ "Undo", cmd_undo },
-	{ "Base85", cmd_base85 },
-	{ "Selected", cmd_selected },
-	{ "Rename", cmd_rename },
-	{ "zoom", cmd_zoom },
-};
-
-// The forms of a line each command acts on, for telling the user that a line
-// typed is none (command_line_refusal): sscanf patterns whose conversions are
-// all suppressed, a line being in a form when its pattern reaches the closing
-// %n. Each form ends after the last conversion its command needs, as the
-// command's own scan does; a word with no row here acts on any line it begins,
-// and a row without forms is a line of a stroke, read only among the stroke's
-// lines. Kept beside the table: a command that reads a new form lists it here.
-struct command_form_t {
-	const char *word;
-	const char *example;	// a line of the command, shown to the user
-	const char *forms[9];	// NULL-terminated
-};
-static const command_form_t command_forms[] = {
-	{ "Miravolantex", "Miravolantex Archive v1.2.2", { "Miravolantex Archive v%*s%n" } },
-	{ "Title", "Title \"My song\"", { "Title \"%*[^\"]%n" } },
-	{ "Dimensions", "Dimensions 10 sec x 100 %", { "Dimensions %*s %*s x %*s %*s%n" } },
-	{ "Crop", "Crop 10 sec x 100 %", { "Crop %*s %*s x %*s %*s%n" } },
-	{ "Analysis", "Analysis time resolution 100 px/s", {
+	{ "Dimensions", cmd_dimensions, "Dimensions 10 sec x 100 %", { "Dimensions %*s %*s x %*s %*s%n" } },
+	{ "Crop", cmd_dimensions, "Crop 10 sec x 100 %", { "Crop %*s %*s x %*s %*s%n" } },
+	{ "Analysis", cmd_analysis, "Analysis time resolution 100 px/s", {
 		"Analysis frequency range %*g Hz - %*g%n", "Analysis frequency scale %*g%n",
 		"Analysis time resolution %*g%n", "Analysis pitch resolution %*g%n",
 		"Analysis minimum pitch resolution %*g%n", "Analysis transition time resolution %*g%n",
 		"Analysis left%n", "Analysis right%n" } },
-	{ "Frequency", "Frequency range 20 Hz - 20000 Hz", { "Frequency range %*s%n", "Frequency scale %*g%n" } },
-	{ "Time", "Time resolution 100 px/s", { "Time resolution %*g%n" } },
-	{ "Synthesis", "Synthesis noise", { "Synthesis lossless%n", "Synthesis live%n", "Synthesis noise%n" } },
-	{ "Samplerate", "Samplerate 44100 Hz", { "Samplerate %*d%n" } },
-	{ "New", "New layer \"Layer 2\"", { "New layer%n", "New separator%n",
+	{ "Frequency", cmd_frequency, "Frequency range 20 Hz - 20000 Hz", { "Frequency range %*s%n", "Frequency scale %*g%n" } },
+	{ "Time", cmd_time, "Time resolution 100 px/s", { "Time resolution %*g%n" } },
+	{ "Synthesis", cmd_synthesis, "Synthesis noise", { "Synthesis lossless%n", "Synthesis live%n", "Synthesis noise%n" } },
+	{ "Samplerate", cmd_samplerate, "Samplerate 44100 Hz", { "Samplerate %*d%n" } },
+	{ "New", cmd_new, "New layer \"Layer 2\"", { "New layer%n", "New separator%n",
 		"New original sound (%*lld%n", "New original image (%*lld x %*lld%n" } },
-	{ "Original", "Original layer image (640 x 480)", { "Original layer image (%*lld x %*lld%n" } },
-	{ "Merge", "Merge down layer", { "Merge down layer%n", "Merge all to new layer%n" } },
-	{ "Open", "Open \"song.wav\"", { "Open \"%*[^\"]%n" } },
-	{ "Import", "Import \"song.wav\" hextend vfit", { "Import \"%*[^\"]%n" } },
-	{ "Save", "Save \"song.tif\"", { "Save \"%*[^\"]%n" } },
-	{ "Blending", "Blending multiplication", { "Blending %*[^\n]%n" } },
-	{ "Gamma", "Gamma 1.5", { "Gamma %*g%n" } },
-	{ "Central", "Central convolution point 100 px , 50 px", { "Central convolution point %*s %*s , %*s %*s%n" } },
-	{ "Enable", "Enable loop playback", { "Enable long block duration%n", "Enable loop playback%n" } },
-	{ "Disable", "Disable loop playback", { "Disable long block duration%n", "Disable loop playback%n" } },
-	{ "Draw", "Draw dark spray", { "Draw rectangle%n", "Draw erase spray%n", "Draw dark spray%n", "Draw white spray%n",
+	{ "Original", cmd_original_layer, "Original layer image (640 x 480)", { "Original layer image (%*lld x %*lld%n" } },
+	{ "Duplicate", cmd_duplicate },
+	{ "Merge", cmd_merge, "Merge down layer", { "Merge down layer%n", "Merge all to new layer%n" } },
+	{ "Delete", cmd_delete },
+	{ "Open", cmd_open, "Open \"song.wav\"", { "Open \"%*[^\"]%n" } },
+	{ "Import", cmd_open, "Import \"song.wav\" hextend vfit", { "Import \"%*[^\"]%n" } },
+	{ "Save", cmd_save, "Save \"song.tif\"", { "Save \"%*[^\"]%n" } },
+	{ "Blending", cmd_blending, "Blending multiplication", { "Blending %*[^\n]%n" } },
+	{ "Gamma", cmd_gamma, "Gamma 1.5", { "Gamma %*g%n" } },
+	{ "Central", cmd_central, "Central convolution point 100 px , 50 px", { "Central convolution point %*s %*s , %*s %*s%n" } },
+	{ "Enable", cmd_enable, "Enable loop playback", { "Enable long block duration%n", "Enable loop playback%n" } },
+	{ "Disable", cmd_enable, "Disable loop playback", { "Disable long block duration%n", "Disable loop playback%n" } },
+	{ "Quit", cmd_quit },
+	{ "Draw", cmd_draw, "Draw dark spray", { "Draw rectangle%n", "Draw erase spray%n", "Draw dark spray%n", "Draw white spray%n",
 		"Draw brighten spray%n", "Draw smart erase spray%n" } },
-	{ "Intensity", NULL, {} },
-	{ "Rectangle", NULL, {} },
-	{ "Point", NULL, {} },
-	{ "Units", NULL, {} },
-	{ "Harmonics", NULL, {} },
-	{ "Lines", NULL, {} },
-	{ "Operation", "Operation vertical flip", { "Operation %*[^\n]%n" } },
-	{ "Move", "Move layer up", { "Move layer up%n", "Move layer down%n", "Move layer %*g %*s x %*g %*s%n" } },
-	{ "Turn", "Turn layer off", { "Turn layer on%n", "Turn layer off%n" } },
-	{ "Multiply", "Multiply layer by 2", { "Multiply layer by %*g%n" } },
-	{ "Selected", "Selected layer 0", { "Selected layer %*s%n" } },
-	{ "Rename", "Rename layer \"Voice\"", { "Rename layer \"%*[^\"]%n" } },
+	{ "Intensity", cmd_intensity, NULL, {}, CMD_STROKE_LINE },
+	{ "Rectangle", cmd_rectangle, NULL, {}, CMD_STROKE_LINE },
+	{ "Point", cmd_point, NULL, {}, CMD_STROKE_LINE },
+	{ "Units", cmd_units, NULL, {}, CMD_STROKE_LINE },
+	{ "Harmonics", cmd_harmonics, NULL, {}, CMD_STROKE_LINE },
+	{ "Lines", cmd_lines, NULL, {}, CMD_STROKE_LINE },
+	{ "Operation", cmd_operation, "Operation vertical flip", { "Operation %*[^\n]%n" } },
+	{ "Move", cmd_move, "Move layer up", { "Move layer up%n", "Move layer down%n", "Move layer %*g %*s x %*g %*s%n" } },
+	{ "Turn", cmd_turn, "Turn layer off", { "Turn layer on%n", "Turn layer off%n" } },
+	{ "Multiply", cmd_multiply, "Multiply layer by 2", { "Multiply layer by %*g%n" } },
+	{ "Undo", cmd_undo },
+	{ "Base85", cmd_base85 },
+	{ "Selected", cmd_selected, "Selected layer 0", { "Selected layer %*s%n" } },
+	{ "Rename", cmd_rename, "Rename layer \"Voice\"", { "Rename layer \"%*[^\"]%n" } },
+	{ "zoom", cmd_zoom },
 };
 
-static const command_form_t *forms_of(const char *word)
-{
-	for (const command_form_t &f : command_forms)
-		if (strcmp(f.word, word) == 0)
-			return &f;
-	return NULL;
-}
-
-static int in_a_form(const char *line, const command_form_t *f)
-{
-	for (int i = 0; i < 9 && f->forms[i]; i++)
-	{
-		int end = -1;
-		sscanf(line, f->forms[i], &end);
-		if (end >= 0)
-			return 1;
-	}
-	return 0;
-}
-
-static int has_command(const char *word)
+// The row of the command whose first word is word, NULL for none
+static const command_entry_t *command_of(const char *word)
 {
 	for (const command_entry_t &e : command_table)
 		if (strcmp(e.word, word) == 0)
+			return &e;
+	return NULL;
+}
+
+static int in_a_form(const char *line, const command_entry_t *e)
+{
+	for (int i = 0; i < CMD_FORMS_MAX && e->forms[i]; i++)
+	{
+		int end = -1;
+		sscanf(line, e->forms[i], &end);
+		if (end >= 0)
 			return 1;
+	}
 	return 0;
 }
 
@@ -860,6 +806,7 @@ const char *command_line_refusal(const char *line, char *why, size_t size)
 		return NULL;
 	why[0] = 0;
 	char first[CMD_WORD_SIZE];
+	const command_entry_t *e;
 	if (line == NULL || sscanf(line, W, first) != 1)
 		snprintf(why, size, "The line is empty: nothing was run");
 	else if (strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX)
@@ -868,18 +815,14 @@ const char *command_line_refusal(const char *line, char *why, size_t size)
 	// completes a rectangle), are lines the reader takes as they are
 	else if (strncmp(first, "//", 2) == 0 || cmd_reader.ctx == CTX_SPRAY || cmd_reader.ctx == CTX_RECTANGLE)
 		return NULL;
-	else if (!has_command(first))
+	else if ((e = command_of(first)) == NULL)
 		snprintf(why, size, "\"%.200s\" was not run: no command begins with \"%.60s\"", line, first);
+	else if (e->flags & CMD_STROKE_LINE)
+		snprintf(why, size, "\"%.200s\" was not run: %s lines are read only among a stroke's lines, after a \"Draw\" line", line, first);
+	else if (e->forms[0] && !in_a_form(line, e))
+		snprintf(why, size, "\"%.200s\" was not run: %s is written like \"%s\"", line, first, e->example);
 	else
-	{
-		const command_form_t *f = forms_of(first);
-		if (f == NULL || in_a_form(line, f))
-			return NULL;
-		if (f->example)
-			snprintf(why, size, "\"%.200s\" was not run: %s is written like \"%s\"", line, first, f->example);
-		else
-			snprintf(why, size, "\"%.200s\" was not run: %s lines are read only among a stroke's lines, after a \"Draw\" line", line, first);
-	}
+		return NULL;
 	return why;
 }
 

@@ -9,7 +9,8 @@
 //	run_line("Base85 6 words", psnd, title, &redraw, data_line);	// fills that layer
 //
 // A line is split into words; its first word picks the command from a table
-// (command_table in command_reader.cpp: one row per first word, tested in order).
+// (command_table in command_reader.cpp: one row per first word, tested in order,
+// each with the forms of line its command reads and its flags).
 // Numbers are expressions followed by a unit word ("10 sec", "440 Hz", "50 %",
 // "A4" as a note). A line that matches nothing is ignored, which covers comments
 // ("//") and time stamps. Invalid values print a message and change nothing.
@@ -88,9 +89,25 @@ struct cmd_line_t {
 
 // A command: returns 1 when the line ends at once (no refresh), else 0
 typedef int (*command_func_t)(cmd_line_t *c);
+enum { CMD_FORMS_MAX = 9 };
+enum command_flag_t {
+	// a line of a stroke (its points, the line that completes a rectangle),
+	// read only among the stroke's lines, after a "Draw" line
+	CMD_STROKE_LINE = 1,
+};
+// One command of the language, as command_table in command_reader.cpp lists them
 struct command_entry_t {
 	const char *word;	// the first word, matched whole and case-sensitive
 	command_func_t func;
+	const char *example = NULL;	// a line of the command, shown to the user who typed none of its forms
+	// The forms of a line the command acts on, for telling the user that a
+	// line typed is none (command_line_refusal): sscanf patterns whose
+	// conversions are all suppressed, a line being in a form when its pattern
+	// reaches the closing %n. Each form ends after the last conversion the
+	// command needs, as the command's own scan does. NULL-terminated; none:
+	// the command acts on any line it begins.
+	const char *forms[CMD_FORMS_MAX] = {};
+	int flags = 0;		// command_flag_t
 };
 
 extern char current_doc_directory[4096];	// folder of the current document: relative "Open", "Import", "Save" paths resolve here

@@ -628,24 +628,12 @@ void layer_table_actions(frame_state_t *f, sound_state_t *s)
 	blend_actions(f, s);
 }
 
-// The requests that edit the document, cleared unanswered
-static void drop_document_requests()
+// Every request that edits the document comes from a command of the menu
+// table or from a key or panel button that sets the same slot, so the table's
+// rows say which they are
+void drop_document_requests()
 {
-	std::atomic<int> *slots[] = {
-		&key.undo_req, &key.erase_mask_req, &key.defaults_req, &key.invert_req, &key.mask_invert_req,
-		&key.hflip_req, &key.vflip_req, &key.rotate_req,
-		&key.op_horz_average_req, &key.op_vert_average_req, &key.op_horz_curves_req, &key.op_vert_curves_req,
-		&key.op_fill_left_req, &key.op_fill_bottom_req, &key.op_normalise_req, &key.op_pixel_sum_req,
-		&key.op_horz_norm_req, &key.op_vert_norm_req, &key.op_reciprocal_req, &key.op_square_req, &key.op_sqrt_req,
-		&key.op_white_noise_req, &key.op_pink_noise_req, &key.op_brown_noise_req, &key.op_group_semitone_req,
-		&key.new_layer_req, &key.duplicate_layer_req, &key.add_separator_req, &key.merge_down_req,
-		&key.delete_layer_req, &key.merge_all_req, &key.layer_up_req, &key.layer_down_req,
-		&key.layer_off_toggle_req, &key.select_layer_row,
-	};
-	for (std::atomic<int> *r : slots)
-		*r = 0;
-	for (auto &r : key.blend_req)
-		r = 0;
+	menu_clear_requests(MENU_EDITS_DOCUMENT);
 }
 
 void frame_actions(frame_state_t *f, sound_state_t *s)

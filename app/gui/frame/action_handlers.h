@@ -43,4 +43,7 @@ void option_toggle_actions(frame_state_t *f, sound_state_t *s);	// the toggles o
 // key.units_changed: the History menu's unit checks refreshed and the four
 // History recording preferences stored (the unit names, the relative selection)
 void history_units_action();
+// What frame_actions and frame_late_actions do with the requests while a load
+// is pending: every request that edits the document is cleared unanswered
+void drop_document_requests();
 

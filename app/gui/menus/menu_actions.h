@@ -1,7 +1,8 @@
 // menu_actions.h: a menu action code (app/gui/menus/menu_table.h) turned into its
-// effect. Almost every effect is deferred: a slot of key is set (a request to
-// 1, a unit to its code) or the tool in use, mouse_function, changes, and the
-// frame loop acts on the slot on the next frame. Choosing an entry twice
+// effect. Almost every effect is deferred: the slot of key that the entry's
+// row in the menu table names is set (a request to 1, a unit to its code) or
+// the tool in use, mouse_function, changes, and the frame loop acts on the
+// slot on the next frame. Choosing an entry twice
 // before that frame is choosing it once, except "Relative selection index",
 // whose second choice flips it back. The Help entries that open the manual,
 // the download page and the files folder act at once.

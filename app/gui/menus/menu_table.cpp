@@ -12,176 +12,174 @@
 
 int MENU_BAR_H = 0;
 
-// One row of the table as written below: key equivalent, shortcut text,
-// start state, action code, label
-struct menu_row_t
-{
-	const char *key, *shortcut;
-	int disabled, checked, action;
-	const char *label;
-};
-
 enum { START_DISABLED = 1 };
 
 static const menu_row_t file_rows[] = {
-	{"n", "", 0, 0, MENU_NEW, "New..."},
-	{"o", "O", 0, 0, MENU_OPEN, "Open..."},
-	{"", "", 0, 0, MENU_RESUME, "Resume Last Session"},
+	{"n", "", 0, 0, MENU_NEW, "New...", &key.new_file_open, 1},
+	{"o", "O", 0, 0, MENU_OPEN, "Open...", &key.open_window_open, 1},
+	{"", "", 0, 0, MENU_RESUME, "Resume Last Session", &key.resume_history_req, 1},
 	{"", "", START_DISABLED, 0, MENU_CLOSE, "Close"},
 	{"", "", 0, 0, 0, "-"},
-	{"s", "S", 0, 0, MENU_SAVE, "Save..."},
+	{"s", "S", 0, 0, MENU_SAVE, "Save...", &key.save_format_open, 1},
 	{"r", "R", 0, 0, MENU_RELOAD, "Reload"},
 	{"", "", 0, 0, 0, "-"},
-	{"", "Alt+F4", 0, 0, MENU_QUIT, "Quit"},
+	{"", "Alt+F4", 0, 0, MENU_QUIT, "Quit", &cmd_flags.quit, 1},
 };
 
 static const menu_row_t edit_rows[] = {
-	{"z", "Ctrl+Z / U", 0, 0, MENU_UNDO, "Undo"},
+	{"z", "Ctrl+Z / U", 0, 0, MENU_UNDO, "Undo", &key.undo_req, 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"c", "C", 0, 0, MENU_COPY, "Copy"},
+	{"c", "C", 0, 0, MENU_COPY, "Copy", &key.copy_req, 1},
 	{"v", "", START_DISABLED, 0, MENU_PASTE, "Paste"},
 	{"", "", 0, 0, 0, "-"},
-	{"e", "E", 0, 0, MENU_ERASE_MASK, "Erase Mask"},
-	{"d", "D", 0, 0, MENU_DEFAULTS, "Default Values"},
+	{"e", "E", 0, 0, MENU_ERASE_MASK, "Erase Mask", &key.erase_mask_req, 1, MENU_EDITS_DOCUMENT},
+	{"d", "D", 0, 0, MENU_DEFAULTS, "Default Values", &key.defaults_req, 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_CROP_DURATION, "Extend/cut duration..."},
+	{"", "", 0, 0, MENU_CROP_DURATION, "Extend/cut duration...", &key.crop_duration_open, 1},
 };
 
 static const menu_row_t options_rows[] = {
-	{"", "", 0, 0, MENU_LOOP, "Loop Playback"},
-	{"", "Shift+Space", 0, 0, MENU_PAUSE_AFTER_LOOP, "Pause After Current Loop"},
+	{"", "", 0, 0, MENU_LOOP, "Loop Playback", &key.loop_toggle_req, 1},
+	{"", "Shift+Space", 0, 0, MENU_PAUSE_AFTER_LOOP, "Pause After Current Loop", &key.pause_after_loop_toggle_req, 1},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_LIVE, "Live Synthesis"},
-	{"", "", 0, 0, MENU_LIVE_TO_FILE, "Save Live Synthesis Output to File..."},
-	{"", "", 0, 0, MENU_LIVE_TO_FILE_SUSPEND, "Suspend Output to File"},
+	{"", "", 0, 0, MENU_LIVE, "Live Synthesis", &cmd_flags.live_toggle_req, 1},
+	{"", "", 0, 0, MENU_LIVE_TO_FILE, "Save Live Synthesis Output to File...", &key.live_to_file_req, 1},
+	{"", "", 0, 0, MENU_LIVE_TO_FILE_SUSPEND, "Suspend Output to File", &key.live_to_file_suspend_req, 1},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_UNNORMALISED, "Unnormalised Output"},
-	{"", "", 0, 0, MENU_STEREO_MERGE, "Mix Channel Files to Stereo..."},
+	{"", "", 0, 0, MENU_UNNORMALISED, "Unnormalised Output", &key.unnormalised_toggle_req, 1},
+	{"", "", 0, 0, MENU_STEREO_MERGE, "Mix Channel Files to Stereo...", &key.stereo_merge_req, 1},
 	{"", "", 0, 0, 0, "-"},
-	{"k", "K", 0, 0, MENU_SUSPEND, "Suspend Processing"},
-	{"", "", 0, 0, MENU_LONG_BLOCK, "Long Block Duration"},
-	{"", "", 0, 0, MENU_CONSTANT_TR, "Constant Time Resolution Analysis"},
+	{"k", "K", 0, 0, MENU_SUSPEND, "Suspend Processing", &key.suspend_toggle_req, 1},
+	{"", "", 0, 0, MENU_LONG_BLOCK, "Long Block Duration", &key.long_block_toggle_req, 1},
+	{"", "", 0, 0, MENU_CONSTANT_TR, "Constant Time Resolution Analysis", &key.constant_tr_toggle_req, 1},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_LINEAR_KNOB, "Linear Knob Control"},
+	{"", "", 0, 0, MENU_LINEAR_KNOB, "Linear Knob Control", &cmd_flags.linear_knob_toggle_req, 1},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_AUDIO_OUTPUT, "Audio Output Device..."},
-	{"", "", 0, 0, MENU_LIMITER, "Volume Limiter..."},
+	{"", "", 0, 0, MENU_AUDIO_OUTPUT, "Audio Output Device...", &key.audio_output_open, 1},
+	{"", "", 0, 0, MENU_LIMITER, "Volume Limiter...", &key.limiter_open, 1},
 };
 
 static const menu_row_t history_rows[] = {
-	{"", "", 0, 0, MENU_TIME_PX, "Time in pixels"},
-	{"", "", 0, 0, MENU_TIME_PERCENT, "Time in percents"},
-	{"", "", 0, 0, MENU_TIME_SEC, "Time in seconds"},
+	{"", "", 0, 0, MENU_TIME_PX, "Time in pixels", &cmd_flags.time_unit, 1, MENU_SETS_UNIT},
+	{"", "", 0, 0, MENU_TIME_PERCENT, "Time in percents", &cmd_flags.time_unit, 2, MENU_SETS_UNIT},
+	{"", "", 0, 0, MENU_TIME_SEC, "Time in seconds", &cmd_flags.time_unit, 3, MENU_SETS_UNIT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_FPOS_PX, "Frequency positions in pixels"},
-	{"", "", 0, 0, MENU_FPOS_PERCENT, "Frequency positions in percents"},
-	{"", "", 0, 0, MENU_FPOS_HZ, "Frequency positions in Hertz"},
-	{"", "", 0, 0, MENU_FPOS_NOTE, "Frequency positions in notes"},
+	{"", "", 0, 0, MENU_FPOS_PX, "Frequency positions in pixels", &cmd_flags.freq_pos_unit, 1, MENU_SETS_UNIT},
+	{"", "", 0, 0, MENU_FPOS_PERCENT, "Frequency positions in percents", &cmd_flags.freq_pos_unit, 2, MENU_SETS_UNIT},
+	{"", "", 0, 0, MENU_FPOS_HZ, "Frequency positions in Hertz", &cmd_flags.freq_pos_unit, 4, MENU_SETS_UNIT},
+	{"", "", 0, 0, MENU_FPOS_NOTE, "Frequency positions in notes", &cmd_flags.freq_pos_unit, 6, MENU_SETS_UNIT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_FDIM_PX, "Frequency dimensions in pixels"},
-	{"", "", 0, 0, MENU_FDIM_PERCENT, "Frequency dimensions in percents"},
-	{"", "", 0, 0, MENU_FDIM_ST, "Frequency dimensions in semitones"},
+	{"", "", 0, 0, MENU_FDIM_PX, "Frequency dimensions in pixels", &cmd_flags.freq_dim_unit, 1, MENU_SETS_UNIT},
+	{"", "", 0, 0, MENU_FDIM_PERCENT, "Frequency dimensions in percents", &cmd_flags.freq_dim_unit, 2, MENU_SETS_UNIT},
+	{"", "", 0, 0, MENU_FDIM_ST, "Frequency dimensions in semitones", &cmd_flags.freq_dim_unit, 5, MENU_SETS_UNIT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_RELATIVE_SELECTION, "Relative selection index"},
+	{"", "", 0, 0, MENU_RELATIVE_SELECTION, "Relative selection index", &cmd_flags.relative_selection, 1, MENU_SETS_UNIT | MENU_FLIPS},
 };
 
 static const menu_row_t view_rows[] = {
-	{"", "", 0, 0, MENU_FORCE_FAST, "Force Fast Image Display"},
-	{"", "", 0, 0, MENU_FORCE_SMOOTH, "Force Smooth Image Display"},
+	{"", "", 0, 0, MENU_FORCE_FAST, "Force Fast Image Display", &key.force_fast_toggle_req, 1},
+	{"", "", 0, 0, MENU_FORCE_SMOOTH, "Force Smooth Image Display", &key.force_smooth_toggle_req, 1},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_RHYTHM_OVERLAY, "4/4 Rhythm Overlay"},
-	{"", "", 0, 0, MENU_SEMITONE_OVERLAY, "Semitone Overlay"},
+	{"", "", 0, 0, MENU_RHYTHM_OVERLAY, "4/4 Rhythm Overlay", &key.rhythm_overlay_toggle_req, 1},
+	{"", "", 0, 0, MENU_SEMITONE_OVERLAY, "Semitone Overlay", &key.semitone_overlay_toggle_req, 1},
 };
 
 static const menu_row_t tools_rows[] = {
-	{"", "", 0, 1, MENU_TOOL_CURSOR, "Cursor"},
-	{"", "", 0, 0, MENU_TOOL_MOVE, "Move Tool"},
+	{"", "", 0, 1, MENU_TOOL_CURSOR, "Cursor", NULL, 0, MENU_SELECTS_TOOL},
+	{"", "", 0, 0, MENU_TOOL_MOVE, "Move Tool", NULL, 6, MENU_SELECTS_TOOL},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_TOOL_RECT, "Rectangle Tool"},
+	{"", "", 0, 0, MENU_TOOL_RECT, "Rectangle Tool", NULL, 5, MENU_SELECTS_TOOL},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_TOOL_DARK, "Dark Spray"},
-	{"", "", 0, 0, MENU_TOOL_WHITE, "White Paint Spray"},
-	{"", "", 0, 0, MENU_TOOL_BRIGHTEN, "Brighten Spray"},
-	{"", "", 0, 0, MENU_TOOL_ERASE, "Smart Erase"},
+	{"", "", 0, 0, MENU_TOOL_DARK, "Dark Spray", NULL, 1, MENU_SELECTS_TOOL},
+	{"", "", 0, 0, MENU_TOOL_WHITE, "White Paint Spray", NULL, 2, MENU_SELECTS_TOOL},
+	{"", "", 0, 0, MENU_TOOL_BRIGHTEN, "Brighten Spray", NULL, 3, MENU_SELECTS_TOOL},
+	{"", "", 0, 0, MENU_TOOL_ERASE, "Smart Erase", NULL, 4, MENU_SELECTS_TOOL},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_HARMONICS, "Harmonics Modifier"},
-	{"", "", 0, 0, MENU_MAGNET, "Magnet Modifier"},
+	{"", "", 0, 0, MENU_HARMONICS, "Harmonics Modifier", &key.harmonics_toggle_req, 1},
+	{"", "", 0, 0, MENU_MAGNET, "Magnet Modifier", &key.magnet_toggle_req, 1},
 };
 
 static const menu_row_t operations_rows[] = {
-	{"", "", 0, 0, MENU_INVERT, "Invert"},
-	{"", "", 0, 0, MENU_MASK_INVERT, "Mask Invert"},
+	{"", "", 0, 0, MENU_INVERT, "Invert", &key.invert_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, MENU_MASK_INVERT, "Mask Invert", &key.mask_invert_req, 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_HFLIP, "Horizontal Flip"},
-	{"", "", 0, 0, MENU_VFLIP, "Vertical Flip"},
-	{"", "", 0, 0, MENU_ROTATE_CW, "Rotate Clockwise (90\xB0)"},
-	{"", "", 0, 0, MENU_ROTATE_180, "Rotate 180\xB0"},
-	{"", "", 0, 0, MENU_ROTATE_CCW, "Rotate Counter-Clockwise (270\xB0)"},
+	{"", "", 0, 0, MENU_HFLIP, "Horizontal Flip", &key.hflip_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, MENU_VFLIP, "Vertical Flip", &key.vflip_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, MENU_ROTATE_CW, "Rotate Clockwise (90\xB0)", &key.rotate_req, 2, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, MENU_ROTATE_180, "Rotate 180\xB0", &key.rotate_req, 3, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, MENU_ROTATE_CCW, "Rotate Counter-Clockwise (270\xB0)", &key.rotate_req, 4, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, 7080, "Horizontal Average"},
-	{"", "", 0, 0, 7090, "Vertical Average"},
-	{"", "", 0, 0, 7100, "Horizontal Curves"},
-	{"", "", 0, 0, 7110, "Vertical Curves"},
-	{"", "", 0, 0, 7120, "Fill from Maxima to Left"},
-	{"", "", 0, 0, 7130, "Fill from Maxima to Bottom"},
+	{"", "", 0, 0, 7080, "Horizontal Average", &key.op_horz_average_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7090, "Vertical Average", &key.op_vert_average_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7100, "Horizontal Curves", &key.op_horz_curves_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7110, "Vertical Curves", &key.op_vert_curves_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7120, "Fill from Maxima to Left", &key.op_fill_left_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7130, "Fill from Maxima to Bottom", &key.op_fill_bottom_req, 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, 7140, "Normalise to 1.0"},
-	{"", "", 0, 0, 7150, "Set Pixel Sum to 1.0"},
-	{"", "", 0, 0, 7160, "Horizontal Normalisation"},
-	{"", "", 0, 0, 7170, "Vertical Normalisation"},
+	{"", "", 0, 0, 7140, "Normalise to 1.0", &key.op_normalise_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7150, "Set Pixel Sum to 1.0", &key.op_pixel_sum_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7160, "Horizontal Normalisation", &key.op_horz_norm_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7170, "Vertical Normalisation", &key.op_vert_norm_req, 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, 7180, "1 / x"},
-	{"", "", 0, 0, 7190, "Square"},
-	{"", "", 0, 0, 7200, "Square Root"},
+	{"", "", 0, 0, 7180, "1 / x", &key.op_reciprocal_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7190, "Square", &key.op_square_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7200, "Square Root", &key.op_sqrt_req, 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, 7210, "Fill with White Noise"},
-	{"", "", 0, 0, 7220, "Fill with Pink Noise"},
-	{"", "", 0, 0, 7230, "Fill with Brown Noise"},
+	{"", "", 0, 0, 7210, "Fill with White Noise", &key.op_white_noise_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7220, "Fill with Pink Noise", &key.op_pink_noise_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 7230, "Fill with Brown Noise", &key.op_brown_noise_req, 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_GROUP_SEMITONE, "Group to Nearest Semitone"},
+	{"", "", 0, 0, MENU_GROUP_SEMITONE, "Group to Nearest Semitone", &key.op_group_semitone_req, 1, MENU_EDITS_DOCUMENT},
 };
 
 static const menu_row_t layers_rows[] = {
-	{"", "N", 0, 0, MENU_NEW_LAYER, "New Layer"},
-	{"", "", 0, 0, MENU_DUPLICATE_LAYER, "Duplicate Layer"},
-	{"", "", 0, 0, MENU_ADD_SEPARATOR, "Add Separator"},
-	{"", "J", 0, 0, MENU_MERGE_DOWN, "Merge Down"},
-	{"", "Del", 0, 0, MENU_DELETE_LAYER, "Delete Layer"},
-	{"", "", 0, 0, MENU_MERGE_ALL, "Merge All to New Layer"},
-	{"", "", 0, 0, MENU_LAYER_UP, "Move Layer Up"},
-	{"", "", 0, 0, MENU_LAYER_DOWN, "Move Layer Down"},
+	{"", "N", 0, 0, MENU_NEW_LAYER, "New Layer", &key.new_layer_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, MENU_DUPLICATE_LAYER, "Duplicate Layer", &key.duplicate_layer_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, MENU_ADD_SEPARATOR, "Add Separator", &key.add_separator_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "J", 0, 0, MENU_MERGE_DOWN, "Merge Down", &key.merge_down_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "Del", 0, 0, MENU_DELETE_LAYER, "Delete Layer", &key.delete_layer_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, MENU_MERGE_ALL, "Merge All to New Layer", &key.merge_all_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, MENU_LAYER_UP, "Move Layer Up", &key.layer_up_req, 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, MENU_LAYER_DOWN, "Move Layer Down", &key.layer_down_req, 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "V", 0, 0, MENU_VIEW_LAYER, "View Current Layer Only"},
-	{"", "Shift+V", 0, 0, MENU_VIEW_GROUP, "View Current Group Only"},
-	{"", "", 0, 0, MENU_CENTRE_POINT, "Set Central Convolution Point"},
-	{"", "T", 0, 0, MENU_LAYER_OFF, "Turn Off Layer"},
+	{"", "V", 0, 0, MENU_VIEW_LAYER, "View Current Layer Only", &key.view_layer_toggle_req, 1},
+	{"", "Shift+V", 0, 0, MENU_VIEW_GROUP, "View Current Group Only", &key.view_group_toggle_req, 1},
+	{"", "", 0, 0, MENU_CENTRE_POINT, "Set Central Convolution Point", NULL, 7, MENU_SELECTS_TOOL},
+	{"", "T", 0, 0, MENU_LAYER_OFF, "Turn Off Layer", &key.layer_off_toggle_req, 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 1, 8130, "Addition"},
-	{"", "", 0, 0, 8140, "Multiplication"},
-	{"", "", 0, 0, 8150, "Division"},
-	{"", "", 0, 0, 8160, "Division (Reverse Order)"},
-	{"", "", 0, 0, 8170, "Subtraction"},
-	{"", "", 0, 0, 8180, "Subtraction (Reverse Order)"},
-	{"", "", 0, 0, 8190, "Difference"},
-	{"", "", 0, 0, 8200, "Minimum"},
-	{"", "", 0, 0, 8210, "Maximum"},
+	{"", "", 0, 1, 8130, "Addition", &key.blend_req[0], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8140, "Multiplication", &key.blend_req[1], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8150, "Division", &key.blend_req[2], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8160, "Division (Reverse Order)", &key.blend_req[3], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8170, "Subtraction", &key.blend_req[4], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8180, "Subtraction (Reverse Order)", &key.blend_req[5], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8190, "Difference", &key.blend_req[6], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8200, "Minimum", &key.blend_req[7], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8210, "Maximum", &key.blend_req[8], 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, 8220, "Vertical Propagation"},
-	{"", "", 0, 0, 8230, "Horizontal Propagation"},
-	{"", "", 0, 0, 8240, "Horizontal Propagation (Looped)"},
-	{"", "", 0, 0, 8250, "Convolution"},
-	{"", "", 0, 0, 8260, "Convolution (Looped)"},
+	{"", "", 0, 0, 8220, "Vertical Propagation", &key.blend_req[9], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8230, "Horizontal Propagation", &key.blend_req[10], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8240, "Horizontal Propagation (Looped)", &key.blend_req[11], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8250, "Convolution", &key.blend_req[12], 1, MENU_EDITS_DOCUMENT},
+	{"", "", 0, 0, 8260, "Convolution (Looped)", &key.blend_req[13], 1, MENU_EDITS_DOCUMENT},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", START_DISABLED, 0, MENU_NO_LAYER, "No Layer"},
+	// the layer rows that replace it (10001 + r) set this slot to their row
+	// number (menu_do_action), so this row speaks for them too
+	{"", "", START_DISABLED, 0, MENU_NO_LAYER, "No Layer", &key.select_layer_row, 0, MENU_EDITS_DOCUMENT},
 };
 
 static const menu_row_t help_rows[] = {
 	{"", "", 0, 0, MENU_MANUAL, "Open Manual..."},
 	{"", "", 0, 0, 0, "-"},
-	{"", "", 0, 0, MENU_ABOUT, "About..."},
+	{"", "", 0, 0, MENU_ABOUT, "About...", &key.about_open, 1},
 	{"", "", 0, 0, MENU_UPDATES, "Check for Updates Online..."},
 	{"", "", 0, 0, 0, "-"},
 	{"", "", 0, 0, MENU_APPDATA, "Open Miravolantex Files Folder"},
+};
+
+// The commands no menu shows: their codes still act through menu_do_action
+static const menu_row_t unlisted_rows[] = {
+	{"", "", 0, 0, MENU_SAVE_ARCHIVE, "Save Archive", &key.save_archive_req, 1},
 };
 
 struct menu_source_t
@@ -198,6 +196,31 @@ static const menu_source_t menu_sources[MENU_COUNT] = {
 	{"History", ROWS(history_rows)}, {"View", ROWS(view_rows)}, {"Tools", ROWS(tools_rows)},
 	{"Operations", ROWS(operations_rows)}, {"Layers", ROWS(layers_rows)}, {"Help", ROWS(help_rows)},
 };
+
+const menu_row_t *menu_row_of(int action)
+{
+	if (action == 0)
+		return NULL;	// the separators'
+	for (const menu_source_t &src : menu_sources)
+		for (int j = 0; j < src.count; j++)
+			if (src.rows[j].action == action)
+				return &src.rows[j];
+	for (const menu_row_t &r : unlisted_rows)
+		if (r.action == action)
+			return &r;
+	return NULL;
+}
+
+void menu_clear_requests(int flags)
+{
+	for (const menu_source_t &src : menu_sources)
+		for (int j = 0; j < src.count; j++)
+			if (src.rows[j].request && (src.rows[j].flags & flags) == flags)
+				*src.rows[j].request = 0;
+	for (const menu_row_t &r : unlisted_rows)
+		if (r.request && (r.flags & flags) == flags)
+			*r.request = 0;
+}
 
 menu_entry_t init_menu_entry(const char *key_equivalent, const char *shortcut, int disabled, int checked, int action, const char *label)
 {

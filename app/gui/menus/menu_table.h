@@ -2,12 +2,17 @@
 // bar order, each an array of entries with a label, a shortcut text, a key
 // equivalent, disabled and checked states and the action code that
 // menu_do_action (app/gui/menus/menu_actions.h) turns into its effect.
+// Each command is one row (menu_row_t) that also names the slot of key the
+// command sets and its flags; rules that depend on the kind of command read
+// the flags (a pending load drops the requests flagged MENU_EDITS_DOCUMENT)
+// instead of keeping lists of their own.
 // The table is built once after the fonts are loaded and cmd_flags.history_menu_on
 // has been set from the preferences; only the check marks, the Layers rows
 // (app/gui/menus/menu_refresh.h) and the in-window geometry change afterwards.
 //
 //	menu_t *m = menu_init(&count, futura16);	// x, widths, the bar's height
 //	int code = menu_key_equivalent_action(m, count, 'z');	// Ctrl+Z: 2010
+//	menu_row_of(MENU_HFLIP)->request;	// &key.hflip_req
 //
 // Labels and shortcut texts of the fixed entries are Latin-1 bytes (the
 // rotation labels hold the degree sign 0xB0); layer rows are UTF-8.
@@ -15,6 +20,7 @@
 #pragma once
 #include "app/font/bitmap_font.h"
 #include "app/graphics/image_state.h"
+#include <atomic>
 
 // Action codes, grouped by menu
 enum menu_action_code_t
@@ -46,6 +52,34 @@ enum menu_action_code_t
 	MENU_BLEND_FIRST = 8130,	// 8130 + 10 m for blend_mode_t m = 0..13
 	MENU_MANUAL = 9010, MENU_ABOUT = 9015, MENU_UPDATES = 9020, MENU_APPDATA = 9030,
 	MENU_NO_LAYER = 10000,		// layer row r (0 at the top) is 10001 + r
+};
+
+// What a row says of its command besides its request slot
+enum menu_row_flag_t
+{
+	// the command changes the document: while a load is pending its request
+	// is dropped, as it would be recorded after the load's line but made on
+	// the document the load replaces
+	MENU_EDITS_DOCUMENT = 1,
+	// the slot is a History unit: key.units_changed is set with it, so that
+	// the checks and the stored preferences follow even an unchanged unit
+	MENU_SETS_UNIT = 2,
+	// choosing the entry flips the slot instead of setting it to its value
+	MENU_FLIPS = 4,
+	// the entry selects the tool of its value (mouse_function) and has no slot
+	MENU_SELECTS_TOOL = 8,
+};
+
+// One command as the table is written: the entry's key equivalent, shortcut
+// text, start state, action code and label, then what choosing it does
+struct menu_row_t
+{
+	const char *key, *shortcut;
+	int disabled, checked, action;
+	const char *label;
+	std::atomic<int> *request = NULL;	// the slot of key (or cmd_flags) it sets, NULL when it acts otherwise
+	int value = 0;			// what the slot is set to: 1 for a request, the turn of a rotation, a unit_code_t; the tool
+	int flags = 0;			// menu_row_flag_t
 };
 
 struct menu_entry_t
@@ -93,6 +127,13 @@ menu_entry_t init_menu_entry(const char *key_equivalent, const char *shortcut, i
 // *menu_count_out. Returns the table (never NULL; a failed allocation ends
 // the program with a message, as nothing of the shell works without it).
 menu_t *menu_init(int *menu_count_out, bitmap_font_t font);
+
+// The row of the command with action code `action`, NULL when none has one
+// (the Layers rows past "No Layer", codes no command carries). Save Archive
+// (1061) has its row though no menu shows it.
+const menu_row_t *menu_row_of(int action);
+// Clears the request slot of every row that has all of `flags`
+void menu_clear_requests(int flags);
 
 // The action code of the entry whose key equivalent is the letter c (either
 // case), 0 when none carries it; a disabled entry (Paste on "v") gives 0

@@ -268,6 +268,32 @@ TEST(CommandRefusal, ALineTypedIsTakenOnlyWhenACommandReadsIt)
 	cmd_reader.ctx = CTX_NONE;
 }
 
+// The whole of what the user is told, for each way a line is refused, and
+// the words whose commands act on any line they begin
+TEST(CommandRefusal, EachRefusalSaysWhyInFull)
+{
+	struct { const char *line, *why; } cases[] = {
+		{"Gamma high", "\"Gamma high\" was not run: Gamma is written like \"Gamma 1.5\""},
+		{"Analysis depth 3", "\"Analysis depth 3\" was not run: Analysis is written like \"Analysis time resolution 100 px/s\""},
+		{"Rectangle 1 2", "\"Rectangle 1 2\" was not run: Rectangle lines are read only among a stroke's lines, after a \"Draw\" line"},
+		{"Lines", "\"Lines\" was not run: Lines lines are read only among a stroke's lines, after a \"Draw\" line"},
+		{"Titles \"x\"", "\"Titles \"x\"\" was not run: no command begins with \"Titles\""},
+		{"", "The line is empty: nothing was run"},
+		{"Quit now", NULL}, {"zoom 3", NULL}, {"Base85 anything", NULL}, {"Delete everything", NULL},
+		{"// Gamma high", NULL},
+	};
+	cmd_reader.ctx = CTX_NONE;
+	for (auto &c : cases)
+	{
+		char why[512];
+		const char *r = command_line_refusal(c.line, why, sizeof why);
+		if (c.why == NULL)
+			EXPECT_EQ(r, nullptr) << c.line << ": " << (r ? r : "");
+		else
+			EXPECT_STREQ(r, c.why) << c.line;
+	}
+}
+
 // Every line the program writes into an archive or records from its panel and
 // menus is a line the reader takes, so none of them would ever be refused
 TEST(CommandRefusal, EveryLineTheProgramWritesIsTaken)

@@ -548,3 +548,56 @@ TEST(ActionHandlers, DefaultValuesRecordTheGammaItApplies)
 	EXPECT_EQ(replay.composite_hash(), d.composite_hash());
 	ctrl = saved;
 }
+
+// While a load is pending, the requests that would edit the document are
+// cleared and no other: the options, the windows, the play position, Copy
+// and the open again wait for their handlers as at any time
+TEST(ActionHandlers, ALoadPendingDropsTheDocumentEditsOnly)
+{
+	struct { const char *name; std::atomic<int> *slot; } dropped[] = {
+		{"undo", &key.undo_req}, {"erase mask", &key.erase_mask_req}, {"defaults", &key.defaults_req},
+		{"invert", &key.invert_req}, {"mask invert", &key.mask_invert_req}, {"horizontal flip", &key.hflip_req},
+		{"vertical flip", &key.vflip_req}, {"rotation", &key.rotate_req},
+		{"horizontal average", &key.op_horz_average_req}, {"vertical average", &key.op_vert_average_req},
+		{"horizontal curves", &key.op_horz_curves_req}, {"vertical curves", &key.op_vert_curves_req},
+		{"fill left", &key.op_fill_left_req}, {"fill bottom", &key.op_fill_bottom_req},
+		{"normalise", &key.op_normalise_req}, {"pixel sum", &key.op_pixel_sum_req},
+		{"horizontal normalisation", &key.op_horz_norm_req}, {"vertical normalisation", &key.op_vert_norm_req},
+		{"1 / x", &key.op_reciprocal_req}, {"square", &key.op_square_req}, {"square root", &key.op_sqrt_req},
+		{"white noise", &key.op_white_noise_req}, {"pink noise", &key.op_pink_noise_req},
+		{"brown noise", &key.op_brown_noise_req}, {"group to semitone", &key.op_group_semitone_req},
+		{"new layer", &key.new_layer_req}, {"duplicate", &key.duplicate_layer_req},
+		{"separator", &key.add_separator_req}, {"merge down", &key.merge_down_req},
+		{"delete", &key.delete_layer_req}, {"merge all", &key.merge_all_req}, {"layer up", &key.layer_up_req},
+		{"layer down", &key.layer_down_req}, {"layer off", &key.layer_off_toggle_req},
+		{"select row", &key.select_layer_row},
+		{"blend 0", &key.blend_req[0]}, {"blend 1", &key.blend_req[1]}, {"blend 2", &key.blend_req[2]},
+		{"blend 3", &key.blend_req[3]}, {"blend 4", &key.blend_req[4]}, {"blend 5", &key.blend_req[5]},
+		{"blend 6", &key.blend_req[6]}, {"blend 7", &key.blend_req[7]}, {"blend 8", &key.blend_req[8]},
+		{"blend 9", &key.blend_req[9]}, {"blend 10", &key.blend_req[10]}, {"blend 11", &key.blend_req[11]},
+		{"blend 12", &key.blend_req[12]}, {"blend 13", &key.blend_req[13]},
+	};
+	// every slot of key and of the command flags set, then what is left of them
+	struct { const char *record; std::atomic<int> *slots; size_t count; } records[] = {
+		{"key", (std::atomic<int> *) (void *) &key, sizeof key / sizeof(std::atomic<int>)},
+		{"cmd_flags", (std::atomic<int> *) (void *) &cmd_flags, sizeof cmd_flags / sizeof(std::atomic<int>)},
+	};
+	reset_key();
+	for (auto &r : records)
+		for (size_t i = 0; i < r.count; i++)
+			r.slots[i] = 1;
+	drop_document_requests();
+	for (auto &r : records)
+		for (size_t i = 0; i < r.count; i++)
+		{
+			const char *name = NULL;
+			for (auto &d : dropped)
+				if (d.slot == &r.slots[i])
+					name = d.name;
+			if (name)
+				EXPECT_EQ(r.slots[i].load(), 0) << name << " is dropped";
+			else
+				EXPECT_EQ(r.slots[i].load(), 1) << r.record << " slot " << i << " is kept";
+		}
+	reset_key();
+}
