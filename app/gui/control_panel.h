@@ -15,6 +15,9 @@
 #pragma once
 #include "support/general/int_types.h"
 #include "app/font/bitmap_font.h"
+#include "app/graphics/image_view.h"
+#include "app/graphics/window_screen.h"
+#include <algorithm>
 
 struct sound_state_t;
 
@@ -87,17 +90,21 @@ struct panel_control_t
 	int redraw_all;		// operating it asks for a full window redraw every frame
 };
 
-extern panel_control_t *ctrl;	// the 34 controls, built by control_text_init
-extern text_slot_t *text;	// the 7 free slots
-extern int MARGIN_Y;		// pixels between the image area's bottom and the window's, per layout
+inline panel_control_t *ctrl = nullptr;	// the 34 controls, built by control_text_init
+inline text_slot_t *text = nullptr;	// the 7 free slots
+inline int MARGIN_Y = 280;		// pixels between the image area's bottom and the window's, per layout
 
 // The image area of the SCRN_W x SCRN_H window whose panel leaves margin_y
 // pixels below the image (image_area, app/graphics/image_view.h), its size
 // clamped to >= 1
-void panel_image_area(int margin_y, int *x, int *y, int *w, int *h);
+inline void panel_image_area(int margin_y, int *x, int *y, int *w, int *h)
+{
+	const image_area_t a = image_area(SCRN_W, SCRN_H, margin_y);
+	*x = a.x;
+	*y = a.y;
+	// a small window or a tall waveform strip would leave no room: keep one
+	// pixel so that nothing divides by the view's size or allocates nothing
+	*w = std::max(1, a.w);
+	*h = std::max(1, a.h);
+}
 
-// The play state flipped, as the Play button and the Space key flip it: the
-// button's picture (frame bit 2: shows Pause, playing) and s->paused, each
-// when given. Returns 1 when it was playing before (judged by the button, or
-// without one by s->paused == 0).
-int play_state_flip(panel_control_t *play, sound_state_t *s);

@@ -604,4 +604,15 @@ TEST(Floors, NoFileIncludesAHigherRoom)
 	EXPECT_TRUE(round.empty()) << "rooms that include each other round in a circle:\n" << joined(round);
 }
 
+// The shell's code is in its rooms: at the root of app/gui only the key
+// mailbox has a source file; the rest there are records every room reads
+TEST(Floors, TheShellsRootHoldsNoCodeButTheMailbox)
+{
+	std::vector<std::string> sources;
+	for (auto &e : fs::directory_iterator(fs::path(source_dir()) / "app/gui"))
+		if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".c"))
+			sources.push_back(e.path().filename().string());
+	EXPECT_EQ(sources, std::vector<std::string>{ "key_flags.cpp" });
+}
+
 }

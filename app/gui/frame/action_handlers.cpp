@@ -7,6 +7,7 @@
 #include "app/graphics/image_flags.h"
 #include "app/sound/sound_flags.h"
 #include "app/gui/control_panel.h"
+#include "app/gui/panel/panel_mouse.h"
 #include "app/gui/panel/panel_layout.h"
 #include "app/gui/panel/knob_mappings.h"
 #include "app/gui/dialogs/live_to_file.h"

@@ -702,3 +702,13 @@ void panel_release_work(frame_state_t *f, sound_state_t *s)
 	control_release(f, s);
 	tool_buttons_sync(f);
 }
+
+int play_state_flip(panel_control_t *play, sound_state_t *s)
+{
+	int was_playing = play ? (play->frame & 2) != 0 : s && s->paused == 0;
+	if (play)
+		play->frame = (play->frame & 2) ^ 2;
+	if (s)
+		s->paused = was_playing ? 1 : 0;
+	return was_playing;
+}

@@ -19,6 +19,7 @@
 
 struct frame_state_t;
 struct sound_state_t;
+struct panel_control_t;
 
 // Interaction modes of frame_state_t.interaction_mode
 enum
@@ -55,3 +56,9 @@ int stroke_end_pending();
 // At quit, with the image's display_stopped set: joins the redraw thread of a
 // stroke or knob drag still in progress
 void panel_mouse_quit();
+
+// The play state flipped, as the Play button and the Space key flip it: the
+// button's picture (frame bit 2: shows Pause, playing) and s->paused, each
+// when given. Returns 1 when it was playing before (judged by the button, or
+// without one by s->paused == 0).
+int play_state_flip(panel_control_t *play, sound_state_t *s);
