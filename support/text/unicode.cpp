@@ -210,3 +210,36 @@ char *utf16_to_utf8(const uint16_t *s, char *out)
 	out[j] = 0;
 	return out;
 }
+
+void utf8_to_latin1_bounded(char *dst, int size, const char *src)
+{
+	if (dst == NULL || size < 1)
+		return;
+	int n = 0;
+	for (size_t i = 0; src && src[i] && n < size - 1; i++)
+	{
+		int32_t cp = utf8_to_unicode32(&src[i], &i);
+		dst[n++] = cp > 0 && cp < 256 ? (char) cp : '?';
+	}
+	dst[n] = 0;
+}
+
+int utf8_copy_bounded(char *dst, int size, const char *src)
+{
+	if (dst == NULL || size < 1)
+		return 0;
+	int n = (int) strnlen(src ? src : "", (size_t) size);
+	if (n >= size)
+	{
+		// step back over continuation bytes to the start of the character cut in two
+		n = size - 1;
+		int start = n;
+		while (start > 0 && ((unsigned char) src[start] & 0xC0) == 0x80)
+			start--;
+		n = start;
+	}
+	if (n > 0)
+		memcpy(dst, src, (size_t) n);
+	dst[n] = 0;
+	return n;
+}

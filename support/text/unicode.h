@@ -32,3 +32,11 @@ size_t strlen_utf8_to_utf16(const char *s);	// units needed, without the termina
 size_t strlen_utf16_to_utf8(const uint16_t *s);	// bytes needed, without the terminator
 uint16_t *utf8_to_utf16(const char *s, uint16_t *out);
 char *utf16_to_utf8(const uint16_t *s, char *out);
+
+// UTF-8 text into at most size - 1 Latin-1 bytes: characters above 255 and
+// broken sequences become "?"
+void utf8_to_latin1_bounded(char *dst, int size, const char *src);
+
+// Copies src into dst (size bytes with the zero), cut at the last whole
+// UTF-8 character that fits; returns the bytes copied
+int utf8_copy_bounded(char *dst, int size, const char *src);

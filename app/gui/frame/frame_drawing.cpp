@@ -1,6 +1,7 @@
 // frame_drawing.cpp: drawing what changed into the screen buffer and presenting
 // it. See frame_drawing.h.
 #include "app/gui/frame/frame_drawing.h"
+#include "support/text/unicode.h"
 #include "app/gui/menus/menu_drawing.h"
 #include "app/gui/menus/menu_native.h"
 #include "app/gui/menus/menu_refresh.h"

@@ -32,19 +32,6 @@ static int bar_shown[MENU_COUNT];	// 1 for every menu with a title, up to Help
 static char (*bar_layer_rows)[LAYER_LABEL_BYTES];
 static int bar_layer_row_count;
 
-void utf8_to_latin1_bounded(char *dst, int size, const char *src)
-{
-	if (dst == NULL || size < 1)
-		return;
-	int n = 0;
-	for (size_t i = 0; src && src[i] && n < size - 1; i++)
-	{
-		int32_t cp = utf8_to_unicode32(&src[i], &i);
-		dst[n++] = cp > 0 && cp < 256 ? (char) cp : '?';
-	}
-	dst[n] = 0;
-}
-
 static int bar_menu_by_title(const char *title)
 {
 	if (bar_menus == NULL || title == NULL)

@@ -36,10 +36,6 @@ void menu_native_choose(int code);
 // did (the keyboard map then leaves the letter alone)
 int menu_native_key(int c);
 
-// UTF-8 text into at most size - 1 Latin-1 bytes: characters above 255 and
-// broken sequences become "?"
-void utf8_to_latin1_bounded(char *dst, int size, const char *src);
-
 void open_manual();	// the online manual in the browser
 const char *manual_url();	// the manual's address, as built
 // The download page in the browser; a failure to open it shows a message box

@@ -1,5 +1,6 @@
 // menu_refresh.cpp: see menu_refresh.h
 #include "app/gui/menus/menu_refresh.h"
+#include "support/text/unicode.h"
 #include "app/gui/menus/menu_table.h"
 #include "app/gui/menus/menu_native.h"
 #include "app/gui/menus/menu_bar.h"
@@ -41,26 +42,6 @@ void menu_check_shell(const char *menu_title, const char *label, int checked)
 {
 	if (menu_bar.menu)
 		menu_check(menu_bar.menu, menu_bar.menu_count, menu_title, label, checked);
-}
-
-int utf8_copy_bounded(char *dst, int size, const char *src)
-{
-	if (dst == NULL || size < 1)
-		return 0;
-	int n = (int) strnlen(src ? src : "", (size_t) size);
-	if (n >= size)
-	{
-		// step back over continuation bytes to the start of the character cut in two
-		n = size - 1;
-		int start = n;
-		while (start > 0 && ((unsigned char) src[start] & 0xC0) == 0x80)
-			start--;
-		n = start;
-	}
-	if (n > 0)
-		memcpy(dst, src, (size_t) n);
-	dst[n] = 0;
-	return n;
 }
 
 void layer_row_label(char *out, const image_state_t *img, int l)

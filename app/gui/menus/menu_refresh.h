@@ -36,6 +36,3 @@ void refresh_history_menu_checks(menu_t *menus, int menu_count);	// the History 
 
 // The row label of layer l into out (MENU_LAYER_LABEL_BYTES bytes)
 void layer_row_label(char *out, const image_state_t *img, int l);
-// Copies src into dst (size bytes with the zero), cut at the last whole
-// UTF-8 character that fits; returns the bytes copied
-int utf8_copy_bounded(char *dst, int size, const char *src);

@@ -348,3 +348,27 @@ TEST(Arabic, Shaping)
 	EXPECT_EQ(find_arabic_form(0x0041, arabic_form_medial), 0x41u);
 	EXPECT_EQ(get_arabic_form(0x0628, NULL, 0, 1), 0xFE90u);	// no text after: final
 }
+
+// Latin-1 for the menu bar, and UTF-8 cut only between characters
+TEST(Unicode, BoundedLatin1AndUtf8Copies)
+{
+	struct { const char *in, *out; int size; } cases[] = {
+		{"plain", "plain", 64}, {"caf\xC3\xA9", "caf\xE9", 64}, {"\xE2\x82\xAC 5", "? 5", 64},
+		{"\xE6\x97\xA5\xE6\x9C\xAC", "??", 64}, {"bad \xC3", "bad ?", 64}, {"abcdef", "abc", 4},
+	};
+	for (auto &c : cases)
+	{
+		char out[64];
+		utf8_to_latin1_bounded(out, c.size, c.in);
+		EXPECT_STREQ(out, c.out) << c.in;
+	}
+	struct { const char *in; int size; const char *out; } cuts[] = {
+		{"abc", 8, "abc"}, {"ab\xC3\xA9", 4, "ab"}, {"ab\xC3\xA9", 5, "ab\xC3\xA9"}, {"\xE2\x82\xAC\xE2\x82\xAC", 6, "\xE2\x82\xAC"},
+	};
+	for (auto &c : cuts)
+	{
+		char out[16];
+		utf8_copy_bounded(out, c.size, c.in);
+		EXPECT_STREQ(out, c.out) << c.in << " in " << c.size;
+	}
+}

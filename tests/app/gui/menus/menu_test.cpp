@@ -456,29 +456,6 @@ TEST(MenuRefresh, RowsForAFullLayerTableAndLongNames)
 	EXPECT_EQ(shown.substr(shown.size() - 6), " [Add]");
 }
 
-TEST(MenuRefresh, Latin1OfUtf8)
-{
-	struct { const char *in, *out; int size; } cases[] = {
-		{"plain", "plain", 64}, {"caf\xC3\xA9", "caf\xE9", 64}, {"\xE2\x82\xAC 5", "? 5", 64},
-		{"\xE6\x97\xA5\xE6\x9C\xAC", "??", 64}, {"bad \xC3", "bad ?", 64}, {"abcdef", "abc", 4},
-	};
-	for (auto &c : cases)
-	{
-		char out[64];
-		utf8_to_latin1_bounded(out, c.size, c.in);
-		EXPECT_STREQ(out, c.out) << c.in;
-	}
-	struct { const char *in; int size; const char *out; } cuts[] = {
-		{"abc", 8, "abc"}, {"ab\xC3\xA9", 4, "ab"}, {"ab\xC3\xA9", 5, "ab\xC3\xA9"}, {"\xE2\x82\xAC\xE2\x82\xAC", 6, "\xE2\x82\xAC"},
-	};
-	for (auto &c : cuts)
-	{
-		char out[16];
-		utf8_copy_bounded(out, c.size, c.in);
-		EXPECT_STREQ(out, c.out) << c.in << " in " << c.size;
-	}
-}
-
 // A window buffer for the bar: SCRN_W x (SCRN_H + MENU_BAR_H)
 struct MenuWindow {
 	int saved_w = SCRN_W, saved_h = SCRN_H;
