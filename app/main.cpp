@@ -103,7 +103,7 @@ int main(int argc, char **argv)
 
 	// Before anything can record a line
 	char *hist = app_data_path("history.mva");
-	copy_path_bounded(history_path, sizeof history_path, hist, "The path of the history file");
+	copy_path_bounded(history.history_path, sizeof history.history_path, hist, "The path of the history file");
 	free(hist);
 
 	callback_load.on = getenv("MIRAVOLANTEX_PRINT_CALLBACK_LOAD") != NULL;
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
 	lossless_mode = harmonics = magnet = 0;
 	orig_snd = NULL;
 	orig_len = 0;
-	cmd_out_file = NULL;
+	history_close();	// nothing has opened it yet: the first recorded command does
 	app_init();	// CORE_COUNT: processors - 1, at least 1; FFTW's planner lock
 	// read and analysed while the window is made, taken by the file flow's Open
 	if (file_flow.path[0])

@@ -189,9 +189,9 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 
 	// an archive that couldn't be read (missing, or a pipe whose open would
 	// wait for a writer) has nothing to go into the history
-	if (read && same_file(path, history_path))
+	if (read && same_file(path, history.history_path))
 		update_history_file();
 	else if (read)
 		copy_archive(path);
-	history_restart = 1;
+	history_restart_next();
 }

@@ -186,12 +186,7 @@ int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, panel_
 		message_box(msg, "Create New Project", 1);
 		return 0;
 	}
-	if (cmd_out_file)
-	{
-		fclose(cmd_out_file);
-		cmd_out_file = NULL;
-	}
-	history_restart = 1;
+	history_start_new();
 	print_cmd_and_run(3, 1, s, ctrl, screen_dirty, "Title \" \"\n");
 	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "Clear image");
 	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "Frequency range %s Hz - %s Hz", field(layout, NEW_FMIN_EDIT), field(layout, NEW_FMAX_EDIT));
