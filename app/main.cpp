@@ -130,8 +130,7 @@ int main(int argc, char **argv)
 	config_load();
 	os_init2();
 	lossless_mode = harmonics = magnet = 0;
-	orig_snd = NULL;
-	orig_len = 0;
+	orig_sound_free();
 	history_close();	// nothing has opened it yet: the first recorded command does
 	app_init();	// CORE_COUNT: processors - 1, at least 1; FFTW's planner lock
 	// read and analysed while the window is made, taken by the file flow's Open

@@ -329,10 +329,8 @@ TEST(SynthesisRestart, LosslessNeedsItsOriginal)
 	// an analysed image without the sound it came from: lossless turns off
 	// before a worker divides by a length of 0
 	RestartDoc d(100, 4);
-	float *saved_snd = orig_snd;
-	int saved_len = orig_len;
-	orig_snd = NULL;
-	orig_len = 0;
+	int saved_len = 0;
+	float *saved_snd = orig_sound_take(&saved_len);
 	lossless_mode = 1;
 	d.img.refresh = 1;
 	synthesis_restart(&d.s, NULL);
@@ -350,8 +348,7 @@ TEST(SynthesisRestart, LosslessNeedsItsOriginal)
 	EXPECT_EQ(lossless_mode, 0);
 	EXPECT_EQ(lossless_size_check(&d.s), 0) << "only while lossless is on";
 	cmd_flags.panel_refresh_req = 0;
-	orig_snd = saved_snd;
-	orig_len = saved_len;
+	orig_sound_set(saved_snd, saved_len);
 }
 
 TEST(SynthesisRestart, LiveToggle)
