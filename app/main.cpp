@@ -35,6 +35,7 @@
 #include "app/io/history.h"
 #include "app/sound/audio_device.h"
 #include "app/sound/playback.h"
+#include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "support/general/hashing.h"
 #include "support/general/time.h"
@@ -129,7 +130,8 @@ int main(int argc, char **argv)
 
 	config_load();
 	os_init2();
-	lossless_mode = harmonics = magnet = 0;
+	synthesis_set_lossless(0);
+	harmonics = magnet = 0;
 	orig_sound_free();
 	history_close();	// nothing has opened it yet: the first recorded command does
 	app_init();	// CORE_COUNT: processors - 1, at least 1; FFTW's planner lock
@@ -164,7 +166,7 @@ int main(int argc, char **argv)
 	shell_seam_install();	// the document's refreshes, checks, redraws and view fits reach the window from here on
 	after_res_change(ctrl, text, &snd);
 	slow_mouse = mouse_ax_sub = mouse_ay_sub = 0;
-	key.lossless_announced = lossless_mode;	// the mode a new history starts in, so it is not recorded
+	key.lossless_announced = synthesis_mode().lossless_mode;	// the mode a new history starts in, so it is not recorded
 
 	mouse = init_mouse();
 	mouse.zoom_control_enabled = 0;	// the middle button pans the image instead

@@ -78,7 +78,8 @@ int save_archive_status(const char *path, sound_state_t *s, const char *title)
 	// after the size: sizing a cleared document puts the base back to 2
 	if (s->logbase != 2.f)
 		fprintf(f, "Frequency scale %g\n", s->logbase);
-	fprintf(f, "Synthesis %s\n\n", lossless_mode ? "lossless" : sound_flags.live_on ? "live" : "noise");
+	const synthesis_mode_t mode = synthesis_mode();
+	fprintf(f, "Synthesis %s\n\n", mode.lossless_mode ? "lossless" : mode.live_on ? "live" : "noise");
 
 	if (orig_snd && orig_len > 0)
 	{

@@ -387,18 +387,18 @@ static int cmd_synthesis(cmd_line_t *c)
 	{
 		if (strcmp(word(1), "lossless") == 0)
 		{
-			lossless_mode = 1;
-			cmd_flags.live_toggle_req = sound_flags.live_on ? 1 : 0;
+			synthesis_set_lossless(1);
+			cmd_flags.live_toggle_req = synthesis_mode().live_on ? 1 : 0;
 		}
 		if (strcmp(word(1), "live") == 0)
 		{
-			lossless_mode = 0;
-			cmd_flags.live_toggle_req = sound_flags.live_on ? 0 : 1;
+			synthesis_set_lossless(0);
+			cmd_flags.live_toggle_req = synthesis_mode().live_on ? 0 : 1;
 		}
 		if (strcmp(word(1), "noise") == 0)
 		{
-			lossless_mode = 0;
-			cmd_flags.live_toggle_req = sound_flags.live_on ? 1 : 0;
+			synthesis_set_lossless(0);
+			cmd_flags.live_toggle_req = synthesis_mode().live_on ? 1 : 0;
 		}
 	}
 	cmd_reader.ctx = CTX_NONE;

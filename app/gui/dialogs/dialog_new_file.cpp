@@ -194,7 +194,7 @@ int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, panel_
 	int px = hor_mode == NEW_PX_RADIO;
 	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "Dimensions %s %s x %s px", field(layout, px ? NEW_PX_EDIT : NEW_SEC_EDIT),
 		px ? "px" : "sec", field(layout, NEW_H_EDIT));
-	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, sound_flags.live_on ? "Synthesis live\n" : "Synthesis noise\n");
+	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, synthesis_mode().live_on ? "Synthesis live\n" : "Synthesis noise\n");
 	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "New layer \"Layer 0\"");
 	print_cmd_and_run(2, 1, s, ctrl, screen_dirty, "%s", "");
 	return 1;

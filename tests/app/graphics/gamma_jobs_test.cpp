@@ -40,7 +40,7 @@ struct Doc {
 		// the drags record their lines: into a history of this process, not the working folder's
 		snprintf(history.history_path, sizeof history.history_path, "/tmp/gamma_jobs_test_%d.mva", (int) getpid());
 		document_fixture_reset(&img, &s);
-		sound_flags.live_on = 0;
+		synthesis_set_live(0);
 		run("Clear image");
 		char line[64];
 		snprintf(line, sizeof line, "Dimensions %d px x %d px", w, h);

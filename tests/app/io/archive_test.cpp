@@ -32,8 +32,8 @@ namespace {
 struct Doc : AppDoc {
 	Doc()
 	{
-		sound_flags.live_on = 0;
-		lossless_mode = 0;
+		synthesis_set_live(0);
+		synthesis_set_lossless(0);
 	}
 };
 

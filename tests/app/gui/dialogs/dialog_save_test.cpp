@@ -275,7 +275,7 @@ TEST_F(SaveDoc, ASoundSavedInLiveSynthesisIsRenderedWithoutWaiting)
 	};
 	for (auto &c : cases)
 	{
-		sound_flags.live_on = c.live;
+		synthesis_set_live(c.live);
 		sound_flags.suspend_on = c.suspend;
 		std::string path = folder.path(c.name);
 		int radio = strstr(c.name, ".aif") ? SAVE_AIFF : SAVE_WAV;
@@ -284,7 +284,7 @@ TEST_F(SaveDoc, ASoundSavedInLiveSynthesisIsRenderedWithoutWaiting)
 		// a renderer waiting for the flags would never return: free it before failing
 		if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
 		{
-			sound_flags.live_on = 0;
+			synthesis_set_live(0);
 			sound_flags.suspend_on = 0;
 			done.wait();
 			testing::internal::GetCapturedStderr();
