@@ -54,7 +54,5 @@ void app_document_free(image_state_t *img, sound_state_t *s)
 	for (ks_mutex_t *mu : m)
 		ks_mutex_destroy(mu);
 
-	free(orig_snd);
-	orig_snd = NULL;
-	orig_len = 0;
+	orig_sound_free();
 }

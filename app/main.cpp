@@ -36,6 +36,7 @@
 #include "app/io/history.h"
 #include "app/sound/audio_device.h"
 #include "app/sound/playback.h"
+#include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "support/general/hashing.h"
 #include "support/general/time.h"
@@ -104,7 +105,7 @@ int main(int argc, char **argv)
 
 	// Before anything can record a line
 	char *hist = app_data_path("history.mva");
-	copy_path_bounded(history_path, sizeof history_path, hist, "The path of the history file");
+	copy_path_bounded(history.history_path, sizeof history.history_path, hist, "The path of the history file");
 	free(hist);
 
 	callback_load.on = getenv("MIRAVOLANTEX_PRINT_CALLBACK_LOAD") != NULL;
@@ -130,12 +131,11 @@ int main(int argc, char **argv)
 
 	config_load();
 	os_init2();
-	lossless_mode = 0;
+	synthesis_set_lossless(0);
 	tool_set_harmonics(0);
 	tool_set_magnet(0);
-	orig_snd = NULL;
-	orig_len = 0;
-	cmd_out_file = NULL;
+	orig_sound_free();
+	history_close();	// nothing has opened it yet: the first recorded command does
 	app_init();	// CORE_COUNT: processors - 1, at least 1; FFTW's planner lock
 	// read and analysed while the window is made, taken by the file flow's Open
 	if (file_flow.path[0])
@@ -169,7 +169,7 @@ int main(int argc, char **argv)
 	after_res_change(ctrl, text, &snd);
 	tool_set_slow_mouse(0);
 	mouse_ax_sub = mouse_ay_sub = 0;
-	key.lossless_announced = lossless_mode;	// the mode a new history starts in, so it is not recorded
+	key.lossless_announced = synthesis_mode().lossless_mode;	// the mode a new history starts in, so it is not recorded
 
 	mouse = init_mouse();
 	mouse.zoom_control_enabled = 0;	// the middle button pans the image instead

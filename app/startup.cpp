@@ -243,11 +243,7 @@ void shell_quit(sound_state_t *s, shell_threads_t *threads)
 	early_load_discard();	// the command line's file when its Open never came
 
 	save_sound_live(NULL, 0, -1);
-	if (cmd_out_file)
-	{
-		fclose(cmd_out_file);
-		cmd_out_file = NULL;
-	}
+	history_close();
 	close_sdl_audio(s);
 	sdl_quit_actions();
 	os_deinit();

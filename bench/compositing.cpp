@@ -63,7 +63,7 @@ static double memcpy_time(float *dst, const float *src, size_t n)
 static void BM_process_layers(benchmark::State &state)
 {
 	static BenchDoc d;
-	sound_flags.live_on = 0;
+	synthesis_set_live(0);
 	size_t n = (size_t) W * H;
 	float *a = (float *) malloc(n * sizeof(float)), *b = (float *) malloc(n * sizeof(float));
 	memcpy(a, d.img.layers[0].data[0], n * sizeof(float));

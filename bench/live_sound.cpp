@@ -51,12 +51,12 @@ struct LiveSetup {
 		s.paused = 0;
 		live_scene(&s, &img, rows);	// at rate, set above
 		live_synth_reset();
-		sound_flags.live_on = 1;
+		synthesis_set_live(1);
 		sound_flags.loop_on = 1;
 	}
 	~LiveSetup()
 	{
-		sound_flags.live_on = 0;
+		synthesis_set_live(0);
 		sound_flags.loop_on = 0;
 		noise_bank_publish(&s, NULL, 0, 0, NULL);
 		free_image(&img, 1);

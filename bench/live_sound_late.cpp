@@ -83,7 +83,7 @@ void live_setup(sound_state_t *s, image_state_t *img, int rows)
 	s->pps = LIVE_PPS;
 	s->norm = 1000.f;
 	live_scene(s, img, rows);
-	sound_flags.live_on = 1;
+	synthesis_set_live(1);
 	sound_flags.loop_on = 1;
 	s->paused = 0;
 }

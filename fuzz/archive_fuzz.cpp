@@ -31,10 +31,8 @@ static std::string archive_path;
 
 static void close_history()
 {
-	if (cmd_out_file)
-		fclose(cmd_out_file);
-	cmd_out_file = NULL;
-	remove(history_path);
+	history_close();
+	remove(history.history_path);
 }
 
 static void remove_run_dir()
@@ -75,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (mkdtemp(run_dir) == NULL)
 			abort();
 		archive_path = std::string(run_dir) + "/input.mva";
-		snprintf(history_path, sizeof history_path, "%s/history.mva", run_dir);
+		snprintf(history.history_path, sizeof history.history_path, "%s/history.mva", run_dir);
 		atexit(remove_run_dir);
 		app_init();
 		app_document_init(&img, &s);

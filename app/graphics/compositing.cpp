@@ -473,7 +473,7 @@ void process_layers(sound_state_t *s)
 	composite_locked(img);
 	ks_mutex_unlock(&img->image_mutex);
 
-	if (sound_flags.live_on)
+	if (synthesis_mode().live_on)
 	{
 		int copied = 0;
 		ks_mutex_lock(&img->image_mutex);

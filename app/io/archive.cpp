@@ -78,7 +78,8 @@ int save_archive_status(const char *path, sound_state_t *s, const char *title)
 	// after the size: sizing a cleared document puts the base back to 2
 	if (s->logbase != 2.f)
 		fprintf(f, "Frequency scale %g\n", s->logbase);
-	fprintf(f, "Synthesis %s\n\n", lossless_mode ? "lossless" : sound_flags.live_on ? "live" : "noise");
+	const synthesis_mode_t mode = synthesis_mode();
+	fprintf(f, "Synthesis %s\n\n", mode.lossless_mode ? "lossless" : mode.live_on ? "live" : "noise");
 
 	if (orig_snd && orig_len > 0)
 	{
@@ -189,9 +190,9 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 
 	// an archive that couldn't be read (missing, or a pipe whose open would
 	// wait for a writer) has nothing to go into the history
-	if (read && same_file(path, history_path))
+	if (read && same_file(path, history.history_path))
 		update_history_file();
 	else if (read)
 		copy_archive(path);
-	history_restart = 1;
+	history_restart_next();
 }

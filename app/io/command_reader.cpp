@@ -137,9 +137,7 @@ static int size_orig_sound(sound_state_t *s, long long n, int keep)
 		old_len = n;
 	if (old_len > 0)
 		memcpy(p, orig_snd, (size_t) old_len * sizeof(float));
-	free(orig_snd);
-	orig_snd = p;
-	orig_len = (int) n;
+	orig_sound_set(p, (int) n);
 	s->block_len = block_len;
 	s->block_count = (int) block_count;
 	return 1;
@@ -398,18 +396,18 @@ static int cmd_synthesis(cmd_line_t *c)
 	{
 		if (strcmp(word(1), "lossless") == 0)
 		{
-			lossless_mode = 1;
-			cmd_flags.live_toggle_req = sound_flags.live_on ? 1 : 0;
+			synthesis_set_lossless(1);
+			cmd_flags.live_toggle_req = synthesis_mode().live_on ? 1 : 0;
 		}
 		if (strcmp(word(1), "live") == 0)
 		{
-			lossless_mode = 0;
-			cmd_flags.live_toggle_req = sound_flags.live_on ? 0 : 1;
+			synthesis_set_lossless(0);
+			cmd_flags.live_toggle_req = synthesis_mode().live_on ? 0 : 1;
 		}
 		if (strcmp(word(1), "noise") == 0)
 		{
-			lossless_mode = 0;
-			cmd_flags.live_toggle_req = sound_flags.live_on ? 1 : 0;
+			synthesis_set_lossless(0);
+			cmd_flags.live_toggle_req = synthesis_mode().live_on ? 1 : 0;
 		}
 	}
 	cmd_reader.ctx = CTX_NONE;
@@ -663,14 +661,11 @@ static int cmd_base85(cmd_line_t *c)
 			return 0;
 		}
 		size_t len = orig_len;
-		orig_snd = resample_fft(orig_snd, &len, cmd_reader.samplerate, SOUND_SAMPLERATE);
-		orig_len = (int) len;
+		float *resampled = resample_fft(orig_sound_take(NULL), &len, cmd_reader.samplerate, SOUND_SAMPLERATE);
+		orig_sound_set(resampled, (int) len);	// none, of length 0, when it failed
 		// the blocks and the zero padding follow the new length
-		if (orig_snd == NULL || !size_orig_sound(c->s, (long long) len, 1))
-		{
-			if (orig_snd == NULL)
-				orig_len = 0;
-		}
+		if (resampled)
+			size_orig_sound(c->s, (long long) len, 1);
 	}
 	return 0;
 }

@@ -348,7 +348,7 @@ float *render_document_sound(sound_state_t *s, size_t *len)
 		wrfprintf(stderr, "Processing is suspended, so no sound can be rendered; resume it first\n");
 		return NULL;
 	}
-	int lossless = lossless_mode && orig_snd && orig_len > 0;
+	int lossless = synthesis_mode().lossless_mode && orig_snd && orig_len > 0;
 	double length = lossless ? (double) orig_len : nearbyint((double) img->w * SOUND_SAMPLERATE / s->pps);
 	if (!(length >= 1.) || length > (double) sound_max_length())
 	{

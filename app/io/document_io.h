@@ -31,7 +31,7 @@ int save_image_mv(float **im, int w, int h, const char *path);
 uint32 file_size(FILE *f);
 
 // The document's sound as the synthesis makes it from the composite: lossless
-// synthesis from the original sound when lossless_mode is on and there is one,
+// synthesis from the original sound when the mode's lossless_mode is on and there is one,
 // else noise synthesis (which also stands for live synthesis: the live output
 // is made sample by sample by the audio callback and has no renderer of its
 // own). Rendered by the block workers on a copy of the sound state, so the

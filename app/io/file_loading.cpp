@@ -515,9 +515,7 @@ void loaded_file_reception(sound_state_t *s)
 			ks_mutex_lock(&img->live_image_mutex);
 			free_null_2d((void ***) &img->orig, 1);
 			img->orig_w = img->orig_h = 0;
-			free(orig_snd);
-			orig_snd = NULL;
-			orig_len = 0;
+			orig_sound_free();
 			ks_mutex_unlock(&img->live_image_mutex);
 			ks_mutex_unlock(&img->transposed_mutex);
 			ks_mutex_unlock(&img->image_mutex);

@@ -14,10 +14,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-char history_path[4096] = "history.mva";
-FILE *cmd_out_file = NULL;
-int prev_inline = 0;
-std::atomic<int> history_restart{1};
+history_t history = { NULL, "history.mva", 0, {1} };
 char *history_title_slot = NULL;
 
 static int64_t system_clock_ms()
@@ -64,6 +61,24 @@ void printf_time(FILE *file, int time_mode)
 	time_then_set = 1;
 }
 
+void history_close()
+{
+	if (history.cmd_out_file)
+		fclose(history.cmd_out_file);
+	history.cmd_out_file = NULL;
+}
+
+void history_start_new()
+{
+	history_close();
+	history.history_restart = 1;
+}
+
+void history_restart_next()
+{
+	history.history_restart = 1;
+}
+
 // Set when the history could not be reopened after a rewrite or a copy: its
 // content is still wanted, so the next opening appends instead of emptying it
 static int history_append_next;
@@ -72,27 +87,27 @@ static int history_append_next;
 static int open_history_for_writing()
 {
 	static int failure_told;
-	cmd_out_file = wrfopen(history_path, history_append_next ? "a" : "w");
-	if (cmd_out_file == NULL)
+	history.cmd_out_file = wrfopen(history.history_path, history_append_next ? "a" : "w");
+	if (history.cmd_out_file == NULL)
 	{
 		if (!failure_told)
-			wrfprintf(stderr, "The history file %s can't be created: commands are run but not recorded\n", history_path);
+			wrfprintf(stderr, "The history file %s can't be created: commands are run but not recorded\n", history.history_path);
 		failure_told = 1;
 		return 0;
 	}
 	failure_told = 0;
 	if (!history_append_next)
-		prev_inline = 0;
+		history.prev_inline = 0;
 	history_append_next = 0;
 	return 1;
 }
 
 static void record(int time_mode, const char *text)
 {
-	FILE *f = cmd_out_file;
-	if (time_mode != HISTORY_INLINE_STAMP && prev_inline == HISTORY_INLINE_STAMP)
+	FILE *f = history.cmd_out_file;
+	if (time_mode != HISTORY_INLINE_STAMP && history.prev_inline == HISTORY_INLINE_STAMP)
 		fputc('\n', f);
-	prev_inline = time_mode;
+	history.prev_inline = time_mode;
 	if (time_mode == HISTORY_INLINE_STAMP)
 	{
 		fputs(text, f);
@@ -143,16 +158,16 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 
 	if (time_mode > HISTORY_NOT_RECORDED && !cmd_flags.archive_loading)
 	{
-		if (cmd_out_file || open_history_for_writing())
+		if (history.cmd_out_file || open_history_for_writing())
 		{
-			if (history_restart)
+			if (history.history_restart)
 			{
-				history_restart = 0;
+				history.history_restart = 0;
 				record(HISTORY_NO_STAMP, "Miravolantex Archive v1.2.2");
 				record(HISTORY_DATE_LINE, "");
 			}
 			record(time_mode, text);
-			fflush(cmd_out_file);
+			fflush(history.cmd_out_file);
 		}
 		// the user's edit, recorded or not: the document no longer is as saved
 		if (s && s->img && line_edits_document(text))
@@ -255,22 +270,22 @@ int same_file(const char *a, const char *b)
 void copy_archive(const char *path)
 {
 	// copying the history into itself would read what it writes
-	if (same_file(path, history_path))
+	if (same_file(path, history.history_path))
 		return;
 	FILE *in = open_regular_for_reading(path);
 	if (in == NULL)
 		return;
-	if (cmd_out_file == NULL && !open_history_for_writing())
+	if (history.cmd_out_file == NULL && !open_history_for_writing())
 	{
 		fclose(in);
 		return;
 	}
-	if (prev_inline == 1)
-		fputc('\n', cmd_out_file);
-	prev_inline = 0;
-	fputc('\n', cmd_out_file);
-	copy_lines(in, cmd_out_file, path);
-	fflush(cmd_out_file);
+	if (history.prev_inline == 1)
+		fputc('\n', history.cmd_out_file);
+	history.prev_inline = 0;
+	fputc('\n', history.cmd_out_file);
+	copy_lines(in, history.cmd_out_file, path);
+	fflush(history.cmd_out_file);
 	fclose(in);
 }
 
@@ -279,40 +294,38 @@ void copy_archive(const char *path)
 // for writing, as a new history does, would empty it.
 static void reopen_history_for_appending()
 {
-	cmd_out_file = wrfopen(history_path, "a");
-	history_append_next = cmd_out_file == NULL;
-	if (cmd_out_file == NULL)
-		wrfprintf(stderr, "The history %s can't be reopened for now: commands are not recorded until it can\n", history_path);
+	history.cmd_out_file = wrfopen(history.history_path, "a");
+	history_append_next = history.cmd_out_file == NULL;
+	if (history.cmd_out_file == NULL)
+		wrfprintf(stderr, "The history %s can't be reopened for now: commands are not recorded until it can\n", history.history_path);
 }
 
 int update_history_file()
 {
 	char hist[4200], *tmp = NULL;
-	if (cmd_out_file)
-		fflush(cmd_out_file);
+	if (history.cmd_out_file)
+		fflush(history.cmd_out_file);
 	// Whatever fails, recording goes on at the end of the history as it is: opened
 	// afresh for writing, as the next command would open a closed one, it would be emptied
-	FILE *in = wrfopen(history_path, "r");
+	FILE *in = wrfopen(history.history_path, "r");
 	if (in == NULL)
 	{
-		wrfprintf(stderr, "The history %s can't be read, so it isn't rewritten\n", history_path);
-		if (cmd_out_file == NULL)
+		wrfprintf(stderr, "The history %s can't be read, so it isn't rewritten\n", history.history_path);
+		if (history.cmd_out_file == NULL)
 			reopen_history_for_appending();
 		return 0;
 	}
 	// the copy goes to a temporary file: the history is read while it is written
-	FILE *out = resolved_path(history_path, hist, sizeof hist) ? save_file_open(hist, "w", &tmp) : NULL;
+	FILE *out = resolved_path(history.history_path, hist, sizeof hist) ? save_file_open(hist, "w", &tmp) : NULL;
 	if (out == NULL)
 	{
 		fclose(in);
-		wrfprintf(stderr, "The history %s can't be rewritten; it is left as it was, and recording goes on in it\n", history_path);
-		if (cmd_out_file == NULL)
+		wrfprintf(stderr, "The history %s can't be rewritten; it is left as it was, and recording goes on in it\n", history.history_path);
+		if (history.cmd_out_file == NULL)
 			reopen_history_for_appending();
 		return 0;
 	}
-	if (cmd_out_file)
-		fclose(cmd_out_file);
-	cmd_out_file = NULL;
+	history_close();
 	copy_lines(in, out, "history.mva");
 	int read_ok = !ferror(in);
 	fclose(in);
@@ -323,7 +336,7 @@ int update_history_file()
 	if (!ok)
 		wrfprintf(stderr, "The history %s could not be rewritten; it is left as it was\n", hist);
 	reopen_history_for_appending();
-	prev_inline = 0;
+	history.prev_inline = 0;
 	return ok;
 }
 
@@ -332,22 +345,20 @@ int save_archive_history(const char *path)
 	char target[4200], *tmp = NULL;
 	if (path == NULL)
 		return 0;
-	if (same_file(path, history_path))
+	if (same_file(path, history.history_path))
 	{
 		wrfprintf(stderr, "The history can't be saved onto itself: %s\n", path);
 		return 0;
 	}
-	if (cmd_out_file)
-		fclose(cmd_out_file);
-	cmd_out_file = NULL;
+	history_close();
 
 	int ok = 0;
 	int whole = resolved_path(path, target, sizeof target);
-	FILE *in = whole ? wrfopen(history_path, "r") : NULL;
+	FILE *in = whole ? wrfopen(history.history_path, "r") : NULL;
 	if (!whole)
 		wrfprintf(stderr, "The history can't be saved as %s: the path is too long\n", path);
 	else if (in == NULL)
-		wrfprintf(stderr, "The history %s can't be read, so it isn't saved as %s\n", history_path, target);
+		wrfprintf(stderr, "The history %s can't be read, so it isn't saved as %s\n", history.history_path, target);
 	else
 	{
 		FILE *out = save_file_open(target, "w", &tmp);
@@ -362,7 +373,7 @@ int save_archive_history(const char *path)
 			if (ferror(in))
 			{
 				read_ok = 0;
-				wrfprintf(stderr, "Reading the history %s failed midway\n", history_path);
+				wrfprintf(stderr, "Reading the history %s failed midway\n", history.history_path);
 			}
 			ok = save_file_close(out, target, tmp, read_ok);
 		}

@@ -8,9 +8,14 @@
 // replays it to get the work back. The time mode (history_time_mode below)
 // says how a command is stamped, or that it is only run.
 //
-// The history opens (emptied) on the first recorded command and stays open,
-// flushed after every command. history_restart makes the next recorded command
-// start with a header block. None of this is locked: one recording thread at a time.
+// The history record below is owned here: only history.cpp opens and closes
+// the file. It opens (emptied) on the first recorded command and stays open,
+// flushed after every command, until history_close() or history_start_new():
+//
+//	history_start_new();	// a new document: its first line comes under a new header
+//
+// history_restart makes the next recorded command start with a header block.
+// None of this is locked: everything records on the main thread, one line at a time.
 // The time stamps read history_clock_ms, which tests replace.
 #pragma once
 #include <cstdio>
@@ -19,12 +24,26 @@
 
 struct sound_state_t;
 
-extern char history_path[4096];		// the history file, set once at start-up
-extern FILE *cmd_out_file;		// the open history, NULL while closed
-extern int prev_inline;			// time mode of the last recorded command
-extern std::atomic<int> history_restart;	// the next recorded command starts a header block
+// The history file of the current document
+struct history_t {
+	FILE *cmd_out_file;		// open while a document records, NULL while closed; the main thread's. Only history.cpp opens and closes it
+	char history_path[4096];	// where it is, in the data folder; set once at start-up (main) before anything records
+	int prev_inline;		// time mode of the last recorded command; the main thread's
+	std::atomic<int> history_restart;	// 1: the next recorded command starts a header block; set by history_start_new() and history_restart_next(), cleared by the recording
+};
+extern history_t history;
 extern char *history_title_slot;	// title text passed to run_line for the commands run; may be NULL
 extern int64_t (*history_clock_ms)();	// UTC milliseconds since 1970; the clock of the time stamps
+
+// Closes the history when it is open; the next recorded command opens it
+// again for writing, which empties it
+void history_close();
+// Starts a new history: closes it (history_close()), then the next recorded
+// command starts with a header block. A new document calls it.
+void history_start_new();
+// The next recorded command starts with a header block; the history stays
+// open (the archive loader, after it copied an archive in)
+void history_restart_next();
 
 // How print_cmd_and_run stamps a command in the history
 enum history_time_mode {

@@ -91,7 +91,8 @@ int stream_sound(sound_state_t *s, float *out, int frames)
 	k.current_x = play_keys.current_x.load(rx);
 	const playback_keys_t was = k;
 
-	if (sound_flags.live_on.load(rx) && !lossless_mode)
+	const synthesis_mode_t mode = sound_flags.synthesis.load(rx);
+	if (mode.live_on && !mode.lossless_mode)
 		play_live(s, out, frames, &k);
 	else
 		play_blocks(s, out, frames, &k);

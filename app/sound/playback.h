@@ -41,7 +41,7 @@ extern play_key_slots_t play_keys;	// the held keys and loop modes the main loop
 extern limiter_state_t out_limiter;	// the output limiter; limiter_load_prefs() it on the main thread at start
 
 // Adds one buffer of frames stereo frames into out: the stored sound, or live
-// synthesis when sound_flags.live_on is set and lossless_mode is not, from one snapshot
+// synthesis when the synthesis mode has live_on and not lossless_mode, from one snapshot
 // of the keys, handing back what the buffer changed (the ping-pong direction,
 // a cursor jump taken). Holds stream_mutex for its whole run; when the main
 // thread holds it (the block table is changing) nothing is added rather than

@@ -3,13 +3,38 @@
 #include "app/sound/synth_threads.h"
 #include "app/spectral/analysis_defaults.h"
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 sound_state_t *psnd = NULL;
 float *orig_snd = NULL;
 int orig_len = 0;
-int lossless_mode = 0;
 int SOUND_SAMPLERATE = 44100;
+
+void orig_sound_set(float *snd, int len)
+{
+	if (orig_snd != snd)
+		free(orig_snd);
+	orig_snd = snd;
+	orig_len = len;
+}
+
+float *orig_sound_take(int *len)
+{
+	float *snd = orig_snd;
+	if (len)
+		*len = orig_len;
+	orig_snd = NULL;
+	orig_len = 0;
+	return snd;
+}
+
+void orig_sound_free()
+{
+	free(orig_snd);
+	orig_snd = NULL;
+	orig_len = 0;
+}
 
 void sound_state_init(sound_state_t *s, image_state_t *img)
 {

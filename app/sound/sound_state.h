@@ -97,7 +97,12 @@ struct sound_state_t {
 void sound_state_init(sound_state_t *s, image_state_t *img);
 
 extern sound_state_t *psnd;	// the one instance
+// The document's original sound, owned by sound_state.cpp: read anywhere (the
+// lossless workers, the archive, the loader's reception), changed only by the
+// three functions below, on the main thread while no lossless worker runs
 extern float *orig_snd;		// the document's original sound at SOUND_SAMPLERATE, NULL when none
 extern int orig_len;		// its length in samples
-extern int lossless_mode;	// 1 when lossless synthesis is chosen
+void orig_sound_set(float *snd, int len);	// takes snd (malloc'ed, len samples), freeing the one before
+float *orig_sound_take(int *len);		// gives the sound and its length (len may be NULL) to the caller, leaving none
+void orig_sound_free();				// frees it: no original sound
 extern int SOUND_SAMPLERATE;	// internal sample rate of every sound and of the output, Hz

@@ -54,7 +54,7 @@ int wait_while_suspended(sound_state_t *s, int also_live)
 	{
 		if (s->stop.load(std::memory_order_relaxed))
 			return 1;
-		int held = sound_flags.suspend_on.load(std::memory_order_relaxed) || (also_live && sound_flags.live_on.load(std::memory_order_relaxed));
+		int held = sound_flags.suspend_on.load(std::memory_order_relaxed) || (also_live && sound_flags.synthesis.load(std::memory_order_relaxed).live_on);
 		if (!held)
 			return 0;
 		sleep_ms(SUSPEND_POLL_MS);

@@ -14,7 +14,7 @@
 //	clear_synth_blocks(s);				// unless only marked blocks change
 //	free_noise_array(&s->band_noise);		// noise synthesis: new band noise
 //	s->band_noise = init_noise_array(s->block_w, img->h, &s->block_len, ...);
-//	start_sound_threads(s, lossless_mode, crop_x);
+//	start_sound_threads(s, synthesis_mode().lossless_mode, crop_x);
 //
 // Threads: the workers read s->img's composite (and orig) under its image_mutex,
 // claim under claim_mutex, write only the kept range of the block they hold and

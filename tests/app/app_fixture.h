@@ -203,30 +203,27 @@ struct HistoryIn {
 	std::string saved;
 	explicit HistoryIn(const TempFolder &folder, const char *name = "history.mva")
 	{
-		saved = history_path;
+		saved = history.history_path;
 		close_history();
-		snprintf(history_path, sizeof history_path, "%s", folder.path(name).c_str());
-		remove(history_path);
+		snprintf(history.history_path, sizeof history.history_path, "%s", folder.path(name).c_str());
+		remove(history.history_path);
 		reset_history_time();
 	}
 	~HistoryIn()
 	{
 		close_history();
-		snprintf(history_path, sizeof history_path, "%s", saved.c_str());
+		snprintf(history.history_path, sizeof history.history_path, "%s", saved.c_str());
 	}
 	// flushed and closed, so that its file holds every recorded line
 	static void close_history()
 	{
-		if (cmd_out_file)
-			fclose(cmd_out_file);
-		cmd_out_file = NULL;
-		history_restart = 1;
+		history_start_new();
 	}
 	std::vector<std::string> lines() const
 	{
-		if (cmd_out_file)
-			fflush(cmd_out_file);
-		return read_lines(history_path);
+		if (history.cmd_out_file)
+			fflush(history.cmd_out_file);
+		return read_lines(history.history_path);
 	}
 };
 

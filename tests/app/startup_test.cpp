@@ -258,17 +258,17 @@ TEST(Startup, QuittingWithADocumentOpenLeavesTheHistoryWhole)
 	start_sound_threads(&doc.s, 0, 0);
 	ASSERT_EQ(load_file_caller(&doc.s, t.path("tone.wav").c_str()), 1);
 
-	fflush(cmd_out_file);
-	std::string before = read_text_file(history_path);
+	fflush(history.cmd_out_file);
+	std::string before = read_text_file(history.history_path);
 	ASSERT_NE(before.find("New layer"), std::string::npos);
 
 	testing::internal::CaptureStdout();
 	shell_quit(&doc.s, NULL);
 	std::string out = testing::internal::GetCapturedStdout();
 
-	EXPECT_EQ(cmd_out_file, nullptr);
-	EXPECT_EQ(read_text_file(history_path), before);	// nothing lost, nothing added
-	std::vector<std::string> lines = read_lines(history_path);
+	EXPECT_EQ(history.cmd_out_file, nullptr);
+	EXPECT_EQ(read_text_file(history.history_path), before);	// nothing lost, nothing added
+	std::vector<std::string> lines = read_lines(history.history_path);
 	ASSERT_FALSE(lines.empty());
 	EXPECT_EQ(lines[0], "Miravolantex Archive v1.2.2");
 	EXPECT_EQ(lines.back(), "Invert");

@@ -7,6 +7,7 @@
 #include "app/sound/audio_device.h"
 #include "app/sound/limiter.h"
 #include "app/sound/playback.h"
+#include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "support/fileio/prefs.h"
 #include "support/general/wrappers.h"
@@ -347,7 +348,7 @@ int audio_output_reopen(audio_output_dialog_t *d, sound_state_t *s, const char *
 	// the sound, its blocks, noise banks and original were made at the old rate
 	if (SOUND_SAMPLERATE != prev_rate && document_open(s))
 	{
-		lossless_mode = 0;
+		synthesis_set_lossless(0);
 		s->img->refresh = 3;
 		cmd_flags.panel_refresh_req = 1;
 	}

@@ -186,12 +186,7 @@ int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, int *s
 		message_box(msg, "Create New Project", 1);
 		return 0;
 	}
-	if (cmd_out_file)
-	{
-		fclose(cmd_out_file);
-		cmd_out_file = NULL;
-	}
-	history_restart = 1;
+	history_start_new();
 	print_cmd_and_run(HISTORY_DATE_LINE, 1, s, screen_dirty, "Title \" \"\n");
 	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "Clear image");
 	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "Frequency range %s Hz - %s Hz", field(layout, NEW_FMIN_EDIT), field(layout, NEW_FMAX_EDIT));
@@ -199,7 +194,7 @@ int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, int *s
 	int px = hor_mode == NEW_PX_RADIO;
 	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "Dimensions %s %s x %s px", field(layout, px ? NEW_PX_EDIT : NEW_SEC_EDIT),
 		px ? "px" : "sec", field(layout, NEW_H_EDIT));
-	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, sound_flags.live_on ? "Synthesis live\n" : "Synthesis noise\n");
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, synthesis_mode().live_on ? "Synthesis live\n" : "Synthesis noise\n");
 	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "New layer \"Layer 0\"");
 	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "%s", "");
 	return 1;

@@ -87,12 +87,7 @@ void file_flow_new_document(sound_state_t *s, const char *path)
 	if (cmd_flags.constant_tr_on)
 		s->anal.min_bpo = 0.f;
 	// a new document starts a new history
-	if (cmd_out_file)
-	{
-		history_restart = 1;
-		fclose(cmd_out_file);
-		cmd_out_file = NULL;
-	}
+	history_start_new();
 }
 
 int file_flow_open(sound_state_t *s, const char *path)
@@ -201,7 +196,7 @@ void file_flow_step(int *argv_state, sound_state_t *s, int *screen_dirty)
 	if (key.resume_history_req)
 	{
 		key.resume_history_req = 0;
-		load_archive(history_path, s, text ? text[TEXT_TITLE].text : NULL, &dirty);
+		load_archive(history.history_path, s, text ? text[TEXT_TITLE].text : NULL, &dirty);
 		s->img->as_saved = 0;	// the last session's work, which only the history holds
 	}
 	if (key.reopen_req == 3)

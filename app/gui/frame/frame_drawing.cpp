@@ -22,6 +22,7 @@
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
 #include "app/io/config.h"
+#include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "app/graphics/tools.h"
 #include "support/general/threading.h"
@@ -122,7 +123,7 @@ void draw_panel_sprites(uint8 *fb, int screen_dirty, int *flip_needed)
 
 		*flip_needed = 1;
 		c->drawn_frame = c->frame;
-		const int greyed = lossless_mode && c->lossless_locked;
+		const int greyed = synthesis_mode().lossless_mode && c->lossless_locked;
 		if (c->type == PANEL_KNOB || c->type == PANEL_PLAY_BUTTON)
 		{
 			for (int k = 0; k < c->text_count; k++)
@@ -165,8 +166,8 @@ void update_state_texts(sound_state_t *s)
 		snprintf(play->texts[0].text, TEXT_SLOT_BYTES, "%s", s == NULL || s->paused == 1 ? "Play" : "Pause");
 	if (lossless->text_count >= 4)
 	{
-		snprintf(lossless->texts[2].text, TEXT_SLOT_BYTES, "%s", lossless_mode ? "ON" : "OFF");
-		if (lossless_mode)
+		snprintf(lossless->texts[2].text, TEXT_SLOT_BYTES, "%s", synthesis_mode().lossless_mode ? "ON" : "OFF");
+		if (synthesis_mode().lossless_mode)
 		{
 			// the name cut whole so the slot holds it with its frame and stays UTF-8
 			char name[TEXT_SLOT_BYTES - 22];
@@ -189,7 +190,7 @@ void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed)
 			if (t->font == NULL || (!screen_dirty && !slot_changed(t)))
 				continue;
 			*flip_needed = 1;
-			blit_text(t, fb, 0, !screen_dirty, i == TEXT_ROTATION && lossless_mode);
+			blit_text(t, fb, 0, !screen_dirty, i == TEXT_ROTATION && synthesis_mode().lossless_mode);
 			remember_drawn(t);
 		}
 
@@ -203,7 +204,7 @@ void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed)
 				if (t->font == NULL || (!screen_dirty && !t->dirty && !slot_changed(t)))
 					continue;
 				*flip_needed = 1;
-				blit_text(t, fb, 0, 0, lossless_mode && c->lossless_locked);
+				blit_text(t, fb, 0, 0, synthesis_mode().lossless_mode && c->lossless_locked);
 				remember_drawn(t);
 			}
 		}

@@ -26,6 +26,7 @@
 #include "app/io/file_loading.h"
 #include "app/io/live_recording.h"
 #include "app/io/user_notice.h"
+#include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "support/fileio/prefs.h"
 #include "support/general/time.h"
@@ -169,7 +170,7 @@ void frame_work(frame_state_t *f, sound_state_t *s)
 	if (cmd_flags.panel_refresh_req)
 	{
 		cmd_flags.panel_refresh_req = 0;
-		key.panel_lossless_shown = lossless_mode;
+		key.panel_lossless_shown = synthesis_mode().lossless_mode;
 		after_res_change(ctrl, text, s);
 		f->screen_dirty = 1;
 	}

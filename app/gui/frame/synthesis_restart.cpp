@@ -142,13 +142,13 @@ static int knobs_acceptable(sound_state_t *s, synth_knobs_t *k)
 int lossless_source_check(sound_state_t *s)
 {
 	image_state_t *img = s ? s->img : NULL;
-	if (!lossless_mode || img == NULL)
+	if (!synthesis_mode().lossless_mode || img == NULL)
 		return 1;
 	if (orig_snd && orig_len > 0 && img->orig && img->orig_w == img->w && img->orig_h == img->h)
 		return 1;
 	message_box("Error: Lossless mode needs the sound the image was made from, and an image of that sound's size\nOpen a sound file before choosing lossless mode",
 		"Lossless mode error: no original sound", 0);
-	lossless_mode = 0;
+	synthesis_set_lossless(0);
 	cmd_flags.panel_refresh_req = 1;
 	return 0;
 }
@@ -156,11 +156,11 @@ int lossless_source_check(sound_state_t *s)
 int lossless_size_check(sound_state_t *s)
 {
 	image_state_t *img = s ? s->img : NULL;
-	if (!lossless_mode || img == NULL || (img->w == img->orig_w && img->h == img->orig_h))
+	if (!synthesis_mode().lossless_mode || img == NULL || (img->w == img->orig_w && img->h == img->orig_h))
 		return 0;
 	message_box("Error: Lossless mode is meant to work with an image of the same dimensions as the original sound's image\nSee the Section II. Lossless mode of the manual for an explanation of the proper use of the lossless mode",
 		"Lossless mode error: different image sizes", 0);
-	lossless_mode = 0;
+	synthesis_set_lossless(0);
 	cmd_flags.panel_refresh_req = 1;
 	return 1;
 }
@@ -174,7 +174,8 @@ static void record_timed_line(sound_state_t *s, const char *line)
 
 static void record_mode(sound_state_t *s)
 {
-	record_timed_line(s, lossless_mode ? "Synthesis lossless" : sound_flags.live_on ? "Synthesis live" : "Synthesis noise");
+	const synthesis_mode_t mode = synthesis_mode();
+	record_timed_line(s, mode.lossless_mode ? "Synthesis lossless" : mode.live_on ? "Synthesis live" : "Synthesis noise");
 }
 
 // A new live noise bank for the wanted axis, built on its thread; the builder
@@ -213,11 +214,12 @@ static float composite_peak(image_state_t *img)
 static void set_geometry(sound_state_t *s, const synth_knobs_t *k)
 {
 	image_state_t *img = s->img;
-	int live = sound_flags.live_on && !lossless_mode;
+	const synthesis_mode_t mode = synthesis_mode();
+	int live = mode.live_on && !mode.lossless_mode;
 	if (s->paused == 0 && !live)
 		s->paused = 2;	// held while the blocks are made again
 	end_sound_threads(s);
-	long long len = lossless_mode ? orig_len : restart_sound_length(img->w, k->pps);
+	long long len = mode.lossless_mode ? orig_len : restart_sound_length(img->w, k->pps);
 	// a play position still inside the new sound stays where the user is listening
 	if (s->play_pos < 0 || s->play_pos >= len)
 		s->play_pos = 0;
@@ -265,10 +267,10 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 			*screen_dirty = 1;
 	}
 	// 3.
-	if (lossless_mode != key.lossless_announced)
+	if (synthesis_mode().lossless_mode != key.lossless_announced)
 	{
 		record_mode(s);
-		key.lossless_announced = lossless_mode;
+		key.lossless_announced = synthesis_mode().lossless_mode;
 	}
 
 	synth_knobs_t k = synth_knobs_read(ctrl, s);
@@ -290,9 +292,10 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 	as_recorded(&k.fmax, s->fmax);
 	as_recorded(&k.pps, s->pps);
 	as_recorded(&k.logbase, s->logbase);
-	restart_plan_t p = restart_plan(s, &k, refresh, sound_flags.live_on && !lossless_mode);
+	synthesis_mode_t mode = synthesis_mode();
+	restart_plan_t p = restart_plan(s, &k, refresh, mode.live_on && !mode.lossless_mode);
 	if (p.restart && !lossless_source_check(s))
-		p = restart_plan(s, &k, refresh, sound_flags.live_on);
+		p = restart_plan(s, &k, refresh, synthesis_mode().live_on);
 	if (!movable)
 	{
 		// told once for each edit or knob that asks, not on every frame
@@ -320,7 +323,8 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 	{
 		end_sound_threads(s);
 		free_noise_array(&s->band_noise);
-		if (sound_flags.live_on && !lossless_mode)
+		mode = synthesis_mode();
+		if (mode.live_on && !mode.lossless_mode)
 		{
 			if (p.live_bank)
 				rebuild_live_bank(s, &k);
@@ -376,8 +380,9 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 			s->worker_block[i] = -1;
 		if (s->paused == 2)
 			s->paused = 0;
-		if (!(sound_flags.live_on && !lossless_mode) && s->block_count > 0)
-			start_sound_threads(s, lossless_mode, crop_x);
+		mode = synthesis_mode();
+		if (!(mode.live_on && !mode.lossless_mode) && s->block_count > 0)
+			start_sound_threads(s, mode.lossless_mode, crop_x);
 		shell_seam.start_waveform(s);
 	}
 	img->refresh = refresh;
@@ -386,13 +391,13 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 void live_synthesis_toggle(sound_state_t *s)
 {
 	cmd_flags.live_toggle_req = 0;
-	int on = !sound_flags.live_on;
-	sound_flags.live_on = on;
+	int on = !synthesis_mode().live_on;
+	synthesis_set_live(on);
 	shell_seam.menu_check("Options", "Live Synthesis", on);
 	pref_set_onoff(&pref_def, "Audio output:Live synthesis", on);
 	if (on)
 	{
-		lossless_mode = 0;
+		synthesis_set_lossless(0);
 		cmd_flags.panel_refresh_req = 1;
 	}
 	// with no document there is no sound to move between the two ways

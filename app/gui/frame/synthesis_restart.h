@@ -60,7 +60,7 @@ long long restart_sound_length(int w, float pps);
 void synthesis_restart(sound_state_t *s, int *screen_dirty);
 
 // The Live Synthesis toggle (cmd_flags.live_toggle_req, cleared here): flips
-// sound_flags.live_on, sets the menu check, stores the preference, and with a document
+// the synthesis mode's live_on, sets the menu check, stores the preference, and with a document
 // moves the sound between stored blocks and live synthesis and records the
 // mode's line. Without a document only the flag and what shows it change.
 void live_synthesis_toggle(sound_state_t *s);
@@ -69,6 +69,6 @@ void live_synthesis_toggle(sound_state_t *s);
 // original's turns it off with a message box. Returns 1 when it turned it off.
 int lossless_size_check(sound_state_t *s);
 // 1 when lossless synthesis has what it reads: the original sound, and the
-// original image of the image's size; else a message box, lossless_mode = 0
+// original image of the image's size; else a message box, lossless_mode off
 // and the panel laid out again, and 0
 int lossless_source_check(sound_state_t *s);

@@ -107,7 +107,7 @@ void panel_interaction_mode(frame_state_t *f)
 static void cursor_jump_to_pointer(sound_state_t *s)
 {
 	image_state_t *img = s->img;
-	if (sound_flags.live_on)
+	if (synthesis_mode().live_on)
 	{
 		play_keys.current_x = mouse_ax_to_xf(img->display_w);
 		play_keys.cursor_jump = 1;
@@ -126,10 +126,11 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 	if (f->interaction_mode != MOUSE_PRESS)
 		return;
 	int hit = -1;
+	const int lossless = synthesis_mode().lossless_mode;
 	for (int i = 0; ctrl && i < PANEL_CONTROL_COUNT; i++)
 	{
 		panel_control_t *c = &ctrl[i];
-		if (c->type > PANEL_PLAY_BUTTON || (c->lossless_locked && lossless_mode && !key.force_held))
+		if (c->type > PANEL_PLAY_BUTTON || (c->lossless_locked && lossless && !key.force_held))
 			continue;
 		if (control_distance(c, mouse_ax, mouse_ay) <= c->hit_radius)
 			hit = i;
@@ -378,7 +379,7 @@ void stroke_end(frame_state_t *f, sound_state_t *s, int tool, int fine, int x, i
 {
 	pm.end_pending = 0;
 	redraw_thread_stop(s);
-	if (sound_flags.suspend_on || sound_flags.live_on)
+	if (sound_flags.suspend_on || synthesis_mode().live_on)
 		shell_seam.start_waveform(s);
 	image_flags.stroke_finish_req = 0;
 	s->img->refresh = tool == TOOL_MOVE || tool == TOOL_CENTRAL_POINT ? 1 : 2;
@@ -571,15 +572,16 @@ static void lossless_button(sound_state_t *s)
 {
 	if (orig_snd)
 	{
-		lossless_mode = !lossless_mode;
+		const int on = !synthesis_mode().lossless_mode;
+		synthesis_set_lossless(on);
 		if (s && s->img)
 			s->img->refresh = 3;
-		if (lossless_mode)
+		if (on)
 			key.defaults_req = 1;
 	}
 	else
 	{
-		lossless_mode = 0;
+		synthesis_set_lossless(0);
 		message_box("Error: Lossless mode requires a sound file to be loaded first\nSee the paragraph 'Limitations' in Section II. Lossless mode of the manual",
 			"Lossless mode not turned on", 1);
 	}

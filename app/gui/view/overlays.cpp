@@ -368,7 +368,7 @@ void draw_progress(uint8 *fb, sound_state_t *s, uint8 *strip, int *redraw, int f
 	if (left + w > SCRN_W || top + WAVEFORM_H > SCRN_H)
 		return;
 	ks_mutex_lock(&img->strip_mutex);
-	if (sound_flags.live_on)
+	if (synthesis_mode().live_on)
 		for (int r = 0; r < WAVEFORM_H; r++)
 			memcpy(&fb[((size_t) (top + r) * SCRN_W + left) * 4], &strip[(size_t) r * w * 4], (size_t) w * 4);
 	else if (s->length > 0 && crop_w > 1 && s->block_status)

@@ -120,7 +120,7 @@ static void sum_bands(const image_state_t *img, const std::vector<float> &wgt, i
 // show the sound being heard (the live bank rebuilding, processing suspended)
 static void background_colour(const sound_state_t *s, int n, uint8 *out)
 {
-	const bool live = sound_flags.live_on, suspended = sound_flags.suspend_on;
+	const bool live = synthesis_mode().live_on, suspended = sound_flags.suspend_on;
 	if ((live && s->noise_bank_rebuilding && !suspended) || (suspended && !live))
 		picture_pixel(&palette, 1, out);
 	else

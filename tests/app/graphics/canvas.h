@@ -99,9 +99,9 @@ struct Canvas {
 	}
 	std::string history()
 	{
-		if (cmd_out_file)
-			fflush(cmd_out_file);
-		return read_text_file(history_path);
+		if (::history.cmd_out_file)
+			fflush(::history.cmd_out_file);
+		return read_text_file(::history.history_path);
 	}
 	// window position of an image point
 	static float wx(float x) { return 120.f + x; }

@@ -57,7 +57,7 @@ struct Stack {
 		image_state_init(&img);
 		s.img = &img;
 		new_dimensions(&img, w, h, 1);
-		sound_flags.live_on = 0;
+		synthesis_set_live(0);
 		image_flags.view_group_only = 0;
 		image_flags.loading_layers = 0;
 	}
@@ -66,7 +66,7 @@ struct Stack {
 		join_live_volume_thread(&s);
 		free_image(&img, 1);
 		free(img.layers);
-		sound_flags.live_on = 0;
+		synthesis_set_live(0);
 		image_flags.view_group_only = 0;
 	}
 	// a layer filled with v (a separator when sep), above the current one
@@ -441,7 +441,7 @@ TEST(Compositing, LiveCopyAndLevel)
 	st.s.live_noise = &noise;
 	st.s.row_rms = rms;
 	st.s.live_noise_rows = 3;
-	sound_flags.live_on = 1;
+	synthesis_set_live(1);
 	process_layers(&st.s);
 	join_live_volume_thread(&st.s);
 	EXPECT_EQ(st.img.transposed_ready, 1);
@@ -472,7 +472,7 @@ TEST(Compositing, LiveCompositesKeepOneVolumeThread)
 	st.s.live_noise = &noise;
 	st.s.row_rms = rms;
 	st.s.live_noise_rows = 8;
-	sound_flags.live_on = 1;
+	synthesis_set_live(1);
 	int before = thread_count(), most = before;
 	for (int i = 0; i < 10000; i++)
 	{

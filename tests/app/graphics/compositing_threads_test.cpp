@@ -28,7 +28,7 @@ TEST(CompositingThreads, CompositeAgainstLayerEdits)
 	s.row_rms = rms;
 	cmd_reader.ctx = CTX_NONE;
 	image_flags.view_group_only = 0;
-	sound_flags.live_on = 1;
+	synthesis_set_live(1);
 	run_line("Dimensions 40 px x 24 px", &s, NULL, NULL, NULL);
 	run_line("New layer \"Layer 0\"", &s, NULL, NULL, NULL);
 
@@ -54,7 +54,7 @@ TEST(CompositingThreads, CompositeAgainstLayerEdits)
 	stop = 1;
 	redraw.join();
 	join_live_volume_thread(&s);
-	sound_flags.live_on = 0;
+	synthesis_set_live(0);
 
 	EXPECT_GE(img.count, 1);
 	EXPECT_LE(img.count, LAYER_MAX);

@@ -38,9 +38,9 @@ struct Doc {
 	Doc(int w = 16, int h = 8)
 	{
 		// the drags record their lines: into a history of this process, not the working folder's
-		snprintf(history_path, sizeof history_path, "/tmp/gamma_jobs_test_%d.mva", (int) getpid());
+		snprintf(history.history_path, sizeof history.history_path, "/tmp/gamma_jobs_test_%d.mva", (int) getpid());
 		document_fixture_reset(&img, &s);
-		sound_flags.live_on = 0;
+		synthesis_set_live(0);
 		run("Clear image");
 		char line[64];
 		snprintf(line, sizeof line, "Dimensions %d px x %d px", w, h);
@@ -54,10 +54,8 @@ struct Doc {
 	{
 		join_layer_job();
 		document_fixture_free(&img, &s);
-		if (cmd_out_file)
-			fclose(cmd_out_file);
-		cmd_out_file = NULL;
-		unlink(history_path);
+		history_close();
+		unlink(history.history_path);
 	}
 	void run(const char *line) { run_line(line, &s, NULL, &redraw, NULL); }
 	layer_t *layer() { return &img.layers[img.current]; }

@@ -249,7 +249,7 @@ TEST_F(Conv, CompositingPassesKeepAndDropTheCache)
 	image_state_init(&img);
 	s.img = &img;
 	new_dimensions(&img, w, h, 1);
-	sound_flags.live_on = 0;
+	synthesis_set_live(0);
 	image_flags.view_group_only = 0;
 	image_flags.loading_layers = 0;
 	Img image(w, h), kernel(w, h);

@@ -25,9 +25,9 @@ struct Doc {
 	Doc(int w, int h, const char *scale = "2")
 	{
 		document_fixture_reset(&img, &s);
-		sound_flags.live_on = 0;
+		synthesis_set_live(0);
 		image_flags.view_group_only = 0;
-		lossless_mode = 0;
+		synthesis_set_lossless(0);
 		run("Clear image");
 		char line[80];
 		snprintf(line, sizeof line, "Dimensions %d px x %d px", w, h);

@@ -32,8 +32,8 @@ namespace {
 struct Doc : AppDoc {
 	Doc()
 	{
-		sound_flags.live_on = 0;
-		lossless_mode = 0;
+		synthesis_set_live(0);
+		synthesis_set_lossless(0);
 	}
 };
 
@@ -71,22 +71,16 @@ struct ArchiveTest : ::testing::Test {
 	std::string saved_path;	// the history the other tests of the program find
 	void SetUp() override
 	{
-		saved_path = history_path;
+		saved_path = history.history_path;
 		strcpy(dir, "/tmp/archive_test_XXXXXX");
 		ASSERT_TRUE(mkdtemp(dir));
-		snprintf(history_path, sizeof history_path, "%s/history.mva", dir);
-		if (cmd_out_file)
-			fclose(cmd_out_file);
-		cmd_out_file = NULL;
-		history_restart = 1;
+		snprintf(history.history_path, sizeof history.history_path, "%s/history.mva", dir);
+		history_start_new();
 	}
 	void TearDown() override
 	{
-		if (cmd_out_file)
-			fclose(cmd_out_file);
-		cmd_out_file = NULL;
-		history_restart = 1;
-		snprintf(history_path, sizeof history_path, "%s", saved_path.c_str());
+		history_start_new();
+		snprintf(history.history_path, sizeof history.history_path, "%s", saved_path.c_str());
 		fixture_back_to_start_dir();	// out of the folder removed here
 		std::string cmd = std::string("rm -rf ") + dir;
 		(void) !system(cmd.c_str());
@@ -165,13 +159,11 @@ TEST(ArchiveFresh, LoadAndSave)
 	const char *load = getenv("ARCHIVE_TEST_LOAD"), *save = getenv("ARCHIVE_TEST_SAVE");
 	if (load == NULL || save == NULL)
 		return;
-	snprintf(history_path, sizeof history_path, "%s.history", save);
+	snprintf(history.history_path, sizeof history.history_path, "%s.history", save);
 	Doc d;
 	load_archive(load, &d.s, d.title, &d.redraw);
 	ASSERT_EQ(save_archive_status(save, &d.s, d.title), 0);
-	if (cmd_out_file)
-		fclose(cmd_out_file);
-	cmd_out_file = NULL;
+	history_close();
 }
 
 TEST_F(ArchiveTest, CrLfLoadsLikeLfAndTheHistoryGetsACopy)
@@ -194,11 +186,11 @@ TEST_F(ArchiveTest, CrLfLoadsLikeLfAndTheHistoryGetsACopy)
 	}
 	EXPECT_TRUE(read_text_file(path("b.mva")) == a);
 	// the history holds the archive's text, after an empty line
-	ASSERT_NE(cmd_out_file, nullptr);
-	fflush(cmd_out_file);
-	std::string h = read_text_file(history_path);
+	ASSERT_NE(history.cmd_out_file, nullptr);
+	fflush(history.cmd_out_file);
+	std::string h = read_text_file(history.history_path);
 	EXPECT_NE(h.find("\n" + crlf.substr(0, 28)), std::string::npos) << h.substr(0, 200);
-	EXPECT_EQ(history_restart, 1);
+	EXPECT_EQ(history.history_restart, 1);
 }
 
 TEST_F(ArchiveTest, TitlesAndNamesStayOnOneLine)
@@ -375,16 +367,16 @@ TEST_F(ArchiveTest, HistoryReplayedGivesTheSameComposite)
 		print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "Blending %s", blending_name[3]);
 		print_cmd_and_run(HISTORY_TIME_LINE, 0, &d.s, &d.redraw, "// recorded, not run");
 		live = composite_hash(d);
-		fflush(cmd_out_file);
-		hist_before = read_text_file(history_path);
+		fflush(history.cmd_out_file);
+		hist_before = read_text_file(history.history_path);
 	}
 	{
 		Doc d;
-		std::string hp = history_path;
+		std::string hp = history.history_path;
 		load_archive(hp.c_str(), &d.s, d.title, &d.redraw);
 		EXPECT_EQ(composite_hash(d), live);
 		// replaying the history rewrites it with the same content and keeps it open for appending
-		ASSERT_NE(cmd_out_file, nullptr);
+		ASSERT_NE(history.cmd_out_file, nullptr);
 		print_cmd_and_run(HISTORY_NO_STAMP, 0, &d.s, &d.redraw, "// after");
 		std::string h = read_text_file(hp);
 		// (the rewrite ends on an empty line; after a load the next command opens a header block)

@@ -48,9 +48,9 @@ TEST(CommandLineSession, OpenEditSaveReloadAndExport)
 	TempFolder dir("e2e");
 	HistoryIn history(dir);
 	cmd_flags.archive_loading = 0;
-	sound_flags.live_on = 0;
+	synthesis_set_live(0);
 	cmd_flags.constant_tr_on = 0;
-	lossless_mode = 0;
+	synthesis_set_lossless(0);
 	SOUND_SAMPLERATE = 44100;
 	const std::string wav = dir.path("tone.wav"), mva = dir.path("song.mva");
 	write_tone_wav(wav, 1.0, 44100, { 220., 1760. }, { 0.3, 0.2 });

@@ -506,15 +506,15 @@ TEST(CommandReader, SynthesisModes)
 	for (auto &c : cases)
 	{
 		Doc d;
-		sound_flags.live_on = c.live_on;
+		synthesis_set_live(c.live_on);
 		cmd_flags.live_toggle_req = 0;
 		d.run(c.line);
-		EXPECT_EQ(lossless_mode, c.lossless) << c.line << " live " << c.live_on;
+		EXPECT_EQ(synthesis_mode().lossless_mode, c.lossless) << c.line << " live " << c.live_on;
 		EXPECT_EQ(cmd_flags.live_toggle_req.load(), c.toggle) << c.line << " live " << c.live_on;
 	}
-	sound_flags.live_on = 0;
+	synthesis_set_live(0);
 	cmd_flags.live_toggle_req = 0;
-	lossless_mode = 0;
+	synthesis_set_lossless(0);
 }
 
 // A command may run lines of its own on the same thread (the shell's menu refresh
@@ -562,7 +562,7 @@ TEST(CommandReader, SaveWritesByFileType)
 		for (auto &c : cases)
 		{
 			Doc d;
-			sound_flags.live_on = live;	// the sound renders in either mode
+			synthesis_set_live(live);	// the sound renders in either mode
 			d.runs({ "Frequency range 100 Hz - 3200 Hz", "Time resolution 20 px/s", "Dimensions 30 px x 11 px", "New layer \"a\"" });
 			for (int y = 0; y < 11; y++)
 				for (int x = 0; x < 30; x++)
@@ -619,7 +619,7 @@ TEST(CommandReader, SaveWritesByFileType)
 				free(snd);
 			}
 		}
-	sound_flags.live_on = 0;
+	synthesis_set_live(0);
 }
 
 TEST(CommandReader, SaveWithoutADocumentSaysSo)

@@ -332,9 +332,9 @@ TEST_F(FileReception, LoaderThreadIsJoinedByTheReception)
 
 TEST_F(FileReception, AnalysisSettingsAreRecordedForTheReplay)
 {
-	std::string hist = temp_path("history.mva"), saved_path = history_path;
+	std::string hist = temp_path("history.mva"), saved_path = history.history_path;
 	files.push_back(hist);
-	snprintf(history_path, sizeof history_path, "%s", hist.c_str());
+	snprintf(history.history_path, sizeof history.history_path, "%s", hist.c_str());
 	struct {
 		float logbase, min_bpo;
 		int constant_tr, left;
@@ -363,10 +363,8 @@ TEST_F(FileReception, AnalysisSettingsAreRecordedForTheReplay)
 		cmd_flags.left_channel_only = c.left;
 		remove(hist.c_str());
 		print_analysis_commands(&s);
-		ASSERT_NE(cmd_out_file, nullptr);
-		fclose(cmd_out_file);
-		cmd_out_file = NULL;
-		history_restart = 1;
+		ASSERT_NE(history.cmd_out_file, nullptr);
+		history_start_new();
 
 		FILE *f = fopen(hist.c_str(), "rb");
 		ASSERT_NE(f, nullptr);
@@ -392,7 +390,7 @@ TEST_F(FileReception, AnalysisSettingsAreRecordedForTheReplay)
 	}
 	cmd_flags.constant_tr_on = 0;
 	cmd_flags.left_channel_only = 0;
-	snprintf(history_path, sizeof history_path, "%s", saved_path.c_str());
+	snprintf(history.history_path, sizeof history.history_path, "%s", saved_path.c_str());
 }
 
 TEST_F(FileReception, DirectBuilders)

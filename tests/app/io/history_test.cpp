@@ -26,28 +26,22 @@ struct HistoryTest : ::testing::Test {
 	int64_t (*saved_clock)() = NULL;
 	void SetUp() override
 	{
-		saved_path = history_path;
+		saved_path = history.history_path;
 		saved_clock = history_clock_ms;
 		strcpy(dir, "/tmp/history_test_XXXXXX");
 		ASSERT_TRUE(mkdtemp(dir));
 		hist = std::string(dir) + "/history.mva";
-		snprintf(history_path, sizeof history_path, "%s", hist.c_str());
-		if (cmd_out_file)
-			fclose(cmd_out_file);
-		cmd_out_file = NULL;
-		history_restart = 1;
+		snprintf(history.history_path, sizeof history.history_path, "%s", hist.c_str());
+		history_start_new();
 		history_clock_ms = fake_clock;
 		fake_now = 1781000000000LL;	// 2026-06-09 10:13:20 UTC
 		reset_history_time();
 	}
 	void TearDown() override
 	{
-		if (cmd_out_file)
-			fclose(cmd_out_file);
-		cmd_out_file = NULL;
-		history_restart = 1;
+		history_start_new();
 		history_clock_ms = saved_clock;
-		snprintf(history_path, sizeof history_path, "%s", saved_path.c_str());
+		snprintf(history.history_path, sizeof history.history_path, "%s", saved_path.c_str());
 		std::string cmd = std::string("rm -rf ") + dir;
 		(void) !system(cmd.c_str());
 	}
@@ -103,13 +97,63 @@ TEST_F(HistoryTest, TimeStamps)
 		"Gamma 7\n");
 }
 
+// What each way of ending a history leaves for the next recorded line: a closed
+// history is emptied by it, a new one starts with the header, a restart keeps
+// the lines and puts the header after them
+TEST_F(HistoryTest, CloseStartNewAndRestartNext)
+{
+	const std::string first = "Miravolantex Archive v1.2.2\nTime 2026-06-09 10:13:20\n\n";
+	const std::string later = "Miravolantex Archive v1.2.2\nTime 2026-06-09 10:13:25\n\n";
+	struct { const char *name; void (*end)(); bool closed; std::string after; } cases[] = {
+		{"close", history_close, true, "Gamma 2\n"},
+		{"start new", history_start_new, true, later + "Gamma 2\n"},
+		{"restart next", history_restart_next, false, first + "Gamma 1\n" + later + "Gamma 2\n"},
+	};
+	for (auto &c : cases)
+	{
+		history_start_new();
+		remove(hist.c_str());
+		reset_history_time();
+		fake_now = 1781000000000LL;
+		rec(2, "Gamma 1");
+		c.end();
+		EXPECT_EQ(history.cmd_out_file == NULL, c.closed) << c.name;
+		fake_now += 5000;
+		rec(2, "Gamma 2");
+		fflush(history.cmd_out_file);
+		EXPECT_EQ(read_text_file(hist), c.after) << c.name;
+	}
+}
+
+// A history that couldn't be reopened after a copy is appended to by the next
+// recorded line: a new history started meanwhile still opens with its header
+TEST_F(HistoryTest, StartNewAfterAFailedReopenKeepsTheHeader)
+{
+	rec(2, "Gamma 1");
+	// a folder where the history was: it can be neither read nor reopened
+	ASSERT_EQ(remove(hist.c_str()), 0);
+	ASSERT_EQ(mkdir(hist.c_str(), 0700), 0);
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(save_archive_history((std::string(dir) + "/saved.mva").c_str()), 0);
+	std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_NE(said.find("can't be reopened"), std::string::npos) << said;
+	ASSERT_EQ(history.cmd_out_file, nullptr);
+	ASSERT_EQ(rmdir(hist.c_str()), 0);
+
+	history_start_new();
+	fake_now += 5000;
+	rec(2, "Gamma 2");
+	fflush(history.cmd_out_file);
+	EXPECT_EQ(read_text_file(hist), "Miravolantex Archive v1.2.2\nTime 2026-06-09 10:13:25\n\nGamma 2\n");
+}
+
 TEST_F(HistoryTest, NotRecordedWhileLoadingOrNegative)
 {
 	rec(HISTORY_NOT_RECORDED, "Gamma 1");
 	cmd_flags.archive_loading = 1;
 	rec(HISTORY_TIME_LINE, "Gamma 2");
 	cmd_flags.archive_loading = 0;
-	EXPECT_EQ(cmd_out_file, nullptr);
+	EXPECT_EQ(history.cmd_out_file, nullptr);
 	EXPECT_EQ(read_text_file(hist), "(missing)");
 }
 
@@ -153,10 +197,10 @@ TEST_F(HistoryTest, UserTextIsNotAFormat)
 
 TEST_F(HistoryTest, UnwritableHistoryStillLetsCommandsThrough)
 {
-	snprintf(history_path, sizeof history_path, "%s/no/such/folder/history.mva", dir);
+	snprintf(history.history_path, sizeof history.history_path, "%s/no/such/folder/history.mva", dir);
 	rec(HISTORY_TIME_LINE, "Gamma 1");	// one message, nothing recorded, no crash
 	rec(HISTORY_TIME_LINE, "Gamma 2");
-	EXPECT_EQ(cmd_out_file, nullptr);
+	EXPECT_EQ(history.cmd_out_file, nullptr);
 }
 
 TEST_F(HistoryTest, CopyDropsLongCommentsAndKeepsLongDataLines)
@@ -170,7 +214,7 @@ TEST_F(HistoryTest, CopyDropsLongCommentsAndKeepsLongDataLines)
 
 	rec(HISTORY_NO_STAMP, "Clear image");
 	copy_archive(apath.c_str());
-	fflush(cmd_out_file);
+	fflush(history.cmd_out_file);
 	std::string h = read_text_file(hist);
 	std::string expect = "Miravolantex Archive v1.2.2\n" "Time 2026-06-09 10:13:20\n" "\n" "Clear image\n"
 		"\n" "Miravolantex Archive v1.2.2\n" "New layer \"a\"\nBase85 500000 words\n" + data + "\n\n";
@@ -181,7 +225,7 @@ TEST_F(HistoryTest, CopyDropsLongCommentsAndKeepsLongDataLines)
 	std::string other = std::string(dir) + "/./history.mva";
 	copy_archive(other.c_str());
 	EXPECT_EQ(save_archive_history(other.c_str()), 0);
-	fflush(cmd_out_file);
+	fflush(history.cmd_out_file);
 	EXPECT_TRUE(read_text_file(hist) == before);
 }
 
@@ -196,7 +240,7 @@ TEST_F(HistoryTest, CopyRefusesANamedPipeAtOnce)
 	EXPECT_TRUE(returns_on_fifo(fifo, [&] { copy_archive(fifo.c_str()); }));
 	std::string said = testing::internal::GetCapturedStderr();
 	EXPECT_NE(said.find("is not a regular file"), std::string::npos) << said;
-	fflush(cmd_out_file);
+	fflush(history.cmd_out_file);
 	EXPECT_TRUE(read_text_file(hist) == before);
 	remove(fifo.c_str());
 }
@@ -208,7 +252,7 @@ TEST_F(HistoryTest, RewriteAndSaveKeepRecordingInTheHistory)
 	rec(HISTORY_NO_STAMP, long_comment.c_str());	// dropped by the rewrite
 	rec(HISTORY_NO_STAMP, "Gamma 2");
 	update_history_file();
-	ASSERT_NE(cmd_out_file, nullptr);
+	ASSERT_NE(history.cmd_out_file, nullptr);
 	std::string rewritten = read_text_file(hist);
 	EXPECT_EQ(rewritten, "Miravolantex Archive v1.2.2\nTime 2026-06-09 10:13:20\n\nGamma 1\nGamma 2\n\n");
 	EXPECT_EQ(access((std::string(dir) + "/history_.mva").c_str(), F_OK), -1);

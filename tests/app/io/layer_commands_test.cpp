@@ -29,7 +29,7 @@ struct Doc : AppDoc {
 	{
 		shell_seam.set_gamma_knob = record_gamma_knob;
 		gamma_knob = -1;
-		sound_flags.live_on = 0;
+		synthesis_set_live(0);
 		image_flags.view_group_only = 0;
 		if (sized)
 			run("Dimensions 8 px x 4 px");

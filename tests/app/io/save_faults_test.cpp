@@ -52,23 +52,20 @@ std::vector<float> tone(size_t n, float scale)
 
 // The history pointed at a path of the test's, given back afterwards
 struct HistorySwap {
-	std::string saved = history_path;
+	std::string saved = history.history_path;
 	~HistorySwap()
 	{
 		close();
-		snprintf(history_path, sizeof history_path, "%s", saved.c_str());
+		snprintf(history.history_path, sizeof history.history_path, "%s", saved.c_str());
 	}
 	static void close()
 	{
-		if (cmd_out_file)
-			fclose(cmd_out_file);
-		cmd_out_file = NULL;
-		history_restart = 1;
+		history_start_new();
 	}
 	static void at(const std::string &path)
 	{
 		close();
-		snprintf(history_path, sizeof history_path, "%s", path.c_str());
+		snprintf(history.history_path, sizeof history.history_path, "%s", path.c_str());
 	}
 };
 
@@ -191,7 +188,7 @@ TEST(HistoryCopy, FailureIsReported)
 	EXPECT_NE(read_text_file(log).find("The history could not be saved as " + target), std::string::npos) << read_text_file(log);
 	// and recording goes on in the history
 	print_cmd_and_run(HISTORY_NO_STAMP, 0, NULL, NULL, "%s", "Gamma 3");
-	fflush(cmd_out_file);
+	fflush(history.cmd_out_file);
 	std::string h = read_text_file(folder.dir + "/history.mva");
 	EXPECT_NE(h.find("Gamma 2\nGamma 3\n"), std::string::npos) << h;
 }

@@ -420,7 +420,7 @@ TEST_F(LiveFixture, CallbackChoosesLiveSynthesis)
 	s.norm = 0.f;
 	limiter_set_defaults(&out_limiter);
 	play_keys.loop_held = play_keys.pause_after_loop_on = play_keys.play_backwards = play_keys.cursor_seek_held = 0;
-	sound_flags.live_on = 1;
+	synthesis_set_live(1);
 	float buf[2 * 64];
 	audio_callback(&s, buf, (int) sizeof buf);
 	EXPECT_GT(buf[0], 0.f);
@@ -434,7 +434,7 @@ TEST_F(LiveFixture, CallbackChoosesLiveSynthesis)
 	audio_callback(&s, buf, (int) sizeof buf);
 	EXPECT_EQ(play_keys.cursor_jump.load(), 0);
 	EXPECT_EQ(s.play_x.load(), 5.);
-	sound_flags.live_on = 0;
+	synthesis_set_live(0);
 	out_limiter.peak = out_limiter.since_peak = 0.;	// hold nothing over into other tests
 }
 
@@ -452,7 +452,7 @@ TEST_F(LiveFixture, AudioThreadDuringRebuilds)
 	play_keys.cursor_jump = 0;
 	limiter_set_defaults(&out_limiter);
 	sound_flags.loop_on = 1;
-	sound_flags.live_on = 1;
+	synthesis_set_live(1);
 	std::atomic<int> done{0};
 	std::atomic<int> heard{0};
 	std::thread audio([&] {
@@ -487,7 +487,7 @@ TEST_F(LiveFixture, AudioThreadDuringRebuilds)
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	done = 1;
 	audio.join();
-	sound_flags.live_on = 0;
+	synthesis_set_live(0);
 	sound_flags.loop_on = 0;
 	out_limiter.peak = out_limiter.since_peak = 0.;
 	EXPECT_EQ(s.live_noise_rows, 24);

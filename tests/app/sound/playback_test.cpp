@@ -188,8 +188,8 @@ TEST_F(PlayFixture, StreamSoundAddsTheChosenWay)
 	play_keys.loop_held = play_keys.pause_after_loop_on = play_keys.play_backwards = 0;
 	for (auto &c : cases)
 	{
-		sound_flags.live_on = c.live;
-		lossless_mode = c.lossless;
+		synthesis_set_live(c.live);
+		synthesis_set_lossless(c.lossless);
 		s.play_pos = 0;
 		s.paused = 0;
 		std::vector<float> out(8, 0.5f);	// added to, not overwritten
@@ -197,8 +197,8 @@ TEST_F(PlayFixture, StreamSoundAddsTheChosenWay)
 		EXPECT_EQ(out[0], c.first) << c.name;
 		EXPECT_EQ(out[1], c.first) << c.name;
 	}
-	sound_flags.live_on = 0;
-	lossless_mode = 0;
+	synthesis_set_live(0);
+	synthesis_set_lossless(0);
 
 	ks_mutex_lock(&s.stream_mutex);
 	std::vector<float> out(8, 0.f);

@@ -54,8 +54,7 @@ struct SynthFixture : ::testing::Test {
 		saved_cores = CORE_COUNT;
 		saved_rate = SOUND_SAMPLERATE;
 		SOUND_SAMPLERATE = SR;
-		saved_orig = orig_snd;
-		saved_orig_len = orig_len;
+		saved_orig = orig_sound_take(&saved_orig_len);
 		CORE_COUNT = 3;
 		ks_mutex_init(&img.image_mutex);
 		ks_mutex_init(&s.claim_mutex);
@@ -75,10 +74,7 @@ struct SynthFixture : ::testing::Test {
 			free_2d((void **) img.composite, 1);
 		if (img.orig)
 			free_2d((void **) img.orig, 1);
-		if (orig_snd != saved_orig)
-			free(orig_snd);
-		orig_snd = saved_orig;
-		orig_len = saved_orig_len;
+		orig_sound_set(saved_orig, saved_orig_len);
 		CORE_COUNT = saved_cores;
 		SOUND_SAMPLERATE = saved_rate;
 		ks_mutex_destroy(&img.image_mutex);
@@ -284,8 +280,7 @@ void check_save_equals_workers(SynthFixture *f, int lossless)
 			img.composite[y][x] = (float) ((x * 7 + y * 13) % 10) / 10.f;
 	if (lossless)
 	{
-		orig_len = s.length;
-		orig_snd = (float *) calloc(orig_len, sizeof(float));
+		orig_sound_set((float *) calloc(s.length, sizeof(float)), s.length);
 		for (int i = 0; i < orig_len; i++)
 			orig_snd[i] = (float) (sin(i * 0.05) + 0.5 * sin(i * 0.31));
 		img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
@@ -321,8 +316,7 @@ TEST_F(SynthFixture, LosslessSaveRendererEqualsTheWorkers) { check_save_equals_w
 TEST_F(SynthFixture, LosslessUneditedGivesTheOriginal)
 {
 	make(200, 40);
-	orig_len = s.length;
-	orig_snd = (float *) calloc(orig_len, sizeof(float));
+	orig_sound_set((float *) calloc(s.length, sizeof(float)), s.length);
 	for (int i = 0; i < orig_len; i++)
 		orig_snd[i] = (float) (0.5 * sin(2 * M_PI * 440. * i / SR) + 0.3 * sin(2 * M_PI * 1233. * i / SR) * sin(i * 1e-4));
 	for (int y = 0; y < img.h; y++)
@@ -349,8 +343,7 @@ TEST_F(SynthFixture, LosslessUneditedGivesTheOriginal)
 TEST_F(SynthFixture, LosslessSilentOriginal)
 {
 	make(120, 10);
-	orig_len = s.length;
-	orig_snd = (float *) calloc(orig_len, sizeof(float));
+	orig_sound_set((float *) calloc(s.length, sizeof(float)), s.length);
 	img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
 	img.orig_w = img.w;
 	img.orig_h = img.h;
@@ -388,8 +381,7 @@ namespace {
 TEST_F(SynthFixture, LosslessOriginalShorterThanTheSound)
 {
 	make(200, 16);
-	orig_len = s.length / 3 + 1234;
-	orig_snd = (float *) calloc(orig_len, sizeof(float));
+	orig_sound_set((float *) calloc(s.length / 3 + 1234, sizeof(float)), s.length / 3 + 1234);
 	for (int i = 0; i < orig_len; i++)
 		orig_snd[i] = (float) sin(i * 0.2);
 	light(8, 1.f);

@@ -7,6 +7,7 @@
 #include "../headless_screen.h"
 #include "app/gui/dialogs/dialog_audio.h"
 #include "app/gui/dialogs/dialog_look.h"
+#include "app/sound/sound_flags.h"
 #include "app/gui/dialogs/dialogs.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/audio_device.h"
@@ -79,7 +80,7 @@ struct AudioDialog : ::testing::Test {
 	TempFolder folder{"audio_dialog"};
 	std::string config = folder.path("config.txt");
 	AppDoc d;
-	int saved_rate = SOUND_SAMPLERATE, saved_len = SOUND_BUFFERLEN, saved_lossless = lossless_mode;
+	int saved_rate = SOUND_SAMPLERATE, saved_len = SOUND_BUFFERLEN, saved_lossless = synthesis_mode().lossless_mode;
 	limiter_state_t saved_limiter = out_limiter;
 
 	void SetUp() override
@@ -104,7 +105,7 @@ struct AudioDialog : ::testing::Test {
 		unsetenv("SDL_DISKAUDIOFILE");
 		SOUND_SAMPLERATE = saved_rate;
 		SOUND_BUFFERLEN = saved_len;
-		lossless_mode = saved_lossless;
+		synthesis_set_lossless(saved_lossless);
 		out_limiter = saved_limiter;
 		free_buf(&audio_output_dialog.log);
 	}
@@ -159,7 +160,7 @@ TEST_F(AudioDialog, AReopeningThatWorksStoresTheGrantedFormatAndResynthesisesThe
 {
 	d.run("Dimensions 100 px x 50 px");
 	ASSERT_GT(d.img.w, 0);
-	lossless_mode = 1;
+	synthesis_set_lossless(1);
 	d.img.refresh = 0;
 	ASSERT_EQ(audio_output_reopen(&audio_output_dialog, &d.s, "dummy", NULL, 48000, 512), 1) << log();
 	EXPECT_GT(d.s.device, 0);
@@ -170,7 +171,7 @@ TEST_F(AudioDialog, AReopeningThatWorksStoresTheGrantedFormatAndResynthesisesThe
 	EXPECT_EQ(pref("Audio output:Preferred driver"), "dummy");
 	EXPECT_NE(log().find("You should probably relaunch Miravolantex after changing the sample rate."), std::string::npos) << log();
 	EXPECT_EQ(d.img.refresh.load(), 3) << "the sound was made at the old rate";
-	EXPECT_EQ(lossless_mode, 0);
+	EXPECT_EQ(synthesis_mode().lossless_mode, 0);
 }
 
 TEST_F(AudioDialog, ADriverThatDoesNotStartStoresNothingAndTheOutputComesBack)
@@ -178,14 +179,14 @@ TEST_F(AudioDialog, ADriverThatDoesNotStartStoresNothingAndTheOutputComesBack)
 	const int len = SOUND_BUFFERLEN;
 	pref_wait_for_save();
 	std::string before = read_text_file(config);
-	lossless_mode = 1;
+	synthesis_set_lossless(1);
 	EXPECT_EQ(audio_output_reopen(&audio_output_dialog, &d.s, "no such driver", NULL, 48000, 512), 0);
 	EXPECT_NE(log().find("did not start"), std::string::npos) << log();
 	EXPECT_GT(d.s.device, 0) << "the previous output runs again";
 	EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
 	EXPECT_EQ(SOUND_SAMPLERATE, 44100) << "no rate of the failed attempt";
 	EXPECT_EQ(SOUND_BUFFERLEN, len);
-	EXPECT_EQ(lossless_mode, 1);
+	EXPECT_EQ(synthesis_mode().lossless_mode, 1);
 	pref_wait_for_save();
 	EXPECT_EQ(read_text_file(config), before) << "nothing stored";
 }

@@ -194,7 +194,7 @@ struct SaveDoc : ::testing::Test {
 				d.px(0, x, y) = (x + 2 * y) % 5 == 0 ? 1.f : 0.f;
 		d.img.needs_processing = 1;
 		HistoryIn::close_history();	// the lines that made the document are not what is tested
-		remove(history_path);
+		remove(history.history_path);
 	}
 	void TearDown() override { reset_key(); }
 	int save(int radio, const std::string &path) { return save_in_format(radio, path.c_str(), &d.s, &dirty); }
@@ -233,7 +233,7 @@ TEST_F(SaveDoc, TheHistoryIsSavedAsACopyAndRecordingGoesOn)
 	d.rec("Gamma 2");
 	std::string copy = folder.path("copy.mva");
 	EXPECT_EQ(save(SAVE_HISTORY, copy), 1);
-	EXPECT_EQ(read_text_file(copy), read_text_file(history_path));
+	EXPECT_EQ(read_text_file(copy), read_text_file(history.history_path));
 	d.rec("Gamma 1");
 	std::vector<std::string> lines = hist.lines();
 	ASSERT_GE(lines.size(), 2u);
@@ -275,7 +275,7 @@ TEST_F(SaveDoc, ASoundSavedInLiveSynthesisIsRenderedWithoutWaiting)
 	};
 	for (auto &c : cases)
 	{
-		sound_flags.live_on = c.live;
+		synthesis_set_live(c.live);
 		sound_flags.suspend_on = c.suspend;
 		std::string path = folder.path(c.name);
 		int radio = strstr(c.name, ".aif") ? SAVE_AIFF : SAVE_WAV;
@@ -284,7 +284,7 @@ TEST_F(SaveDoc, ASoundSavedInLiveSynthesisIsRenderedWithoutWaiting)
 		// a renderer waiting for the flags would never return: free it before failing
 		if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
 		{
-			sound_flags.live_on = 0;
+			synthesis_set_live(0);
 			sound_flags.suspend_on = 0;
 			done.wait();
 			testing::internal::GetCapturedStderr();

@@ -19,8 +19,10 @@
 #include "support/gui/window_manager.h"
 #include "app/io/command_path.h"
 #include "app/io/command_flags.h"
+#include "app/io/history.h"
 #include <SDL2/SDL.h>
 #include <sys/syscall.h>
+#include <sys/stat.h>
 #include <dirent.h>
 #include <unistd.h>
 #include <fstream>
@@ -381,6 +383,31 @@ TEST(FileFlow, NewDocumentSaysWhatItOpens)
 	}
 }
 
+// A new document starts a new history even when the last one was left closed
+// (it couldn't be reopened after a copy): its first line comes under the header
+TEST(FileFlow, NewDocumentAfterALostHistoryStartsWithTheHeader)
+{
+	FlowDoc d;
+	d.rec("Dimensions 8 px x 4 px");
+	// a folder where the history was: the copy can't read it nor reopen it
+	ASSERT_EQ(remove(history.history_path), 0);
+	ASSERT_EQ(mkdir(history.history_path, 0700), 0);
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(save_archive_history(d.folder.path("copy.mva").c_str()), 0);
+	testing::internal::GetCapturedStderr();
+	ASSERT_EQ(history.cmd_out_file, nullptr);
+	ASSERT_EQ(rmdir(history.history_path), 0);
+
+	testing::internal::CaptureStdout();
+	file_flow_new_document(&d.s, "");
+	testing::internal::GetCapturedStdout();
+	d.rec("Dimensions 4 px x 4 px");
+	std::vector<std::string> lines = d.history.lines();
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(lines[0], "Miravolantex Archive v1.2.2");
+	EXPECT_EQ(lines.back(), "Dimensions 4 px x 4 px");
+}
+
 TEST(FileFlow, ReopenWithNothingToReopen)
 {
 	// "r" before any file: nothing is closed, the history stays whole
@@ -391,7 +418,7 @@ TEST(FileFlow, ReopenWithNothingToReopen)
 	d.ask_reopen("");
 	d.frame(&state);
 	EXPECT_EQ(d.history.lines(), before);
-	EXPECT_NE(cmd_out_file, nullptr) << "the history is still open";
+	EXPECT_NE(history.cmd_out_file, nullptr) << "the history is still open";
 	EXPECT_EQ(key.reopen_req, 0);
 	EXPECT_EQ(key.open_file_req, 0);
 }

@@ -5,6 +5,7 @@
 #include "../panel_fixture.h"
 #include "app/gui/frame/frame_drawing.h"
 #include "app/gui/key_flags.h"
+#include "app/sound/sound_flags.h"
 #include "app/graphics/image_flags.h"
 #include "app/gui/panel/knob_mappings.h"
 #include "app/io/file_loading.h"
@@ -162,10 +163,10 @@ TEST(FrameDrawing, KnobsWithoutTheirAnimationDrawOnlyTheBase)
 TEST(FrameDrawing, LockedControlsAreGreyedInLosslessMode)
 {
 	DrawnPanel p;
-	int saved = lossless_mode;
-	lossless_mode = 1;
+	int saved = synthesis_mode().lossless_mode;
+	synthesis_set_lossless(1);
 	p.draw();
-	lossless_mode = saved;
+	synthesis_set_lossless(saved);
 
 	// the locked Min. frequency knob: base averaged with the background, knob at half strength
 	const panel_control_t &k = ctrl[CTRL_MIN_FREQ];
@@ -271,7 +272,7 @@ TEST(FrameDrawing, StateTextsFollowPlaybackAndLosslessMode)
 {
 	DrawnPanel p;
 	sound_state_t snd{};
-	int saved = lossless_mode;
+	int saved = synthesis_mode().lossless_mode;
 	char saved_name[sizeof input_audio_name];
 	memcpy(saved_name, input_audio_name, sizeof saved_name);
 	snprintf(input_audio_name, sizeof input_audio_name, "tone.wav");
@@ -283,13 +284,13 @@ TEST(FrameDrawing, StateTextsFollowPlaybackAndLosslessMode)
 	for (auto &c : cases)
 	{
 		snd.paused = c.paused;
-		lossless_mode = c.lossless;
+		synthesis_set_lossless(c.lossless);
 		update_state_texts(&snd);
 		EXPECT_STREQ(ctrl[CTRL_PLAY].texts[0].text, c.play) << c.paused;
 		EXPECT_STREQ(ctrl[CTRL_LOSSLESS].texts[2].text, c.state) << c.lossless;
 		EXPECT_STREQ(ctrl[CTRL_LOSSLESS].texts[3].text, c.reference) << c.lossless;
 	}
-	lossless_mode = saved;
+	synthesis_set_lossless(saved);
 	memcpy(input_audio_name, saved_name, sizeof saved_name);
 }
 

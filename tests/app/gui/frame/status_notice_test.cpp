@@ -149,7 +149,7 @@ struct StatusFrames : ConsoleDoc {
 		after_res_change(ctrl, text, NULL);
 		frame_state_init(&f, 1);
 		f.first_frame = 0;
-		sound_flags.live_on = 0;
+		synthesis_set_live(0);
 	}
 	void TearDown() override
 	{

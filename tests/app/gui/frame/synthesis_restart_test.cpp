@@ -35,11 +35,11 @@ struct RestartDoc : AppDoc {
 	RestartDoc(int w = 1000, int h = 4)
 	{
 		setenv("MIRAVOLANTEX_DIALOG_ANSWER", "no", 1);
-		sound_flags.live_on = 0;
+		synthesis_set_live(0);
 		cmd_flags.live_toggle_req = 0;
 		sound_flags.long_block_on = 0;
 		key.lossless_announced = 0;
-		lossless_mode = 0;
+		synthesis_set_lossless(0);
 		tools.mouse_function = TOOL_CURSOR;
 		if (w > 0)
 		{
@@ -53,8 +53,8 @@ struct RestartDoc : AppDoc {
 		end_sound_threads(&s);
 		noise_bank_discard(&s);
 		ctrl = saved_ctrl;
-		lossless_mode = 0;
-		sound_flags.live_on = 0;
+		synthesis_set_lossless(0);
+		synthesis_set_live(0);
 		key.lossless_announced = 0;
 		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
 	}
@@ -330,29 +330,26 @@ TEST(SynthesisRestart, LosslessNeedsItsOriginal)
 	// an analysed image without the sound it came from: lossless turns off
 	// before a worker divides by a length of 0
 	RestartDoc d(100, 4);
-	float *saved_snd = orig_snd;
-	int saved_len = orig_len;
-	orig_snd = NULL;
-	orig_len = 0;
-	lossless_mode = 1;
+	int saved_len = 0;
+	float *saved_snd = orig_sound_take(&saved_len);
+	synthesis_set_lossless(1);
 	d.img.refresh = 1;
 	synthesis_restart(&d.s, NULL);
 	join_sound_threads(&d.s);
-	EXPECT_EQ(lossless_mode, 0);
+	EXPECT_EQ(synthesis_mode().lossless_mode, 0);
 	EXPECT_EQ(cmd_flags.panel_refresh_req, 1);
 	EXPECT_EQ(d.s.length, 100 * SOUND_SAMPLERATE / 100) << "noise synthesis instead";
 	cmd_flags.panel_refresh_req = 0;
 
 	// a size differing from the original's turns it off too
-	lossless_mode = 1;
+	synthesis_set_lossless(1);
 	d.img.orig_w = 50;
 	d.img.orig_h = 4;
 	EXPECT_EQ(lossless_size_check(&d.s), 1);
-	EXPECT_EQ(lossless_mode, 0);
+	EXPECT_EQ(synthesis_mode().lossless_mode, 0);
 	EXPECT_EQ(lossless_size_check(&d.s), 0) << "only while lossless is on";
 	cmd_flags.panel_refresh_req = 0;
-	orig_snd = saved_snd;
-	orig_len = saved_len;
+	orig_sound_set(saved_snd, saved_len);
 }
 
 TEST(SynthesisRestart, LiveToggle)
@@ -362,29 +359,29 @@ TEST(SynthesisRestart, LiveToggle)
 		RestartDoc d(0);
 		cmd_flags.live_toggle_req = 1;
 		live_synthesis_toggle(&d.s);
-		EXPECT_EQ(sound_flags.live_on, 1);
+		EXPECT_EQ(synthesis_mode().live_on, 1);
 		EXPECT_EQ(cmd_flags.live_toggle_req, 0);
 		cmd_flags.live_toggle_req = 1;
 		live_synthesis_toggle(&d.s);
-		EXPECT_EQ(sound_flags.live_on, 0);
+		EXPECT_EQ(synthesis_mode().live_on, 0);
 		EXPECT_EQ(d.s.band_noise, nullptr);
 		EXPECT_EQ(d.s.length, 0);
 		EXPECT_TRUE(d.commands().empty());
 	}
 	// with one: live on drops the stored sound, off brings it back with its band noise
 	RestartDoc d(100, 4);
-	lossless_mode = 1;
+	synthesis_set_lossless(1);
 	cmd_flags.live_toggle_req = 1;
 	d.s.play_pos = SOUND_SAMPLERATE / 2;	// half a second: column 50
 	live_synthesis_toggle(&d.s);
-	EXPECT_EQ(sound_flags.live_on, 1);
-	EXPECT_EQ(lossless_mode, 0) << "live synthesis turns lossless off";
+	EXPECT_EQ(synthesis_mode().live_on, 1);
+	EXPECT_EQ(synthesis_mode().lossless_mode, 0) << "live synthesis turns lossless off";
 	EXPECT_DOUBLE_EQ(d.s.play_x.load(), 50.);
 	noise_bank_wait(&d.s);
 	EXPECT_EQ(d.s.live_noise_rows, 4);
 	cmd_flags.live_toggle_req = 1;
 	live_synthesis_toggle(&d.s);
-	EXPECT_EQ(sound_flags.live_on, 0);
+	EXPECT_EQ(synthesis_mode().live_on, 0);
 	EXPECT_EQ(d.s.length, 100 * SOUND_SAMPLERATE / 100);
 	EXPECT_EQ(d.s.play_pos.load(), SOUND_SAMPLERATE / 2);
 	EXPECT_NE(d.s.band_noise, nullptr);

@@ -81,7 +81,7 @@ struct Panel {
 	{
 		ctrl = saved;
 		text = saved_text;
-		lossless_mode = 0;
+		synthesis_set_lossless(0);
 		reset_key();
 	}
 	panel_control_t &knob() { return controls[CTRL_SPRAY_WIDTH]; }
@@ -224,7 +224,7 @@ TEST(PanelMouse, LosslessLockedControlsNeedF)
 	for (auto &c : cases)
 	{
 		Panel p;
-		lossless_mode = c.lossless;
+		synthesis_set_lossless(c.lossless);
 		key.force_held = c.force;
 		p.frame(NULL, 300, 500, 1);
 		EXPECT_EQ(p.f.interaction_mode, c.mode) << c.name;
@@ -707,7 +707,7 @@ struct FramedPanel {
 		ctrl = saved;
 		text = saved_text;
 		SCRN_W = saved_w, SCRN_H = saved_h;
-		lossless_mode = 0;
+		synthesis_set_lossless(0);
 		unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
 		headless_screen_end(&headless);
 		reset_key();
@@ -783,7 +783,7 @@ TEST(PanelMouse, EveryControlRecordsItsChangeOnce)
 		if (c.on_separator)
 			d.run("New separator \"S\"");
 		FramedPanel p(&d.s);
-		sound_flags.live_on = 0;
+		synthesis_set_live(0);
 		for (int k = 0; k < 20; k++)
 			p.frame(&d.s, 900, 700, 0);
 		std::vector<std::string> before = d.history.lines();

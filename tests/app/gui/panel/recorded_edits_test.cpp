@@ -40,17 +40,17 @@ struct Recorded : ::testing::Test {
 	void restart_history()
 	{
 		close_history();
-		unlink(history_path);
+		unlink(::history.history_path);
 		reset_history_time();
 	}
 	std::string path(const char *name) { return folder.path(name); }
 	// the command lines of the history, without the time stamps and the header
 	std::string history_lines()
 	{
-		if (cmd_out_file)
-			fflush(cmd_out_file);
+		if (::history.cmd_out_file)
+			fflush(::history.cmd_out_file);
 		std::string out;
-		FILE *f = fopen(history_path, "rb");
+		FILE *f = fopen(::history.history_path, "rb");
 		if (f == NULL)
 			return out;
 		char line[4096];
@@ -176,7 +176,7 @@ TEST_F(Recorded, EachOperationReplaysToTheSameComposite)
 		}
 		EXPECT_NE(live, start) << c.name << " changed nothing";
 		Doc fresh(2, 2);
-		load_archive(history_path, &fresh.s, fresh.title, &fresh.redraw);
+		load_archive(::history.history_path, &fresh.s, fresh.title, &fresh.redraw);
 		EXPECT_EQ(composite_hash(fresh), live) << c.name;
 		close_history();
 	}
@@ -221,7 +221,7 @@ TEST_F(Recorded, DragsReplayToTheSameComposite)
 			close_history();
 		}
 		Doc fresh(2, 2);
-		load_archive(history_path, &fresh.s, fresh.title, &fresh.redraw);
+		load_archive(::history.history_path, &fresh.s, fresh.title, &fresh.redraw);
 		EXPECT_EQ(composite_hash(fresh), live) << c.name;
 		EXPECT_TRUE(same_bits(fresh.pixels(), live_layer)) << c.name;
 		close_history();
