@@ -1,4 +1,5 @@
 // Number words, dates, durations, time stamps and C literal export.
+#include "c_literals.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
@@ -75,35 +76,6 @@ TEST(Format, Timestamps)
 	}
 	sprint_timestamp(out, 3, 1e300);	// too large to split: no overflow
 	sprint_timestamp(out, 40, 1.);
-}
-
-// Reads back C string literals as a compiler would: adjacent literals join, and
-// each array element (a literal closed by a comma) is one line of the text
-static std::string parse_c_literals(const std::string &src)
-{
-	std::string out;
-	bool in = false;
-	for (size_t i = 0; i < src.size(); i++) {
-		char c = src[i];
-		if (!in) {
-			if (c == '"') in = true;
-			if (c == ',') out += '\n';
-			continue;
-		}
-		if (c == '"') { in = false; continue; }
-		if (c != '\\') { out += c; continue; }
-		char e = src[++i];
-		if (e >= '0' && e <= '7') {
-			int v = 0, n = 0;
-			while (n < 3 && src[i] >= '0' && src[i] <= '7')
-				v = v * 8 + (src[i++] - '0'), n++;
-			i--;
-			out += (char) v;
-		} else if (e == 'n') out += '\n';
-		else if (e == 't') out += '\t';
-		else out += e;	// \" \\ \?
-	}
-	return out;
 }
 
 TEST(Format, MultilineCLiteral)
