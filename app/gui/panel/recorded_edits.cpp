@@ -53,29 +53,6 @@ void rotate_image(image_state_t *img, int quarter_turns)
 	record_operation(NULL, img, OP_ROTATE_90 + q - 1);
 }
 
-void flip_image(image_state_t *img) { record_operation(NULL, img, OP_HFLIP); }
-void vflip_image(image_state_t *img) { record_operation(NULL, img, OP_VFLIP); }
-void invert_image(image_state_t *img) { record_operation(NULL, img, OP_INVERT); }
-void mask_invert_image(image_state_t *img) { record_operation(NULL, img, OP_MASK_INVERT); }
-void layers_normalisation(image_state_t *img) { layer_operation_on(NULL, img, OP_NORMALISATION); }
-void layers_set_sum(image_state_t *img) { record_operation(NULL, img, OP_SET_SUM); }
-void horz_norm(image_state_t *img) { record_operation(NULL, img, OP_HNORM); }
-void vert_norm(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_VNORM); }
-void div_invert(image_state_t *img) { record_operation(NULL, img, OP_RECIPROCAL); }
-void square_layer(image_state_t *img) { record_operation(NULL, img, OP_SQUARE); }
-void sqrt_layer(image_state_t *img) { record_operation(NULL, img, OP_SQRT); }
-void erase_mask(image_state_t *img) { record_operation(NULL, img, OP_ERASE); }
-void fill_white(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_WHITE); }
-void fill_pink(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_PINK); }
-void fill_brown(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_BROWN); }
-void horz_average(image_state_t *img) { record_operation(NULL, img, OP_HAVERAGE); }
-void vert_average(sound_state_t *s, image_state_t *img) { record_operation(s, img, OP_VAVERAGE); }
-void horz_curves(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_HCURVES); }
-void vert_curves(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_VCURVES); }
-void fill_to_left(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_LEFT); }
-void fill_to_bottom(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_BOTTOM); }
-void group_to_semitone(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_GROUP_SEMITONE); }
-
 void move_layer(image_state_t *img, int direction)
 {
 	if (layer_move(img, direction))

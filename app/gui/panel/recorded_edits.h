@@ -30,29 +30,6 @@ void record_layer_operation(sound_state_t *s, int op);
 // rotation's line as record_layer_operation does; only the two low bits of
 // quarter_turns count, and 0 does nothing
 void rotate_image(image_state_t *img, int quarter_turns);
-// The same for one operation each
-void flip_image(image_state_t *img);
-void vflip_image(image_state_t *img);
-void invert_image(image_state_t *img);
-void mask_invert_image(image_state_t *img);
-void layers_normalisation(image_state_t *img);
-void layers_set_sum(image_state_t *img);
-void horz_norm(image_state_t *img);
-void vert_norm(sound_state_t *s);
-void div_invert(image_state_t *img);
-void square_layer(image_state_t *img);
-void sqrt_layer(image_state_t *img);
-void erase_mask(image_state_t *img);
-void fill_white(sound_state_t *s);
-void fill_pink(sound_state_t *s);
-void fill_brown(sound_state_t *s);
-void horz_average(image_state_t *img);
-void vert_average(sound_state_t *s, image_state_t *img);
-void horz_curves(sound_state_t *s);
-void vert_curves(sound_state_t *s);
-void fill_to_left(sound_state_t *s);
-void fill_to_bottom(sound_state_t *s);
-void group_to_semitone(sound_state_t *s);
 // The Layers menu's move: +1 exchanges the current record with the one above, -1
 // below (layer_move); records "Move layer up" or "down" when it moved
 void move_layer(image_state_t *img, int direction);
