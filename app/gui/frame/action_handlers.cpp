@@ -189,52 +189,66 @@ static void view_and_modifier_actions(frame_state_t *f, sound_state_t *s)
 
 //==== Layer operations ====
 
+// The request of an entry whose row carries a whole-layer operation, taken:
+// with a document, its operation run on the current layer after an undo copy
+static void operation_entry(sound_state_t *s, int code, int doc)
+{
+	const menu_row_t *row = menu_row_of(code);
+	if (take(*row->request) && doc)
+	{
+		layer_to_undo(s->img);
+		record_layer_operation(s, row->op);
+	}
+}
+
+// The flips and inversions, in the order their lines are recorded
+static const int shared_undo_entries[] = { MENU_HFLIP, MENU_VFLIP, MENU_MASK_INVERT, MENU_INVERT };
+
 static void first_operation_group(sound_state_t *s)
 {
 	int doc = doc_has_image(s);
 	image_state_t *img = s->img;
-	if (take(key.op_reciprocal_req) && doc)
+	operation_entry(s, MENU_RECIPROCAL, doc);
+	operation_entry(s, MENU_ERASE_MASK, doc);
+	// the three rotations share one slot, which holds the value of the one chosen
+	int r = menu_row_of(MENU_ROTATE_CW)->request->exchange(0);
+	for (int code : { MENU_ROTATE_CW, MENU_ROTATE_180, MENU_ROTATE_CCW })
 	{
-		layer_to_undo(img);
-		div_invert(img);
-	}
-	if (take(key.erase_mask_req) && doc)
-	{
-		layer_to_undo(img);
-		erase_mask(img);
-	}
-	int r = key.rotate_req.exchange(0);
-	if (r >= 2 && r <= 4 && doc)
-	{
-		end_sound_threads(s);
-		layer_to_undo(img);
-		rotate_image(img, r - 1);
+		const menu_row_t *row = menu_row_of(code);
+		if (r == row->value && doc)
+		{
+			end_sound_threads(s);
+			layer_to_undo(img);
+			record_layer_operation(s, row->op);
+		}
 	}
 
 	// requested together, they share one undo copy
-	if (!key.invert_req && !key.mask_invert_req && !key.hflip_req && !key.vflip_req)
+	int any = 0;
+	for (int code : shared_undo_entries)
+		any |= *menu_row_of(code)->request != 0;
+	if (!any)
 		return;
 	if (!doc)
 	{
-		key.invert_req = key.mask_invert_req = key.hflip_req = key.vflip_req = 0;
+		for (int code : shared_undo_entries)
+			*menu_row_of(code)->request = 0;
 		return;
 	}
 	end_sound_threads(s);
 	layer_to_undo(img);
-	if (take(key.hflip_req))
-		flip_image(img);
-	if (take(key.vflip_req))
-		vflip_image(img);
-	if (take(key.mask_invert_req))
-		mask_invert_image(img);
-	if (take(key.invert_req))
+	for (int code : shared_undo_entries)
 	{
-		if (ctrl)
+		const menu_row_t *row = menu_row_of(code);
+		if (!take(*row->request))
+			continue;
+		// the INV. button shows the state Invert leaves
+		if (code == MENU_INVERT && ctrl)
 		{
 			ctrl[CTRL_INVERT].value = ctrl[CTRL_INVERT].value == 0.f;
 			ctrl[CTRL_INVERT].frame = 0;
 		}
-		invert_image(img);
+		record_layer_operation(s, row->op);
 	}
 	img->refresh = 1;
 }
@@ -277,45 +291,28 @@ static void defaults_action(sound_state_t *s)
 	refresh_knobs(ctrl, NULL);
 }
 
-struct operation_request_t {
-	std::atomic<int> *req;
-	void (*op)(sound_state_t *s);
-};
-
-static void op_normalise(sound_state_t *s)
-{
-	int redraw = 0;
-	print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Operation normalisation");
-}
-
+// The Operations menu's entries from Horizontal Average to Group to Nearest
+// Semitone, in menu order: 1 / x when the first group left it
 static void second_operation_group(sound_state_t *s)
 {
-	static const operation_request_t ops[] = {
-		{ &key.op_horz_average_req, [](sound_state_t *s) { horz_average(s->img); } },
-		{ &key.op_vert_average_req, [](sound_state_t *s) { vert_average(s, s->img); } },
-		{ &key.op_horz_curves_req, horz_curves },
-		{ &key.op_vert_curves_req, vert_curves },
-		{ &key.op_fill_left_req, fill_to_left },
-		{ &key.op_fill_bottom_req, fill_to_bottom },
-		{ &key.op_normalise_req, op_normalise },
-		{ &key.op_pixel_sum_req, [](sound_state_t *s) { layers_set_sum(s->img); } },
-		{ &key.op_horz_norm_req, [](sound_state_t *s) { horz_norm(s->img); } },
-		{ &key.op_vert_norm_req, vert_norm },
-		{ &key.op_reciprocal_req, [](sound_state_t *s) { div_invert(s->img); } },
-		{ &key.op_square_req, [](sound_state_t *s) { square_layer(s->img); } },
-		{ &key.op_sqrt_req, [](sound_state_t *s) { sqrt_layer(s->img); } },
-		{ &key.op_white_noise_req, fill_white },
-		{ &key.op_pink_noise_req, fill_pink },
-		{ &key.op_brown_noise_req, fill_brown },
-		{ &key.op_group_semitone_req, group_to_semitone },
-	};
+	static_assert(MENU_GROUP_SEMITONE == MENU_OP_LAST + 10, "the operations' codes are 10 apart");
 	int doc = doc_has_image(s);
-	for (auto &o : ops)
-		if (take(*o.req) && doc)
+	for (int code = MENU_OP_FIRST; code <= MENU_GROUP_SEMITONE; code += 10)
+	{
+		const menu_row_t *row = menu_row_of(code);
+		if (!take(*row->request) || !doc)
+			continue;
+		layer_to_undo(s->img);
+		if (row->op == OP_NORMALISATION)
 		{
-			layer_to_undo(s->img);
-			o.op(s);
+			// the normalisation records no line of its own: the entry runs its
+			// line, which is recorded
+			int redraw = 0;
+			print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Operation %s", layer_operation_name[row->op]);
 		}
+		else
+			record_layer_operation(s, row->op);
+	}
 }
 
 void layer_operation_actions(sound_state_t *s)

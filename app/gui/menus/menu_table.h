@@ -3,9 +3,10 @@
 // equivalent, disabled and checked states and the action code that
 // menu_do_action (app/gui/menus/menu_actions.h) turns into its effect.
 // Each command is one row (menu_row_t) that also names the slot of key the
-// command sets and its flags; rules that depend on the kind of command read
-// the flags (a pending load drops the requests flagged MENU_EDITS_DOCUMENT)
-// instead of keeping lists of their own.
+// command sets, its flags and, for a whole-layer operation, the operation its
+// request runs; rules that depend on the kind of command read the flags (a
+// pending load drops the requests flagged MENU_EDITS_DOCUMENT) and the
+// request's handler reads the operation, instead of keeping lists of their own.
 // The table is built once after the fonts are loaded and cmd_flags.history_menu_on
 // has been set from the preferences; only the check marks, the Layers rows
 // (app/gui/menus/menu_refresh.h) and the in-window geometry change afterwards.
@@ -13,6 +14,7 @@
 //	menu_t *m = menu_init(&count, futura16);	// x, widths, the bar's height
 //	int code = menu_key_equivalent_action(m, count, 'z');	// Ctrl+Z: 2010
 //	menu_row_of(MENU_HFLIP)->request;	// &key.hflip_req
+//	menu_row_of(MENU_HFLIP)->op;		// OP_HFLIP
 //
 // Labels and shortcut texts of the fixed entries are Latin-1 bytes (the
 // rotation labels hold the degree sign 0xB0); layer rows are UTF-8.
@@ -20,6 +22,7 @@
 #pragma once
 #include "app/font/bitmap_font.h"
 #include "app/graphics/image_state.h"
+#include "app/graphics/layer_operations.h"
 #include <atomic>
 
 // Action codes, grouped by menu
@@ -45,6 +48,7 @@ enum menu_action_code_t
 	MENU_INVERT = 7010, MENU_MASK_INVERT = 7020, MENU_HFLIP = 7030, MENU_VFLIP = 7040,
 	MENU_ROTATE_CW = 7050, MENU_ROTATE_180 = 7060, MENU_ROTATE_CCW = 7070,
 	MENU_OP_FIRST = 7080, MENU_OP_LAST = 7230,	// sixteen operations, 10 apart
+	MENU_RECIPROCAL = 7180,		// "1 / x", one of them
 	MENU_GROUP_SEMITONE = 7240,
 	MENU_NEW_LAYER = 8010, MENU_DUPLICATE_LAYER = 8020, MENU_ADD_SEPARATOR = 8030, MENU_MERGE_DOWN = 8040,
 	MENU_DELETE_LAYER = 8050, MENU_MERGE_ALL = 8060, MENU_LAYER_UP = 8070, MENU_LAYER_DOWN = 8080,
@@ -80,6 +84,7 @@ struct menu_row_t
 	std::atomic<int> *request = NULL;	// the slot of key (or cmd_flags) it sets, NULL when it acts otherwise
 	int value = 0;			// what the slot is set to: 1 for a request, the turn of a rotation, a unit_code_t; the tool
 	int flags = 0;			// menu_row_flag_t
+	int op = -1;			// the whole-layer operation (OP_*) the request runs, -1 for none
 };
 
 struct menu_entry_t

@@ -14,36 +14,36 @@
 
 //==== The Operations and Layers menus ====
 
+// The operations whose entries were written for the sound state record their
+// line with it, which marks the document as edited (print_cmd_and_run); the
+// others, written for the image alone, record without it and leave the mark
+// as it was
+static int recorded_with_sound(int op)
+{
+	switch (op)
+	{
+		case OP_VAVERAGE: case OP_HCURVES: case OP_VCURVES: case OP_FILL_LEFT: case OP_FILL_BOTTOM:
+		case OP_VNORM: case OP_FILL_WHITE: case OP_FILL_PINK: case OP_FILL_BROWN: case OP_GROUP_SEMITONE:
+			return 1;
+		default:
+			return 0;
+	}
+}
+
 // Runs op on img's current layer (s for the frequency axis, NULL when the
 // operation doesn't read it) and records its line when the layer changed
 static void record_operation(sound_state_t *s, image_state_t *img, int op)
 {
-	if (layer_operation_on(s, img, op))
-		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Operation %s", layer_operation_name[op]);
+	if (!layer_operation_on(s, img, op) || op == OP_NORMALISATION)
+		return;
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, recorded_with_sound(op) ? s : NULL, NULL, "Operation %s", layer_operation_name[op]);
 }
 
-void flip_image(image_state_t *img) { record_operation(NULL, img, OP_HFLIP); }
-void vflip_image(image_state_t *img) { record_operation(NULL, img, OP_VFLIP); }
-void invert_image(image_state_t *img) { record_operation(NULL, img, OP_INVERT); }
-void mask_invert_image(image_state_t *img) { record_operation(NULL, img, OP_MASK_INVERT); }
-void layers_normalisation(image_state_t *img) { layer_operation_on(NULL, img, OP_NORMALISATION); }
-void layers_set_sum(image_state_t *img) { record_operation(NULL, img, OP_SET_SUM); }
-void horz_norm(image_state_t *img) { record_operation(NULL, img, OP_HNORM); }
-void vert_norm(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_VNORM); }
-void div_invert(image_state_t *img) { record_operation(NULL, img, OP_RECIPROCAL); }
-void square_layer(image_state_t *img) { record_operation(NULL, img, OP_SQUARE); }
-void sqrt_layer(image_state_t *img) { record_operation(NULL, img, OP_SQRT); }
-void erase_mask(image_state_t *img) { record_operation(NULL, img, OP_ERASE); }
-void fill_white(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_WHITE); }
-void fill_pink(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_PINK); }
-void fill_brown(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_BROWN); }
-void horz_average(image_state_t *img) { record_operation(NULL, img, OP_HAVERAGE); }
-void vert_average(sound_state_t *s, image_state_t *img) { record_operation(s, img, OP_VAVERAGE); }
-void horz_curves(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_HCURVES); }
-void vert_curves(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_VCURVES); }
-void fill_to_left(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_LEFT); }
-void fill_to_bottom(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_FILL_BOTTOM); }
-void group_to_semitone(sound_state_t *s) { record_operation(s, s ? s->img : NULL, OP_GROUP_SEMITONE); }
+void record_layer_operation(sound_state_t *s, int op)
+{
+	if (s)
+		record_operation(s, s->img, op);
+}
 
 void rotate_image(image_state_t *img, int quarter_turns)
 {

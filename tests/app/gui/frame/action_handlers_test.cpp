@@ -6,6 +6,7 @@
 #include "app/gui/frame/action_handlers.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/frame/frame_loop.h"
+#include "app/gui/menus/menu_actions.h"
 #include "app/gui/view/image_display.h"
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
@@ -600,4 +601,47 @@ TEST(ActionHandlers, ALoadPendingDropsTheDocumentEditsOnly)
 				EXPECT_EQ(r.slots[i].load(), 1) << r.record << " slot " << i << " is kept";
 		}
 	reset_key();
+}
+
+// Each entry that runs a whole-layer operation, chosen in the menu, records
+// the line of its own operation once the frame has handled its request, and a
+// replay of the history gives the same layer
+TEST(ActionHandlers, OperationEntriesRecordTheirOwnOperation)
+{
+	struct { int code; const char *line; } cases[] = {
+		{2040, "Operation erase"}, {7010, "Operation invert"}, {7020, "Operation mask invert"},
+		{7030, "Operation horizontal flip"}, {7040, "Operation vertical flip"},
+		{7050, "Operation rotation by 90"}, {7060, "Operation rotation by 180"}, {7070, "Operation rotation by 270"},
+		{7080, "Operation horizontal average"}, {7090, "Operation vertical average"},
+		{7100, "Operation horizontal curves"}, {7110, "Operation vertical curves"},
+		{7120, "Operation fill to left"}, {7130, "Operation fill to bottom"},
+		{7140, "Operation normalisation"}, {7150, "Operation set sum to 1"},
+		{7160, "Operation horizontal normalisation"}, {7170, "Operation vertical normalisation"},
+		{7180, "Operation 1/x"}, {7190, "Operation square"}, {7200, "Operation square root"},
+		{7210, "Operation fill white"}, {7220, "Operation fill pink"}, {7230, "Operation fill brown"},
+		{7240, "Operation group to semitone"},
+	};
+	// over 12 rows an octave, for the grouping to semitones; uneven pixels,
+	// so that every operation changes something
+	auto pattern = [](Doc &d) {
+		for (int i = 0; i < d.img.w * d.img.h; i++)
+			d.img.layers[d.img.current].data[0][i] = (float) ((i * 7) % 5) * 0.3f;
+	};
+	for (auto &c : cases)
+	{
+		Doc d(6, 150, {"A"});
+		pattern(d);
+		menu_do_action(c.code);
+		d.frame();
+		auto commands = d.commands();
+		ASSERT_FALSE(commands.empty()) << c.code << " recorded nothing";
+		EXPECT_EQ(commands.back(), c.line) << c.code;
+		EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string(c.line)), 1) << c.code;
+
+		auto lines = d.history.lines();
+		Doc replay(6, 150, {"A"});
+		pattern(replay);
+		replay_lines(lines, &replay.s);
+		EXPECT_EQ(replay.composite_hash(), d.composite_hash()) << c.code;
+	}
 }

@@ -70,14 +70,14 @@ TEST_F(Recorded, MenuEntriesRecordTheirLine)
 		void (*run)(Doc &);
 		const char *line;	// NULL: records nothing
 	} cases[] = {
-		{ [](Doc &d) { flip_image(&d.img); }, "Operation horizontal flip" },
-		{ [](Doc &d) { vert_average(&d.s, &d.img); }, "Operation vertical average" },
-		{ [](Doc &d) { fill_brown(&d.s); }, "Operation fill brown" },
+		{ [](Doc &d) { record_layer_operation(&d.s, OP_HFLIP); }, "Operation horizontal flip" },
+		{ [](Doc &d) { record_layer_operation(&d.s, OP_VAVERAGE); }, "Operation vertical average" },
+		{ [](Doc &d) { record_layer_operation(&d.s, OP_FILL_BROWN); }, "Operation fill brown" },
 		{ [](Doc &d) { rotate_image(&d.img, 3); }, "Operation rotation by 270" },
 		{ [](Doc &d) { rotate_image(&d.img, 6); }, "Operation rotation by 180" },
 		{ [](Doc &d) { rotate_image(&d.img, 0); }, NULL },
 		{ [](Doc &d) { rotate_image(&d.img, 4); }, NULL },
-		{ [](Doc &d) { layers_normalisation(&d.img); }, NULL },
+		{ [](Doc &d) { record_layer_operation(&d.s, OP_NORMALISATION); }, NULL },
 		{ [](Doc &d) { move_layer(&d.img, 1); }, NULL },	// already the top layer
 		{ [](Doc &d) { move_layer(&d.img, -1); }, NULL },	// and the bottom one
 		{ [](Doc &d) { d.run("Operation invert"); }, NULL },	// a line run is not recorded again
@@ -93,8 +93,8 @@ TEST_F(Recorded, MenuEntriesRecordTheirLine)
 	// a separator: nothing changes, nothing is recorded, but it can be moved
 	doc.run("New separator \"S\"");
 	restart_history();
-	invert_image(&doc.img);
-	fill_white(&doc.s);
+	record_layer_operation(&doc.s, OP_INVERT);
+	record_layer_operation(&doc.s, OP_FILL_WHITE);
 	EXPECT_EQ(history_lines(), "");
 	move_layer(&doc.img, -1);
 	EXPECT_EQ(history_lines(), "Move layer down\n");
@@ -135,32 +135,32 @@ TEST_F(Recorded, EachOperationReplaysToTheSameComposite)
 		const char *name;
 		void (*run)(Doc &);
 	} cases[] = {
-		{ "erase", [](Doc &d) { erase_mask(&d.img); } },
-		{ "invert", [](Doc &d) { invert_image(&d.img); } },
-		{ "mask invert", [](Doc &d) { mask_invert_image(&d.img); } },
-		{ "horizontal flip", [](Doc &d) { flip_image(&d.img); } },
-		{ "vertical flip", [](Doc &d) { vflip_image(&d.img); } },
-		{ "horizontal average", [](Doc &d) { horz_average(&d.img); } },
-		{ "vertical average", [](Doc &d) { vert_average(&d.s, &d.img); } },
-		{ "horizontal curves", [](Doc &d) { horz_curves(&d.s); } },
-		{ "vertical curves", [](Doc &d) { vert_curves(&d.s); } },
-		{ "fill to left", [](Doc &d) { fill_to_left(&d.s); } },
-		{ "fill to bottom", [](Doc &d) { fill_to_bottom(&d.s); } },
-		{ "set sum to 1", [](Doc &d) { layers_set_sum(&d.img); } },
-		{ "horizontal normalisation", [](Doc &d) { horz_norm(&d.img); } },
-		{ "vertical normalisation", [](Doc &d) { vert_norm(&d.s); } },
-		{ "1/x", [](Doc &d) { div_invert(&d.img); } },
-		{ "square", [](Doc &d) { square_layer(&d.img); } },
-		{ "square root", [](Doc &d) { sqrt_layer(&d.img); } },
-		{ "fill white", [](Doc &d) { fill_white(&d.s); } },
-		{ "fill pink", [](Doc &d) { fill_pink(&d.s); } },
-		{ "fill brown", [](Doc &d) { fill_brown(&d.s); } },
-		{ "group to semitone", [](Doc &d) { group_to_semitone(&d.s); } },
+		{ "erase", [](Doc &d) { record_layer_operation(&d.s, OP_ERASE); } },
+		{ "invert", [](Doc &d) { record_layer_operation(&d.s, OP_INVERT); } },
+		{ "mask invert", [](Doc &d) { record_layer_operation(&d.s, OP_MASK_INVERT); } },
+		{ "horizontal flip", [](Doc &d) { record_layer_operation(&d.s, OP_HFLIP); } },
+		{ "vertical flip", [](Doc &d) { record_layer_operation(&d.s, OP_VFLIP); } },
+		{ "horizontal average", [](Doc &d) { record_layer_operation(&d.s, OP_HAVERAGE); } },
+		{ "vertical average", [](Doc &d) { record_layer_operation(&d.s, OP_VAVERAGE); } },
+		{ "horizontal curves", [](Doc &d) { record_layer_operation(&d.s, OP_HCURVES); } },
+		{ "vertical curves", [](Doc &d) { record_layer_operation(&d.s, OP_VCURVES); } },
+		{ "fill to left", [](Doc &d) { record_layer_operation(&d.s, OP_FILL_LEFT); } },
+		{ "fill to bottom", [](Doc &d) { record_layer_operation(&d.s, OP_FILL_BOTTOM); } },
+		{ "set sum to 1", [](Doc &d) { record_layer_operation(&d.s, OP_SET_SUM); } },
+		{ "horizontal normalisation", [](Doc &d) { record_layer_operation(&d.s, OP_HNORM); } },
+		{ "vertical normalisation", [](Doc &d) { record_layer_operation(&d.s, OP_VNORM); } },
+		{ "1/x", [](Doc &d) { record_layer_operation(&d.s, OP_RECIPROCAL); } },
+		{ "square", [](Doc &d) { record_layer_operation(&d.s, OP_SQUARE); } },
+		{ "square root", [](Doc &d) { record_layer_operation(&d.s, OP_SQRT); } },
+		{ "fill white", [](Doc &d) { record_layer_operation(&d.s, OP_FILL_WHITE); } },
+		{ "fill pink", [](Doc &d) { record_layer_operation(&d.s, OP_FILL_PINK); } },
+		{ "fill brown", [](Doc &d) { record_layer_operation(&d.s, OP_FILL_BROWN); } },
+		{ "group to semitone", [](Doc &d) { record_layer_operation(&d.s, OP_GROUP_SEMITONE); } },
 		{ "rotation by 90", [](Doc &d) { rotate_image(&d.img, 1); } },
 		{ "rotation by 180", [](Doc &d) { rotate_image(&d.img, 2); } },
 		{ "rotation by 270", [](Doc &d) { rotate_image(&d.img, 3); } },
 		{ "move up", [](Doc &d) { move_layer(&d.img, 1); } },
-		{ "two in a row", [](Doc &d) { square_layer(&d.img); layer_to_undo(&d.img); rotate_image(&d.img, 2); } },
+		{ "two in a row", [](Doc &d) { record_layer_operation(&d.s, OP_SQUARE); layer_to_undo(&d.img); rotate_image(&d.img, 2); } },
 	};
 	for (auto &c : cases)
 	{
