@@ -579,9 +579,9 @@ static void move_and_count_actions(frame_state_t *f, sound_state_t *s)
 	{
 		// move_layer takes image_mutex itself
 		if (up)
-			move_layer(img, 1);
+			move_layer(s, 1);
 		if (down)
-			move_layer(img, -1);
+			move_layer(s, -1);
 		if (up || down)
 			layers_menu_changed(f, s);
 	}

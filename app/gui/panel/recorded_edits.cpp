@@ -14,49 +14,19 @@
 
 //==== The Operations and Layers menus ====
 
-// The operations whose entries were written for the sound state record their
-// line with it, which marks the document as edited (print_cmd_and_run); the
-// others, written for the image alone, record without it and leave the mark
-// as it was
-static int recorded_with_sound(int op)
-{
-	switch (op)
-	{
-		case OP_VAVERAGE: case OP_HCURVES: case OP_VCURVES: case OP_FILL_LEFT: case OP_FILL_BOTTOM:
-		case OP_VNORM: case OP_FILL_WHITE: case OP_FILL_PINK: case OP_FILL_BROWN: case OP_GROUP_SEMITONE:
-			return 1;
-		default:
-			return 0;
-	}
-}
-
-// Runs op on img's current layer (s for the frequency axis, NULL when the
-// operation doesn't read it) and records its line when the layer changed
-static void record_operation(sound_state_t *s, image_state_t *img, int op)
-{
-	if (!layer_operation_on(s, img, op) || op == OP_NORMALISATION)
-		return;
-	print_cmd_and_run(HISTORY_TIME_LINE, 0, recorded_with_sound(op) ? s : NULL, NULL, "Operation %s", layer_operation_name[op]);
-}
-
+// The line goes in with the sound state, which marks the document as no
+// longer as saved (print_cmd_and_run), so that closing it asks to save
 void record_layer_operation(sound_state_t *s, int op)
 {
-	if (s)
-		record_operation(s, s->img, op);
-}
-
-void rotate_image(image_state_t *img, int quarter_turns)
-{
-	int q = quarter_turns & 3;
-	if (q == 0)
+	if (s == NULL || !layer_operation_on(s, s->img, op) || op == OP_NORMALISATION)
 		return;
-	record_operation(NULL, img, OP_ROTATE_90 + q - 1);
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Operation %s", layer_operation_name[op]);
 }
 
-void move_layer(image_state_t *img, int direction)
+void move_layer(sound_state_t *s, int direction)
 {
-	if (layer_move(img, direction))
-		print_cmd_and_run(HISTORY_TIME_LINE, 0, NULL, NULL, "Move layer %s", direction == 1 ? "up" : "down");
+	if (s && layer_move(s->img, direction))
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Move layer %s", direction == 1 ? "up" : "down");
 }
 
 //==== The layer knobs ====

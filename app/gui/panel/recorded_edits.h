@@ -26,13 +26,9 @@ struct layer_drag_t;
 // "Operation <name>" when the layer changed. OP_NORMALISATION records nothing:
 // its entry runs its line, which records it.
 void record_layer_operation(sound_state_t *s, int op);
-// Rotates img's current layer clockwise by 90 degrees per turn and records the
-// rotation's line as record_layer_operation does; only the two low bits of
-// quarter_turns count, and 0 does nothing
-void rotate_image(image_state_t *img, int quarter_turns);
 // The Layers menu's move: +1 exchanges the current record with the one above, -1
-// below (layer_move); records "Move layer up" or "down" when it moved
-void move_layer(image_state_t *img, int direction);
+// below (layer_move) in s->img; records "Move layer up" or "down" when it moved
+void move_layer(sound_state_t *s, int direction);
 
 // The Gamma or Layer intensity knob let go: finishes the drag (layer_drag_end)
 // and records "Gamma %g" or "Multiply layer by %g" with the value applied.

@@ -73,21 +73,23 @@ TEST_F(Recorded, MenuEntriesRecordTheirLine)
 		{ [](Doc &d) { record_layer_operation(&d.s, OP_HFLIP); }, "Operation horizontal flip" },
 		{ [](Doc &d) { record_layer_operation(&d.s, OP_VAVERAGE); }, "Operation vertical average" },
 		{ [](Doc &d) { record_layer_operation(&d.s, OP_FILL_BROWN); }, "Operation fill brown" },
-		{ [](Doc &d) { rotate_image(&d.img, 3); }, "Operation rotation by 270" },
-		{ [](Doc &d) { rotate_image(&d.img, 6); }, "Operation rotation by 180" },
-		{ [](Doc &d) { rotate_image(&d.img, 0); }, NULL },
-		{ [](Doc &d) { rotate_image(&d.img, 4); }, NULL },
+		{ [](Doc &d) { record_layer_operation(&d.s, OP_ROTATE_270); }, "Operation rotation by 270" },
+		{ [](Doc &d) { record_layer_operation(&d.s, OP_ROTATE_180); }, "Operation rotation by 180" },
 		{ [](Doc &d) { record_layer_operation(&d.s, OP_NORMALISATION); }, NULL },
-		{ [](Doc &d) { move_layer(&d.img, 1); }, NULL },	// already the top layer
-		{ [](Doc &d) { move_layer(&d.img, -1); }, NULL },	// and the bottom one
+		{ [](Doc &d) { move_layer(&d.s, 1); }, NULL },	// already the top layer
+		{ [](Doc &d) { move_layer(&d.s, -1); }, NULL },	// and the bottom one
 		{ [](Doc &d) { d.run("Operation invert"); }, NULL },	// a line run is not recorded again
 		{ [](Doc &d) { d.run("Move layer down"); }, NULL },
 	};
 	for (auto &c : cases)
 	{
 		restart_history();
+		doc.img.as_saved = 1;
 		c.run(doc);
 		EXPECT_EQ(history_lines(), c.line ? std::string(c.line) + "\n" : "") << (c.line ? c.line : "(nothing)");
+		// an edit the history holds makes closing the document ask to save it
+		if (c.line)
+			EXPECT_EQ(doc.img.as_saved, 0) << c.line;
 	}
 
 	// a separator: nothing changes, nothing is recorded, but it can be moved
@@ -96,8 +98,10 @@ TEST_F(Recorded, MenuEntriesRecordTheirLine)
 	record_layer_operation(&doc.s, OP_INVERT);
 	record_layer_operation(&doc.s, OP_FILL_WHITE);
 	EXPECT_EQ(history_lines(), "");
-	move_layer(&doc.img, -1);
+	doc.img.as_saved = 1;
+	move_layer(&doc.s, -1);
 	EXPECT_EQ(history_lines(), "Move layer down\n");
+	EXPECT_EQ(doc.img.as_saved, 0);
 	EXPECT_EQ(doc.img.current, 0);
 	EXPECT_EQ(doc.img.layers[0].data, nullptr);
 	EXPECT_NE(doc.img.layers[1].data, nullptr);
@@ -156,11 +160,11 @@ TEST_F(Recorded, EachOperationReplaysToTheSameComposite)
 		{ "fill pink", [](Doc &d) { record_layer_operation(&d.s, OP_FILL_PINK); } },
 		{ "fill brown", [](Doc &d) { record_layer_operation(&d.s, OP_FILL_BROWN); } },
 		{ "group to semitone", [](Doc &d) { record_layer_operation(&d.s, OP_GROUP_SEMITONE); } },
-		{ "rotation by 90", [](Doc &d) { rotate_image(&d.img, 1); } },
-		{ "rotation by 180", [](Doc &d) { rotate_image(&d.img, 2); } },
-		{ "rotation by 270", [](Doc &d) { rotate_image(&d.img, 3); } },
-		{ "move up", [](Doc &d) { move_layer(&d.img, 1); } },
-		{ "two in a row", [](Doc &d) { record_layer_operation(&d.s, OP_SQUARE); layer_to_undo(&d.img); rotate_image(&d.img, 2); } },
+		{ "rotation by 90", [](Doc &d) { record_layer_operation(&d.s, OP_ROTATE_90); } },
+		{ "rotation by 180", [](Doc &d) { record_layer_operation(&d.s, OP_ROTATE_180); } },
+		{ "rotation by 270", [](Doc &d) { record_layer_operation(&d.s, OP_ROTATE_270); } },
+		{ "move up", [](Doc &d) { move_layer(&d.s, 1); } },
+		{ "two in a row", [](Doc &d) { record_layer_operation(&d.s, OP_SQUARE); layer_to_undo(&d.img); record_layer_operation(&d.s, OP_ROTATE_180); } },
 	};
 	for (auto &c : cases)
 	{
