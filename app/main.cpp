@@ -168,7 +168,6 @@ int main(int argc, char **argv)
 	shell_seam_install();	// the document's refreshes, checks, redraws and view fits reach the window from here on
 	after_res_change(ctrl, text, &snd);
 	tool_set_slow_mouse(0);
-	mouse_ax_sub = mouse_ay_sub = 0;
 	key.lossless_announced = synthesis_mode().lossless_mode;	// the mode a new history starts in, so it is not recorded
 
 	mouse = init_mouse();

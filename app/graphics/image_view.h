@@ -19,6 +19,7 @@ extern int crop_x, crop_y, crop_w, crop_h;
 // over crop_w - 1 or crop_h - 1 steps, and a 1-pixel image has none to divide by
 inline int view_steps(int n) { return n > 2 ? n - 1 : 1; }
 extern int WAVEFORM_H;		// height of the waveform strip above the image, window pixels
+void waveform_height_set(int h);	// WAVEFORM_H from the preferences (config_load)
 
 // The panel's fixed room around the image area: left of it, right of it,
 // and above it besides the waveform strip
@@ -36,5 +37,5 @@ inline image_area_t image_area(int window_w, int window_h, int margin_y)
 }
 extern int mouse_ax, mouse_ay;	// the pointer in window pixels (the frame loop's input)
 // The pointer's part below a window pixel, beside mouse_ax, mouse_ay: the
-// input bridge gives whole pixels, so start-up sets both to 0 and they stay so
+// input bridge gives whole pixels, so both stay 0
 extern int mouse_ax_sub, mouse_ay_sub;

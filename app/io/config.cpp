@@ -128,7 +128,7 @@ static int read_settings()
 	live_cursor_fps = (float) read_number("Audio output:Live synthesis cursor rate", " times/second", 20.,
 		LIVE_CURSOR_FPS_MIN, LIVE_CURSOR_FPS_MAX);
 
-	WAVEFORM_H = (int) read_number("Interface:Waveform height", " px", 55., WAVEFORM_H_MIN, WAVEFORM_H_MAX);
+	waveform_height_set((int) read_number("Interface:Waveform height", " px", 55., WAVEFORM_H_MIN, WAVEFORM_H_MAX));
 	if (pref_get_onoff(&pref_def, "Interface:Linear knob control", 1) != cmd_flags.linear_knob_on)
 		cmd_flags.linear_knob_toggle_req = 1;
 
