@@ -89,7 +89,9 @@ TEST_F(Recorded, MenuEntriesRecordTheirLine)
 		EXPECT_EQ(history_lines(), c.line ? std::string(c.line) + "\n" : "") << (c.line ? c.line : "(nothing)");
 		// an edit the history holds makes closing the document ask to save it
 		if (c.line)
+		{
 			EXPECT_EQ(doc.img.as_saved, 0) << c.line;
+		}
 	}
 
 	// a separator: nothing changes, nothing is recorded, but it can be moved
