@@ -83,11 +83,12 @@ TEST(KnobMappings, ValueToAngleAtAndBeyondTheEnds)
 
 TEST(KnobMappings, FrequencyKnobsReachTheLargerOfMaxFreqAnd26k)
 {
-	float saved = MAX_FREQ;
-	MAX_FREQ = 40000.f;
+	analysis_params_t saved = analysis_defaults(), wide = saved;
+	wide.fmax = 40000.f;
+	analysis_defaults_set(&wide);
 	EXPECT_NEAR(angle_to_value(CTRL_MAX_FREQ, NULL, FULL), 40000., 1.);
 	EXPECT_NEAR(value_to_angle(CTRL_MAX_FREQ, 40000.f), FULL, 1e-4);
-	MAX_FREQ = saved;
+	analysis_defaults_set(&saved);
 }
 
 TEST(KnobMappings, TimeResolutionKeepsTheImageBelow2e9Samples)
