@@ -9,7 +9,6 @@ sound_state_t *psnd = NULL;
 float *orig_snd = NULL;
 int orig_len = 0;
 int lossless_mode = 0;
-int SOUND_SAMPLERATE = 44100;
 
 void sound_state_init(sound_state_t *s, image_state_t *img)
 {

@@ -100,4 +100,4 @@ extern sound_state_t *psnd;	// the one instance
 extern float *orig_snd;		// the document's original sound at SOUND_SAMPLERATE, NULL when none
 extern int orig_len;		// its length in samples
 extern int lossless_mode;	// 1 when lossless synthesis is chosen
-extern int SOUND_SAMPLERATE;	// internal sample rate of every sound and of the output, Hz
+extern const int &SOUND_SAMPLERATE;	// internal sample rate of every sound and of the output, Hz; owned by audio_device.cpp

@@ -314,20 +314,18 @@ int audio_output_reopen(audio_output_dialog_t *d, sound_state_t *s, const char *
 	clear_buf(&d->log);
 
 	close_sdl_audio(s);
-	SOUND_SAMPLERATE = rate < AUDIO_RATE_MIN ? AUDIO_RATE_MIN : rate > AUDIO_RATE_MAX ? AUDIO_RATE_MAX : rate;
-	SOUND_BUFFERLEN = buffer < AUDIO_BUFFER_MIN ? AUDIO_BUFFER_MIN : buffer > AUDIO_BUFFER_MAX ? AUDIO_BUFFER_MAX : buffer;
+	audio_format_set(rate, buffer);
 	int req_buffer = SOUND_BUFFERLEN;
 	if (audio_try_open(d, s, new_driver, new_device) == 0)
 	{
 		// back to what ran, so the program keeps a sound and no preference changes
-		SOUND_SAMPLERATE = prev_rate;
-		SOUND_BUFFERLEN = prev_buffer;
+		audio_format_restore({prev_rate, prev_buffer});
 		if (audio_try_open(d, s, prev_driver, prev_device))
 			log_paragraph(d, "The previous output is open again: driver %s, device \"%s\", %d Hz.\n",
 				prev_driver[0] ? prev_driver : "?", prev_device[0] ? prev_device : "default", SOUND_SAMPLERATE);
 		else
 			log_paragraph(d, "%s", "The previous output could not be opened again either: there is no sound.\n");
-		SOUND_SAMPLERATE = prev_rate;
+		audio_format_restore({prev_rate, SOUND_BUFFERLEN});
 		if (s->device > 0)
 			SDL_PauseAudioDevice((SDL_AudioDeviceID) s->device, 0);
 		return 0;
