@@ -441,7 +441,7 @@ void sound_init(sound_state_t *s, image_state_t *img)
 	// config_load read these at start-up and told what was wrong with them:
 	// the file is read again for what it holds now, without saying it twice
 	read_audio_prefs(&pref_def, 0);
-	limiter_load_prefs(&out_limiter, &pref_def);	// here, never on the audio thread
+	out_limiter_load_prefs(&pref_def);	// here, never on the audio thread
 	bmsq_lut();				// built here so the audio thread never builds it
 	live_synth_reset();			// picks the summing code for this processor, off the audio thread
 	init_sdl_audio(s);			// opened paused
