@@ -27,9 +27,10 @@ int analysis_defaults_set(const analysis_params_t *p)
 				p->fmin, p->fmax, p->pps, p->transition_pps, p->bpo, p->min_bpo);
 			return 0;
 		}
-	if (!(p->fmin < p->fmax))
+	// equal ends pass: a range checked in double may meet in float
+	if (!(p->fmin <= p->fmax))
 	{
-		wrfprintf(stderr, "The analysis defaults can't go from %g Hz to %g Hz: the lowest frequency must be below the highest\n", p->fmin, p->fmax);
+		wrfprintf(stderr, "The analysis defaults can't go from %g Hz down to %g Hz: the lowest frequency must not be above the highest\n", p->fmin, p->fmax);
 		return 0;
 	}
 	defaults = *p;

@@ -24,6 +24,6 @@ extern const float &ANAL_BPO, &MIN_BPO;		// px/octave
 analysis_params_t analysis_defaults();
 // Makes p's range, resolutions and transition the new defaults, all together
 // (its logbase is not kept: the defaults are always logarithmic). Every value
-// must be finite and above 0 and fmin below fmax; otherwise one line tells
+// must be finite and above 0 and fmin not above fmax; otherwise one line tells
 // why, nothing changes and 0 is returned. 1 when they were set.
 int analysis_defaults_set(const analysis_params_t *p);
