@@ -24,6 +24,7 @@
 #include <sys/mman.h>
 #include <thread>
 #include <vector>
+#include "app/sound/audio_device.h"
 #include "app/fftf.h"
 #include "app/sound/sound_flags.h"
 #include "support/platform/platform_linux.h"
@@ -40,7 +41,7 @@ struct LiveSetup {
 	sound_state_t s{};
 	LiveSetup(int rows, int rate)
 	{
-		SOUND_SAMPLERATE = rate;
+		audio_format_restore({rate, SOUND_BUFFERLEN});
 		bmsq_lut();
 		image_state_init(&img);
 		ks_mutex_init(&s.stream_mutex);

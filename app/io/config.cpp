@@ -64,7 +64,7 @@ static int read_unit(const char *key, const char *def, const int *allowed, int n
 }
 
 // The lowest and highest frequency of the analysis: both positive, in order
-static void read_frequency_range()
+static void read_frequency_range(analysis_params_t *anal)
 {
 	const char *key = "Analysis:Frequency range";
 	xy_t f = pref_get_2val(&pref_def, key, " - ", " Hz", 27.5, 20000.);
@@ -80,8 +80,8 @@ static void read_frequency_range()
 		if (f.x >= f.y)
 			f = xy_t{27.5, 20000.};
 	}
-	MIN_FREQ = (float) f.x;
-	MAX_FREQ = (float) f.y;
+	anal->fmin = (float) f.x;
+	anal->fmax = (float) f.y;
 }
 
 // A file of the format before the key paths (its first line a bare
@@ -136,11 +136,13 @@ static int read_settings()
 	float intensity = (float) read_number("Tool:Intensity", "%", 25., 0., 100.) * 0.01f;
 	tool_set_preferences(width, intensity, (int) read_number("Tool:Spray harmonics", " harmonics", 100., 1., HARMONICS_MAX));
 
-	read_frequency_range();
-	ANAL_BPO = (float) read_number("Analysis:Pitch resolution", " pixels/octave", 60., CONFIG_BPO_MIN, CONFIG_BPO_MAX);
-	MIN_BPO = (float) read_number("Analysis:Minimum pitch resolution", " pixels/octave", 24., CONFIG_BPO_MIN, CONFIG_BPO_MAX);
-	ANAL_PPS = (float) read_number("Analysis:Time resolution", " pixels/second", 100., CONFIG_PPS_MIN, CONFIG_PPS_MAX);
-	TRANSITION_PPS = (float) read_number("Analysis:Transition time resolution", " pixels/second", 100., CONFIG_PPS_MIN, CONFIG_PPS_MAX);
+	analysis_params_t anal = analysis_defaults();
+	read_frequency_range(&anal);
+	anal.bpo = (float) read_number("Analysis:Pitch resolution", " pixels/octave", 60., CONFIG_BPO_MIN, CONFIG_BPO_MAX);
+	anal.min_bpo = (float) read_number("Analysis:Minimum pitch resolution", " pixels/octave", 24., CONFIG_BPO_MIN, CONFIG_BPO_MAX);
+	anal.pps = (float) read_number("Analysis:Time resolution", " pixels/second", 100., CONFIG_PPS_MIN, CONFIG_PPS_MAX);
+	anal.transition_pps = (float) read_number("Analysis:Transition time resolution", " pixels/second", 100., CONFIG_PPS_MIN, CONFIG_PPS_MAX);
+	analysis_defaults_set(&anal);	// each value checked above: usable together
 
 	MVA_SIZE_LIMIT = (int) read_number("History recording:Embedded file size limit", " MB", 0., 0., 1e6);
 	cmd_flags.history_menu_on = pref_get_onoff(&pref_def, "History recording:History menu", 0) != 0;

@@ -23,7 +23,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-int SOUND_BUFFERLEN = 1024;
+// The output's format, owned here: the preferences and the device set it, the
+// Audio output window through audio_format_set and audio_format_restore. The
+// main thread writes it while the device is closed; the audio thread reads it.
+static audio_format_t format = {44100, 1024};
+const int &SOUND_SAMPLERATE = format.rate;
+const int &SOUND_BUFFERLEN = format.buffer;
 std::atomic<int64_t> audio_buffers_pulled{0};
 
 static const char *const KEY_DRIVER = "Audio output:Preferred driver";
@@ -107,14 +112,25 @@ static int clamp_pref(double v, double def, int lo, int hi, const char *key, con
 static void read_audio_prefs(pref_file_t *pf, int report)
 {
 	double rate = pref_get_double(pf, KEY_RATE, " Hz", 44100.);
-	SOUND_SAMPLERATE = clamp_pref(rate, 44100., AUDIO_RATE_MIN, AUDIO_RATE_MAX, KEY_RATE, " Hz", report);
+	format.rate = clamp_pref(rate, 44100., AUDIO_RATE_MIN, AUDIO_RATE_MAX, KEY_RATE, " Hz", report);
 	double len = pref_get_double(pf, KEY_BUFFER, " samples", 1024.);
-	SOUND_BUFFERLEN = clamp_pref(len, 1024., AUDIO_BUFFER_MIN, AUDIO_BUFFER_MAX, KEY_BUFFER, " samples", report);
+	format.buffer = clamp_pref(len, 1024., AUDIO_BUFFER_MIN, AUDIO_BUFFER_MAX, KEY_BUFFER, " samples", report);
 }
 
 void audio_load_prefs(pref_file_t *pf)
 {
 	read_audio_prefs(pf, 1);
+}
+
+void audio_format_set(int rate, int buffer)
+{
+	format.rate = rate < AUDIO_RATE_MIN ? AUDIO_RATE_MIN : rate > AUDIO_RATE_MAX ? AUDIO_RATE_MAX : rate;
+	format.buffer = buffer < AUDIO_BUFFER_MIN ? AUDIO_BUFFER_MIN : buffer > AUDIO_BUFFER_MAX ? AUDIO_BUFFER_MAX : buffer;
+}
+
+void audio_format_restore(audio_format_t saved)
+{
+	format = saved;
 }
 
 std::atomic<int> audio_thread_priority{AUDIO_PRIORITY_NONE};
@@ -341,9 +357,9 @@ int audio_open_output(sound_state_t *s, const char *const *order, int n)
 	close_sdl_audio(s);
 	// what the callers set is asked for as it is, inside the range SDL can take
 	if (SOUND_BUFFERLEN < AUDIO_BUFFER_MIN || SOUND_BUFFERLEN > AUDIO_BUFFER_MAX)
-		SOUND_BUFFERLEN = SOUND_BUFFERLEN < AUDIO_BUFFER_MIN ? AUDIO_BUFFER_MIN : AUDIO_BUFFER_MAX;
+		format.buffer = SOUND_BUFFERLEN < AUDIO_BUFFER_MIN ? AUDIO_BUFFER_MIN : AUDIO_BUFFER_MAX;
 	if (SOUND_SAMPLERATE < AUDIO_RATE_MIN || SOUND_SAMPLERATE > AUDIO_RATE_MAX)
-		SOUND_SAMPLERATE = SOUND_SAMPLERATE < AUDIO_RATE_MIN ? AUDIO_RATE_MIN : AUDIO_RATE_MAX;
+		format.rate = SOUND_SAMPLERATE < AUDIO_RATE_MIN ? AUDIO_RATE_MIN : AUDIO_RATE_MAX;
 	SDL_AudioSpec want, have;
 	SDL_zero(want);
 	want.freq = SOUND_SAMPLERATE;
@@ -385,7 +401,7 @@ int audio_open_output(sound_state_t *s, const char *const *order, int n)
 
 	audio_print_mismatches(&want, &have);
 	if (have.samples > 0)
-		SOUND_BUFFERLEN = have.samples;
+		format.buffer = have.samples;
 	pref_set_double(&pref_def, KEY_BUFFER, " samples", SOUND_BUFFERLEN);
 	s->device = (int) id;
 	wrfprintf(stdout, "Audio output: driver %s, device %s, %d Hz, %d frames per buffer\n",
@@ -425,7 +441,7 @@ void sound_init(sound_state_t *s, image_state_t *img)
 	// config_load read these at start-up and told what was wrong with them:
 	// the file is read again for what it holds now, without saying it twice
 	read_audio_prefs(&pref_def, 0);
-	limiter_load_prefs(&out_limiter, &pref_def);	// here, never on the audio thread
+	out_limiter_load_prefs(&pref_def);	// here, never on the audio thread
 	bmsq_lut();				// built here so the audio thread never builds it
 	live_synth_reset();			// picks the summing code for this processor, off the audio thread
 	init_sdl_audio(s);			// opened paused

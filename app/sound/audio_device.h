@@ -4,7 +4,7 @@
 // through audio_callback (app/sound/playback.h).
 //
 //	sound_init(&snd, &img);		// main thread, once: state, limiter, device running
-//	close_sdl_audio(&snd);		// before changing SOUND_SAMPLERATE or SOUND_BUFFERLEN
+//	close_sdl_audio(&snd);		// before audio_format_set(rate, buffer)
 //	init_sdl_audio(&snd);		// reopen with the preferences; unpause it yourself
 //
 // The driver is the first of SDL's drivers whose name contains the text of
@@ -23,7 +23,19 @@
 struct pref_file_t;
 struct SDL_AudioSpec;
 
-extern int SOUND_BUFFERLEN;	// frames per callback buffer: the preference, then what the device grants
+// The format the output opens with, owned by audio_device.cpp: the preferences
+// (audio_load_prefs), the device (the buffer length it grants) and the Audio
+// output window (audio_format_set, audio_format_restore) change it, with the
+// device closed. SOUND_SAMPLERATE is declared in sound_state.h.
+struct audio_format_t {
+	int rate;	// Hz: SOUND_SAMPLERATE
+	int buffer;	// frames per callback buffer: SOUND_BUFFERLEN
+};
+extern const int &SOUND_BUFFERLEN;	// frames per callback buffer: the preference, then what the device grants
+// Both for the next opening, each clamped to the range below
+void audio_format_set(int rate, int buffer);
+// Puts back a format as it was read before, unchecked: the way back to what ran
+void audio_format_restore(audio_format_t saved);
 // Buffers the output device has pulled since it was last opened (audio thread
 // writes, anyone reads): a device that stopped pulling shows here.
 extern std::atomic<int64_t> audio_buffers_pulled;

@@ -1,4 +1,5 @@
-// playback.cpp: playing the stored sound blocks, and the audio callback's buffer.
+// playback.cpp: playing the stored sound blocks, the audio callback's buffer, and
+// the output limiter it ends with.
 #include "app/sound/playback.h"
 #include "app/sound/late_buffers.h"
 #include "app/sound/live_output_ring.h"
@@ -6,6 +7,9 @@
 #include "app/sound/live_synthesis.h"
 #include "app/sound/sound_flags.h"
 #include "support/general/time.h"
+#include "support/math/dsp.h"
+#include <SDL2/SDL.h>
+#include <cmath>
 #include <cstring>
 
 play_key_slots_t play_keys;
@@ -147,4 +151,41 @@ void audio_callback(sound_state_t *s, float *stream, int bytes)
 		if (busy / period > callback_load.longest_share.load(rx))
 			callback_load.longest_share.store(busy / period, rx);
 	}
+}
+
+void out_limiter_load_prefs(pref_file_t *pf)
+{
+	limiter_load_prefs(&out_limiter, pf);
+}
+
+// The ranges of the Volume limiter window's knobs, as its layout lines
+// (app/gui/dialogs/dialog_audio.cpp) give them: dB, seconds
+static const double THRESHOLD_MIN = -30., THRESHOLD_MAX = 12., DURATION_MIN = 0.1, DURATION_MAX = 10.;
+
+static double keep_or_clamp(double v, double in_force, double lo, double hi)
+{
+	if (!std::isfinite(v))
+		return in_force;
+	return v < lo ? lo : v > hi ? hi : v;
+}
+
+void limiter_set_settings(sound_state_t *s, int on, double threshold_db, double sustain, double release)
+{
+	limiter_state_t *lim = &out_limiter;
+	threshold_db = keep_or_clamp(threshold_db, lim->threshold_db, THRESHOLD_MIN, THRESHOLD_MAX);
+	sustain = keep_or_clamp(sustain, lim->sustain, DURATION_MIN, DURATION_MAX);
+	release = keep_or_clamp(release, lim->release, DURATION_MIN, DURATION_MAX);
+	double threshold = db_to_vol(threshold_db);
+	// SDL's device lock is held around each callback: the settings change between two buffers
+	int locked = s && s->device > 0;
+	if (locked)
+		SDL_LockAudioDevice((SDL_AudioDeviceID) s->device);
+	lim->initialised = 1;
+	lim->on = on != 0;
+	lim->threshold_db = threshold_db;
+	lim->threshold = threshold;
+	lim->sustain = sustain;
+	lim->release = release;
+	if (locked)
+		SDL_UnlockAudioDevice((SDL_AudioDeviceID) s->device);
 }

@@ -38,7 +38,17 @@ struct play_key_slots_t {
 void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k);
 
 extern play_key_slots_t play_keys;	// the held keys and loop modes the main loop sets
-extern limiter_state_t out_limiter;	// the output limiter; limiter_load_prefs() it on the main thread at start
+// The output limiter, owned by playback.cpp: the audio thread keeps its held
+// peak (smooth_limiter); the main thread changes its settings only through the
+// two functions below
+extern limiter_state_t out_limiter;
+// Its settings from the preferences (limiter_load_prefs), at start on the main thread
+void out_limiter_load_prefs(pref_file_t *pf);
+// The limiter's settings as the Volume limiter window sets them: a value that
+// isn't finite keeps the one in force, the others are brought into the knobs'
+// ranges. The output device (s->device, when open) is locked while they
+// change, so the callback never reads half a change.
+void limiter_set_settings(sound_state_t *s, int on, double threshold_db, double sustain, double release);
 
 // Adds one buffer of frames stereo frames into out: the stored sound, or live
 // synthesis when the synthesis mode has live_on and not lossless_mode, from one snapshot

@@ -9,7 +9,6 @@
 sound_state_t *psnd = NULL;
 float *orig_snd = NULL;
 int orig_len = 0;
-int SOUND_SAMPLERATE = 44100;
 
 void orig_sound_set(float *snd, int len)
 {

@@ -105,4 +105,4 @@ extern int orig_len;		// its length in samples
 void orig_sound_set(float *snd, int len);	// takes snd (malloc'ed, len samples), freeing the one before
 float *orig_sound_take(int *len);		// gives the sound and its length (len may be NULL) to the caller, leaving none
 void orig_sound_free();				// frees it: no original sound
-extern int SOUND_SAMPLERATE;	// internal sample rate of every sound and of the output, Hz
+extern const int &SOUND_SAMPLERATE;	// internal sample rate of every sound and of the output, Hz; owned by audio_device.cpp

@@ -3,6 +3,7 @@
 #include "app/gui/dialogs/dialog_look.h"
 #include "app/io/command_flags.h"
 #include "app/io/config.h"
+#include "app/spectral/analysis_defaults.h"
 #include "app/sound/sound_state.h"
 #include "support/fileio/prefs.h"
 #include "support/general/time.h"
@@ -195,12 +196,7 @@ int anal_save_defaults(anal_dialog_t *d, sound_state_t *s, char *msg, size_t siz
 		return 0;
 	}
 
-	MIN_FREQ = s->anal.fmin;
-	MAX_FREQ = s->anal.fmax;
-	ANAL_PPS = s->anal.pps;
-	ANAL_BPO = s->anal.bpo;
-	MIN_BPO = s->anal.min_bpo;
-	TRANSITION_PPS = s->anal.transition_pps;
+	analysis_defaults_set(&s->anal);
 	pref_set_2val(&pref_def, "Analysis:Frequency range", " - ", " Hz", s->anal.fmin, s->anal.fmax);
 	pref_set_double(&pref_def, "Analysis:Pitch resolution", " pixels/octave", s->anal.bpo);
 	pref_set_double(&pref_def, "Analysis:Minimum pitch resolution", " pixels/octave", s->anal.min_bpo);

@@ -39,9 +39,6 @@ static const char *const KEY_DEVICE = "Audio output:Preferred device";
 static const char *const KEY_BUFFER = "Audio output:Buffer length";
 static const char *const KEY_RATE = "Audio output:Sample rate";
 
-// The knobs' ranges, as their layout lines give them
-static const double THRESHOLD_MIN = -30., THRESHOLD_MAX = 12., DURATION_MIN = 0.1, DURATION_MAX = 10.;
-
 const char *const limiter_layout_lines[] = {
 	"elem 0", "type none", "label Volume limiter", "pos\t-1\t1", "dim\t10\t6", "off\t0\t1", "",
 	"elem 10", "type checkbox", "label Volume limiter", "pos\t0\t0", "dim\t7\t1", "off\t0\t1", "",
@@ -113,34 +110,6 @@ void draw_limiter_curve(double start, rect_t box)
 			draw_line_thin(prev, p, drawing_thickness, gui_col_def, blend_add, 0.5);
 		prev = p;
 	}
-}
-
-static double keep_or_clamp(double v, double in_force, double lo, double hi)
-{
-	if (!std::isfinite(v))
-		return in_force;
-	return v < lo ? lo : v > hi ? hi : v;
-}
-
-void limiter_set_settings(sound_state_t *s, int on, double threshold_db, double sustain, double release)
-{
-	limiter_state_t *lim = &out_limiter;
-	threshold_db = keep_or_clamp(threshold_db, lim->threshold_db, THRESHOLD_MIN, THRESHOLD_MAX);
-	sustain = keep_or_clamp(sustain, lim->sustain, DURATION_MIN, DURATION_MAX);
-	release = keep_or_clamp(release, lim->release, DURATION_MIN, DURATION_MAX);
-	double threshold = db_to_vol(threshold_db);
-	// SDL's device lock is held around each callback: the settings change between two buffers
-	int locked = s && s->device > 0;
-	if (locked)
-		SDL_LockAudioDevice((SDL_AudioDeviceID) s->device);
-	lim->initialised = 1;
-	lim->on = on != 0;
-	lim->threshold_db = threshold_db;
-	lim->threshold = threshold;
-	lim->sustain = sustain;
-	lim->release = release;
-	if (locked)
-		SDL_UnlockAudioDevice((SDL_AudioDeviceID) s->device);
 }
 
 void dialog_limiter(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
@@ -315,20 +284,18 @@ int audio_output_reopen(audio_output_dialog_t *d, sound_state_t *s, const char *
 	clear_buf(&d->log);
 
 	close_sdl_audio(s);
-	SOUND_SAMPLERATE = rate < AUDIO_RATE_MIN ? AUDIO_RATE_MIN : rate > AUDIO_RATE_MAX ? AUDIO_RATE_MAX : rate;
-	SOUND_BUFFERLEN = buffer < AUDIO_BUFFER_MIN ? AUDIO_BUFFER_MIN : buffer > AUDIO_BUFFER_MAX ? AUDIO_BUFFER_MAX : buffer;
+	audio_format_set(rate, buffer);
 	int req_buffer = SOUND_BUFFERLEN;
 	if (audio_try_open(d, s, new_driver, new_device) == 0)
 	{
 		// back to what ran, so the program keeps a sound and no preference changes
-		SOUND_SAMPLERATE = prev_rate;
-		SOUND_BUFFERLEN = prev_buffer;
+		audio_format_restore({prev_rate, prev_buffer});
 		if (audio_try_open(d, s, prev_driver, prev_device))
 			log_paragraph(d, "The previous output is open again: driver %s, device \"%s\", %d Hz.\n",
 				prev_driver[0] ? prev_driver : "?", prev_device[0] ? prev_device : "default", SOUND_SAMPLERATE);
 		else
 			log_paragraph(d, "%s", "The previous output could not be opened again either: there is no sound.\n");
-		SOUND_SAMPLERATE = prev_rate;
+		audio_format_restore({prev_rate, SOUND_BUFFERLEN});
 		if (s->device > 0)
 			SDL_PauseAudioDevice((SDL_AudioDeviceID) s->device, 0);
 		return 0;

@@ -77,12 +77,6 @@ void draw_limiter_curve(double start, rect_t box);
 // Its points in the unit square (x across, y up); the count, 0 when start >= 1
 int limiter_curve_points(double start, xy_t *pts, int max);
 
-// The limiter's settings as the window sets them: a value that isn't finite
-// keeps the one in force, the others are brought into the knobs' ranges. The
-// output device (s->device, when open) is locked while they change, so the
-// callback never reads half a change.
-void limiter_set_settings(sound_state_t *s, int on, double threshold_db, double sustain, double release);
-
 // A typed rate or buffer length: the text evaluated and rounded, clamped
 // into [lo, hi], into *out; NaN or an infinity leaves *out as it was and
 // gives 0. 1 when *out was set.

@@ -5,6 +5,7 @@
 // program's own parts.
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
+#include "app/sound/audio_device.h"
 #include "app/io/archive.h"
 #include "app/graphics/painting.h"
 #include "support/picture_files/tiff.h"
@@ -51,7 +52,7 @@ TEST(CommandLineSession, OpenEditSaveReloadAndExport)
 	synthesis_set_live(0);
 	cmd_flags.constant_tr_on = 0;
 	synthesis_set_lossless(0);
-	SOUND_SAMPLERATE = 44100;
+	audio_format_restore({44100, SOUND_BUFFERLEN});
 	const std::string wav = dir.path("tone.wav"), mva = dir.path("song.mva");
 	write_tone_wav(wav, 1.0, 44100, { 220., 1760. }, { 0.3, 0.2 });
 

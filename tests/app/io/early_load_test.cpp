@@ -1,3 +1,4 @@
+#include "app/sound/audio_device.h"
 #include "app/io/early_load.h"
 #include "app/io/command_flags.h"
 #include "app/io/file_loading.h"
@@ -92,7 +93,7 @@ void wait_for_early_load()
 // with another tone: which tone the Open gets tells which load it took.
 TEST(EarlyLoad, TheOpenTakesTheEarlyResultOnlyForTheSameLoad)
 {
-	SOUND_SAMPLERATE = 44100;
+	audio_format_restore({44100, SOUND_BUFFERLEN});
 	const std::string dir = std::string(testing::TempDir()) + "/early_" + std::to_string(getpid());
 	const std::string path = dir + "_tone.wav", other = dir + "_other.wav";
 	write_tone(path, 440);
@@ -177,7 +178,7 @@ TEST(EarlyLoad, TheOpenTakesTheEarlyResultOnlyForTheSameLoad)
 // user why, once. Nothing is started for a file that isn't there or isn't a sound.
 TEST(EarlyLoad, AFileThatGivesNothingIsToldOnceByTheOpen)
 {
-	SOUND_SAMPLERATE = 44100;
+	audio_format_restore({44100, SOUND_BUFFERLEN});
 	const std::string dir = std::string(testing::TempDir()) + "/early_bad_" + std::to_string(getpid());
 	const std::string bad = dir + ".wav", picture = dir + ".png";
 	for (const std::string &p : {bad, picture})

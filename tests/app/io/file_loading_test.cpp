@@ -1,3 +1,4 @@
+#include "app/sound/audio_device.h"
 #include "app/io/file_loading.h"
 #include "app/io/command_reader.h"
 #include "app/io/sound_files.h"
@@ -54,7 +55,7 @@ TEST(FileLoading, ScaleToLayerCropAndFit)
 
 TEST(FileLoading, OpenTwoSecondSound)
 {
-	SOUND_SAMPLERATE = 44100;
+	audio_format_restore({44100, SOUND_BUFFERLEN});
 	std::string path = std::string(testing::TempDir()) + "/fl_" + std::to_string(getpid()) + "_two.wav";
 	size_t n = 88200;
 	float *s = (float *) malloc(n * sizeof(float));
@@ -144,7 +145,7 @@ TEST(FileLoading, ImportModesOnAPicture)
 // both refuse the same requests and leave the request as these cases say
 TEST(FileLoading, BothEntriesRefuseAlike)
 {
-	SOUND_SAMPLERATE = 44100;
+	audio_format_restore({44100, SOUND_BUFFERLEN});
 	std::string dir = std::string(testing::TempDir()) + "/fl_" + std::to_string(getpid());
 	std::string archive = dir + "_doc.mva";
 	FILE *f = fopen(archive.c_str(), "wb");
@@ -192,7 +193,7 @@ TEST(FileLoading, BothEntriesRefuseAlike)
 // hold: the sound is refused with a message naming the sizes, and nothing is made
 TEST(FileLoading, SoundRefusedForSettingsWithNoImageSize)
 {
-	SOUND_SAMPLERATE = 44100;
+	audio_format_restore({44100, SOUND_BUFFERLEN});
 	std::string path = std::string(testing::TempDir()) + "/fl_" + std::to_string(getpid()) + "_sizes.wav";
 	std::vector<float> v(4410, 0.25f);
 	ASSERT_EQ(save_sound_fl32_file(path.c_str(), v.data(), v.size(), 1, 44100), 0);

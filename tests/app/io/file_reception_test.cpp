@@ -3,6 +3,7 @@
 // nothing leaves the user's document alone.
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
+#include "app/sound/audio_device.h"
 #include "app/io/file_loading.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/io/document_io.h"
@@ -47,7 +48,7 @@ protected:
 
 	void SetUp() override
 	{
-		SOUND_SAMPLERATE = 44100;
+		audio_format_restore({44100, SOUND_BUFFERLEN});
 		document_fixture_reset(&img, &s);
 		s.anal.fmin = 1760; s.anal.fmax = 14080; s.anal.pps = 100; s.anal.transition_pps = 100;
 		s.anal.bpo = 3; s.anal.min_bpo = 3; s.anal.logbase = 2;

@@ -2,6 +2,7 @@
 // a suspended stretch is left out, the file appears only once finished, and a
 // full ring drops (and counts) rather than waits.
 #include <gtest/gtest.h>
+#include "app/sound/audio_device.h"
 #include "app/io/live_recording.h"
 #include "app/io/sound_files.h"
 #include "app/sound/live_output_ring.h"
@@ -61,7 +62,7 @@ void expect_file(const std::string &path, const std::vector<std::pair<uint64_t, 
 
 TEST(LiveRecording, KeepsWhatIsPushedExceptWhileSuspended)
 {
-	SOUND_SAMPLERATE = 44100;
+	audio_format_restore({44100, SOUND_BUFFERLEN});
 	std::string path = temp_path("take.wav");
 	ASSERT_EQ(save_sound_live(path.c_str(), 0, 1), 1);
 	EXPECT_EQ(live_recording_active(), 1);
@@ -96,7 +97,7 @@ TEST(LiveRecording, KeepsWhatIsPushedExceptWhileSuspended)
 // frames, the sizes patched in once the frames are known
 TEST(LiveRecording, FinishedFileHasTheHeaderOfFloatData)
 {
-	SOUND_SAMPLERATE = 48000;
+	audio_format_restore({48000, SOUND_BUFFERLEN});
 	struct { const char *name; std::vector<int> pushes; uint64_t frames; } cases[] = {
 		{"nothing pushed", {}, 0},
 		{"one buffer", {256}, 256},
@@ -148,7 +149,7 @@ TEST(LiveRecording, FinishedFileHasTheHeaderOfFloatData)
 		}
 		remove(path.c_str());
 	}
-	SOUND_SAMPLERATE = 44100;
+	audio_format_restore({44100, SOUND_BUFFERLEN});
 }
 
 TEST(LiveRecording, NothingRunningOrNowhereToWrite)

@@ -3,6 +3,7 @@
 // replayed from the history in a fresh document give the same image, whatever
 // Constant Time Resolution setting either session has.
 #include "../app_fixture.h"
+#include "app/sound/audio_device.h"
 #include "app/io/archive.h"
 #include "app/io/command_flags.h"
 
@@ -40,7 +41,7 @@ TEST(OpenReplay, ReplayedOpenAnalysesAsTheLiveOne)
 {
 	TempFolder folder("open_replay");
 	std::string sound = folder.path("tone.wav"), copy = folder.path("replay.mva");
-	SOUND_SAMPLERATE = 44100;
+	audio_format_restore({44100, SOUND_BUFFERLEN});
 	write_tone_wav(sound, 1., 44100, {110., 61.7}, {0.3, 0.2});
 
 	struct {

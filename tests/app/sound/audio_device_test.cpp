@@ -163,8 +163,8 @@ struct AudioFixture : ::testing::Test {
 		free_pref_file(&pref_def);
 		setenv("SDL_AUDIODRIVER", "dummy", 1);
 		unsetenv("SDL_DISKAUDIOFILE");
-		SOUND_SAMPLERATE = saved_rate;
-		SOUND_BUFFERLEN = saved_len;
+		audio_format_restore({saved_rate, SOUND_BUFFERLEN});
+		audio_format_restore({SOUND_SAMPLERATE, saved_len});
 	}
 	double pref_num(const char *key, const char *unit) { return pref_get_double(&pref_def, key, unit, -12345.); }
 	// waits, without a time limit that could fail a slow run, for the callback to run
@@ -249,13 +249,13 @@ TEST_F(AudioFixture, OpenCloseReopenOnDummy)
 	EXPECT_EQ(s.device, -1);
 
 	// a length of 0 set from outside is never asked of SDL
-	SOUND_BUFFERLEN = 0;
+	audio_format_restore({SOUND_SAMPLERATE, 0});
 	ASSERT_EQ(init_sdl_audio(&s), 1);
 	EXPECT_EQ(SOUND_BUFFERLEN, AUDIO_BUFFER_MIN);
 	close_sdl_audio(&s);
 
 	// the Audio output window closes, changes the buffer length and reopens
-	SOUND_BUFFERLEN = 2048;
+	audio_format_restore({SOUND_SAMPLERATE, 2048});
 	ASSERT_EQ(init_sdl_audio(&s), 1);
 	ASSERT_GT(s.device, 0);
 	EXPECT_EQ(SDL_GetAudioDeviceStatus((SDL_AudioDeviceID) s.device), SDL_AUDIO_PAUSED) << "opened paused";
@@ -291,7 +291,7 @@ TEST_F(AudioFixture, DriverFallback)
 	}
 
 	// nothing starts: the buffer length and the preference stay as they were
-	SOUND_BUFFERLEN = 777;
+	audio_format_restore({SOUND_SAMPLERATE, 777});
 	pref_set_double(&pref_def, "Audio output:Buffer length", " samples", 777);
 	setenv("SDL_DISKAUDIOFILE", (dir + "/no such folder/out.raw").c_str(), 1);
 	const char *order[] = {"no such driver", "disk"};

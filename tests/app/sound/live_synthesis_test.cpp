@@ -3,6 +3,7 @@
 // the 0/0 level, the level follower, the play position's ends and loops, the
 // mouse-led position, a bank of other rows or a shorter length than the image,
 // and the audio thread against bank rebuilds.
+#include "app/sound/audio_device.h"
 #include "app/sound/live_synthesis.h"
 #include "app/sound/noise_bank.h"
 #include "app/fftf.h"
@@ -27,7 +28,7 @@ struct LiveFixture : ::testing::Test {
 	void SetUp() override
 	{
 		saved_rate = SOUND_SAMPLERATE;
-		SOUND_SAMPLERATE = 8000;
+		audio_format_restore({8000, SOUND_BUFFERLEN});
 		image_state_init(&img);
 		ks_mutex_init(&s.stream_mutex);
 		s.img = &img;
@@ -44,7 +45,7 @@ struct LiveFixture : ::testing::Test {
 		free_image(&img, 1);
 		free(img.layers);
 		ks_mutex_destroy(&s.stream_mutex);
-		SOUND_SAMPLERATE = saved_rate;
+		audio_format_restore({saved_rate, SOUND_BUFFERLEN});
 	}
 	// a new w x h image, every pixel v
 	void image(int w, int h, float v)

@@ -2,6 +2,7 @@
 // axes, silence above Nyquist, each row's spectrum inside its band, refusals,
 // and builds started back to back (the last one's parameters win, nothing of a
 // cancelled build is left or published).
+#include "app/sound/audio_device.h"
 #include "app/sound/noise_bank.h"
 #include "app/fftf.h"
 #include "app/sound/live_synthesis.h"
@@ -256,7 +257,7 @@ struct BuilderFixture : ::testing::Test {
 	void SetUp() override
 	{
 		saved_rate = SOUND_SAMPLERATE;
-		SOUND_SAMPLERATE = 8000;
+		audio_format_restore({8000, SOUND_BUFFERLEN});
 		image_state_init(&img);
 		s.img = &img;
 		s.live_block_w = LIVE_BLOCK_W;
@@ -268,7 +269,7 @@ struct BuilderFixture : ::testing::Test {
 		noise_bank_discard(&s);
 		free_image(&img, 1);
 		free(img.layers);
-		SOUND_SAMPLERATE = saved_rate;
+		audio_format_restore({saved_rate, SOUND_BUFFERLEN});
 	}
 	void set_height(int h)
 	{

@@ -1,6 +1,7 @@
 // The block-synthesis workers on a small document: every block rendered once in
 // view order, redo marks made during a render, suspend and stop, the save
 // renderers against the workers, lossless synthesis of a whole sound.
+#include "app/sound/audio_device.h"
 #include "app/sound/synth_threads.h"
 #include "app/sound/sound_blocks.h"
 #include "app/spectral/noise_synthesis.h"
@@ -53,7 +54,7 @@ struct SynthFixture : ::testing::Test {
 	{
 		saved_cores = CORE_COUNT;
 		saved_rate = SOUND_SAMPLERATE;
-		SOUND_SAMPLERATE = SR;
+		audio_format_restore({SR, SOUND_BUFFERLEN});
 		saved_orig = orig_sound_take(&saved_orig_len);
 		CORE_COUNT = 3;
 		ks_mutex_init(&img.image_mutex);
@@ -76,7 +77,7 @@ struct SynthFixture : ::testing::Test {
 			free_2d((void **) img.orig, 1);
 		orig_sound_set(saved_orig, saved_orig_len);
 		CORE_COUNT = saved_cores;
-		SOUND_SAMPLERATE = saved_rate;
+		audio_format_restore({saved_rate, SOUND_BUFFERLEN});
 		ks_mutex_destroy(&img.image_mutex);
 		ks_mutex_destroy(&s.claim_mutex);
 		ks_mutex_destroy(&s.stream_mutex);

@@ -28,19 +28,24 @@
 
 namespace {
 
-// The preference globals as config_load left them, put back after each test
+// The analysis defaults as config_load left them, put back after each test
 struct SavedDefaults {
-	float fmin = MIN_FREQ, fmax = MAX_FREQ, pps = ANAL_PPS, tr = TRANSITION_PPS, bpo = ANAL_BPO, min_bpo = MIN_BPO;
-	~SavedDefaults()
-	{
-		MIN_FREQ = fmin, MAX_FREQ = fmax, ANAL_PPS = pps, TRANSITION_PPS = tr, ANAL_BPO = bpo, MIN_BPO = min_bpo;
-	}
+	analysis_params_t saved = analysis_defaults();
+	~SavedDefaults() { analysis_defaults_set(&saved); }
 };
+
+// Sets every default, as the preferences would
+static void set_defaults(float fmin, float fmax, float pps, float bpo, float min_bpo, float transition_pps)
+{
+	analysis_params_t p = { .fmin = fmin, .fmax = fmax, .pps = pps, .transition_pps = transition_pps,
+		.bpo = bpo, .min_bpo = min_bpo, .logbase = 2.f };
+	ASSERT_EQ(analysis_defaults_set(&p), 1);
+}
 
 TEST(AnalysisDefaults, EachFieldTakesItsPreferenceAndOtherIdsZero)
 {
 	SavedDefaults keep;
-	MIN_FREQ = 31.f, MAX_FREQ = 15000.f, ANAL_PPS = 120.f, ANAL_BPO = 48.f, MIN_BPO = 12.f, TRANSITION_PPS = 90.f;
+	set_defaults(31.f, 15000.f, 120.f, 48.f, 12.f, 90.f);
 	struct { int id; double want; } cases[] = {
 		{ANAL_FMIN_EDIT, 31.}, {ANAL_FMAX_EDIT, 15000.}, {ANAL_PPS_EDIT, 120.}, {ANAL_BPO_EDIT, 48.},
 		{ANAL_MIN_BPO_EDIT, 12.}, {ANAL_TRANSITION_EDIT, 90.}, {ANAL_BASE_EDIT, 2.}, {ANAL_SAVE, 0.}, {-1, 0.},
@@ -120,7 +125,7 @@ struct AnalWindow : ::testing::Test {
 		headless_screen_begin(&screen);
 		new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{};
 		ASSERT_NE(pref_set_file_by_path(&pref_def, config.c_str()), nullptr);
-		MIN_FREQ = 27.5f, MAX_FREQ = 20000.f, ANAL_PPS = 100.f, ANAL_BPO = 60.f, MIN_BPO = 24.f, TRANSITION_PPS = 100.f;
+		set_defaults(27.5f, 20000.f, 100.f, 60.f, 24.f, 100.f);
 	}
 	void TearDown() override
 	{
@@ -202,7 +207,7 @@ TEST_F(AnalWindow, OpeningPutsEveryParameterBackToTheDefaultsWithEveryBoxTicked)
 
 TEST_F(AnalWindow, ADefaultOfMoreThanSixDigitsStillTicksItsBox)
 {
-	MIN_FREQ = 27.123456f;
+	set_defaults(27.123456f, 20000.f, 100.f, 60.f, 24.f, 100.f);
 	frame();
 	EXPECT_EQ(d.s.anal.fmin, 27.123456f);
 	frame();

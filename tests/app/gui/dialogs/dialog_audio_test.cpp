@@ -87,8 +87,8 @@ struct AudioDialog : ::testing::Test {
 	{
 		ASSERT_NE(pref_set_file_by_path(&pref_def, config.c_str()), nullptr);
 		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		SOUND_SAMPLERATE = 44100;
-		SOUND_BUFFERLEN = 1024;
+		audio_format_restore({44100, SOUND_BUFFERLEN});
+		audio_format_restore({SOUND_SAMPLERATE, 1024});
 		pref_set_string(&pref_def, "Audio output:Preferred driver", "dummy");
 		ASSERT_EQ(init_sdl_audio(&d.s), 1);
 		audio_output_dialog.start_rate = 44100;
@@ -103,8 +103,8 @@ struct AudioDialog : ::testing::Test {
 		free_pref_file(&pref_def);
 		setenv("SDL_AUDIODRIVER", "dummy", 1);
 		unsetenv("SDL_DISKAUDIOFILE");
-		SOUND_SAMPLERATE = saved_rate;
-		SOUND_BUFFERLEN = saved_len;
+		audio_format_restore({saved_rate, SOUND_BUFFERLEN});
+		audio_format_restore({SOUND_SAMPLERATE, saved_len});
 		synthesis_set_lossless(saved_lossless);
 		out_limiter = saved_limiter;
 		free_buf(&audio_output_dialog.log);

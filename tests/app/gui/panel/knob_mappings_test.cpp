@@ -5,6 +5,7 @@
 #include "app/gui/control_panel.h"
 #include "app/graphics/image_state.h"
 #include "app/spectral/analysis_defaults.h"
+#include "app/sound/audio_device.h"
 #include "app/sound/sound_state.h"
 #include <cmath>
 #include <string>
@@ -83,11 +84,12 @@ TEST(KnobMappings, ValueToAngleAtAndBeyondTheEnds)
 
 TEST(KnobMappings, FrequencyKnobsReachTheLargerOfMaxFreqAnd26k)
 {
-	float saved = MAX_FREQ;
-	MAX_FREQ = 40000.f;
+	analysis_params_t saved = analysis_defaults(), wide = saved;
+	wide.fmax = 40000.f;
+	analysis_defaults_set(&wide);
 	EXPECT_NEAR(angle_to_value(CTRL_MAX_FREQ, NULL, FULL), 40000., 1.);
 	EXPECT_NEAR(value_to_angle(CTRL_MAX_FREQ, 40000.f), FULL, 1e-4);
-	MAX_FREQ = saved;
+	analysis_defaults_set(&saved);
 }
 
 TEST(KnobMappings, TimeResolutionKeepsTheImageBelow2e9Samples)
@@ -96,7 +98,7 @@ TEST(KnobMappings, TimeResolutionKeepsTheImageBelow2e9Samples)
 	sound_state_t s{};
 	s.img = &img;
 	int saved_rate = SOUND_SAMPLERATE;
-	SOUND_SAMPLERATE = 44100;
+	audio_format_restore({44100, SOUND_BUFFERLEN});
 	img.w = 100000;
 	// at angle 0 the curve gives about 0.01 px/s, far below the limit
 	EXPECT_NEAR(angle_to_value(CTRL_TIME_RES, &s, 0.), 44100 * 5e-10 * 100000, 1e-9);
@@ -104,7 +106,7 @@ TEST(KnobMappings, TimeResolutionKeepsTheImageBelow2e9Samples)
 	EXPECT_LT(angle_to_value(CTRL_TIME_RES, NULL, 0.), 0.1);
 	double high = angle_to_value(CTRL_TIME_RES, NULL, FULL / 2);
 	EXPECT_DOUBLE_EQ(angle_to_value(CTRL_TIME_RES, &s, FULL / 2), high);
-	SOUND_SAMPLERATE = saved_rate;
+	audio_format_restore({saved_rate, SOUND_BUFFERLEN});
 }
 
 TEST(KnobMappings, ValueTextsAtTheirAngles)
