@@ -35,7 +35,7 @@
 enum { PANEL_MARGIN_Y_MAX = 280 };
 
 // The pictures start-up reads that take long enough to decode to matter,
-// in the order it reads them (app/main.cpp, app/gui/control_panel.cpp)
+// in the order it reads them (app/main.cpp, app/gui/panel/panel_layout.cpp)
 static const picture_request_t preloaded[] = {
 	{"gfx/font/font12.png", 1}, {"gfx/font/font12_limits.png", 1},
 	{"gfx/font/font16.png", 1}, {"gfx/font/font16_limits.png", 1},

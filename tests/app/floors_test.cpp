@@ -239,7 +239,7 @@ std::string binary_dir()
 	return MIRAVOLANTEX_BINARY_DIR;
 }
 
-// The row a source or header path belongs to ("app/gui/frame_loop.cpp"), or
+// The row a source or header path belongs to ("app/gui/frame/frame_loop.cpp"), or
 // NULL when no row takes it
 const room_row *room_of(const std::string &path)
 {
@@ -311,7 +311,7 @@ std::vector<std::string> library_files()
 // One object file of the build and the source it comes from
 struct object_file {
 	std::string path;	// in the build folder
-	std::string source;	// "app/gui/frame_loop.cpp"
+	std::string source;	// "app/gui/frame/frame_loop.cpp"
 };
 
 // The object files of the app and support libraries whose source is still
