@@ -220,17 +220,18 @@ const room_row FLOORS[] = {
 const std::vector<std::pair<std::string, std::string>> SAME_FLOOR_CALLS = {
 };
 
-// Known faults being mended: upward calls and includes of today's tree that
-// are being moved away elsewhere. Each row is let through while it still
-// holds and fails once it doesn't, so that it is taken out; the list is to
-// be empty. The symbol is its name without its parameters, "#include" for an
-// include of the callee file.
-struct known_fault {
+// The upward uses the house lets through, each with its reason. Each row is
+// let through while it still holds and fails once it doesn't, so that it is
+// taken out. The symbol is its name without its parameters, "#include" for an
+// include of the callee file. A call up a floor has no place here: only a
+// record's type, which a room above hands down to be read.
+struct allowed_use {
 	const char *caller_file, *callee_file, *symbol;
 };
-const std::vector<known_fault> KNOWN_FAULTS = {
-	// the sound state and its synthesis read the image's record (a type: the
-	// symbols show no call from app/sound into app/graphics)
+const std::vector<allowed_use> ALLOWED_UPWARD = {
+	// the document hands the engine its image record to synthesise from (the
+	// column copy, its mutexes): the sound state names the type, and the
+	// symbols show no call from app/sound into app/graphics
 	{ "app/sound/sound_state.h",	"app/graphics/image_state.h",	"#include" },
 };
 
@@ -414,7 +415,7 @@ std::vector<std::vector<nm_symbol>> nm_symbols(const std::vector<object_file> &o
 struct file_call {
 	std::string caller, callee;	// the sources
 	std::string symbol;
-	bool known;			// a row of KNOWN_FAULTS lets it through
+	bool known;			// a row of ALLOWED_UPWARD lets it through
 };
 
 std::string describe(const file_call &c)
@@ -449,12 +450,12 @@ std::vector<file_call> calls_between_files(const std::vector<object_file> &objec
 	return calls;
 }
 
-// Marks the calls (or the includes) a row of KNOWN_FAULTS lets through, and
+// Marks the calls (or the includes) a row of ALLOWED_UPWARD lets through, and
 // gives the rows of that kind that let nothing through (their fault is mended)
 std::vector<std::string> mark_known(std::vector<file_call> &calls, bool includes)
 {
 	std::vector<std::string> mended;
-	for (auto &k : KNOWN_FAULTS)
+	for (auto &k : ALLOWED_UPWARD)
 	{
 		if ((std::string(k.symbol) == "#include") != includes)
 			continue;
@@ -468,7 +469,7 @@ std::vector<std::string> mark_known(std::vector<file_call> &calls, bool includes
 	return mended;
 }
 
-// Every circle between rooms, from the calls given that the known faults
+// Every circle between rooms, from the calls given that the allowed uses
 // don't let through: the shortest circle through each room that has one,
 // with a call for each of its steps
 std::vector<std::string> circles(const std::vector<file_call> &calls)
@@ -549,7 +550,7 @@ TEST(Floors, NoCallGoesToAHigherRoom)
 	EXPECT_TRUE(empty_rows.empty()) << "rows of FLOORS that take no file (moved or gone):\n" << joined(empty_rows);
 	EXPECT_TRUE(wrong_way.empty()) << "calls that go the wrong way between rooms (caller file -> callee file: symbol):\n"
 		<< joined(wrong_way);
-	EXPECT_TRUE(mended.empty()) << "rows of KNOWN_FAULTS whose call is gone (take them out):\n" << joined(mended);
+	EXPECT_TRUE(mended.empty()) << "rows of ALLOWED_UPWARD whose call is gone (take them out):\n" << joined(mended);
 	std::vector<std::string> round = circles(calls);
 	EXPECT_TRUE(round.empty()) << "rooms that call round in a circle:\n" << joined(round);
 }
@@ -599,7 +600,7 @@ TEST(Floors, NoFileIncludesAHigherRoom)
 		if (const char *fault = fault_of(room_of(c.caller), room_of(c.callee)); fault && !c.known)
 			wrong_way.push_back(c.caller + " includes " + c.callee + "  (" + fault + ")");
 	EXPECT_TRUE(wrong_way.empty()) << "includes that go the wrong way between rooms:\n" << joined(wrong_way);
-	EXPECT_TRUE(mended.empty()) << "rows of KNOWN_FAULTS whose include is gone (take them out):\n" << joined(mended);
+	EXPECT_TRUE(mended.empty()) << "rows of ALLOWED_UPWARD whose include is gone (take them out):\n" << joined(mended);
 	std::vector<std::string> round = circles(includes);
 	EXPECT_TRUE(round.empty()) << "rooms that include each other round in a circle:\n" << joined(round);
 }
