@@ -97,7 +97,7 @@ void BM_redraw_nearest(benchmark::State &state)
 
 void BM_waveform_strip(benchmark::State &state)
 {
-	against_floor(state, [] { waveform_gen(&doc().s, VIEW_W, WAVEFORM_H); });
+	against_floor(state, [] { waveform_gen(&doc().s, VIEW_W, image_view.WAVEFORM_H); });
 }
 
 }	// namespace

@@ -62,7 +62,7 @@ struct FrameDoc {
 		img.redraw_flag = &redraw;
 		// the panel's layout of a 1920 x 1080 window
 		img.screen_x = 120;
-		img.screen_y = WAVEFORM_H + 47;
+		img.screen_y = image_view.WAVEFORM_H + 47;
 		img.display_w = SCREEN_W - 180;
 		img.display_h = SCREEN_H - img.screen_y - 280;
 		change_zoom_mv(&img, 1, 1, W * .5f, H * .5f);

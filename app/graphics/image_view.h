@@ -9,16 +9,25 @@
 // starts with the value of a fresh start. Main thread only.
 //
 //	image_area_t a = image_area(SCRN_W, SCRN_H, MARGIN_Y);
-//	float column = crop_x + (crop_w - 1) * (mouse_ax - (float) a.x) / img->display_w;
+//	const image_view_t &v = image_view;
+//	float column = v.crop_x + (v.crop_w - 1) * (v.mouse_ax - (float) a.x) / img->display_w;
 #pragma once
 
-// The image view, in image pixels
-extern int crop_x, crop_y, crop_w, crop_h;
+// The image view and the pointer, owned here. Main thread only.
+struct image_view_t {
+	int crop_x, crop_y, crop_w, crop_h;	// the image columns and rows the view shows, image pixels; set by the display (change_zoom_mv, app/gui/view/image_display.h)
+	int WAVEFORM_H;		// height of the waveform strip above the image, window pixels (waveform_height_set)
+	int mouse_ax, mouse_ay;	// the pointer in window pixels; set by the frame loop's input step (app/gui/frame/input_bridge.h)
+	// The pointer's part below a window pixel, beside mouse_ax, mouse_ay: the
+	// input bridge gives whole pixels, so both stay 0
+	int mouse_ax_sub, mouse_ay_sub;
+};
+extern image_view_t image_view;
+
 // The steps between the first and the last of n pixels, at least 1: positions
 // across the view (the play bar, the readout, the waveform's rows) are spread
 // over crop_w - 1 or crop_h - 1 steps, and a 1-pixel image has none to divide by
 inline int view_steps(int n) { return n > 2 ? n - 1 : 1; }
-extern int WAVEFORM_H;		// height of the waveform strip above the image, window pixels
 void waveform_height_set(int h);	// WAVEFORM_H from the preferences (config_load)
 
 // The panel's fixed room around the image area: left of it, right of it,
@@ -32,10 +41,6 @@ struct image_area_t { int x, y, w, h; };
 // the minimum size (app/startup.h), which callers that divide by them clamp.
 inline image_area_t image_area(int window_w, int window_h, int margin_y)
 {
-	int y = WAVEFORM_H + IMAGE_AREA_TOP;
+	int y = image_view.WAVEFORM_H + IMAGE_AREA_TOP;
 	return { IMAGE_AREA_LEFT, y, window_w - IMAGE_AREA_LEFT - IMAGE_AREA_RIGHT, window_h - y - margin_y };
 }
-extern int mouse_ax, mouse_ay;	// the pointer in window pixels (the frame loop's input)
-// The pointer's part below a window pixel, beside mouse_ax, mouse_ay: the
-// input bridge gives whole pixels, so both stay 0
-extern int mouse_ax_sub, mouse_ay_sub;

@@ -40,15 +40,15 @@ static image_area_t area_corner()
 static float window_to_column(float wx, int display_w)
 {
 	if (display_w <= 0)
-		return (float) crop_x;
-	return (float) crop_x + (float) (crop_w - 1) * (wx - (float) area_corner().x) / (float) display_w;
+		return (float) image_view.crop_x;
+	return (float) image_view.crop_x + (float) (image_view.crop_w - 1) * (wx - (float) area_corner().x) / (float) display_w;
 }
 
 static float window_to_row(float wy, int display_h)
 {
 	if (display_h <= 0)
-		return (float) crop_y;
-	return (float) crop_y + (float) (crop_h - 1) * (wy - (float) area_corner().y) / (float) display_h;
+		return (float) image_view.crop_y;
+	return (float) image_view.crop_y + (float) (image_view.crop_h - 1) * (wy - (float) area_corner().y) / (float) display_h;
 }
 
 // Nearest integer, within the range of int
@@ -62,12 +62,12 @@ static int round_to_int(double v)
 
 float mouse_ax_to_xf(int display_w)
 {
-	return window_to_column((float) mouse_ax, display_w);
+	return window_to_column((float) image_view.mouse_ax, display_w);
 }
 
 float mouse_ay_to_yf(int display_h)
 {
-	return window_to_row((float) mouse_ay, display_h);
+	return window_to_row((float) image_view.mouse_ay, display_h);
 }
 
 int mouse_ax_to_x(int display_w)
@@ -134,8 +134,8 @@ void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mo
 	if (l == NULL || l->orig == NULL || img->display_w <= 0 || img->display_h <= 0 || !std::isfinite(mx) || !std::isfinite(my))
 		return;
 
-	float rx = 6.f * (float) (crop_w - 1) / (float) img->display_w;
-	float ry = (1.5f * size + 15.f) * (float) (crop_h - 1) / (float) img->display_h;
+	float rx = 6.f * (float) (image_view.crop_w - 1) / (float) img->display_w;
+	float ry = (1.5f * size + 15.f) * (float) (image_view.crop_h - 1) / (float) img->display_h;
 	if (!(rx > 0.f) || !(ry > 0.f) || !std::isfinite(rx) || !std::isfinite(ry))
 		return;
 	int W = img->w < l->orig_w ? img->w : l->orig_w;
@@ -269,8 +269,8 @@ void move_tool_axis_lock(image_state_t *img, int *dx, int *dy)
 	if (!image_flags.shift_held.load())
 		return;
 	// |display_w dx / (crop_w - 1)| against |display_h dy / (crop_h - 1)|, without dividing
-	double a = fabs((double) *dx) * img->display_w * (double) (crop_h - 1);
-	double b = fabs((double) *dy) * img->display_h * (double) (crop_w - 1);
+	double a = fabs((double) *dx) * img->display_w * (double) (image_view.crop_h - 1);
+	double b = fabs((double) *dy) * img->display_h * (double) (image_view.crop_w - 1);
 	if (fabs(a) > fabs(b))
 		*dy = 0;
 	else

@@ -226,10 +226,10 @@ TEST(Startup, ScreenBuffersFollowAGrowingFrameBuffer)
 // a pixel less leaves nothing: the panel's room is counted once, not more
 TEST(Startup, SmallestWindowStillShowsAPixelOfImage)
 {
-	const int saved = WAVEFORM_H;
+	const int saved = image_view.WAVEFORM_H;
 	for (int strip : {0, 55, 200})
 	{
-		WAVEFORM_H = strip;
+		image_view.WAVEFORM_H = strip;
 		int w = 0, h = 0;
 		window_min_size(&w, &h);
 		const image_area_t a = image_area(w, h, 280), less = image_area(w - 1, h - 1, 280);
@@ -238,7 +238,7 @@ TEST(Startup, SmallestWindowStillShowsAPixelOfImage)
 		EXPECT_EQ(less.w, 0) << "strip " << strip;
 		EXPECT_EQ(less.h, 0) << "strip " << strip;
 	}
-	WAVEFORM_H = saved;
+	image_view.WAVEFORM_H = saved;
 }
 
 TEST(Startup, QuittingWithADocumentOpenLeavesTheHistoryWhole)

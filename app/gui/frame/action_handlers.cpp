@@ -88,7 +88,7 @@ static void start_waveform(sound_state_t *s)
 // The view redrawn after it moved or zoomed
 static void view_changed(frame_state_t *f, sound_state_t *s)
 {
-	f->progress_crop_x = crop_x;
+	f->progress_crop_x = image_view.crop_x;
 	s->img->needs_processing = 0;
 	image_redraw(s, 0);
 	f->screen_dirty = 1;
@@ -331,23 +331,23 @@ static void view_to_column(frame_state_t *f, sound_state_t *s, float cx)
 	image_redraw(s, 0);
 	f->screen_dirty = 1;
 	start_waveform(s);
-	f->progress_crop_x = crop_x;
+	f->progress_crop_x = image_view.crop_x;
 }
 
 // Where the play position is in the view, window pixels from its left edge
 static double play_screen_x(sound_state_t *s)
 {
 	image_state_t *img = s->img;
-	return img->display_w * ((double) img->w * s->play_pos / s->length - crop_x) / view_steps(crop_w) + 0.5;
+	return img->display_w * ((double) img->w * s->play_pos / s->length - image_view.crop_x) / view_steps(image_view.crop_w) + 0.5;
 }
 
 static void step_play_position(frame_state_t *f, sound_state_t *s, int dir)
 {
 	image_state_t *img = s->img;
 	// a thousandth of the visible width a frame, in samples and in columns
-	float step = (float) SOUND_SAMPLERATE * 0.001f * (float) view_steps(crop_w) / s->pps;
+	float step = (float) SOUND_SAMPLERATE * 0.001f * (float) view_steps(image_view.crop_w) / s->pps;
 	float pos = (float) s->play_pos + dir * step;
-	double x = s->play_x + dir * view_steps(crop_w) * 0.001;
+	double x = s->play_x + dir * view_steps(image_view.crop_w) * 0.001;
 	if (dir < 0 && (pos < 0.f || x < 0.))
 		pos = 0.f, x = 0.;
 	if (dir > 0 && (pos >= (float) s->length || x > img->w - 1))
@@ -356,10 +356,10 @@ static void step_play_position(frame_state_t *f, sound_state_t *s, int dir)
 	s->play_x = x;
 
 	// paged by four fifths of the view when the position leaves it
-	int page = (4 * crop_w - 4) / 5;
-	if (dir < 0 && crop_x != 0 && play_screen_x(s) < 0.)
+	int page = (4 * image_view.crop_w - 4) / 5;
+	if (dir < 0 && image_view.crop_x != 0 && play_screen_x(s) < 0.)
 		view_to_column(f, s, zoom_center_x - page);
-	if (dir > 0 && crop_x + crop_w != img->w && play_screen_x(s) >= img->display_w)
+	if (dir > 0 && image_view.crop_x + image_view.crop_w != img->w && play_screen_x(s) >= img->display_w)
 		view_to_column(f, s, zoom_center_x + page);
 }
 
@@ -374,14 +374,14 @@ void play_position_actions(frame_state_t *f, sound_state_t *s)
 	{
 		s->play_pos = 0;
 		s->play_x = 0.;
-		if (crop_x != 0)
+		if (image_view.crop_x != 0)
 			view_to_column(f, s, 0.f);
 	}
 	if (end)
 	{
 		s->play_pos = s->length - 1;
 		s->play_x = img->w - 1;
-		if (crop_x + crop_w != img->w)
+		if (image_view.crop_x + image_view.crop_w != img->w)
 			view_to_column(f, s, (float) img->w);
 	}
 	if (key.step_back_held)

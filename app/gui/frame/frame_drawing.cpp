@@ -45,7 +45,7 @@ void draw_screen_base(uint8 *fb, sound_state_t *s, int screen_dirty)
 			draw_left_scale(fb, img, futura12, ctrl[CTRL_MIN_FREQ], ctrl[CTRL_MAX_FREQ], ctrl[CTRL_FREQ_SCALE]);
 			draw_right_scale(fb, img, futura12, ctrl[CTRL_MIN_FREQ], ctrl[CTRL_MAX_FREQ], ctrl[CTRL_FREQ_SCALE]);
 			if (img && img->display)
-				draw_bottom_scale(fb, crop_w, crop_x, futura12, ctrl[CTRL_TIME_RES]);
+				draw_bottom_scale(fb, image_view.crop_w, image_view.crop_x, futura12, ctrl[CTRL_TIME_RES]);
 		}
 	}
 
@@ -222,7 +222,7 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 	// the waveform strip with the blocks still being synthesised, as they were
 	// laid out when the view last moved
 	if (s && s->block_status)
-		draw_progress(fb, s, strip, flip_needed, *screen_dirty, progress_crop_x >= 0 ? progress_crop_x : crop_x);
+		draw_progress(fb, s, strip, flip_needed, *screen_dirty, progress_crop_x >= 0 ? progress_crop_x : image_view.crop_x);
 	// the state's texts first, so that a changed "Play" / "Pause" has its
 	// button redrawn under it (and the old ink erased) in the same frame
 	update_state_texts(s);
@@ -234,9 +234,9 @@ void draw_screen(uint8 *fb, sound_state_t *s, int *screen_dirty, int *flip_neede
 	{
 		const int tool_width = ctrl ? (int) ctrl[CTRL_SPRAY_WIDTH].value : 0;
 		// the redraw threads draw the overlays over each new view with these
-		display_overlay_inputs(mouse_ax, mouse_ay, tool_width, tools.mouse_function);
-		draw_overlays((uint32 *) fb, s, s->img, mouse_ax, mouse_ay, tool_width, tools.mouse_function, flip_needed);
-		mouse.show_cursor = tool_cursor_drawn(s->img, mouse_ax, mouse_ay, tools.mouse_function) ? -1 : 1;
+		display_overlay_inputs(image_view.mouse_ax, image_view.mouse_ay, tool_width, tools.mouse_function);
+		draw_overlays((uint32 *) fb, s, s->img, image_view.mouse_ax, image_view.mouse_ay, tool_width, tools.mouse_function, flip_needed);
+		mouse.show_cursor = tool_cursor_drawn(s->img, image_view.mouse_ax, image_view.mouse_ay, tools.mouse_function) ? -1 : 1;
 	}
 }
 

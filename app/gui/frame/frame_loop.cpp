@@ -135,7 +135,7 @@ void frame_resize(frame_state_t *f, sound_state_t *s)
 	screen_buffers_follow_fb(&sfb0, &sfb1, s ? s->img : NULL);
 	after_res_change(ctrl, text, s);
 	if (s && s->img)
-		waveform_gen(s, s->img->display_w, WAVEFORM_H);	// the strip at the view's new width
+		waveform_gen(s, s->img->display_w, image_view.WAVEFORM_H);	// the strip at the view's new width
 	f->screen_dirty = 1;
 	f->settle_until = get_time_hr() + WINDOW_SETTLE_SECONDS;
 
@@ -176,7 +176,7 @@ void frame_work(frame_state_t *f, sound_state_t *s)
 	}
 	// the time, frequency and note under the pointer, unless a menu is open
 	if (s && ctrl && text && menu_bar.menu_opened < 0)
-		mouse_freq_time_pos(text[TEXT_STATUS].text, s->img ? s->img->h : 0, (float) mouse_ax, (float) mouse_ay,
+		mouse_freq_time_pos(text[TEXT_STATUS].text, s->img ? s->img->h : 0, (float) image_view.mouse_ax, (float) image_view.mouse_ay,
 			ctrl[CTRL_MIN_FREQ].value, ctrl[CTRL_MAX_FREQ].value, ctrl[CTRL_FREQ_SCALE].value, ctrl[CTRL_TIME_RES]);
 	panel_mouse_work(f, s);	// knobs, buttons, tools, view drag, menu
 	history_units_action();	// the History menu's unit checks and their preferences

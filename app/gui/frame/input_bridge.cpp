@@ -63,7 +63,7 @@ void old_gui_input_surface_and_conversion(int *x, int *y, int *buttons, int menu
 void input_bridge_frame(int *buttons, int menu_open)
 {
 	int zoom = key.zoom_steps, pan = key.pan_held;
-	old_gui_input_surface_and_conversion(&mouse_ax, &mouse_ay, buttons, menu_open, &zoom, &pan);
+	old_gui_input_surface_and_conversion(&image_view.mouse_ax, &image_view.mouse_ay, buttons, menu_open, &zoom, &pan);
 	key.zoom_steps = zoom;
 	key.pan_held = pan;
 }

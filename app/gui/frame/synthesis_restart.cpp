@@ -382,7 +382,7 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 			s->paused = 0;
 		mode = synthesis_mode();
 		if (!(mode.live_on && !mode.lossless_mode) && s->block_count > 0)
-			start_sound_threads(s, mode.lossless_mode, crop_x);
+			start_sound_threads(s, mode.lossless_mode, image_view.crop_x);
 		shell_seam.start_waveform(s);
 	}
 	img->refresh = refresh;

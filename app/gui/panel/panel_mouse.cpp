@@ -73,8 +73,8 @@ static void set_status(const char *msg)
 
 static int pointer_in_view(const image_state_t *img)
 {
-	return mouse_ax >= img->screen_x && mouse_ax < img->screen_x + img->display_w &&
-		mouse_ay >= img->screen_y && mouse_ay < img->screen_y + img->display_h;
+	return image_view.mouse_ax >= img->screen_x && image_view.mouse_ax < img->screen_x + img->display_w &&
+		image_view.mouse_ay >= img->screen_y && image_view.mouse_ay < img->screen_y + img->display_h;
 }
 
 static float control_distance(const panel_control_t *c, int x, int y)
@@ -90,7 +90,7 @@ void panel_interaction_mode(frame_state_t *f)
 	int prev = f->prev_interaction_mode < 0 ? 0 : f->prev_interaction_mode & ~MOUSE_VIEW_DRAG;
 	int base = prev;
 	if (f->mouse_b && f->buttons_were_down != 1)
-		base = prev == MOUSE_MENU_OPEN ? MOUSE_MENU_OPEN + (mouse_ay < 0) : MOUSE_PRESS;
+		base = prev == MOUSE_MENU_OPEN ? MOUSE_MENU_OPEN + (image_view.mouse_ay < 0) : MOUSE_PRESS;
 	if (f->mouse_b)
 		f->interaction_mode = base;
 	else
@@ -114,7 +114,7 @@ static void cursor_jump_to_pointer(sound_state_t *s)
 	}
 	else if (doc_has_sound(s))
 	{
-		double x = crop_x + (double) (crop_w - 1) * (mouse_ax - img->screen_x) / img->display_w;
+		double x = image_view.crop_x + (double) (image_view.crop_w - 1) * (image_view.mouse_ax - img->screen_x) / img->display_w;
 		double pos = s->length * x / img->w + 0.5;
 		s->play_pos = pos < 0. ? 0 : pos >= s->length ? s->length - 1 : (int) pos;
 	}
@@ -132,7 +132,7 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 		panel_control_t *c = &ctrl[i];
 		if (c->type > PANEL_PLAY_BUTTON || (c->lossless_locked && lossless && !key.force_held))
 			continue;
-		if (control_distance(c, mouse_ax, mouse_ay) <= c->hit_radius)
+		if (control_distance(c, image_view.mouse_ax, image_view.mouse_ay) <= c->hit_radius)
 			hit = i;
 	}
 	if (hit >= 0)
@@ -140,8 +140,8 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 		panel_control_t *c = &ctrl[hit];
 		f->active_control = hit;
 		if (c->type == PANEL_KNOB)
-			f->knob_reference = cmd_flags.linear_knob_on ? -mouse_ay * 0.016f :
-				(float) M_PI_2 + atan2f((float) (mouse_ay - (c->y + c->centre_y)), (float) (mouse_ax - (c->x + c->centre_x))) - c->grip_angle;
+			f->knob_reference = cmd_flags.linear_knob_on ? -image_view.mouse_ay * 0.016f :
+				(float) M_PI_2 + atan2f((float) (image_view.mouse_ay - (c->y + c->centre_y)), (float) (image_view.mouse_ax - (c->x + c->centre_x))) - c->grip_angle;
 		else if ((c->type == PANEL_PUSH_BUTTON || c->type == PANEL_TOGGLE_BUTTON) && c->redraw_all)
 			f->screen_dirty = 1;
 		f->interaction_mode = MOUSE_CONTROL;
@@ -159,7 +159,7 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 			f->interaction_mode = MOUSE_TOOL;
 		return;
 	}
-	f->interaction_mode = mouse_ay < 0 ? MOUSE_MENU_BAR : MOUSE_IDLE;
+	f->interaction_mode = image_view.mouse_ay < 0 ? MOUSE_MENU_BAR : MOUSE_IDLE;
 }
 
 //==== Knobs and buttons held ====
@@ -220,11 +220,11 @@ static void control_held(frame_state_t *f, sound_state_t *s)
 		return;
 	int i = f->active_control;
 	panel_control_t *c = &ctrl[i];
-	int inside = control_distance(c, mouse_ax, mouse_ay) <= c->hit_radius;
+	int inside = control_distance(c, image_view.mouse_ax, image_view.mouse_ay) <= c->hit_radius;
 	switch (c->type)
 	{
 	case PANEL_KNOB:
-		knob_drag(f, s, i, mouse_ax, mouse_ay);
+		knob_drag(f, s, i, image_view.mouse_ax, image_view.mouse_ay);
 		return;
 	case PANEL_PUSH_BUTTON:
 		c->frame = inside;
@@ -333,10 +333,10 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 	if (tool_is_spray(tool))
 	{
 		image_flags.stroke_active = 1;
-		paint_point(sfb0, s, f->fine_mode, tool - TOOL_DARK_SPRAY, first, (float) mouse_ax, (float) mouse_ay, width, intensity);
+		paint_point(sfb0, s, f->fine_mode, tool - TOOL_DARK_SPRAY, first, (float) image_view.mouse_ax, (float) image_view.mouse_ay, width, intensity);
 	}
 	else if (tool == TOOL_RECTANGLE)
-		paint_rect(sfb0, s, mouse_ax, mouse_ay, f->fine_mode, f->tool_start_x, f->tool_start_y,
+		paint_rect(sfb0, s, image_view.mouse_ax, image_view.mouse_ay, f->fine_mode, f->tool_start_x, f->tool_start_y,
 			&f->rect_first_block, &f->rect_last_block, width, intensity);
 	else if (tool == TOOL_MOVE)
 		move_tool_layer(s, text ? text[TEXT_STATUS].text : NULL, col - f->tool_start_x, row - f->tool_start_y);
@@ -426,17 +426,17 @@ static void view_drag(frame_state_t *f, sound_state_t *s)
 	image_state_t *img = s->img;
 	if (now && !before)
 	{
-		f->pan_start_mouse_x = mouse_ax;
-		f->pan_start_mouse_y = mouse_ay;
+		f->pan_start_mouse_x = image_view.mouse_ax;
+		f->pan_start_mouse_y = image_view.mouse_ay;
 		f->pan_start_centre_x = zoom_center_x;
 		f->pan_start_centre_y = zoom_center_y;
-		f->progress_crop_x = crop_x;
+		f->progress_crop_x = image_view.crop_x;
 	}
 	if (now)
 	{
 		change_zoom_mv(img, zoom_h, zoom_v,
-			f->pan_start_centre_x - (float) (crop_w - 1) * (mouse_ax - f->pan_start_mouse_x) / img->display_w,
-			f->pan_start_centre_y - (float) (crop_h - 1) * (mouse_ay - f->pan_start_mouse_y) / img->display_h);
+			f->pan_start_centre_x - (float) (image_view.crop_w - 1) * (image_view.mouse_ax - f->pan_start_mouse_x) / img->display_w,
+			f->pan_start_centre_y - (float) (image_view.crop_h - 1) * (image_view.mouse_ay - f->pan_start_mouse_y) / img->display_h);
 		img->needs_processing = 0;
 		image_redraw(s, 1);
 		f->screen_dirty = 1;
@@ -446,7 +446,7 @@ static void view_drag(frame_state_t *f, sound_state_t *s)
 	img->needs_processing = 0;
 	image_redraw(s, 0);
 	f->screen_dirty = 1;
-	f->progress_crop_x = crop_x;
+	f->progress_crop_x = image_view.crop_x;
 }
 
 //==== In-window menu ====
@@ -470,12 +470,12 @@ static void in_window_menu(frame_state_t *f)
 	if (menu == NULL || (!in_menu && !released))
 		return;
 
-	if (in_menu && mouse_ay < 0 && !pm.menu_closing)
-		menu_bar_set_opened(menu_bar_title_at(menu, menu_bar.menu_count, mouse_ax, mouse_ay));
+	if (in_menu && image_view.mouse_ay < 0 && !pm.menu_closing)
+		menu_bar_set_opened(menu_bar_title_at(menu, menu_bar.menu_count, image_view.mouse_ax, image_view.mouse_ay));
 	const int opened = menu_bar.menu_opened;
 	if (opened != f->prev_menu_opened)
 		f->screen_dirty = 1;
-	menu_bar_set_hover(opened >= 0 && opened < menu_bar.menu_count ? menu_entry_at(&menu[opened], mouse_ax, mouse_ay) : -1);
+	menu_bar_set_hover(opened >= 0 && opened < menu_bar.menu_count ? menu_entry_at(&menu[opened], image_view.mouse_ax, image_view.mouse_ay) : -1);
 	const int hover = menu_bar.menu_hover;
 	if (hover != f->prev_menu_hover)
 		f->screen_dirty = 1;
@@ -493,7 +493,7 @@ static void in_window_menu(frame_state_t *f)
 		if (!e->disabled && e->action)
 			menu_do_action(e->action);
 	}
-	if (mouse_ay < 0 && menu_bar.menu_opened >= 0 && !pm.menu_closing)
+	if (image_view.mouse_ay < 0 && menu_bar.menu_opened >= 0 && !pm.menu_closing)
 		f->interaction_mode = MOUSE_MENU_OPEN;
 	else
 		menu_close(f);
@@ -508,7 +508,7 @@ void panel_mouse_work(frame_state_t *f, sound_state_t *s)
 	if (f->prev_interaction_mode == MOUSE_SEEK && f->interaction_mode != MOUSE_SEEK)
 		play_keys.cursor_seek_held = 0;
 	if (tools.magnet && doc_has_image(s))
-		magnet_coordinates(s, img, tools.mouse_function, (float) mouse_ax, (float) mouse_ay, knob_value(CTRL_SPRAY_WIDTH, tools.tool_width));
+		magnet_coordinates(s, img, tools.mouse_function, (float) image_view.mouse_ax, (float) image_view.mouse_ay, knob_value(CTRL_SPRAY_WIDTH, tools.tool_width));
 	control_held(f, s);
 	if (s)
 	{

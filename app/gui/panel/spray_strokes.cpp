@@ -95,8 +95,8 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 		return;
 
 	// image pixels per window pixel
-	float sx = (float) (crop_w - 1) / (float) img->display_w;
-	float sy = (float) (crop_h - 1) / (float) img->display_h;
+	float sx = (float) (image_view.crop_w - 1) / (float) img->display_w;
+	float sy = (float) (image_view.crop_h - 1) / (float) img->display_h;
 	float rad_x = 1.5f * size * sx, rad_y = 1.5f * size * sy;
 	if (!(rad_x >= min_rad))
 		rad_x = min_rad;
@@ -112,8 +112,8 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 	else
 	{
 		const image_area_t a = image_area(SCRN_W, SCRN_H, MARGIN_Y);
-		x = (float) crop_x + (mouse_x - (float) a.x) * sx;
-		y = (float) crop_y + (mouse_y - (float) a.y) * sy;
+		x = (float) image_view.crop_x + (mouse_x - (float) a.x) * sx;
+		y = (float) image_view.crop_y + (mouse_y - (float) a.y) * sy;
 	}
 	erase = erase != 0;
 	if (type < PAINT_DARK || type > PAINT_SMART_ERASE)

@@ -64,12 +64,12 @@ void change_zoom_mv(image_state_t *img, float zh, float zv, float cx, float cy)
 	if (!(zv >= 1.f))
 		zv = 1.f;
 
-	crop_axis(img->w, zh, cx, &crop_x, &crop_w);
-	crop_axis(img->h, zv, cy, &crop_y, &crop_h);
-	zoom_h = (float) img->w / (float) crop_w;
-	zoom_v = (float) img->h / (float) crop_h;
-	zoom_center_x = (float) crop_x + (float) crop_w * 0.5f;
-	zoom_center_y = (float) crop_y + (float) crop_h * 0.5f;
+	crop_axis(img->w, zh, cx, &image_view.crop_x, &image_view.crop_w);
+	crop_axis(img->h, zv, cy, &image_view.crop_y, &image_view.crop_h);
+	zoom_h = (float) img->w / (float) image_view.crop_w;
+	zoom_v = (float) img->h / (float) image_view.crop_h;
+	zoom_center_x = (float) image_view.crop_x + (float) image_view.crop_w * 0.5f;
+	zoom_center_y = (float) image_view.crop_y + (float) image_view.crop_h * 0.5f;
 }
 
 void change_zoom_focused(image_state_t *img, float factor_h, float factor_v, float fx, float fy)
@@ -314,7 +314,7 @@ struct view_crop_t {
 
 static view_crop_t current_crop()
 {
-	return view_crop_t{crop_x, crop_y, crop_w, crop_h};
+	return view_crop_t{image_view.crop_x, image_view.crop_y, image_view.crop_w, image_view.crop_h};
 }
 
 enum : size_t { SMOOTH_CROP_PIXELS_MAX = (size_t) 1 << 25 };	// 128 MB of mapped bytes
@@ -452,11 +452,11 @@ void image_redraw(sound_state_t *s, int fast)
 
 	if (!img->display_stopped && key.loading_strip)
 	{
-		waveform_gen(s, dw, WAVEFORM_H);
+		waveform_gen(s, dw, image_view.WAVEFORM_H);
 		ks_mutex_lock(&img->flip_mutex);
 		ks_mutex_lock(&img->strip_mutex);
 		if (img->screen && strip && img->strip_w == dw)
-			blit_sprite_mv(img->screen, strip, dw, WAVEFORM_H, 120, 45, BLIT_CORNER, 0);
+			blit_sprite_mv(img->screen, strip, dw, image_view.WAVEFORM_H, 120, 45, BLIT_CORNER, 0);
 		ks_mutex_unlock(&img->strip_mutex);
 		ks_mutex_unlock(&img->flip_mutex);
 	}

@@ -78,9 +78,9 @@ void draw_bar(uint32 *fb, image_state_t *img, int *redraw, int force, sound_stat
 		return;
 	int len = s->length, pos = s->play_pos;
 	int x = -1;
-	if (len >= 1 && pos > 0 && pos != len && crop_w > 1)
+	if (len >= 1 && pos > 0 && pos != len && image_view.crop_w > 1)
 	{
-		double col = img->display_w * ((double) img->w * pos / len - crop_x) / view_steps(crop_w) + 0.5;
+		double col = img->display_w * ((double) img->w * pos / len - image_view.crop_x) / view_steps(image_view.crop_w) + 0.5;
 		x = col > -1. && col < img->display_w ? (int) col : -1;
 		if (x >= 0 && x < img->display_w && (x != bar_prev_x || force || !bar_on))
 		{
@@ -117,8 +117,8 @@ static void visible_range(const sound_state_t *s, const image_state_t *img, floa
 	if (img->h == 0)
 		return;
 	float H = (float) img->h;
-	*lo = log_pos_b(1.f - (float) (crop_y + crop_h) / H, s->fmin, s->fmax, s->logbase);
-	*hi = log_pos_b(1.f - (float) crop_y / H, s->fmin, s->fmax, s->logbase);
+	*lo = log_pos_b(1.f - (float) (image_view.crop_y + image_view.crop_h) / H, s->fmin, s->fmax, s->logbase);
+	*hi = log_pos_b(1.f - (float) image_view.crop_y / H, s->fmin, s->fmax, s->logbase);
 }
 
 // ---- the tool cursor ----
@@ -212,10 +212,10 @@ void draw_cursor(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x, 
 
 	int R = tool_width / 2 + 2, gap = R / 5;
 	int mx = 0, my = 0;
-	if (crop_w > 1 && crop_h > 1)
+	if (image_view.crop_w > 1 && image_view.crop_h > 1)
 	{
-		mx = (int) (img->display_w * (double) (tools.magnet_x - crop_x) / view_steps(crop_w) + img->screen_x + 0.5);
-		my = (int) (img->screen_y + 0.5 + img->display_h * (double) (tools.magnet_y - crop_y) / view_steps(crop_h));
+		mx = (int) (img->display_w * (double) (tools.magnet_x - image_view.crop_x) / view_steps(image_view.crop_w) + img->screen_x + 0.5);
+		my = (int) (img->screen_y + 0.5 + img->display_h * (double) (tools.magnet_y - image_view.crop_y) / view_steps(image_view.crop_h));
 	}
 	cursor_extent_t prev = cursor_extent(img, cur_prev_x, cur_prev_y, R);
 	// the erasing below may cover the bar
@@ -287,12 +287,12 @@ static void horizontal_dash(uint32 *fb, const image_state_t *img, int vy, int c0
 void draw_beat_bars(uint32 *fb, sound_state_t *s)
 {
 	image_state_t *img = s ? s->img : NULL;
-	if (fb == NULL || !key.rhythm_overlay_on || !has_view(img) || crop_w < 2)
+	if (fb == NULL || !key.rhythm_overlay_on || !has_view(img) || image_view.crop_w < 2)
 		return;
 	ks_mutex_lock(&img->display_mutex);
 	for (int i = 0; i < 16; i++)
 	{
-		double col = img->display_w * (i * 0.0625 * img->w - crop_x) / view_steps(crop_w) + 0.5;
+		double col = img->display_w * (i * 0.0625 * img->w - image_view.crop_x) / view_steps(image_view.crop_w) + 0.5;
 		if (col < 0. || col >= img->display_w)
 			continue;
 		int x = (int) col;
@@ -350,7 +350,7 @@ void draw_overlays(uint32 *fb, sound_state_t *s, image_state_t *img, int mouse_x
 // Screen column of sample t in the strip, limited to 0..limit
 static int strip_column(const sound_state_t *s, const image_state_t *img, double t, int strip_crop_x, int limit)
 {
-	double c = (double) img->display_w / view_steps(crop_w) * ((double) img->w * t / s->length - strip_crop_x) + 0.5;
+	double c = (double) img->display_w / view_steps(image_view.crop_w) * ((double) img->w * t / s->length - strip_crop_x) + 0.5;
 	if (!(c > 0.))
 		return 0;
 	return c > limit ? limit : (int) c;
@@ -365,13 +365,13 @@ void draw_progress(uint8 *fb, sound_state_t *s, uint8 *strip, int *redraw, int f
 		return;
 	s->blocks_changed = 0;
 	const int top = 45, left = 120, w = img->display_w;
-	if (left + w > SCRN_W || top + WAVEFORM_H > SCRN_H)
+	if (left + w > SCRN_W || top + image_view.WAVEFORM_H > SCRN_H)
 		return;
 	ks_mutex_lock(&img->strip_mutex);
 	if (synthesis_mode().live_on)
-		for (int r = 0; r < WAVEFORM_H; r++)
+		for (int r = 0; r < image_view.WAVEFORM_H; r++)
 			memcpy(&fb[((size_t) (top + r) * SCRN_W + left) * 4], &strip[(size_t) r * w * 4], (size_t) w * 4);
-	else if (s->length > 0 && crop_w > 1 && s->block_status)
+	else if (s->length > 0 && image_view.crop_w > 1 && s->block_status)
 		for (int i = 0; i < s->block_count; i++)
 		{
 			double d = s->block_len;
@@ -379,7 +379,7 @@ void draw_progress(uint8 *fb, sound_state_t *s, uint8 *strip, int *redraw, int f
 			int e = strip_column(s, img, start, strip_crop_x, w - 1), to = strip_column(s, img, end, strip_crop_x, w);
 			int c = s->block_status[i];
 			const uint8 *colour = palette.pic && 4 + c < palette.pic_w * palette.pic_h ? &palette.pic[(size_t) (4 + c) * 4] : NULL;
-			for (int r = 0; r < WAVEFORM_H; r++)
+			for (int r = 0; r < image_view.WAVEFORM_H; r++)
 			{
 				uint8 *row = &fb[((size_t) (top + r) * SCRN_W + left) * 4];
 				if (c == 2 || sound_flags.suspend_on || colour == NULL)

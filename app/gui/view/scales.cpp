@@ -62,7 +62,7 @@ int sprintf_bottom_scale(char *buf, int precision, float seconds)
 //==== Geometry ====
 
 static int scale_bottom() { return SCRN_H - MARGIN_Y - 7; }
-static int scale_top() { return WAVEFORM_H + 41; }
+static int scale_top() { return image_view.WAVEFORM_H + 41; }
 static int scale_height() { return std::max(scale_bottom() - scale_top() + 1, 0); }
 
 void view_frequency_range(int h, float fmin, float fmax, float base, float *low, float *high)
@@ -76,8 +76,8 @@ void view_frequency_range(int h, float fmin, float fmax, float base, float *low,
 	*high = fmax;
 	if (h != 0)
 	{
-		*low = log_pos_b(1.f - (float) (crop_y + crop_h) / (float) h, fmin, fmax, base);
-		*high = log_pos_b(1.f - (float) crop_y / (float) h, fmin, fmax, base);
+		*low = log_pos_b(1.f - (float) (image_view.crop_y + image_view.crop_h) / (float) h, fmin, fmax, base);
+		*high = log_pos_b(1.f - (float) image_view.crop_y / (float) h, fmin, fmax, base);
 	}
 }
 
@@ -383,9 +383,9 @@ void mouse_freq_time_pos(char *buf, int image_h, float mx, float my, float fmin,
 		return;
 	const float D = std::max(bottom - top, 1.f), r = my - top;
 	const float pps = std::max(pps_knob.value, 0.01f);
-	const float v = image_h != 0 ? 1.f - ((float) crop_y + r * (float) crop_h / D) / (float) image_h : 1.f - r / D;
+	const float v = image_h != 0 ? 1.f - ((float) image_view.crop_y + r * (float) image_view.crop_h / D) / (float) image_h : 1.f - r / D;
 	const float f = log_pos_b(v, fmin, fmax, base);
-	const float t = (float) crop_x / pps + (mx - (float) a.x) * (float) (crop_w - 1) / ((float) std::max(a.w, 1) * pps);
+	const float t = (float) image_view.crop_x / pps + (mx - (float) a.x) * (float) (image_view.crop_w - 1) / ((float) std::max(a.w, 1) * pps);
 	if (t == 0.f)
 		snprintf(buf, 256, "%.2f Hz", f);
 	else

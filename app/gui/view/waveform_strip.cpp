@@ -87,8 +87,8 @@ static void fill_span(uint8 *column, int pitch, int rows, int lo, int hi, const 
 // The bands' energies of the visible columns: band j sums the rows h j / n .. h (j + 1) / n - 1
 static void sum_bands(const image_state_t *img, const std::vector<float> &wgt, int n, int display_w)
 {
-	const int cx = std::max(0, std::min(crop_x, img->w - 1));
-	const int cw = std::max(1, std::min(crop_w, img->w - cx));
+	const int cx = std::max(0, std::min(image_view.crop_x, img->w - 1));
+	const int cw = std::max(1, std::min(image_view.crop_w, img->w - cx));
 	const double e = (double) (cw - 1) / STRIP_SAMPLES;
 	const bool point_sampled = cw > STRIP_SAMPLES || display_w < cw;
 	for (int j = 0; j < n; j++)
@@ -228,7 +228,7 @@ int waveform_gen_thread(sound_state_t *s)
 		ks_mutex_lock(&s->img->display_mutex);
 		const int w = s->img->display_w;
 		ks_mutex_unlock(&s->img->display_mutex);
-		waveform_gen(s, w, WAVEFORM_H);
+		waveform_gen(s, w, image_view.WAVEFORM_H);
 	}
 	image_flags.redraw_req = 1;
 	int pending = key.waveform_zoom_pending;

@@ -53,9 +53,9 @@ struct Canvas {
 		}
 		img.display_w = w - 1 > 0 ? w - 1 : 1;
 		img.display_h = h - 1 > 0 ? h - 1 : 1;
-		crop_x = crop_y = 0;
-		crop_w = w;
-		crop_h = h;
+		image_view.crop_x = image_view.crop_y = 0;
+		image_view.crop_w = w;
+		image_view.crop_h = h;
 		img.refresh = 0;
 	}
 	~Canvas()
@@ -105,5 +105,5 @@ struct Canvas {
 	}
 	// window position of an image point
 	static float wx(float x) { return 120.f + x; }
-	static float wy(float y) { return (float) (WAVEFORM_H + 47) + y; }
+	static float wy(float y) { return (float) (image_view.WAVEFORM_H + 47) + y; }
 };

@@ -13,30 +13,30 @@ TEST(Tools, WindowToImagePositions)
 	Canvas d(101, 51);
 	d.img.display_w = 200;	// two window pixels per image pixel
 	d.img.display_h = 100;
-	crop_x = 10;
-	crop_y = 5;
-	crop_w = 51;
-	crop_h = 26;
+	image_view.crop_x = 10;
+	image_view.crop_y = 5;
+	image_view.crop_w = 51;
+	image_view.crop_h = 26;
 	struct { int ax, ay; float x, y; int xi, yi; } cases[] = {
-		{ 120, WAVEFORM_H + 47, 10.f, 5.f, 10, 5 },
-		{ 121, WAVEFORM_H + 48, 10.25f, 5.25f, 10, 5 },
-		{ 122, WAVEFORM_H + 49, 10.5f, 5.5f, 10, 6 },	// halves round to even
-		{ 320, WAVEFORM_H + 147, 60.f, 30.f, 60, 30 },
-		{ 100, WAVEFORM_H + 7, 5.f, -5.f, 5, -5 },
+		{ 120, image_view.WAVEFORM_H + 47, 10.f, 5.f, 10, 5 },
+		{ 121, image_view.WAVEFORM_H + 48, 10.25f, 5.25f, 10, 5 },
+		{ 122, image_view.WAVEFORM_H + 49, 10.5f, 5.5f, 10, 6 },	// halves round to even
+		{ 320, image_view.WAVEFORM_H + 147, 60.f, 30.f, 60, 30 },
+		{ 100, image_view.WAVEFORM_H + 7, 5.f, -5.f, 5, -5 },
 	};
 	for (auto &c : cases)
 	{
-		mouse_ax = c.ax;
-		mouse_ay = c.ay;
+		image_view.mouse_ax = c.ax;
+		image_view.mouse_ay = c.ay;
 		EXPECT_FLOAT_EQ(mouse_ax_to_xf(200), c.x) << c.ax;
 		EXPECT_FLOAT_EQ(mouse_ay_to_yf(100), c.y) << c.ay;
 		EXPECT_EQ(mouse_ax_to_x(200), c.xi) << c.ax;
 		EXPECT_EQ(mouse_ay_to_y(100), c.yi) << c.ay;
 	}
-	EXPECT_EQ(mouse_ax_to_xf(0), (float) crop_x) << "no view";
+	EXPECT_EQ(mouse_ax_to_xf(0), (float) image_view.crop_x) << "no view";
 	// the pointer is in whole pixels: nothing of it below a pixel at a fresh start
-	EXPECT_EQ(mouse_ax_sub, 0);
-	EXPECT_EQ(mouse_ay_sub, 0);
+	EXPECT_EQ(image_view.mouse_ax_sub, 0);
+	EXPECT_EQ(image_view.mouse_ay_sub, 0);
 }
 
 // The rectangle multiplies the layer as it was at the press by its factor

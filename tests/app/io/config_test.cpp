@@ -99,7 +99,7 @@ TEST(Config, FirstRunWritesEveryKeyWithItsDefault)
 	EXPECT_EQ(cmd_flags.live_toggle_req, 1);
 	EXPECT_EQ(cmd_flags.linear_knob_toggle_req, 1);
 	EXPECT_FLOAT_EQ(live_cursor_fps, 20.f);
-	EXPECT_EQ(WAVEFORM_H, 55);
+	EXPECT_EQ(image_view.WAVEFORM_H, 55);
 	EXPECT_FLOAT_EQ(tools.tool_width, 20.f);
 	EXPECT_FLOAT_EQ(tools.tool_intensity, 0.25f);
 	EXPECT_EQ(tools.spray_harmonics, 100);
@@ -126,13 +126,13 @@ TEST(Config, OlderFormatFileIsReplacedByTheDefaults)
 	EXPECT_EQ(text.rfind("Miravolantex 1.11\n", 0), 0u) << text;
 	EXPECT_EQ(text.find("audio_buffer_size"), std::string::npos) << text;
 	EXPECT_NE(text.find("\tBuffer length: 1024 samples\n"), std::string::npos) << text;
-	EXPECT_EQ(WAVEFORM_H, 55);
+	EXPECT_EQ(image_view.WAVEFORM_H, 55);
 
 	// a file that only mentions the old key further down is a current one and is kept
 	pref_set_double(&pref_def, "Interface:Waveform height", " px", 70);
 	pref_wait_for_save();
 	load_fresh();
-	EXPECT_EQ(WAVEFORM_H, 70);
+	EXPECT_EQ(image_view.WAVEFORM_H, 70);
 }
 
 TEST(Config, HeaderLineIsKeptAsItIs)
@@ -155,7 +155,7 @@ struct range_case_t {
 	int told;		// a message names the key
 };
 
-static float wave_h() { return (float) WAVEFORM_H; }
+static float wave_h() { return (float) image_view.WAVEFORM_H; }
 static float pps() { return ANAL_PPS; }
 static float tpps() { return TRANSITION_PPS; }
 static float bpo() { return ANAL_BPO; }

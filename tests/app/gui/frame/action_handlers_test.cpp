@@ -279,21 +279,21 @@ TEST(ActionHandlers, RightArrowStepsAThousandthAndPagesFourFifths)
 {
 	Doc d(1000, 4);
 	change_zoom_mv(&d.img, 4, 1, 125, 2);
-	ASSERT_EQ(crop_w, 250);
-	ASSERT_EQ(crop_x, 0);
+	ASSERT_EQ(image_view.crop_w, 250);
+	ASSERT_EQ(image_view.crop_x, 0);
 	key.step_forward_held = 1;
 	int pos = d.s.play_pos;
 	d.frame();
 	// 249 steps across the view: 0.249 columns, 44100 x 0.001 x 249 / 100 samples
 	EXPECT_NEAR(d.s.play_x, 0.249, 1e-6);
 	EXPECT_EQ(d.s.play_pos, pos + (int) (SOUND_SAMPLERATE * 0.001f * 249.f / d.s.pps));
-	EXPECT_EQ(crop_x, 0) << "still inside the view";
+	EXPECT_EQ(image_view.crop_x, 0) << "still inside the view";
 
 	// just before the view's right edge: one step pages by (4 x 250 - 4) / 5 = 199
 	d.s.play_pos = (int) (248.9 / 1000. * d.s.length);
 	d.s.play_x = 248.9;
 	d.frame();
-	EXPECT_EQ(crop_x, 199);
+	EXPECT_EQ(image_view.crop_x, 199);
 	EXPECT_EQ(d.f.progress_crop_x, 199);
 
 	// at the end it stops there
@@ -319,11 +319,11 @@ TEST(ActionHandlers, GoToStartAndEndMoveTheView)
 	key.go_to_end_req = 1;
 	d.frame();
 	EXPECT_EQ(d.s.play_pos, d.s.length - 1);
-	EXPECT_EQ(crop_x + crop_w, 1000);
+	EXPECT_EQ(image_view.crop_x + image_view.crop_w, 1000);
 	key.go_to_start_req = 1;
 	d.frame();
 	EXPECT_EQ(d.s.play_pos, 0);
-	EXPECT_EQ(crop_x, 0);
+	EXPECT_EQ(image_view.crop_x, 0);
 }
 
 TEST(ActionHandlers, ZoomStepsAreLimitedAtZoomOne)
@@ -343,12 +343,12 @@ TEST(ActionHandlers, ZoomStepsAreLimitedAtZoomOne)
 		key.ctrl_held = c.ctrl;
 		image_flags.shift_held = c.shift;
 		key.zoom_steps = c.steps;
-		mouse_ax = 120 + d.img.display_w / 2;
-		mouse_ay = WAVEFORM_H + 47 + d.img.display_h / 2;
+		image_view.mouse_ax = 120 + d.img.display_w / 2;
+		image_view.mouse_ay = image_view.WAVEFORM_H + 47 + d.img.display_h / 2;
 		d.frame();
 		EXPECT_EQ(key.zoom_steps, 0) << c.name;
-		EXPECT_EQ(crop_w, c.crop_w) << c.name;
-		EXPECT_EQ(crop_h, c.crop_h) << c.name;
+		EXPECT_EQ(image_view.crop_w, c.crop_w) << c.name;
+		EXPECT_EQ(image_view.crop_h, c.crop_h) << c.name;
 	}
 }
 

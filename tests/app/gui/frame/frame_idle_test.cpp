@@ -31,7 +31,7 @@ struct ShownDoc {
 	headless_screen_t screen;
 	AppDoc d;
 	std::vector<uint8> display, gui, window;
-	int saved_w = SCRN_W, saved_h = SCRN_H, saved_bar = MENU_BAR_H, saved_crop[4] = {crop_x, crop_y, crop_w, crop_h};
+	int saved_w = SCRN_W, saved_h = SCRN_H, saved_bar = MENU_BAR_H, saved_crop[4] = {image_view.crop_x, image_view.crop_y, image_view.crop_w, image_view.crop_h};
 	uint8 *saved_sfb0 = sfb0, *saved_sfb1 = sfb1;
 	panel_control_t *saved_ctrl = ctrl;
 	int screen_dirty = 0, flip_needed = 0, buttons_were_down = 0;
@@ -46,9 +46,9 @@ struct ShownDoc {
 		SCRN_H = H;
 		MENU_BAR_H = 0;
 		ctrl = NULL;
-		crop_x = crop_y = 0;
-		crop_w = 65;
-		crop_h = 10;
+		image_view.crop_x = image_view.crop_y = 0;
+		image_view.crop_w = 65;
+		image_view.crop_h = 10;
 		display.assign((size_t) VW * VH * 4, 30);
 		gui.assign((size_t) W * H * 4, 90);
 		window.assign((size_t) W * H * 4, 0);
@@ -58,7 +58,7 @@ struct ShownDoc {
 		d.img.display_w = VW;
 		d.img.display_h = VH;
 		d.img.screen_x = 120;
-		d.img.screen_y = WAVEFORM_H + 47;
+		d.img.screen_y = image_view.WAVEFORM_H + 47;
 		d.img.screen = sfb0;
 		tools.mouse_function = TOOL_CURSOR;
 	}
@@ -72,10 +72,10 @@ struct ShownDoc {
 		SCRN_W = saved_w;
 		SCRN_H = saved_h;
 		MENU_BAR_H = saved_bar;
-		crop_x = saved_crop[0];
-		crop_y = saved_crop[1];
-		crop_w = saved_crop[2];
-		crop_h = saved_crop[3];
+		image_view.crop_x = saved_crop[0];
+		image_view.crop_y = saved_crop[1];
+		image_view.crop_w = saved_crop[2];
+		image_view.crop_h = saved_crop[3];
 		tools.mouse_function = TOOL_CURSOR;
 		new (&key) key_flags_t{};
 		headless_screen_end(&screen);
@@ -98,16 +98,16 @@ struct ShownDoc {
 TEST(FrameIdle, PausedPlaybackPresentsNothing)
 {
 	struct { const char *name; int tool, x, y; } cases[] = {
-		{"Cursor tool, pointer over the image", TOOL_CURSOR, 150, WAVEFORM_H + 47 + 40},
-		{"Dark Spray, its crosshair over the image", TOOL_DARK_SPRAY, 150, WAVEFORM_H + 47 + 40},
+		{"Cursor tool, pointer over the image", TOOL_CURSOR, 150, image_view.WAVEFORM_H + 47 + 40},
+		{"Dark Spray, its crosshair over the image", TOOL_DARK_SPRAY, 150, image_view.WAVEFORM_H + 47 + 40},
 		{"pointer beside the image", TOOL_CURSOR, 700, 400},
 	};
 	for (auto &c : cases)
 	{
 		ShownDoc v;
 		tools.mouse_function = c.tool;
-		mouse_ax = c.x;
-		mouse_ay = c.y;
+		image_view.mouse_ax = c.x;
+		image_view.mouse_ay = c.y;
 		v.d.s.paused = 0;
 		int moved = 0;
 		for (int pos = 1000; pos < 30000; pos += 1000)
@@ -123,7 +123,7 @@ TEST(FrameIdle, PausedPlaybackPresentsNothing)
 		const int bar = (int) (65. * 29000 / 65000 + 0.5);	// the last position played
 		EXPECT_EQ(*(uint32 *) &v.window[((size_t) (v.d.img.screen_y + 50) * ShownDoc::W + 120 + bar) * 4], 0xFFFFFFFFu) << c.name;
 	}
-	mouse_ax = mouse_ay = 0;
+	image_view.mouse_ax = image_view.mouse_ay = 0;
 }
 
 // The loop sleeps long after a frame only while nothing moves and nothing is

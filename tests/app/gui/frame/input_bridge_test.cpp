@@ -74,8 +74,8 @@ TEST(InputBridge, ADialogUnderThePointerKeepsTheMouse)
 	input_bridge_frame(&buttons, -1);
 	t.frame();
 	input_bridge_frame(&buttons, -1);
-	EXPECT_EQ(mouse_ax, 400);
-	EXPECT_EQ(mouse_ay, 300 - MENU_BAR_H);
+	EXPECT_EQ(image_view.mouse_ax, 400);
+	EXPECT_EQ(image_view.mouse_ay, 300 - MENU_BAR_H);
 
 	// a window drawn after the pixel GUI, under the pointer, takes the mouse from the next frame
 	rect_t dialog = make_rect_centred(to_world_coord_xy(xy(400, 300), zc), xy(2., 2.));
@@ -83,15 +83,15 @@ TEST(InputBridge, ADialogUnderThePointerKeepsTheMouse)
 	t.frame(1);
 	input_bridge_frame(&buttons, -1);
 	ctrl_button_invis(NULL, dialog);
-	EXPECT_EQ(mouse_ax, POINTER_ELSEWHERE);
-	EXPECT_EQ(mouse_ay, POINTER_ELSEWHERE);
+	EXPECT_EQ(image_view.mouse_ax, POINTER_ELSEWHERE);
+	EXPECT_EQ(image_view.mouse_ay, POINTER_ELSEWHERE);
 	EXPECT_EQ(buttons, 0) << "the click does not reach the panel";
 
 	// with the in-window menu open the pixel GUI keeps the mouse everywhere
 	t.frame(-1);
 	input_bridge_frame(&buttons, 2);
 	ctrl_button_invis(NULL, dialog);
-	EXPECT_EQ(mouse_ax, 400);
+	EXPECT_EQ(image_view.mouse_ax, 400);
 }
 
 TEST(InputBridge, ButtonsWheelAndMiddleButton)

@@ -168,7 +168,7 @@ struct StatusFrames : ConsoleDoc {
 	// the left button down in it
 	std::string frame(int press = 0)
 	{
-		mouse_ax = 990, mouse_ay = 790;
+		image_view.mouse_ax = 990, image_view.mouse_ay = 790;
 		mouse.lmb = press ? 2 : -1;
 		f.mouse_b = 0;
 		frame_work(&f, &d.s);

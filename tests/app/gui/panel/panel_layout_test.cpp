@@ -344,7 +344,7 @@ struct LayoutDoc {
 
 TEST(ControlPanel, ImageAreaIsNeverEmpty)
 {
-	int saved_wave = WAVEFORM_H;
+	int saved_wave = image_view.WAVEFORM_H;
 	struct { int W, H, wave, lossless, x, y, w, h; } cases[] = {
 		{1000, 800, 55, 0, 120, 102, 820, 418},
 		{1000, 800, 55, 1, 120, 102, 820, 529},
@@ -355,7 +355,7 @@ TEST(ControlPanel, ImageAreaIsNeverEmpty)
 	};
 	for (auto &c : cases)
 	{
-		WAVEFORM_H = c.wave;
+		image_view.WAVEFORM_H = c.wave;
 		LayoutDoc doc;
 		LaidOut panel({c.W, c.H, c.lossless, 0}, &doc.snd);
 		std::string where = std::to_string(c.W) + "x" + std::to_string(c.H) + " waveform " + std::to_string(c.wave);
@@ -364,7 +364,7 @@ TEST(ControlPanel, ImageAreaIsNeverEmpty)
 		EXPECT_EQ(doc.img.display_w, c.w) << where;
 		EXPECT_EQ(doc.img.display_h, c.h) << where;
 	}
-	WAVEFORM_H = saved_wave;
+	image_view.WAVEFORM_H = saved_wave;
 }
 
 TEST(ControlPanel, AResizeDropsTheViewOfTheOldSizeAndRedrawsTheImage)
@@ -392,8 +392,8 @@ TEST(ControlPanel, AResizeDropsTheViewOfTheOldSizeAndRedrawsTheImage)
 
 TEST(ControlPanel, ImageRectFramesTheImageArea)
 {
-	int saved_wave = WAVEFORM_H, saved_margin = MARGIN_Y;
-	WAVEFORM_H = 55;
+	int saved_wave = image_view.WAVEFORM_H, saved_margin = MARGIN_Y;
+	image_view.WAVEFORM_H = 55;
 	MARGIN_Y = 280;
 	PanelScreen screen(400, 600);
 	image_rect(screen.pixels.data());
@@ -408,7 +408,7 @@ TEST(ControlPanel, ImageRectFramesTheImageArea)
 	PanelScreen tiny(100, 80);
 	image_rect(tiny.pixels.data());
 	MARGIN_Y = saved_margin;
-	WAVEFORM_H = saved_wave;
+	image_view.WAVEFORM_H = saved_wave;
 }
 
 TEST(ControlPanel, TheProgramsPicturesGiveEveryControlItsSprite)

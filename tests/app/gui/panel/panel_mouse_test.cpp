@@ -88,7 +88,7 @@ struct Panel {
 	// one frame of the mouse work with the pointer at (x, y) and these buttons
 	void frame(sound_state_t *s, int x, int y, int buttons)
 	{
-		mouse_ax = x, mouse_ay = y;
+		image_view.mouse_ax = x, image_view.mouse_ay = y;
 		f.mouse_b = buttons;
 		f.prev_fine_mode = f.fine_mode;
 		panel_interaction_mode(&f);
@@ -242,7 +242,7 @@ struct ImageDoc : AppDoc {
 	HistoryIn history{folder};
 	std::vector<uint8> screen = std::vector<uint8>((size_t) 1000 * 800 * 4);
 	uint8 *saved_sfb0 = sfb0;
-	int saved_wave = WAVEFORM_H;
+	int saved_wave = image_view.WAVEFORM_H;
 
 	ImageDoc()
 	{
@@ -250,8 +250,8 @@ struct ImageDoc : AppDoc {
 		run("New layer \"A\"");
 		for (int i = 0; i < img.w * img.h; i++)
 			img.layers[0].data[0][i] = 0.5f;
-		WAVEFORM_H = 13;
-		img.screen_x = 120, img.screen_y = WAVEFORM_H + 47;
+		image_view.WAVEFORM_H = 13;
+		img.screen_x = 120, img.screen_y = image_view.WAVEFORM_H + 47;
 		img.display_w = 200, img.display_h = 100;
 		sfb0 = screen.data();
 		img.screen = sfb0;
@@ -261,12 +261,12 @@ struct ImageDoc : AppDoc {
 	~ImageDoc()
 	{
 		sfb0 = saved_sfb0;
-		WAVEFORM_H = saved_wave;
+		image_view.WAVEFORM_H = saved_wave;
 		tools.mouse_function = TOOL_CURSOR;
 	}
 	// window pixel of image column x, row y
-	int wx(float x) { return img.screen_x + (int) lrintf(x * img.display_w / (crop_w - 1)); }
-	int wy(float y) { return img.screen_y + (int) lrintf(y * img.display_h / (crop_h - 1)); }
+	int wx(float x) { return img.screen_x + (int) lrintf(x * img.display_w / (image_view.crop_w - 1)); }
+	int wy(float y) { return img.screen_y + (int) lrintf(y * img.display_h / (image_view.crop_h - 1)); }
 	std::vector<std::string> commands()
 	{
 		std::vector<std::string> out;
@@ -406,11 +406,11 @@ TEST(PanelMouse, ViewDragNeedsADocument)
 
 	ImageDoc d;
 	change_zoom_mv(&d.img, 4, 1, 50, 25);
-	ASSERT_EQ(crop_x, 38);
+	ASSERT_EQ(image_view.crop_x, 38);
 	key.pan_held = 1;
 	p.frame(&d.s, 300, 100, 0);
 	p.frame(&d.s, 250, 100, 0);	// 50 pixels left: the view moves right by 24 x 50 / 200 = 6 columns
-	EXPECT_EQ(crop_x, 44);
+	EXPECT_EQ(image_view.crop_x, 44);
 	key.pan_held = 0;
 	p.frame(&d.s, 250, 100, 0);
 	EXPECT_EQ(p.f.progress_crop_x, 44);
@@ -619,7 +619,7 @@ struct FramedPanel {
 	// the loop ends it once drawn
 	void frame(sound_state_t *s, int x, int y, int buttons)
 	{
-		mouse_ax = x, mouse_ay = y;
+		image_view.mouse_ax = x, image_view.mouse_ay = y;
 		f.mouse_b = buttons;
 		f.prev_fine_mode = f.fine_mode;
 		frame_work(&f, s);

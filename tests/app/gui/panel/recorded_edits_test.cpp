@@ -280,8 +280,8 @@ TEST(Tools, MoveReplayedFromTheHistory)
 			d.rec("New layer \"M\"");
 			d.img.display_w = 99;
 			d.img.display_h = 144;
-			crop_w = 100;
-			crop_h = 145;
+			image_view.crop_w = 100;
+			image_view.crop_h = 145;
 			for (int f = 0; f < 6; f++)
 				paint_point(NULL, &d.s, 0, PAINT_WHITE, f == 0, Canvas::wx(20 + 9 * f), Canvas::wy(30 + 13 * f), 6.f, 0.7f);
 			paint_queue_wait_idle();

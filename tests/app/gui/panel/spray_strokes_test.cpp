@@ -41,8 +41,8 @@ TEST(PaintQueue, FullQueueRecordsNothingItDrops)
 		d.rec("New layer \"Fast\"");
 		d.img.display_w = 399;
 		d.img.display_h = 39;
-		crop_w = 400;
-		crop_h = 40;
+		image_view.crop_w = 400;
+		image_view.crop_h = 40;
 		cmd_flags.time_unit = UNIT_PX;
 		cmd_flags.freq_pos_unit = UNIT_PX;
 		ks_mutex_lock(&d.img.image_mutex);
@@ -141,8 +141,8 @@ TEST(PaintStroke, ReplayedHistoryGivesTheSameComposite)
 			d.rec("New layer \"Paint\"");
 			d.img.display_w = 211;	// not one image pixel per window pixel
 			d.img.display_h = 97;
-			crop_w = 300;
-			crop_h = 120;
+			image_view.crop_w = 300;
+			image_view.crop_h = 120;
 			layer_to_undo(&d.img);
 			// a white stroke with harmonics, then a dark and a brighten one
 			tools.harmonics = 1;

@@ -66,12 +66,12 @@ TEST(ImageDisplay, ZoomGivesTheCropOfTheView)
 		snprintf(line, sizeof line, "Dimensions %d px x %d px", c.w, c.h);
 		d.run(line);
 		change_zoom_mv(&d.img, c.zh, c.zv, c.cx, c.cy);
-		EXPECT_EQ(crop_x, c.x) << c.name;
-		EXPECT_EQ(crop_y, c.y) << c.name;
-		EXPECT_EQ(crop_w, c.cw) << c.name;
-		EXPECT_EQ(crop_h, c.ch) << c.name;
+		EXPECT_EQ(image_view.crop_x, c.x) << c.name;
+		EXPECT_EQ(image_view.crop_y, c.y) << c.name;
+		EXPECT_EQ(image_view.crop_w, c.cw) << c.name;
+		EXPECT_EQ(image_view.crop_h, c.ch) << c.name;
 		EXPECT_FLOAT_EQ(zoom_h, (float) c.w / c.cw) << c.name;
-		EXPECT_FLOAT_EQ(zoom_center_x, crop_x + crop_w * .5f) << c.name;
+		EXPECT_FLOAT_EQ(zoom_center_x, image_view.crop_x + image_view.crop_w * .5f) << c.name;
 	}
 }
 
@@ -81,14 +81,14 @@ TEST(ImageDisplay, FocusedZoomKeepsTheCentre)
 	d.run("Dimensions 200 px x 100 px");
 	change_zoom_mv(&d.img, 1, 1, 100, 50);
 	change_zoom_focused(&d.img, 2, 2, zoom_center_x, zoom_center_y);
-	EXPECT_EQ(crop_w, 100);
-	EXPECT_EQ(crop_h, 50);
+	EXPECT_EQ(image_view.crop_w, 100);
+	EXPECT_EQ(image_view.crop_h, 50);
 	EXPECT_FLOAT_EQ(zoom_center_x, 100);
 	EXPECT_FLOAT_EQ(zoom_center_y, 50);
 	// around a point off the centre, that point stays at the same fraction of the view
 	change_zoom_focused(&d.img, 2, 1, 75, 50);
-	EXPECT_EQ(crop_w, 50);
-	EXPECT_NEAR((75.f - crop_x) / crop_w, (75.f - 50.f) / 100.f, 0.02f);
+	EXPECT_EQ(image_view.crop_w, 50);
+	EXPECT_NEAR((75.f - image_view.crop_x) / image_view.crop_w, (75.f - 50.f) / 100.f, 0.02f);
 }
 
 TEST(ImageDisplay, BrightnessMappings)
@@ -161,8 +161,8 @@ TEST(ImageDisplay, ZeroCropShowsBlackWhateverLiesOutside)
 	{
 		ShownDoc doc(40, 4, zero_but_outside, 20, 10);
 		change_zoom_mv(&doc.d.img, 4, 1, 5, 2);	// columns 0 .. 9, all zero
-		ASSERT_EQ(crop_x, 0);
-		ASSERT_EQ(crop_w, 10);
+		ASSERT_EQ(image_view.crop_x, 0);
+		ASSERT_EQ(image_view.crop_w, 10);
 		image_redraw(&doc.d.s, fast);
 		for (int y = 0; y < 10; y++)
 			for (int x = 0; x < 20; x++)
@@ -251,10 +251,10 @@ TEST(ImageDisplay, StrokeWhileRedrawing)
 {
 	ShownDoc doc(64, 32, left_half_bright, 40, 20);
 	image_redraw(&doc.d.s, 0);
-	const int saved_tool = tools.mouse_function, saved_ax = mouse_ax, saved_ay = mouse_ay;
+	const int saved_tool = tools.mouse_function, saved_ax = image_view.mouse_ax, saved_ay = image_view.mouse_ay;
 	tools.mouse_function = TOOL_DARK_SPRAY;	// a spray: the crosshair is drawn over the view
-	mouse_ax = 130;
-	mouse_ay = 110;
+	image_view.mouse_ax = 130;
+	image_view.mouse_ay = 110;
 	key.rhythm_overlay_on = 1;
 	ks_thread_t th = 0, wave = 0;
 	ASSERT_EQ(ks_thread_create(&th, constant_image_redraw_thread, &doc.d.s), 1);
@@ -271,7 +271,7 @@ TEST(ImageDisplay, StrokeWhileRedrawing)
 		ks_mutex_lock(&doc.d.img.image_mutex);
 		doc.d.px(doc.d.img.current, i % 64, i % 32) += 1.f;
 		ks_mutex_unlock(&doc.d.img.image_mutex);
-		mouse_ax = 121 + i % 30;
+		image_view.mouse_ax = 121 + i % 30;
 		if (i == 0 || i == 3)
 			waveform_thread_start(&wave, &doc.d.s);
 	}
@@ -281,8 +281,8 @@ TEST(ImageDisplay, StrokeWhileRedrawing)
 	doc.d.img.display_stopped = 0;
 	key.rhythm_overlay_on = 0;
 	tools.mouse_function = saved_tool;
-	mouse_ax = saved_ax;
-	mouse_ay = saved_ay;
+	image_view.mouse_ax = saved_ax;
+	image_view.mouse_ay = saved_ay;
 	EXPECT_GE(redraws, 300);
 	ASSERT_NE(doc.d.img.display, nullptr);
 	EXPECT_GT(doc.view(1, 19)[0], 0);	// clear of the rhythm guide and the crosshair
@@ -297,13 +297,13 @@ TEST(ImageDisplay, DocumentSizesReachTheViewThroughTheSeam)
 	MARGIN_Y = 169;
 	AppDoc d;
 	display_seam_install();
-	crop_x = crop_y = 5;
-	crop_w = crop_h = 3;
+	image_view.crop_x = image_view.crop_y = 5;
+	image_view.crop_w = image_view.crop_h = 3;
 	d.run("Dimensions 300 px x 200 px");
-	EXPECT_EQ(crop_x, 0);
-	EXPECT_EQ(crop_y, 0);
-	EXPECT_EQ(crop_w, 300);
-	EXPECT_EQ(crop_h, 200);
+	EXPECT_EQ(image_view.crop_x, 0);
+	EXPECT_EQ(image_view.crop_y, 0);
+	EXPECT_EQ(image_view.crop_w, 300);
+	EXPECT_EQ(image_view.crop_h, 200);
 	int x, y, w, h;
 	panel_image_area(MARGIN_Y, &x, &y, &w, &h);
 	EXPECT_EQ(d.img.display_w, w);

@@ -22,7 +22,7 @@ struct OverlayView {
 	enum { SW = 400, SH = 300, VW = 64, VH = 100, IMG_W = 65 };
 	AppDoc d;
 	std::vector<uint8> display, screen;
-	int saved_w = SCRN_W, saved_h = SCRN_H, saved_crop[4] = {crop_x, crop_y, crop_w, crop_h};
+	int saved_w = SCRN_W, saved_h = SCRN_H, saved_crop[4] = {image_view.crop_x, image_view.crop_y, image_view.crop_w, image_view.crop_h};
 	int redraw = 0;
 	static constexpr uint32 UNTOUCHED = 0x07070707u;
 
@@ -32,10 +32,10 @@ struct OverlayView {
 		d.run("Dimensions 65 px x 10 px");
 		SCRN_W = SW;
 		SCRN_H = SH;
-		crop_x = 0;
-		crop_y = 0;
-		crop_w = IMG_W;
-		crop_h = 10;
+		image_view.crop_x = 0;
+		image_view.crop_y = 0;
+		image_view.crop_w = IMG_W;
+		image_view.crop_h = 10;
 		display.assign((size_t) VW * VH * 4, grey);
 		screen.assign((size_t) SW * SH * 4, 7);
 		image_state_t &img = d.img;
@@ -43,17 +43,17 @@ struct OverlayView {
 		img.display_w = VW;
 		img.display_h = VH;
 		img.screen_x = 120;
-		img.screen_y = WAVEFORM_H + 47;
+		img.screen_y = image_view.WAVEFORM_H + 47;
 	}
 	~OverlayView()
 	{
 		d.img.display = NULL;
 		SCRN_W = saved_w;
 		SCRN_H = saved_h;
-		crop_x = saved_crop[0];
-		crop_y = saved_crop[1];
-		crop_w = saved_crop[2];
-		crop_h = saved_crop[3];
+		image_view.crop_x = saved_crop[0];
+		image_view.crop_y = saved_crop[1];
+		image_view.crop_w = saved_crop[2];
+		image_view.crop_h = saved_crop[3];
 		new (&key) key_flags_t{};
 	}
 	uint32 *fb() { return (uint32 *) screen.data(); }

@@ -14,25 +14,25 @@
 
 // The window the scales are laid out in, restored afterwards
 struct ScaleWindow {
-	int w = SCRN_W, h = SCRN_H, margin = MARGIN_Y, wave = WAVEFORM_H;
-	int cx = crop_x, cy = crop_y, cw = crop_w, ch = crop_h;
+	int w = SCRN_W, h = SCRN_H, margin = MARGIN_Y, wave = image_view.WAVEFORM_H;
+	int cx = image_view.crop_x, cy = image_view.crop_y, cw = image_view.crop_w, ch = image_view.crop_h;
 	ScaleWindow(int sw, int sh)
 	{
 		SCRN_W = sw;
 		SCRN_H = sh;
 		MARGIN_Y = 280;
-		WAVEFORM_H = 55;
+		image_view.WAVEFORM_H = 55;
 	}
 	~ScaleWindow()
 	{
 		SCRN_W = w;
 		SCRN_H = h;
 		MARGIN_Y = margin;
-		WAVEFORM_H = wave;
-		crop_x = cx, crop_y = cy, crop_w = cw, crop_h = ch;
+		image_view.WAVEFORM_H = wave;
+		image_view.crop_x = cx, image_view.crop_y = cy, image_view.crop_w = cw, image_view.crop_h = ch;
 	}
 	static int bottom() { return SCRN_H - MARGIN_Y - 7; }
-	static int height() { return bottom() - (WAVEFORM_H + 41) + 1; }
+	static int height() { return bottom() - (image_view.WAVEFORM_H + 41) + 1; }
 };
 
 TEST(Scales, LeftLabelTexts)
@@ -123,15 +123,15 @@ TEST(Scales, FrequencyLabelsSitAtTheirHeightsWithoutOverlapping)
 	for (auto &c : cases)
 	{
 		ScaleWindow win(1000, 800);
-		crop_y = c.crop_y;
-		crop_h = c.crop_h;
+		image_view.crop_y = c.crop_y;
+		image_view.crop_h = c.crop_h;
 		float lo, hi;
 		view_frequency_range(c.h, c.fmin, c.fmax, c.base, &lo, &hi);
 		auto labels = left_scale_labels(c.h, c.fmin, c.fmax, c.base, font_h);
 		ASSERT_GE(labels.size(), 4u) << c.name;
 		EXPECT_EQ(labels[0].pos, ScaleWindow::bottom()) << c.name;
 		EXPECT_NEAR(label_hz(labels[0].text), lo, lo * 0.01f + 0.1f) << c.name;
-		EXPECT_EQ(labels[1].pos, WAVEFORM_H + 41) << c.name;
+		EXPECT_EQ(labels[1].pos, image_view.WAVEFORM_H + 41) << c.name;
 		EXPECT_NEAR(label_hz(labels[1].text), hi, hi * 0.01f + 0.1f) << c.name;
 		for (size_t i = 2; i < labels.size(); i++)
 		{
@@ -147,8 +147,8 @@ TEST(Scales, FrequencyLabelsSitAtTheirHeightsWithoutOverlapping)
 TEST(Scales, WholeHearingRangeShowsTheRoundKilohertz)
 {
 	ScaleWindow win(1000, 800);
-	crop_y = 0;
-	crop_h = 1000;
+	image_view.crop_y = 0;
+	image_view.crop_h = 1000;
 	auto labels = left_scale_labels(1000, 20.f, 20000.f, 2.f, 8);
 	ASSERT_GE(labels.size(), 6u);
 	EXPECT_EQ(labels[0].text, "20.0 Hz \227");
@@ -161,8 +161,8 @@ TEST(Scales, WholeHearingRangeShowsTheRoundKilohertz)
 TEST(Scales, NoteLabelsAreOctavesThenSemitones)
 {
 	ScaleWindow win(1000, 800);
-	crop_y = 0;
-	crop_h = 1000;
+	image_view.crop_y = 0;
+	image_view.crop_h = 1000;
 	auto labels = right_scale_labels(1000, 20.f, 20000.f, 2.f, 8);
 	ASSERT_GE(labels.size(), 9u);
 	// the first step places every C from C1 on: ten octaves over 418 pixels
@@ -237,8 +237,8 @@ TEST(Scales, WindowsTallerAndWiderThanAnyFixedMap)
 	pps.value = 100.f;
 	image_state_t img{};
 	img.h = 4000;
-	crop_y = 0;
-	crop_h = 4000;
+	image_view.crop_y = 0;
+	image_view.crop_h = 4000;
 	draw_left_scale(screen.pixels.data(), &img, font.f, fmin, fmax, base);
 	draw_right_scale(screen.pixels.data(), &img, font.f, fmin, fmax, base);
 	draw_bottom_scale(screen.pixels.data(), 100000, 0, font.f, pps);
@@ -258,7 +258,7 @@ TEST(Scales, WindowsTallerAndWiderThanAnyFixedMap)
 TEST(Scales, PointerReadout)
 {
 	ScaleWindow win(1000, 800);
-	const int top = WAVEFORM_H + 47, D = SCRN_H - MARGIN_Y - top;
+	const int top = image_view.WAVEFORM_H + 47, D = SCRN_H - MARGIN_Y - top;
 	panel_control_t pps{};
 	pps.value = 100.f;
 	struct {
@@ -275,7 +275,7 @@ TEST(Scales, PointerReadout)
 	};
 	for (auto &c : cases)
 	{
-		crop_x = c.cx, crop_w = c.cw, crop_y = c.cy, crop_h = c.ch;
+		image_view.crop_x = c.cx, image_view.crop_w = c.cw, image_view.crop_y = c.cy, image_view.crop_h = c.ch;
 		char buf[256] = "";
 		mouse_freq_time_pos(buf, c.image_h, c.mx, c.my, c.fmin, c.fmax, c.base, pps);
 		std::string text = buf;

@@ -275,7 +275,7 @@ TEST(ViewResample, CropsOfTheViewMatchThePerPixelFormulas)
 	for (auto &c : cases)
 		for (int fast = 0; fast < 2; fast++)
 		{
-			crop_x = c.x, crop_y = c.y, crop_w = c.w, crop_h = c.h;
+			image_view.crop_x = c.x, image_view.crop_y = c.y, image_view.crop_w = c.w, image_view.crop_h = c.h;
 			std::vector<float *> rows(c.h);
 			std::vector<uint8 *> pic(c.h);
 			for (int i = 0; i < c.h; i++)

@@ -15,7 +15,7 @@ struct StripDoc {
 	PanelScreen screen{400, 300};
 	uint8 colours[16] = {200, 0, 0, 255, 0, 200, 0, 255, 0, 0, 200, 255, 10, 20, 30, 255};
 	image_state_t saved{};
-	int saved_wave = WAVEFORM_H;
+	int saved_wave = image_view.WAVEFORM_H;
 
 	StripDoc(int w, int h, float base = 1.f)
 	{
@@ -25,7 +25,7 @@ struct StripDoc {
 		rainbow.pic = colours;
 		rainbow.pic_w = 4;
 		rainbow.pic_h = 1;
-		WAVEFORM_H = 55;
+		image_view.WAVEFORM_H = 55;
 		char line[64];
 		snprintf(line, sizeof line, "Dimensions %d px x %d px", w, h);
 		d.run(line);
@@ -39,7 +39,7 @@ struct StripDoc {
 		rainbow.pic = saved.pic;
 		rainbow.pic_w = saved.pic_w;
 		rainbow.pic_h = saved.pic_h;
-		WAVEFORM_H = saved_wave;
+		image_view.WAVEFORM_H = saved_wave;
 	}
 	float &comp(int x, int y) { return d.img.composite[y][x]; }
 	const uint8 *at(int x, int y) const { return &strip.load()[((size_t) y * d.img.strip_w + x) * 4]; }
@@ -52,7 +52,7 @@ struct StripDoc {
 	int rows_of(int x, int colour) const
 	{
 		int n = 0;
-		for (int y = WAVEFORM_H / 2; y >= 0; y--)
+		for (int y = image_view.WAVEFORM_H / 2; y >= 0; y--)
 			n += is(x, y, colour);
 		return n;
 	}
@@ -61,9 +61,9 @@ struct StripDoc {
 TEST(WaveformStrip, SilenceIsAllBackground)
 {
 	StripDoc doc(100, 30);
-	ASSERT_NE(waveform_gen(&doc.d.s, 100, WAVEFORM_H), nullptr);
+	ASSERT_NE(waveform_gen(&doc.d.s, 100, image_view.WAVEFORM_H), nullptr);
 	EXPECT_EQ(doc.d.img.strip_w, 100);
-	for (int y = 0; y < WAVEFORM_H; y++)
+	for (int y = 0; y < image_view.WAVEFORM_H; y++)
 		for (int x = 0; x < 100; x++)
 			ASSERT_TRUE(doc.is(x, y, 3)) << x << "," << y;
 }
@@ -73,8 +73,8 @@ TEST(WaveformStrip, OneLoudRowIsOneBandAsHighAsTheStrip)
 	StripDoc doc(100, 30);
 	for (int x = 0; x < 100; x++)
 		doc.comp(x, 5) = 1.f;	// rows 0..9 are band 0: rainbow pixel 2
-	waveform_gen(&doc.d.s, 100, WAVEFORM_H);
-	const int mid = WAVEFORM_H / 2;
+	waveform_gen(&doc.d.s, 100, image_view.WAVEFORM_H);
+	const int mid = image_view.WAVEFORM_H / 2;
 	for (int x : {0, 37, 99})
 	{
 		// 27.5 rows of the band's colour each way: 27 whole rows, the last half background
@@ -92,8 +92,8 @@ TEST(WaveformStrip, EnvelopeOfASwellingTone)
 	StripDoc doc(400, 30);
 	for (int x = 0; x < 400; x++)
 		doc.comp(x, 15) = x / 399.f;	// band 1: rainbow pixel 1
-	waveform_gen(&doc.d.s, 400, WAVEFORM_H);
-	const float half = WAVEFORM_H / 2 + 0.5f;
+	waveform_gen(&doc.d.s, 400, image_view.WAVEFORM_H);
+	const float half = image_view.WAVEFORM_H / 2 + 0.5f;
 	struct { int x; } cases[] = {{0}, {100}, {200}, {300}, {399}};
 	for (auto &c : cases)
 	{
@@ -109,9 +109,9 @@ TEST(WaveformStrip, OnePixelImageOnALogScale)
 {
 	StripDoc doc(1, 1, 2.f);
 	doc.comp(0, 0) = 1.f;
-	ASSERT_NE(waveform_gen(&doc.d.s, 20, WAVEFORM_H), nullptr);
+	ASSERT_NE(waveform_gen(&doc.d.s, 20, image_view.WAVEFORM_H), nullptr);
 	// the one row falls in the last band (rows h j / n .. h (j + 1) / n - 1) and fills the strip
-	EXPECT_TRUE(doc.is(10, WAVEFORM_H / 2, 0));
+	EXPECT_TRUE(doc.is(10, image_view.WAVEFORM_H / 2, 0));
 	EXPECT_TRUE(doc.is(10, 1, 0));
 }
 
@@ -121,9 +121,9 @@ TEST(WaveformStrip, FollowsTheViewWidth)
 	struct { int w; } widths[] = {{100}, {333}, {64}, {1900}};
 	for (auto &c : widths)
 	{
-		ASSERT_NE(waveform_gen(&doc.d.s, c.w, WAVEFORM_H), nullptr) << c.w;
+		ASSERT_NE(waveform_gen(&doc.d.s, c.w, image_view.WAVEFORM_H), nullptr) << c.w;
 		EXPECT_EQ(doc.d.img.strip_w, c.w);
-		EXPECT_TRUE(doc.is(c.w - 1, WAVEFORM_H - 1, 3)) << c.w;
+		EXPECT_TRUE(doc.is(c.w - 1, image_view.WAVEFORM_H - 1, 3)) << c.w;
 	}
 }
 
@@ -148,7 +148,7 @@ TEST(WaveformStrip, EachStartTakesOverTheHandle)
 	// the ones detached while they ran end by themselves
 	waveform_threads_wait();
 	EXPECT_EQ(image_flags.redraw_req.exchange(0), 1);
-	EXPECT_TRUE(doc.is(100, WAVEFORM_H / 2, 0));
+	EXPECT_TRUE(doc.is(100, image_view.WAVEFORM_H / 2, 0));
 	EXPECT_EQ(doc.d.img.strip_w, 200);
 }
 
@@ -174,8 +174,8 @@ TEST(WaveformStrip, OddPixelsStayInsideTheStrip)
 			doc.comp(x, 15) = c.band1;
 			doc.comp(x, 25) = c.band2;
 		}
-		ASSERT_NE(waveform_gen(&doc.d.s, 60, WAVEFORM_H), nullptr) << c.name;
-		const int mid = WAVEFORM_H / 2;
+		ASSERT_NE(waveform_gen(&doc.d.s, 60, image_view.WAVEFORM_H), nullptr) << c.name;
+		const int mid = image_view.WAVEFORM_H / 2;
 		for (int x : {0, 30, 59})
 			for (int i = 0; i <= mid; i++)
 				ASSERT_EQ(memcmp(doc.at(x, mid - i), doc.at(x, mid + i), 3), 0) << c.name << ", " << x << " row " << i;
