@@ -14,6 +14,7 @@
 // Convolution (modes 12 and 13) is the FFT convolution with its cache
 // (app/graphics/layer_convolution.h); each pass ends by purging the cache.
 #pragma once
+#include "app/sound/live_synthesis.h"	// the live-volume thread process_layers starts
 #include <cstddef>
 
 struct sound_state_t;
@@ -62,12 +63,6 @@ void process_layers(sound_state_t *s);	// composites the image of s (see above);
 // the current layer afterwards is the caller's, who holds image_mutex.
 void merge_two_layers(image_state_t *img);
 
-// Starts the live-volume thread, which runs calc_max_vol_live (the live level,
-// app/sound/live_synthesis.h), unless one is running, in which case that one runs
-// once more when it ends. At most one such thread exists; the previous handle is
-// joined before a new one starts.
-void start_live_volume_thread(sound_state_t *s);
-void join_live_volume_thread(sound_state_t *s);	// waits for it to end (synthesis stop, shutdown)
 
 // The composite copied by column: transposed[x][y] = composite[y][x], in cache-sized blocks
 void transpose_image(float **src, float **dst, int w, int h);

@@ -429,3 +429,63 @@ int calc_max_vol_live(sound_state_t *s)
 	ks_mutex_unlock(state_lock);
 	return 0;
 }
+
+//==== The live-volume thread ====
+
+// One live-volume thread at a time. A request while it runs makes it run again
+// when it ends instead of starting another thread: starting one per composite and
+// keeping only the last handle would leave every other thread unjoined.
+static int live_thread_busy = 0, live_thread_again = 0;	// under live_thread_lock()
+
+static ks_mutex_t *live_thread_lock()
+{
+	static ks_mutex_t *m = ks_mutex_init_alloc();	// made by the first caller, kept
+	return m;
+}
+
+static void *live_volume_thread(void *arg)
+{
+	sound_state_t *s = (sound_state_t *) arg;
+	ks_thread_set_priority_low();
+	for (;;)
+	{
+		calc_max_vol_live(s);
+		ks_mutex_lock(live_thread_lock());
+		int again = live_thread_again;
+		live_thread_again = 0;
+		if (!again)
+			live_thread_busy = 0;
+		ks_mutex_unlock(live_thread_lock());
+		if (!again)
+			return NULL;
+	}
+}
+
+void start_live_volume_thread(sound_state_t *s)
+{
+	ks_mutex_lock(live_thread_lock());
+	if (live_thread_busy)
+	{
+		live_thread_again = 1;
+		ks_mutex_unlock(live_thread_lock());
+		return;
+	}
+	// the previous thread has ended or is returning: joining it is immediate
+	ks_thread_join_and_null(&s->img->live_norm_thread);
+	live_thread_busy = 1;
+	if (ks_thread_create(&s->img->live_norm_thread, live_volume_thread, s) == 0)
+	{
+		live_thread_busy = 0;
+		wrfprintf(stderr, "The live-volume thread could not be started; the live level is unchanged\n");
+	}
+	ks_mutex_unlock(live_thread_lock());
+}
+
+void join_live_volume_thread(sound_state_t *s)
+{
+	ks_mutex_lock(live_thread_lock());
+	ks_thread_t t = s->img->live_norm_thread;
+	s->img->live_norm_thread = 0;
+	ks_mutex_unlock(live_thread_lock());
+	ks_thread_join_and_null(&t);
+}

@@ -57,3 +57,12 @@ int calc_max_vol_live(sound_state_t *s);
 // One sample before the weights: sum over r < rows of
 // (a[r] w0 + b[r] w1 + c[r] w2) * noise[r]
 float live_sum(const float *a, const float *b, const float *c, const float *noise, int rows, float w0, float w1, float w2);
+
+// Starts the live-volume thread, which runs calc_max_vol_live, unless one is
+// running, in which case that one runs once more when it ends. At most one such
+// thread exists; the previous handle is joined before a new one starts. The
+// handle (img->live_norm_thread) is taken and given back only under this
+// file's lock, so compositing on the redraw thread may start it while the main
+// thread ends the sound threads (end_sound_threads joins it here).
+void start_live_volume_thread(sound_state_t *s);
+void join_live_volume_thread(sound_state_t *s);	// waits for it to end (synthesis stop, shutdown)

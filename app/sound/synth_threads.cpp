@@ -2,6 +2,7 @@
 // renderers of the whole sound for saving.
 #include "app/sound/synth_threads.h"
 #include "app/sound/sound_blocks.h"
+#include "app/sound/live_synthesis.h"
 #include "app/spectral/lossless_synthesis.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/sound/sound_flags.h"
@@ -298,7 +299,7 @@ void end_sound_threads(sound_state_t *s)
 		for (int i = 0; i < s->worker_count; i++)
 			ks_thread_join_and_null(&s->workers[i]);
 	if (s->img)
-		ks_thread_join_and_null(&s->img->live_norm_thread);
+		join_live_volume_thread(s);
 	if (s->worker_block)
 		for (int i = 0; i < s->worker_count; i++)
 			s->worker_block[i].store(-1, std::memory_order_relaxed);
