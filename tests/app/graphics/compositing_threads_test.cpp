@@ -15,33 +15,63 @@
 
 namespace {
 
-TEST(CompositingThreads, CompositeAgainstLayerEdits)
-{
+// A live-synthesis document of w x h pixels with one layer, and a redraw
+// thread compositing it over and over until stop_redraw
+struct LiveDoc {
 	image_state_t img{};
 	sound_state_t s{};
-	image_state_init(&img);
-	s.img = &img;
-	s.fmin = 20.f;
-	s.fmax = 20480.f;
-	s.logbase = 2.f;
-	s.pps = 100.f;
 	float rms[24] = {}, noise = 0;
-	s.live_noise = &noise;
-	s.row_rms = rms;
-	cmd_reader.ctx = CTX_NONE;
-	image_flags.view_group_only = 0;
-	synthesis_set_live(1);
-	run_line("Dimensions 40 px x 24 px", &s, NULL, NULL, NULL);
-	run_line("New layer \"Layer 0\"", &s, NULL, NULL, NULL);
-
 	std::atomic<int> stop{ 0 }, passes{ 0 };
-	std::thread redraw([&] {
-		while (!stop)
-		{
-			process_layers(&s);
-			passes++;
-		}
-	});
+	std::thread redraw;
+	LiveDoc(int w, int h, float row_rms, int noise_rows)
+	{
+		image_state_init(&img);
+		s.img = &img;
+		s.fmin = 20.f;
+		s.fmax = 20480.f;
+		s.logbase = 2.f;
+		s.pps = 100.f;
+		for (float &r : rms)
+			r = row_rms;
+		s.live_noise = &noise;
+		s.row_rms = rms;
+		s.live_noise_rows = noise_rows;
+		cmd_reader.ctx = CTX_NONE;
+		image_flags.view_group_only = 0;
+		synthesis_set_live(1);
+		char dims[64];
+		snprintf(dims, sizeof dims, "Dimensions %d px x %d px", w, h);
+		run_line(dims, &s, NULL, NULL, NULL);
+		run_line("New layer \"Layer 0\"", &s, NULL, NULL, NULL);
+		redraw = std::thread([this] {
+			while (!stop)
+			{
+				process_layers(&s);
+				passes++;
+			}
+		});
+	}
+	// after at least 100 composites: the redraw thread ended, the live-volume
+	// thread joined
+	void stop_redraw()
+	{
+		while (passes < 100)
+			std::this_thread::yield();
+		stop = 1;
+		redraw.join();
+		join_live_volume_thread(&s);
+		synthesis_set_live(0);
+	}
+	~LiveDoc()
+	{
+		run_line("Clear image", &s, NULL, NULL, NULL);
+		free(img.layers);
+	}
+};
+
+TEST(CompositingThreads, CompositeAgainstLayerEdits)
+{
+	LiveDoc d(40, 24, 0.f, 0);
 	const char *lines[] = {
 		"New layer \"A\"", "Blending multiplication", "Duplicate layer", "New separator \"S\"", "Blending maximum",
 		"New layer \"B\"", "Blending horizontal propagation looped", "Turn layer off", "Turn layer on",
@@ -50,18 +80,11 @@ TEST(CompositingThreads, CompositeAgainstLayerEdits)
 	};
 	for (int round = 0; round < 150; round++)
 		for (const char *l : lines)
-			run_line(l, &s, NULL, NULL, NULL);
-	while (passes < 100)
-		std::this_thread::yield();
-	stop = 1;
-	redraw.join();
-	join_live_volume_thread(&s);
-	synthesis_set_live(0);
+			run_line(l, &d.s, NULL, NULL, NULL);
+	d.stop_redraw();
 
-	EXPECT_GE(img.count, 1);
-	EXPECT_LE(img.count, LAYER_MAX);
-	run_line("Clear image", &s, NULL, NULL, NULL);
-	free(img.layers);
+	EXPECT_GE(d.img.count, 1);
+	EXPECT_LE(d.img.count, LAYER_MAX);
 }
 
 // The redraw thread's composites start the live-volume thread while the main
@@ -69,42 +92,12 @@ TEST(CompositingThreads, CompositeAgainstLayerEdits)
 // the thread's handle is taken by one of them at a time
 TEST(CompositingThreads, LiveVolumeThreadAgainstEndingTheSoundThreads)
 {
-	image_state_t img{};
-	sound_state_t s{};
-	image_state_init(&img);
-	s.img = &img;
-	s.fmin = 20.f;
-	s.fmax = 20480.f;
-	s.logbase = 2.f;
-	s.pps = 100.f;
-	float rms[8] = { 1, 1, 1, 1, 1, 1, 1, 1 }, noise = 0;
-	s.live_noise = &noise;
-	s.row_rms = rms;
-	s.live_noise_rows = 8;
-	cmd_reader.ctx = CTX_NONE;
-	image_flags.view_group_only = 0;
-	synthesis_set_live(1);
-	run_line("Dimensions 16 px x 8 px", &s, NULL, NULL, NULL);
-	run_line("New layer \"Layer 0\"", &s, NULL, NULL, NULL);
+	LiveDoc d(16, 8, 1.f, 8);
+	for (int i = 0; i < 2000 || d.passes < 100; i++)
+		end_sound_threads(&d.s);
+	d.stop_redraw();
 
-	std::atomic<int> stop{ 0 }, passes{ 0 };
-	std::thread redraw([&] {
-		while (!stop)
-		{
-			process_layers(&s);
-			passes++;
-		}
-	});
-	for (int i = 0; i < 2000 || passes < 100; i++)
-		end_sound_threads(&s);
-	stop = 1;
-	redraw.join();
-	join_live_volume_thread(&s);
-	synthesis_set_live(0);
-
-	EXPECT_EQ(img.live_norm_thread, (ks_thread_t) 0);
-	run_line("Clear image", &s, NULL, NULL, NULL);
-	free(img.layers);
+	EXPECT_EQ(d.img.live_norm_thread, (ks_thread_t) 0);
 }
 
 }	// namespace
