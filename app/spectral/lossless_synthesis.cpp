@@ -11,12 +11,16 @@
 #include "support/general/wrappers.h"
 #include "support/general/threading.h"
 #include "support/math/dsp.h"
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// Largest transform: 2^28 floats (1 GiB)
+const int LOSSLESS_MAX_SIZE = 1 << 28;
 
 // The axis and transform size of one filtering. 0 when the parameters give none.
 struct lossless_plan_t {
@@ -25,23 +29,30 @@ struct lossless_plan_t {
 	int N;
 };
 
-int make_plan(lossless_plan_t *pl, int block_len, int samplerate, float b, float fmin, float logbase, int h)
+// The axis alone, for a transform size given by the caller
+int make_axis(lossless_plan_t *pl, int samplerate, float b, float fmin, float logbase, int h)
 {
-	if (h < 2 || block_len < 4 || samplerate < 1 || !(fmin > 0.f) || !(b > 0.f) || !std::isfinite(b))
+	if (h < 2 || samplerate < 1 || !(fmin > 0.f) || !(b > 0.f) || !std::isfinite(b))
 		return 0;
-	double u = 1. / (h - 1);
 	pl->fmin_n = (double) fmin / samplerate;
-	int linear = logbase == 1.f;
-	pl->fmax_n = linear ? (double) b : pl->fmin_n * pow((double) logbase, (h - 1) / (double) b);
+	pl->fmax_n = logbase == 1.f ? (double) b : pl->fmin_n * pow((double) logbase, (h - 1) / (double) b);
 	if (!(pl->fmax_n > pl->fmin_n) || !std::isfinite(pl->fmax_n))
 		return 0;
 	pl->ax = make_freq_axis(logbase, pl->fmin_n, pl->fmax_n);
+	return 1;
+}
+
+int make_plan(lossless_plan_t *pl, int block_len, int samplerate, float b, float fmin, float logbase, int h)
+{
+	if (block_len < 4 || !make_axis(pl, samplerate, b, fmin, logbase, h))
+		return 0;
+	double u = 1. / (h - 1);
 	// five periods of the lowest row's bandwidth, as in the analysis
-	double M = linear ? round_even(5. * (h - 1) / (pl->fmax_n - pl->fmin_n))
+	double M = logbase == 1.f ? round_even(5. * (h - 1) / (pl->fmax_n - pl->fmin_n))
 		: round_even(5. / (pl->fmin_n - freq_axis_pos(&pl->ax, -u)));
 	double T = (double) block_len + M;
 	T -= fmod(T, 2.);
-	if (!(T >= block_len) || T > (double) (1 << 28))
+	if (!(T >= block_len) || T > (double) LOSSLESS_MAX_SIZE)
 		return 0;
 	pl->N = nextlprime((int) T);
 	return pl->N >= block_len;
@@ -70,17 +81,35 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 		*len = block_w;
 	if (out_count)
 		*out_count = 0;
-	if (mode != 6 || spectrum_size != 0)
+	// src is a spectrum that becomes ours: mode 3 (block_len bins) or a given size
+	int own = mode == 3 || spectrum_size != 0;
+	float *owned = own ? (float *) src : NULL;
+	if (mode != 3 && mode != 5 && mode != 6)
 	{
-		wrfprintf(stderr, "filter_mask_filter: only mode 6 on a sound is built (mode %d, spectrum size %d)\n", mode, spectrum_size);
+		wrfprintf(stderr, "filter_mask_filter: no mode %d (the modes are 3, 5 and 6)\n", mode);
+		free(owned);
 		return NULL;
 	}
 	LOGBASE = logbase;
 	BMSQ_LUT_SIZE = BMSQ_LUT_STEPS;
 	lossless_plan_t pl;
-	if (block_w < 1 || mask == NULL || !make_plan(&pl, block_len, samplerate, b, fmin, logbase, h))
+	int planned;
+	if (own)
 	{
-		wrfprintf(stderr, "No lossless filter for %d rows, blocks of %d samples, %g Hz and row density %g\n", h, block_len, fmin, b);
+		pl.N = spectrum_size != 0 ? spectrum_size : block_len;
+		planned = src != NULL && pl.N >= 4 && pl.N <= LOSSLESS_MAX_SIZE
+			&& make_axis(&pl, samplerate, b, fmin, logbase, h);
+	}
+	else
+		planned = make_plan(&pl, block_len, samplerate, b, fmin, logbase, h);
+	if (block_w < 1 || mask == NULL || !planned)
+	{
+		if (own)
+			wrfprintf(stderr, "No lossless filter for a spectrum of %d bins, %d rows, %g Hz and row density %g\n",
+				spectrum_size != 0 ? spectrum_size : block_len, h, fmin, b);
+		else
+			wrfprintf(stderr, "No lossless filter for %d rows, blocks of %d samples, %g Hz and row density %g\n", h, block_len, fmin, b);
+		free(owned);
 		return NULL;
 	}
 	int N = pl.N;
@@ -91,12 +120,17 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 	if (S < 1)
 		S = 1;
 
-	// the source block, zero past what the source holds
-	float *spec = (float *) wrcalloc(N, sizeof(float));
-	int copy = available < block_len ? available : block_len;
-	if (copy > 0 && src)
-		memcpy(spec, src, (size_t) copy * sizeof(float));
-	fftf(spec, spec, N, 0);
+	// the source's spectrum: the one handed over, or that of the source block,
+	// zero past what the source holds
+	float *spec = owned;
+	if (!own)
+	{
+		spec = (float *) wrcalloc(N, sizeof(float));
+		int copy = available < block_len ? available : block_len;
+		if (copy > 0 && src)
+			memcpy(spec, src, (size_t) copy * sizeof(float));
+		fftf(spec, spec, N, 0);
+	}
 	float *out = (float *) wrcalloc(N, sizeof(float));
 
 	// The rows' sizes first, so one scratch pair serves every row
@@ -124,6 +158,8 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 			max_m = r->m;
 	}
 	float *band = (float *) wrcalloc(max_m, sizeof(float));
+	// mode 5: the band's quadrature partner, then its envelope
+	float *quad = mode == 5 ? (float *) wrcalloc(max_m, sizeof(float)) : NULL;
 	envelope_table_t table = {};
 	float *ext = (float *) wrcalloc(S, sizeof(float));
 	int mcopy = block_w < S ? block_w : S;
@@ -144,7 +180,7 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 		// up to the last block_w columns, which stay 0
 		memset(ext, 0, (size_t) S * sizeof(float));
 		memcpy(ext, mrow, (size_t) mcopy * sizeof(float));
-		if (block_w < S - block_w)
+		if (mode != 5 && block_w < S - block_w)
 			for (int k = block_w; k < S - block_w; k++)
 				ext[k] = 1.f;
 		int nonzero = 0;
@@ -170,7 +206,35 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 			band[D + 1 + k] = spec[q] * wgt;
 			band[m - (D + 1 + k)] = hc_im(spec, N, q) * wgt;
 		}
+		if (mode == 5)
+		{
+			// the band times i, so that band and partner are the analytic signal's parts
+			memset(quad, 0, (size_t) m * sizeof(float));
+			for (int k = 0; k < n; k++)
+			{
+				int q = D + 1 + k;
+				quad[q] = -band[m - q];
+				quad[m - q] = band[q];
+			}
+			fftf(quad, quad, m, 1);
+		}
 		fftf(band, band, m, 1);
+
+		if (mode == 5)
+		{
+			// the mask over the band's own envelope, at the mask's columns;
+			// where the band is silent there is nothing to scale
+			for (int j = 0; j < m; j++)
+			{
+				float v = band[j] * band[j] + quad[j] * quad[j];
+				quad[j] = v < FLT_MIN ? 0.f : sqrtf(v);
+			}
+			float *env = m > S ? blackman_downsampling(quad, m, S) : quad;
+			for (int k = 0; k < mcopy; k++)
+				ext[k] = env[k] > 0.f ? ext[k] / env[k] : 0.f;
+			if (env != quad)
+				free(env);
+		}
 
 		envelope_table_make(&table, S, m);
 		envelope_times(&table, ext, band, band);
@@ -189,6 +253,7 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 		}
 	}
 	free(band);
+	free(quad);
 	envelope_table_free(&table);
 	free(ext);
 	free(rw);

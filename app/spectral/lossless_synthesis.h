@@ -5,9 +5,9 @@
 // three rows either side, zero at every other row centre, so the bands of all
 // rows add up to the source. Each band is multiplied sample by sample by its
 // row's mask (edited / original, app/sound/sound_blocks.h mask_block)
-// interpolated over the block. With a mask of 1 everywhere the block comes
-// back as 1.5 times the source (the three kernel taps' sum); playback
-// normalises the level.
+// interpolated over the block (in mode 5, by the mask over the band's own
+// envelope). With a mask of 1 everywhere the block comes back as 1.5 times the
+// source (the three kernel taps' sum); playback normalises the level.
 //
 //	int len;
 //	float *out = filter_mask_filter(orig_snd + q, orig_len - q, mask, block_w, block_len,
@@ -21,14 +21,25 @@
 // scale (base 1) it is fmax / samplerate instead.
 float lossless_row_density(int h, float fmin, float fmax, float logbase, int samplerate);
 
-// The filtered block, malloc'd; its length (the padded transform size, at least
-// block_len) in *out_count when not NULL. src holds `available` samples from the
+// The filtered block, malloc'd; its length N (the padded transform size, at
+// least block_len, or the size of a spectrum handed over) in *out_count when
+// not NULL. mask holds h rows of block_w values, row 0 at the top. *len
+// receives block_w. The modes:
+//  6  the mask multiplies each band (the program's use); the columns past the
+//     image's, up to the last block_w of the padded block, count as 1;
+//  5  the mask divided by the band's own envelope multiplies the band, so the
+//     band's level follows the mask whatever the source's level was; the
+//     padded columns count as 0 and where a band is silent it stays so;
+//  3  as 6 on a spectrum of block_len bins.
+// With spectrum_size 0 and mode 5 or 6, src holds `available` samples from the
 // block's first one; at most block_len of them are read and fewer (none for
-// available <= 0) leave zeros. mask holds h rows of block_w values, row 0 at the
-// top. *len receives block_w. mode 6 is the only mode: the mask multiplies each
-// band; spectrum_size must be 0 (src is read, not freed). stop is polled between
-// rows: set, the block is all zeros. Every yield_every rows the thread yields.
-// NULL with a message for parameters it cannot filter with.
+// available <= 0) leave zeros; src is left alone. With mode 3 or a nonzero
+// spectrum_size, src is a malloc'd half-complex spectrum (app/fftf.h) of
+// spectrum_size bins (block_len when spectrum_size is 0), `available` is not
+// read, and the function takes src over and frees it, on every return.
+// stop is polled between rows: set, the block is all zeros. Every yield_every
+// rows the thread yields. NULL with a message for parameters it cannot filter
+// with (another mode, fewer than 2 rows, a spectrum under 4 bins, ...).
 float *filter_mask_filter(const float *src, int available, const float *mask, int block_w, int block_len,
 	int samplerate, float b, float px_per_sample, float fmin, float logbase, int *len, int h,
 	int spectrum_size, int mode, std::atomic<int> *stop, int *out_count = nullptr, int yield_every = 64);
