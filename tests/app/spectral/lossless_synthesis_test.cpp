@@ -453,8 +453,9 @@ TEST_F(SmallLossless, HandedOverSpectrumIsFreed)
 		for (const Case &c : cases)
 		{
 			int bins = c.spectrum > 0 ? c.spectrum : c.spectrum == 0 ? bl : 1;
+			const size_t bytes = (size_t) bins * sizeof(float), without = heap_in_use();
 			float *spec = spectrum_of(src, bins);
-			size_t before = heap_in_use() - (size_t) bins * sizeof(float);
+			const size_t with = heap_in_use();
 			int len = 0, n = 0;
 			float *out = filter_mask_filter(spec, 0, mask.data(), block_w, bl, SR, density(), pps / SR, fmin, base,
 				&len, c.rows, c.spectrum, c.mode, c.stop, &n);
@@ -464,9 +465,10 @@ TEST_F(SmallLossless, HandedOverSpectrumIsFreed)
 				EXPECT_EQ(n, c.spectrum) << c.what;
 			}
 			free(out);
-			if (pass == 1 && bins >= 4096)
+			// (an allocator that glibc does not count, as the sanitizers', shows nothing)
+			if (pass == 1 && bins >= 4096 && with >= without + bytes)
 			{
-				EXPECT_LT(heap_in_use(), before + (size_t) bins * sizeof(float) / 2) << c.what << ": spectrum kept";
+				EXPECT_LT(heap_in_use() + bytes / 2, with) << c.what << ": spectrum kept";
 			}
 		}
 }
