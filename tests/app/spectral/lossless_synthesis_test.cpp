@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 #include "app/fftf.h"
 #include "app/spectral/analysis.h"
 #include "app/spectral/bmsq_kernel.h"
@@ -426,11 +428,16 @@ TEST_F(SmallLossless, Mode5FollowsTheMaskNotTheSource)
 		ASSERT_TRUE(std::isfinite(v));
 }
 
-// Bytes the allocator has handed out and not had back
+// Bytes the allocator has handed out and not had back; 0 where glibc's
+// figures are not to be had
 size_t heap_in_use()
 {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
 	struct mallinfo2 mi = mallinfo2();
 	return mi.uordblks + mi.hblkhd;
+#else
+	return 0;
+#endif
 }
 
 // A handed-over spectrum is freed on every return: filtered, stopped, or
