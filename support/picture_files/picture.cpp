@@ -256,6 +256,13 @@ static void raster_from_rgba8(raster_t *out, uint8 *pix, xyi_t dim, int mode)
 		free(pix);
 }
 
+// stb_image's reason for its last failure on this thread
+static const char *stb_reason()
+{
+	const char *why = stbi_failure_reason();
+	return why ? why : "no reason given";
+}
+
 // stb_image is built without its JPEG decoder (stb_impl.cpp); JPEG data is
 // refused here as well, so nothing in it reaches stb whatever the caller.
 // Netpbm files go to our own reader (pnm.h), so stb's never sees one. What
@@ -292,7 +299,7 @@ void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, 
 	if (stbi_info_from_memory(data, size, &w, &h, &comp) == 0)
 	{
 		if (fmt != STB_FMT_UNKNOWN)
-			wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stbi_failure_reason());
+			wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stb_reason());
 		free_buf(&fixed);
 		return;
 	}
@@ -316,7 +323,7 @@ void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, 
 			pix = NULL;
 		}
 		else if (pix == NULL && fmt != STB_FMT_UNKNOWN)
-			wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stbi_failure_reason());
+			wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stb_reason());
 		if (pix)
 		{
 			out->dim = xyi(w, h);
@@ -335,7 +342,7 @@ void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, 
 		pix = NULL;
 	}
 	else if (pix == NULL && fmt != STB_FMT_UNKNOWN)
-		wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stbi_failure_reason());
+		wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stb_reason());
 	if (pix)
 	{
 		stb_output_fix(fmt, data, size, pix, w, h);
