@@ -1,4 +1,4 @@
-// libFuzzer target of the TIFF, FITS and JPEG readers, the mipmap file reader
+// libFuzzer target of the TIFF, FITS, PNM and JPEG readers, the mipmap file reader
 // and the compressed texture decoder: any bytes must read
 // without a fault, a hang or an unbounded allocation. Built with
 // -DMIRAVOLANTEX_FUZZ=ON (target fuzz_pictures); run by scripts/fuzz.sh, whose
@@ -7,6 +7,7 @@
 #include "support/picture_files/tiff.h"
 #include "support/picture_files/fits.h"
 #include "support/picture_files/jpeg.h"
+#include "support/picture_files/pnm.h"
 #include "support/graphics/mipmap_file.h"
 #include "support/graphics/texture_compression.h"
 
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	ch = 0;
 	free(load_fts_mem(data, size, &dim, &ch));
 	free(load_jpeg_mem(data, size, &dim));
+	free(load_pnm_mem(data, size, &dim));
 
 	FILE *f = size ? fmemopen((void *) data, size, "rb") : NULL;
 	if (f)

@@ -111,6 +111,15 @@ float *load_fts_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels)
 	if (start == 0)
 		return NULL;
 
+	// NAXIS 0 is a header with no image after it (the data, if any, is in
+	// extensions, which aren't read): the NAXISn values it may still carry
+	// don't describe samples
+	int naxis = fts_read_int(data, start, "NAXIS ");
+	if (naxis == 0)
+	{
+		wrfprintf(stderr, "FITS file holds no image in its primary header (NAXIS = 0); extensions are not read\n");
+		return NULL;
+	}
 	int w = fts_read_int(data, start, "NAXIS1"), h = fts_read_int(data, start, "NAXIS2");
 	int bitpix = fts_read_int(data, start, "BITPIX");
 	if (w <= 0 || h <= 0)

@@ -14,6 +14,8 @@
 #include "support/picture_files/tiff.h"
 #include "support/picture_files/fits.h"
 #include "support/picture_files/jpeg.h"
+#include "support/picture_files/pnm.h"
+#include "support/picture_files/stb_input.h"
 #include "support/graphics/srgb.h"
 #include "support/graphics/sqrgb.h"
 
@@ -254,36 +256,99 @@ static void raster_from_rgba8(raster_t *out, uint8 *pix, xyi_t dim, int mode)
 		free(pix);
 }
 
+// stb_image's reason for its last failure on this thread
+static const char *stb_reason()
+{
+	const char *why = stbi_failure_reason();
+	return why ? why : "no reason given";
+}
+
 // stb_image is built without its JPEG decoder (stb_impl.cpp); JPEG data is
-// refused here as well, so nothing in it reaches stb whatever the caller
+// refused here as well, so nothing in it reaches stb whatever the caller.
+// Netpbm files go to our own reader (pnm.h), so stb's never sees one. What
+// stb_image can't read safely or right is checked first (stb_input.h); where
+// it refuses a file of a format it reads, the line says which format, and the
+// pixels it hands back are checked to be the size it said.
 void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, int mode)
 {
 	*out = make_raster_empty();
 	int w, h, comp;
 	if (data == NULL || size == 0 || size > INT_MAX || check_data_is_jpeg(data, size))
 		return;
-	if (stbi_info_from_memory(data, size, &w, &h, &comp) == 0)
-		return;
-	if (w <= 0 || h <= 0 || (size_t) w * h > PICTURE_MAX_PIXELS)
+	if (is_file_pnm_mem(data, size))
 	{
-		wrfprintf(stderr, "Picture of %d x %d pixels is too large\n", w, h);
+		xyi_t dim;
+		uint16 *pix = load_pnm_mem(data, size, &dim);
+		if (pix == NULL)
+			return;
+		out->dim = dim;
+		convert_image_srgb16(out, pix, mode);
+		free(pix);
 		return;
 	}
 
+	int fmt = stb_format_of(data, size);
+	buffer_t fixed = {};
+	if (stb_input_check(fmt, data, size, &fixed) == 0)
+		return;
+	if (fixed.len)
+	{
+		data = (const uint8 *) fixed.buf;
+		size = fixed.len;
+	}
+	if (stbi_info_from_memory(data, size, &w, &h, &comp) == 0)
+	{
+		if (fmt != STB_FMT_UNKNOWN)
+			wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stb_reason());
+		free_buf(&fixed);
+		return;
+	}
+	if (fmt == STB_FMT_BMP && h < 0 && h > INT_MIN)
+		h = -h;		// stored top row first, which stb_image's decoder reads
+	if (w <= 0 || h <= 0 || (size_t) w * h > PICTURE_MAX_PIXELS)
+	{
+		wrfprintf(stderr, "Picture of %d x %d pixels is too large\n", w, h);
+		free_buf(&fixed);
+		return;
+	}
+
+	int iw = w, ih = h;
 	if (stbi_is_hdr_from_memory(data, size) || stbi_is_16_bit_from_memory(data, size))
 	{
 		uint16 *pix = stbi_load_16_from_memory(data, size, &w, &h, &comp, 4);
-		if (pix == NULL)
-			return;
-		out->dim = xyi(w, h);
-		convert_image_srgb16(out, pix, mode);
-		stbi_image_free(pix);
+		if (pix && (w != iw || h != ih))
+		{
+			wrfprintf(stderr, "%s picture decoded as %d x %d pixels where its header says %d x %d\n", stb_format_name(fmt), w, h, iw, ih);
+			stbi_image_free(pix);
+			pix = NULL;
+		}
+		else if (pix == NULL && fmt != STB_FMT_UNKNOWN)
+			wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stb_reason());
+		if (pix)
+		{
+			out->dim = xyi(w, h);
+			convert_image_srgb16(out, pix, mode);
+			stbi_image_free(pix);
+		}
+		free_buf(&fixed);
 		return;
 	}
 
 	uint8 *pix = stbi_load_from_memory(data, size, &w, &h, &comp, 4);
+	if (pix && (w != iw || h != ih))
+	{
+		wrfprintf(stderr, "%s picture decoded as %d x %d pixels where its header says %d x %d\n", stb_format_name(fmt), w, h, iw, ih);
+		stbi_image_free(pix);
+		pix = NULL;
+	}
+	else if (pix == NULL && fmt != STB_FMT_UNKNOWN)
+		wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stb_reason());
 	if (pix)
+	{
+		stb_output_fix(fmt, data, size, pix, w, h);
 		raster_from_rgba8(out, pix, xyi(w, h), mode);
+	}
+	free_buf(&fixed);
 }
 
 void load_image_mem_libjpeg(raster_t *out, const uint8 *data, size_t size, int mode)
@@ -345,16 +410,16 @@ static int has_jpeg_extension(const char *path)
 static image_loader_func_t loader_for_file(const char *path, const uint8 *data, size_t size)
 {
 	int w, h, comp;
-	if (has_jpeg_extension(path) && !is_file_tiff_mem(data, size) && !is_file_fts_mem(data, size)
+	if (has_jpeg_extension(path) && !is_file_tiff_mem(data, size) && !is_file_fts_mem(data, size) && !is_file_pnm_mem(data, size)
 		&& (size > INT_MAX || stbi_info_from_memory(data, size, &w, &h, &comp) == 0))
 		return load_image_mem_libjpeg;
 	return load_image_mem_builtin;
 }
 
-// Why a file's bytes gave no picture, for the line that says it wasn't opened
+// Why a file's bytes gave no picture, for the line that says it wasn't opened,
+// when its reader said nothing
 static const char *undecoded_reason(const uint8 *data, size_t size)
 {
-	int w, h, comp;
 	if (size == 0)
 		return "the file is empty";
 	if (is_file_tiff_mem(data, size))
@@ -363,11 +428,28 @@ static const char *undecoded_reason(const uint8 *data, size_t size)
 		return "its FITS data could not be decoded";
 	if (check_data_is_jpeg(data, size))
 		return "its JPEG data could not be decoded";
+	if (is_file_pnm_mem(data, size))
+		return "its PNM data could not be decoded";
 	// stb_image keeps the reason of its last failure per thread
 	const char *why = stbi_failure_reason();
-	if (size > INT_MAX || stbi_info_from_memory(data, size, &w, &h, &comp) == 0)
+	if (size > INT_MAX || stb_format_of(data, size) == STB_FMT_UNKNOWN)
 		return "it is not a picture in a format this program reads (PNG, JPEG, TIFF, BMP, GIF, TGA, PSD, HDR, PNM)";
 	return why ? why : "its picture data could not be decoded";
+}
+
+// The reason in a line a reader printed, without the name of the function
+// that printed it ("In load_tiff_info(): ")
+static const char *reason_of_line(const char *line)
+{
+	if (strncmp(line, "In ", 3) == 0)
+	{
+		const char *q = line + 3;
+		while ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || (*q >= '0' && *q <= '9') || *q == '_')
+			q++;
+		if (strncmp(q, "(): ", 4) == 0)
+			return q + 4;
+	}
+	return line;
 }
 
 raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
@@ -381,9 +463,14 @@ raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
 		wrfprintf(stderr, "Could not open image %s: the file could not be read\n", path);
 		return r;
 	}
+	// The first line the reader prints while it fails is the reason, told
+	// once with the path: that line is the one a caller's catch sees
+	wrcatch_t why;
+	wrcatch_open(&why);
 	load_image_mem_lib(&r, loader ? loader : loader_for_file(path, data, size), data, size, mode);
+	wrcatch_close(&why);
 	if (r.dim.x == 0 && r.dim.y == 0)
-		wrfprintf(stderr, "Could not open image %s: %s\n", path, undecoded_reason(data, size));
+		wrfprintf(stderr, "Could not open image %s: %s\n", path, why.line[0] ? reason_of_line(why.line) : undecoded_reason(data, size));
 	free(data);
 	return r;
 }

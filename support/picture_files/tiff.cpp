@@ -1,4 +1,6 @@
 #include "support/picture_files/tiff.h"
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>
@@ -33,6 +35,32 @@ static uint32 tiff_read_typed(const uint8 *data, size_t size, size_t pos, int ty
 	if (pos > size || size - pos < (size_t) n)
 		return 0;
 	return n == 2 ? read16(&data[pos], NULL) : read32(&data[pos], NULL);
+}
+
+// The tags the reader takes its fields from
+static int tiff_tag_is_read(int tag)
+{
+	static const int tags[] = {256, 257, 258, 259, 262, 266, 273, 277, 278, 279, 284, 317, 322, 323, 324, 338, 339};
+	for (int t : tags)
+		if (t == tag)
+			return 1;
+	return 0;
+}
+
+// 1 when the entry at pos can be taken: every tag the reader uses holds
+// integers of type SHORT or LONG (ExtraSamples SHORT). Any other type (0 and
+// the numbers TIFF doesn't define included) would make its value be read at
+// the wrong width, so the directory is refused with a message naming it.
+static int tiff_entry_type_valid(const uint8 *data, size_t pos)
+{
+	int tag = read16(&data[pos], NULL), type = read16(&data[pos+2], NULL);
+	if (tiff_tag_is_read(tag) == 0 || type == 3 || type == 4)
+		return 1;
+	if (tiff_tag_type_size(type) == 0)
+		wrfprintf(stderr, "TIFF tag %d has the invalid field type %d (SHORT or LONG expected)\n", tag, type);
+	else
+		wrfprintf(stderr, "TIFF tag %d has field type %d where SHORT or LONG is expected\n", tag, type);
+	return 0;
 }
 
 static void load_tiff_ifd_entry(const uint8 *data, size_t size, size_t pos, tiff_info_t *info)
@@ -75,6 +103,7 @@ static void load_tiff_ifd_entry(const uint8 *data, size_t size, size_t pos, tiff
 		case 322: info->tile_width = value; break;
 		case 323: info->tile_length = value; break;
 		case 324: info->tile_count = count; break;
+		case 338: info->extra_alpha = first; break;	// the kind of the first extra sample
 		case 339: info->sample_format = count < 3 ? value : first; break;
 	}
 }
@@ -122,6 +151,12 @@ size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info)
 			info->cut = 1;
 			return 0;
 		}
+	for (int i = 0; i < n; i++)
+		if (tiff_entry_type_valid(data, pos + (size_t) i * 12) == 0)
+		{
+			info->invalid = 1;
+			return 0;
+		}
 	for (int i = 0; i < n; i++, pos += 12)
 		load_tiff_ifd_entry(data, size, pos, info);
 
@@ -131,9 +166,21 @@ size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info)
 		rps = info->height;
 	info->rows_per_strip = rps;
 	size_t bps = (size_t) (info->bits > 0 ? (info->bits + 7) / 8 : 0);
-	info->strip_size = (size_t) (info->width > 0 ? info->width : 0) * (rps > 0 ? rps : 0) * bps;
-	if (info->planar == 1 || info->planar == 0)
-		info->strip_size *= info->samples > 0 ? info->samples : 0;
+	size_t spp = info->planar == 2 ? 1 : (size_t) (info->samples > 0 ? info->samples : 0);
+	size_t w = info->width > 0 ? info->width : 0;
+	// Every factor comes from the file: a product past what memory can
+	// address refuses the directory instead of wrapping to a small size
+	size_t strip = 0;
+	if (__builtin_mul_overflow(w, (size_t) (rps > 0 ? rps : 0), &strip) || __builtin_mul_overflow(strip, bps, &strip)
+		|| __builtin_mul_overflow(strip, spp, &strip) || strip > (size_t) PTRDIFF_MAX)
+	{
+		wrfprintf(stderr, "TIFF strip of %d x %d pixels of %d samples of %d bits is too large\n",
+			info->width, rps, info->samples, info->bits);
+		info->strip_size = 0;
+		info->invalid = 1;
+		return 0;
+	}
+	info->strip_size = strip;
 
 	if (size - pos < 4)
 		return 0;
@@ -217,7 +264,7 @@ int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
 		// Each directory starts from a clean record so fields don't leak between them
 		tiff_info_reset(info, data, size);
 		offset = load_tiff_ifd(data, offset, info);
-		if (info->cut)
+		if (info->cut || info->invalid)
 			return 0;	// the whole file is refused, as load_tiff_ifd said
 		if (tiff_directory_decodable(info))
 			return 1;
@@ -312,8 +359,34 @@ static uint8 bit_reverse8(uint8 v)
 	return (v & 0xAA) >> 1 | (v & 0x55) << 1;
 }
 
-// All samples of the picture in one zero-filled block: strips are gathered
-// from their offsets (uncompressed) or decoded (LZW), each at its own place
+// 1 for a file whose samples are stored plane after plane (PlanarConfiguration 2)
+static int tiff_is_planar(const tiff_info_t *info)
+{
+	return info->planar == 2 && info->samples > 1;
+}
+
+// Planes one after another (each width x height samples) into pixels of all
+// their samples side by side
+static uint8 *tiff_interleave_planes(uint8 *planes, const tiff_info_t *info)
+{
+	size_t npix = (size_t) info->width * info->height, bytes = (info->bits + 7) / 8;
+	int s = info->samples;
+	uint8 *out = (uint8 *) wrmalloc(npix * s * bytes + 1);
+	for (int c = 0; c < s; c++)
+	{
+		const uint8 *src = &planes[c * npix * bytes];
+		for (size_t i = 0; i < npix; i++)
+			memcpy(&out[(i * s + c) * bytes], &src[i * bytes], bytes);
+	}
+	free(planes);
+	return out;
+}
+
+// All samples of the picture in one zero-filled block, pixel by pixel with
+// their samples side by side: strips are gathered from their offsets
+// (uncompressed) or decoded (LZW), each at its own place. In a planar file
+// each plane has its own strips, the last of a plane shorter when RowsPerStrip
+// doesn't divide the height; the planes are interleaved once read.
 static uint8 *tiff_gather_samples(const uint8 *data, const tiff_info_t *info)
 {
 	size_t total = tiff_sample_bytes(info), strip_size = info->strip_size;
@@ -321,13 +394,18 @@ static uint8 *tiff_gather_samples(const uint8 *data, const tiff_info_t *info)
 		return NULL;
 	uint8 *out = (uint8 *) wrcalloc(total, 1);
 
-	int strips = info->strip_count;
+	int strips = info->strip_count, planar = tiff_is_planar(info);
+	size_t plane = planar ? total / info->samples : total;
+	size_t per_plane = planar ? (info->height + (size_t) info->rows_per_strip - 1) / info->rows_per_strip : (size_t) strips;
 	for (int i = 0; i < strips; i++)
 	{
-		size_t start = (size_t) i * strip_size;
-		if (start >= total)
+		size_t p = planar ? i / per_plane : 0, in_plane = (size_t) i * strip_size;
+		if (planar)
+			in_plane = (i % per_plane) * strip_size;
+		if (p >= (size_t) info->samples || in_plane >= plane)
 			break;
-		size_t want = total - start < strip_size ? total - start : strip_size;
+		size_t start = p * plane + in_plane;
+		size_t want = plane - in_plane < strip_size ? plane - in_plane : strip_size;
 		size_t off = tiff_strip_offset(data, info, i);
 		size_t avail = tiff_strip_byte_count(data, info, i);
 		if (off == 0)
@@ -346,7 +424,7 @@ static uint8 *tiff_gather_samples(const uint8 *data, const tiff_info_t *info)
 		{
 			// An uncompressed single strip may hold the whole picture whatever RowsPerStrip says
 			if (strips == 1)
-				want = total;
+				want = total - start;
 			size_t k = avail < want ? avail : want;
 			memcpy(&out[start], &data[off], k);
 			if (info->fill_order == 2)
@@ -355,9 +433,17 @@ static uint8 *tiff_gather_samples(const uint8 *data, const tiff_info_t *info)
 		}
 	}
 
-	if (info->compression == 5 && info->predictor == 2)
+	if (info->compression == 5 && info->predictor == 2 && planar)
+	{
+		// each plane is a picture of one sample a pixel
+		tiff_info_t one = *info;
+		one.samples = 1;
+		for (int c = 0; c < info->samples; c++)
+			tiff_predictor_undo(&out[c * plane], &one);
+	}
+	else if (info->compression == 5 && info->predictor == 2)
 		tiff_predictor_undo(out, info);
-	return out;
+	return planar ? tiff_interleave_planes(out, info) : out;
 }
 
 void tiff_predictor_undo(uint8 *d, const tiff_info_t *info)
@@ -411,12 +497,45 @@ void tiff_lzw_diff_decode(uint8 *data, int width, int height, int samples)
 	tiff_predictor_undo(data, &info);
 }
 
+// Which sample of a pixel is alpha: the one after the colours (grey, or red,
+// green and blue) when the file has one; -1 for none
+static int tiff_alpha_sample(const tiff_info_t *info)
+{
+	int colours = info->photometric == 2 ? 3 : 1;
+	return info->samples > colours ? colours : -1;
+}
+
+// 1 when the floats of the file need no work but copying: linear already,
+// in this machine's byte order, and with no premultiplication to undo
+static int tiff_floats_as_stored(const tiff_info_t *info, int channels)
+{
+	return info->bits == 32 && info->sample_format == 3 && !info->big_endian && channels == info->samples
+		&& info->photometric >= 0 && info->photometric <= 2 && (info->compression == 1 || info->compression == 5)
+		&& !(info->extra_alpha == 1 && tiff_alpha_sample(info) >= 0);
+}
+
+// One sample as a value of 0 to 1 as stored (still sRGB-encoded for
+// integers), or the float as it is
+static float tiff_stored_sample(const uint8 *p, const tiff_info_t *info)
+{
+	if (info->bits == 8)
+		return p[0] * (1.f / 255.f);
+	if (info->bits == 16)
+		return (info->big_endian ? read_BE16 : read_LE16)(p, NULL) * (1.f / 65535.f);
+	uint32 v;
+	memcpy(&v, p, 4);
+	if (info->big_endian)
+		v = __builtin_bswap32(v);
+	float f;
+	memcpy(&f, &v, 4);
+	return f;
+}
+
 float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t *info)
 {
 	size_t npix = (size_t) info->width * info->height;
 	int s = info->samples;
-	if (src && info->bits == 32 && info->sample_format == 3 && !info->big_endian && channels == s && info->photometric >= 0 && info->photometric <= 2
-		&& (info->compression == 1 || info->compression == 5))
+	if (src && tiff_floats_as_stored(info, channels))
 	{
 		// Already the wanted layout
 		float *out = (float *) wrmalloc(npix * s * sizeof(float));
@@ -427,45 +546,49 @@ float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t
 
 	if (src == NULL || (info->compression != 1 && info->compression != 5) || info->photometric < 0 || info->photometric > 2)
 		return out;
+	if (!((info->bits == 8 && info->sample_format == 1) || (info->bits == 16 && info->sample_format == 1)
+		|| (info->bits == 32 && info->sample_format == 3)))
+		return out;
 
-	float *px = (float *) wrmalloc(s * sizeof(float));
-	if (info->bits == 8 && info->sample_format == 1)
+	// Colours are sRGB-encoded integers or linear floats; alpha is a coverage,
+	// stored linearly whatever the samples. Premultiplied alpha (ExtraSamples
+	// 1) is undone on the stored values, where the writer multiplied them.
+	lut_t l8 = get_lut_slrgb(), l16 = get_lut_s16lrgb();
+	int alpha = tiff_alpha_sample(info), premul = alpha >= 0 && info->extra_alpha == 1;
+	size_t bytes = info->bits / 8;
+	float *px = (float *) wrmalloc(s * sizeof(float)), rgba[4];
+	for (size_t i = 0; i < npix; i++)
 	{
-		lut_t lut = get_lut_slrgb();
-		for (size_t i = 0; i < npix; i++)
+		const uint8 *p = &src[i * s * bytes];
+		float a = alpha >= 0 ? tiff_stored_sample(&p[alpha * bytes], info) : 1.f;
+		for (int c = 0; c < s; c++)
 		{
-			for (int c = 0; c < s; c++)
-				px[c] = lut.flut[src[i*s + c]];
-			image_float_channel_conversion(px, s, &out[i * channels], channels);
-		}
-	}
-	else if (info->bits == 16 && info->sample_format == 1)
-	{
-		lut_t lut = get_lut_s16lrgb();
-		byte_reader_func_t r = info->big_endian ? read_BE16 : read_LE16;
-		for (size_t i = 0; i < npix; i++)
-		{
-			for (int c = 0; c < s; c++)
-				px[c] = lut.flut[r(&src[(i*s + c) * 2], NULL)];
-			image_float_channel_conversion(px, s, &out[i * channels], channels);
-		}
-	}
-	else if (info->bits == 32 && info->sample_format == 3 && !info->big_endian && channels == s)
-		memcpy(out, src, npix * s * sizeof(float));	// already the wanted layout
-	else if (info->bits == 32 && info->sample_format == 3)
-	{
-		for (size_t i = 0; i < npix; i++)
-		{
-			for (int c = 0; c < s; c++)
+			float v = tiff_stored_sample(&p[c * bytes], info);
+			if (c == alpha || (alpha >= 0 && c > alpha))
 			{
-				uint32 v;
-				memcpy(&v, &src[(i*s + c) * 4], 4);
-				if (info->big_endian)
-					v = __builtin_bswap32(v);
-				memcpy(&px[c], &v, 4);
+				px[c] = v;	// alpha and any further extra samples as stored
+				continue;
 			}
-			image_float_channel_conversion(px, s, &out[i * channels], channels);
+			if (premul)
+				v = a > 0.f ? v / a : 0.f;
+			if (info->bits == 8)
+				v = premul ? l8.flut[(int) (fminf(v, 1.f) * 255.f + 0.5f)] : l8.flut[p[c]];
+			else if (info->bits == 16)
+				v = l16.flut[(int) (fminf(v, 1.f) * 65535.f + 0.5f)];
+			px[c] = v;
 		}
+		float *o = &out[i * channels];
+		if (channels == s)
+			memcpy(o, px, s * sizeof(float));
+		else if (alpha == 1 && channels != 1)
+		{
+			// grey and alpha: the grey is replicated, alpha kept
+			rgba[0] = rgba[1] = rgba[2] = px[0];
+			rgba[3] = px[1];
+			image_float_channel_conversion(rgba, 4, o, channels);
+		}
+		else
+			image_float_channel_conversion(px, s, o, channels);
 	}
 	free(px);
 	return out;
@@ -511,11 +634,10 @@ static float *load_tiff_data(uint8 *data, size_t size, xyi_t *dim, int *channels
 
 	// A whole uncompressed picture inside the file is converted where it lies
 	size_t off = tiff_strip_offset(data, &info, 0);
-	if (info.compression == 1 && info.strip_count == 1 && info.fill_order != 2 && off && tiff_sample_bytes(&info) <= size - off
+	if (info.compression == 1 && info.strip_count == 1 && info.fill_order != 2 && !tiff_is_planar(&info) && off && tiff_sample_bytes(&info) <= size - off
 		&& (info.bits == 8 || info.bits == 16 || info.bits == 32))
 	{
-		if (*owned && info.bits == 32 && info.sample_format == 3 && !info.big_endian && *channels == info.samples
-			&& info.photometric >= 0 && info.photometric <= 2)
+		if (*owned && tiff_floats_as_stored(&info, *channels))
 		{
 			size_t bytes = tiff_sample_bytes(&info);
 			move_bytes_down(data, &data[off], bytes);

@@ -125,6 +125,10 @@ struct OpenFailures : ::testing::Test {
 		write_text_file(folder.path("empty.wav"), "");
 		write_text_file(folder.path("words.png"), "these are words, not pixels\n");
 		write_text_file(folder.path("notes.xyz"), "neither a picture nor a sound\n");
+		// a PNG header claiming 100000 x 100000 pixels, and a PSD that ends before its pixels
+		write_text_file(folder.path("huge_dims.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33));
+		write_text_file(folder.path("empty.psd"), std::string("8BPS\0\x01\0\0\0\0\0\0\0\x03\0\0\0\x80\0\0\0\x80\0\x08\0\x03"
+			"\0\0\0\0\0\0\0\0\0\0\0\0", 38));
 		mkdir(folder.path("a folder.wav").c_str(), 0755);
 		user_notice_clear();
 	}
@@ -140,6 +144,10 @@ TEST_F(OpenFailures, EachFailureSetsTheNoticeWithItsReason)
 			"Nothing could be read from 'empty.wav' (the file is too short to be a WAV file); the document is unchanged"},
 		{"a picture that isn't one", "words.png", "",
 			"Nothing could be read from 'words.png' (it is not a picture in a format this program reads"},
+		{"a picture too large", "huge_dims.png", "",
+			"Nothing could be read from 'huge_dims.png' (Picture of 100000 x 100000 pixels is too large); the document is unchanged"},
+		{"a PSD without pixels", "empty.psd", "",
+			"Nothing could be read from 'empty.psd' (PSD file of 128 x 128 pixels holds no pixel data: it ends at byte 38, before its merged image); the document is unchanged"},
 		{"an extension of nothing", "notes.xyz", "",
 			"Nothing could be read from 'notes.xyz' (its extension is neither a picture nor a sound format this program reads); the document is unchanged"},
 		{"a folder", "a folder.wav", "", "is not a regular file (a folder, pipe or device); nothing is opened"},

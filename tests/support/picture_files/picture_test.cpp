@@ -404,6 +404,21 @@ TEST(Fits, SampleKindsAndScaling)
 		free(p);
 	}
 
+	// A header with no image (NAXIS 0) is refused even when NAXISn cards are there
+	std::vector<uint8> none = make_fits(2, 1, 16, "", {1, 2}, true);
+	size_t naxis = std::string(none.begin(), none.begin() + 2880).find("NAXIS   =                    2");
+	ASSERT_NE(naxis, std::string::npos);
+	none[naxis + 29] = '0';
+	{
+		xyi_t d;
+		int c = 1;
+		testing::internal::CaptureStderr();
+		float *q = load_fts_mem(none.data(), none.size(), &d, &c);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "FITS file holds no image in its primary header (NAXIS = 0); extensions are not read\n");
+		EXPECT_EQ(q, nullptr);
+		free(q);
+	}
+
 	std::vector<uint8> odd = make_fits(2, 1, 12, "", {}, true);
 	odd.resize(2880 + 4, 0);
 	xyi_t dim;

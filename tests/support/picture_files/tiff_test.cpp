@@ -759,3 +759,153 @@ TEST(Tiff, TagNames)
 	std::string said = testing::internal::GetCapturedStdout();
 	EXPECT_EQ(said.rfind("Tag JPEGTABLES (JPEG table stream) (347, type 7, count 574, offset 0x168):", 0), 0u) << said;
 }
+
+// Samples stored plane after plane (PlanarConfiguration 2) read as the same
+// pixels as the chunky twin, whatever the strips: one per plane, or one per
+// row of each plane with the last row of a plane in its own strip
+TEST(Tiff, PlanarSamplesReadAsTheirChunkyTwin)
+{
+	const int w = 3, h = 2;
+	std::vector<uint8> chunky, planes;
+	for (int i = 0; i < w * h; i++)
+		for (int c = 0; c < 3; c++)
+			chunky.push_back(rgb_small(i % w, i / w, c));
+	for (int c = 0; c < 3; c++)
+		for (int i = 0; i < w * h; i++)
+			planes.push_back(rgb_small(i % w, i / w, c));
+	auto entries = [&](int planar, int rows) {
+		return std::vector<tiff_entry_t>{{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+			{277, 3, 1, 3}, {278, 4, 1, (uint32) rows}, {284, 3, 1, (uint32) planar}};
+	};
+	std::vector<uint8> want_f = make_tiff(false, entries(1, h), chunky, 1, chunky.size());
+	xyi_t dim;
+	int ch = 3;
+	float *want = load_tiff_mem(want_f.data(), want_f.size(), &dim, &ch);
+	ASSERT_NE(want, nullptr);
+	struct { const char *name; int rows, strips; } cases[] = {
+		{"a strip per plane", h, 3},
+		{"a strip per row of each plane", 1, 6},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<uint8> f = make_tiff(false, entries(2, c.rows), planes, c.strips, planes.size() / c.strips);
+		float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+		ASSERT_NE(p, nullptr) << c.name;
+		EXPECT_EQ(memcmp(p, want, w * h * 3 * sizeof(float)), 0) << c.name;
+		free(p);
+	}
+	free(want);
+}
+
+// libtiff's own planar files, uncompressed and LZW with the predictor (which
+// works on each plane), read as the chunky file they were made from
+TEST(Tiff, LibtiffPlanarFilesRead)
+{
+	ASSERT_TRUE(run("command -v tiffcp")) << "tiffcp (libtiff-tools) is missing: run scripts/bootstrap.sh";
+	const int w = 13, h = 7;
+	std::vector<uint8> chunky;
+	for (int i = 0; i < w * h; i++)
+		for (int c = 0; c < 3; c++)
+			chunky.push_back(rgb_big(i % w, i / w, c));
+	std::vector<uint8> f = make_tiff(false, {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+		{277, 3, 1, 3}, {278, 4, 1, h}}, chunky, 1, chunky.size());
+	xyi_t dim;
+	int ch = 3;
+	float *want = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+	ASSERT_NE(want, nullptr);
+	std::string ours = testing::TempDir() + "planar_ours.tif";
+	FILE *out = fopen(ours.c_str(), "wb");
+	ASSERT_NE(out, nullptr);
+	fwrite(f.data(), 1, f.size(), out);
+	fclose(out);
+	for (const char *opts : {"-p separate -r 3", "-p separate -c lzw:2 -r 2"})
+	{
+		std::string theirs = testing::TempDir() + "planar_theirs.tif";
+		ASSERT_TRUE(run(std::string("tiffcp ") + opts + " '" + ours + "' '" + theirs + "'")) << opts;
+		xyi_t got;
+		int gch = 0;
+		float *r = load_tiff_file(theirs.c_str(), &got, &gch);
+		ASSERT_NE(r, nullptr) << opts;
+		ASSERT_EQ(gch, 3) << opts;
+		ASSERT_EQ(got.x, w) << opts;
+		ASSERT_EQ(got.y, h) << opts;
+		EXPECT_EQ(memcmp(r, want, (size_t) w * h * 3 * 4), 0) << opts;
+		free(r);
+	}
+	free(want);
+}
+
+// Alpha is linear in a file whatever its colours are; premultiplied alpha
+// (ExtraSamples 1) has the colours divided back, unassociated (2) and
+// unspecified (no tag) are taken as they are
+TEST(Tiff, AlphaIsLinearAndPremultiplicationUndone)
+{
+	lut_t l8 = get_lut_slrgb(), l16 = get_lut_s16lrgb();
+	struct { const char *name; int bits, photometric, samples, extra; std::vector<uint8> pix; float want[4]; } cases[] = {
+		{"RGBA 8-bit, no ExtraSamples", 8, 2, 4, -1, {100, 50, 0, 135}, {l8.flut[100], l8.flut[50], 0.f, 135 / 255.f}},
+		{"RGBA 8-bit, unassociated", 8, 2, 4, 2, {100, 50, 0, 135}, {l8.flut[100], l8.flut[50], 0.f, 135 / 255.f}},
+		{"RGBA 8-bit, premultiplied", 8, 2, 4, 1, {100, 50, 0, 160}, {l8.flut[159], l8.flut[80], 0.f, 160 / 255.f}},
+		{"RGBA 8-bit, premultiplied, alpha 0", 8, 2, 4, 1, {0, 0, 0, 0}, {0.f, 0.f, 0.f, 0.f}},
+		{"grey and alpha 16-bit, premultiplied", 16, 1, 2, 1, {0x00, 0x30, 0x00, 0x80}, {l16.flut[24576], l16.flut[24576], l16.flut[24576], 0x8000 / 65535.f}},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<tiff_entry_t> e = {{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 3, 1, (uint32) c.bits}, {259, 3, 1, 1},
+			{262, 3, 1, (uint32) c.photometric}, {277, 3, 1, (uint32) c.samples}};
+		if (c.extra >= 0)
+			e.push_back({338, 3, 1, (uint32) c.extra});
+		std::vector<uint8> f = make_tiff(false, e, c.pix, 1, c.pix.size());
+		raster_t r = load_tiff_mem_raster(f.data(), f.size());
+		ASSERT_NE(r.f, nullptr) << c.name;
+		const float *got = &r.f[0].r;
+		for (int k = 0; k < 4; k++)
+			EXPECT_NEAR(got[k], c.want[k], 1e-6) << c.name << " channel " << k;
+		free_raster(&r);
+	}
+}
+
+// A tag the reader uses whose field type isn't SHORT or LONG is refused by
+// name: type 0 made a SHORT width of 7 read as the LONG 458752
+TEST(Tiff, InvalidFieldTypesAreRefused)
+{
+	struct { const char *name; uint16 type; const char *message; } cases[] = {
+		{"type 0", 0, "TIFF tag 256 has the invalid field type 0 (SHORT or LONG expected)\n"},
+		{"type 14", 14, "TIFF tag 256 has the invalid field type 14 (SHORT or LONG expected)\n"},
+		{"RATIONAL", 5, "TIFF tag 256 has field type 5 where SHORT or LONG is expected\n"},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<uint8> f = make_tiff(false, {{256, 3, 1, 7}, {257, 3, 1, 1}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1}},
+			std::vector<uint8>(7, 1), 1, 7);
+		f[8 + 2 + 2] = c.type;	// the first entry's type
+		f[8 + 2 + 3] = 0;
+		xyi_t dim;
+		int ch = 1;
+		testing::internal::CaptureStderr();
+		float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.name;
+		EXPECT_EQ(p, nullptr) << c.name;
+		EXPECT_EQ(dim.x, 0) << c.name;
+		free(p);
+	}
+	// A tag the reader doesn't use may have any type
+	std::vector<uint8> f = make_tiff(false, {{256, 3, 1, 2}, {257, 3, 1, 1}, {258, 3, 1, 8}, {262, 3, 1, 1}, {305, 0, 1, 0}}, {200, 100}, 1, 2);
+	xyi_t dim;
+	int ch = 1;
+	float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+	EXPECT_NE(p, nullptr);
+	free(p);
+}
+
+// Width x RowsPerStrip x bytes x samples past what a size can hold is
+// refused in the directory instead of wrapping to a small strip size
+TEST(Tiff, OverflowingStripSizeIsRefused)
+{
+	std::vector<uint8> f = make_tiff(false, {{256, 4, 1, 0x7FFFFFFF}, {257, 4, 1, 0x7FFFFFFF}, {258, 3, 1, 32}, {259, 3, 1, 1},
+		{262, 3, 1, 1}, {277, 3, 1, 8}, {339, 3, 1, 3}}, {0, 0, 0, 0}, 1, 4);
+	tiff_info_t info;
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(load_tiff_info(&info, f.data(), f.size()), 0);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "TIFF strip of 2147483647 x 2147483647 pixels of 8 samples of 32 bits is too large\n");
+	EXPECT_EQ(info.strip_size, 0u);
+}

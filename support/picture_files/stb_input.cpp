@@ -1,0 +1,301 @@
+// stb_input.cpp: see stb_input.h
+#include "support/picture_files/stb_input.h"
+#include <cstdlib>
+#include <cstring>
+#include "support/general/wrappers.h"
+#include "support/picture_files/picture.h"
+
+// stb_image's own limit of a side (stb_impl.cpp)
+#define STB_MAX_SIDE (1 << 16)
+
+static uint32 le16(const uint8 *p) { return p[0] | p[1] << 8; }
+static uint32 le32(const uint8 *p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32) p[3] << 24; }
+static uint32 be16(const uint8 *p) { return p[0] << 8 | p[1]; }
+static uint32 be32(const uint8 *p) { return (uint32) p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// A TGA header stb_image would take: colour map type 0 or 1, a known image
+// type, a pixel size it reads and a size
+static int tga_plausible(const uint8 *d, size_t n)
+{
+	if (n < 18 || d[1] > 1)
+		return 0;
+	int type = d[2], bits = d[16];
+	int type_ok = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+	int bits_ok = bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
+	return type_ok && bits_ok && le16(&d[12]) && le16(&d[14]);
+}
+
+int stb_format_of(const uint8 *d, size_t n)
+{
+	if (d == NULL)
+		return STB_FMT_UNKNOWN;
+	if (n >= 8 && memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0)
+		return STB_FMT_PNG;
+	if (n >= 2 && d[0] == 'B' && d[1] == 'M')
+		return STB_FMT_BMP;
+	if (n >= 4 && memcmp(d, "GIF8", 4) == 0)
+		return STB_FMT_GIF;
+	if (n >= 4 && memcmp(d, "8BPS", 4) == 0)
+		return STB_FMT_PSD;
+	if (n >= 4 && memcmp(d, "\x53\x80\xF6\x34", 4) == 0)
+		return STB_FMT_PIC;
+	if ((n >= 10 && memcmp(d, "#?RADIANCE", 10) == 0) || (n >= 6 && memcmp(d, "#?RGBE", 6) == 0))
+		return STB_FMT_HDR;
+	if (tga_plausible(d, n))
+		return STB_FMT_TGA;
+	return STB_FMT_UNKNOWN;
+}
+
+const char *stb_format_name(int fmt)
+{
+	static const char *const names[] = {"picture", "PNG", "BMP", "GIF", "PSD", "Softimage PIC", "HDR", "TGA"};
+	return fmt >= 0 && fmt <= STB_FMT_TGA ? names[fmt] : names[0];
+}
+
+static int size_refused(uint32 w, uint32 h)
+{
+	if ((uint64) w * h > PICTURE_MAX_PIXELS || w > STB_MAX_SIDE || h > STB_MAX_SIDE)
+	{
+		wrfprintf(stderr, "Picture of %u x %u pixels is too large\n", w, h);
+		return 1;
+	}
+	return 0;
+}
+
+//==== BMP ====
+
+// The BMP rewritten with its palette right after the header and its pixels
+// right after the palette, the layout stb_image reads. rle is the pixel
+// data decoded to 8-bit indices (bottom row first), or NULL to keep the
+// file's own pixels.
+static void bmp_rewrite(const uint8 *d, size_t n, uint32 hsz, uint32 masks, uint32 colours, const uint8 *rle, uint32 w, uint32 h, buffer_t *out)
+{
+	uint32 off = le32(&d[10]);
+	uint32 pix_at = 14 + hsz + masks + colours * 4;
+	size_t row = ((size_t) w + 3) & ~(size_t) 3;
+	buf_alloc_enough(out, pix_at + (rle ? row * h : n - off) + 16);
+	bufwrite(out, d, 14 + hsz + masks + colours * 4);
+	if (rle)
+	{
+		// a full palette, so that no index reads an entry the file didn't give
+		uint8 zero[4] = {0};
+		for (uint32 i = colours; i < 256; i++)
+			bufwrite(out, zero, 4);
+		pix_at = 14 + hsz + 256 * 4;
+	}
+	uint8 *b = (uint8 *) out->buf;
+	b[10] = pix_at; b[11] = pix_at >> 8; b[12] = pix_at >> 16; b[13] = pix_at >> 24;
+	if (rle == NULL)
+	{
+		bufwrite(out, &d[off], n - off);
+		return;
+	}
+	b[28] = 8; b[29] = 0;					// 8 bits a pixel
+	memset(&b[30], 0, 8);					// no compression, no image size
+	memset(&b[46], 0, 4);					// all 256 colours used
+	uint8 pad[4] = {0};
+	for (uint32 y = 0; y < h; y++)
+	{
+		bufwrite(out, &rle[(size_t) y * w], w);
+		bufwrite(out, pad, row - w);
+	}
+}
+
+// RLE8 (bits 8) or RLE4 (bits 4) pixel data into 8-bit indices, bottom row
+// first; pixels the data skips or doesn't reach are index 0. 0 when the data
+// ends before its end-of-bitmap code (what was decoded is kept).
+static int bmp_rle_decode(const uint8 *s, size_t n, int bits, uint8 *out, uint32 w, uint32 h)
+{
+	size_t i = 0;
+	uint32 x = 0, y = 0;
+	auto put = [&](uint8 v) { if (x < w && y < h) out[(size_t) y * w + x] = v; x++; };
+	while (i + 1 < n && y < h)
+	{
+		uint8 count = s[i], v = s[i + 1];
+		i += 2;
+		if (count)
+			for (int k = 0; k < count; k++)
+				put(bits == 8 ? v : (k & 1 ? v & 15 : v >> 4));
+		else if (v == 0)
+			x = 0, y++;
+		else if (v == 1)
+			return 1;
+		else if (v == 2)
+		{
+			if (i + 1 >= n)
+				return 0;
+			x += s[i];
+			y += s[i + 1];
+			i += 2;
+		}
+		else
+		{
+			size_t bytes = bits == 8 ? v : (v + 1) / 2;
+			for (int k = 0; k < v && i + (bits == 8 ? k : k / 2) < n; k++)
+				put(bits == 8 ? s[i + k] : (k & 1 ? s[i + k / 2] & 15 : s[i + k / 2] >> 4));
+			i += bytes + (bytes & 1);
+		}
+	}
+	return y >= h;
+}
+
+static int bmp_check(const uint8 *d, size_t n, buffer_t *fixed)
+{
+	if (n < 18 + 4)
+		return 1;	// stb says what is wrong
+	uint32 off = le32(&d[10]), hsz = le32(&d[14]);
+	if (hsz != 12 && hsz != 40 && hsz != 56 && hsz != 108 && hsz != 124)
+	{
+		wrfprintf(stderr, "BMP with a header of %u bytes is not read (only 12, 40, 56, 108 and 124)\n", hsz);
+		return 0;
+	}
+	if (n < 14 + hsz || hsz == 12)
+		return 1;
+	int32 w = le32(&d[18]), h = le32(&d[22]);
+	uint32 bpp = le16(&d[28]), compression = le32(&d[30]), used = le32(&d[46]);
+	if (w <= 0 || h == 0 || h == INT32_MIN)
+	{
+		wrfprintf(stderr, "BMP picture of %d x %d pixels has no pixels\n", w, h);
+		return 0;
+	}
+	uint32 ah = h < 0 ? -h : h;	// a negative height is a picture stored top row first
+	if (size_refused(w, ah))
+		return 0;
+	if (compression == 4 || compression == 5)
+	{
+		wrfprintf(stderr, "BMP with embedded %s data is not read\n", compression == 4 ? "JPEG" : "PNG");
+		return 0;
+	}
+	if (compression >= 6)
+	{
+		wrfprintf(stderr, "BMP compression %u is not read\n", compression);
+		return 0;
+	}
+	if (off > n || off < 14 + hsz)
+	{
+		wrfprintf(stderr, "BMP pixel data offset %u lies outside the file of %zu bytes\n", off, n);
+		return 0;
+	}
+	uint32 masks = (hsz == 40 || hsz == 56) && compression == 3 ? 12 : 0;
+	uint32 colours = 0;
+	if (bpp <= 8)
+	{
+		colours = used && used <= 256 ? used : 1u << (bpp ? bpp : 1);
+		uint32 room = (off - 14 - hsz) / 4;
+		colours = colours < room ? colours : room;
+	}
+	if (14 + hsz + masks > off)
+		masks = 0;
+	if (compression == 1 || compression == 2)
+	{
+		if ((compression == 1 && bpp != 8) || (compression == 2 && bpp != 4) || h < 0)
+		{
+			wrfprintf(stderr, "BMP with RLE%u compression of %u bits a pixel%s is not read\n", compression == 1 ? 8 : 4, bpp, h < 0 ? " stored top row first" : "");
+			return 0;
+		}
+		uint8 *idx = (uint8 *) wrcalloc((size_t) w * ah, 1);
+		if (bmp_rle_decode(&d[off], n - off, bpp, idx, w, ah) == 0)
+			wrfprintf(stderr, "BMP run-length data ends early\n");
+		bmp_rewrite(d, n, hsz, 0, colours, idx, w, ah, fixed);
+		free(idx);
+		return 1;
+	}
+	// stb_image takes the pixels to start right after the header, its masks
+	// and the palette: a gap (masks a writer left, a larger palette
+	// area) is closed
+	if (off != 14 + hsz + masks + colours * 4)
+		bmp_rewrite(d, n, hsz, masks, colours, NULL, w, ah, fixed);
+	return 1;
+}
+
+//==== PSD ====
+
+// stb_image reads missing pixel data as black: the merged image must be in the file
+static int psd_check(const uint8 *d, size_t n)
+{
+	if (n < 26)
+		return 1;
+	uint32 version = be16(&d[4]), chans = be16(&d[12]), h = be32(&d[14]), w = be32(&d[18]), depth = be16(&d[22]);
+	if (version == 2)
+	{
+		wrfprintf(stderr, "PSB (large document) files are not read\n");
+		return 0;
+	}
+	if (size_refused(w, h))
+		return 0;
+	size_t pos = 26;
+	for (int section = 0; section < 3; section++)
+	{
+		if (n - pos < 4)
+			break;
+		pos += 4 + (size_t) be32(&d[pos]);
+		if (pos > n)
+			break;
+	}
+	if (pos > n || n - pos < 2)
+	{
+		wrfprintf(stderr, "PSD file of %u x %u pixels holds no pixel data: it ends at byte %zu, before its merged image\n", w, h, n);
+		return 0;
+	}
+	uint32 compression = be16(&d[pos]);
+	pos += 2;
+	if (compression > 1)
+	{
+		wrfprintf(stderr, "PSD compression %u (%s) is not read\n", compression, compression == 2 || compression == 3 ? "ZIP" : "unknown");
+		return 0;
+	}
+	size_t used = chans < 4 ? chans : 4, need = 0;
+	if (compression == 0)
+		need = used * w * h * (depth > 8 ? depth / 8 : 1);
+	else if (n - pos >= (size_t) chans * h * 2)
+	{
+		need = (size_t) chans * h * 2;
+		for (size_t r = 0; r < used * h; r++)
+			need += be16(&d[pos + r * 2]);
+	}
+	else
+		need = (size_t) chans * h * 2;
+	if (n - pos < need)
+	{
+		wrfprintf(stderr, "PSD file of %u x %u pixels is cut short: its pixel data needs %zu bytes, %zu are there\n", w, h, need, n - pos);
+		return 0;
+	}
+	return 1;
+}
+
+int stb_input_check(int fmt, const uint8 *d, size_t n, buffer_t *fixed)
+{
+	switch (fmt)
+	{
+		case STB_FMT_PNG:
+			if (n >= 24 && memcmp(&d[12], "IHDR", 4) == 0)
+				return !size_refused(be32(&d[16]), be32(&d[20]));
+			return 1;
+		case STB_FMT_GIF:
+			return n < 10 || !size_refused(le16(&d[6]), le16(&d[8]));
+		case STB_FMT_TGA:
+			return !size_refused(le16(&d[12]), le16(&d[14]));
+		case STB_FMT_BMP:
+			return bmp_check(d, n, fixed);
+		case STB_FMT_PSD:
+			return psd_check(d, n);
+	}
+	return 1;
+}
+
+void stb_output_fix(int fmt, const uint8 *d, size_t n, uint8 *rgba, int w, int h)
+{
+	// stb_image reads the TGA descriptor's top-to-bottom bit but not its
+	// right-to-left bit (4)
+	if (fmt == STB_FMT_TGA && n >= 18 && (d[17] & 0x10) && rgba)
+		for (int y = 0; y < h; y++)
+		{
+			uint32 *row = (uint32 *) &rgba[(size_t) y * w * 4];
+			for (int a = 0, b = w - 1; a < b; a++, b--)
+			{
+				uint32 t = row[a];
+				row[a] = row[b];
+				row[b] = t;
+			}
+		}
+}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "support/picture_files/stb_input.h"
+#include "support/picture_files/picture.h"
+
+typedef std::vector<uint8> bytes_t;
+
+static std::string tmp(const std::string &name) { return testing::TempDir() + name; }
+
+static void put16(bytes_t &b, size_t at, uint32 v) { b[at] = v; b[at + 1] = v >> 8; }
+static void put32(bytes_t &b, size_t at, uint32 v) { put16(b, at, v & 0xFFFF); put16(b, at + 2, v >> 16); }
+
+// A 4 x 3 picture of distinct opaque colours
+static raster_t small_picture()
+{
+	raster_t r = make_raster(NULL, xyi(4, 3), xyi(0, 0), IMAGE_USE_SRGB);
+	for (int i = 0; i < 12; i++)
+		r.srgb[i] = srgb_t{(uint8) (i * 20), (uint8) (250 - i * 9), (uint8) (i * 5 + 7), 255};
+	return r;
+}
+
+static bytes_t bmp_of(raster_t r)
+{
+	buffer_t b = make_raster_bmp(r);
+	bytes_t out((uint8 *) b.buf, (uint8 *) b.buf + b.len);
+	free_buf(&b);
+	return out;
+}
+
+static raster_t load_bytes(const bytes_t &f)
+{
+	raster_t r;
+	load_image_mem_builtin(&r, f.data(), f.size(), IMAGE_USE_SRGB);
+	return r;
+}
+
+static void expect_same_pixels(raster_t got, raster_t want, const char *name)
+{
+	ASSERT_EQ(got.dim.x, want.dim.x) << name;
+	ASSERT_EQ(got.dim.y, want.dim.y) << name;
+	ASSERT_NE(got.srgb, nullptr) << name;
+	for (int i = 0; i < want.dim.x * want.dim.y; i++)
+	{
+		EXPECT_EQ(got.srgb[i].r, want.srgb[i].r) << name << " pixel " << i;
+		EXPECT_EQ(got.srgb[i].g, want.srgb[i].g) << name << " pixel " << i;
+		EXPECT_EQ(got.srgb[i].b, want.srgb[i].b) << name << " pixel " << i;
+	}
+}
+
+// Layouts the packaged stb_image refused or misread read as the picture:
+// rows stored top first (negative height), and pixels after a gap (colour
+// masks a writer left after the header, with the offset pointing past them)
+TEST(StbInput, BmpLayoutsReadAsThePicture)
+{
+	raster_t want = small_picture();
+	bytes_t plain = bmp_of(want);
+	const size_t row = 12;
+
+	bytes_t top_down = plain;
+	put32(top_down, 22, (uint32) -3);
+	for (int y = 0; y < 3; y++)
+		memcpy(&top_down[54 + y * row], &plain[54 + (2 - y) * row], row);
+
+	bytes_t gap = plain;
+	bytes_t masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+	gap.insert(gap.begin() + 54, masks.begin(), masks.end());
+	put32(gap, 10, 54 + 12);
+
+	struct { const char *name; const bytes_t &file; } cases[] = {{"bottom-up", plain}, {"top-down", top_down}, {"gap before the pixels", gap}};
+	for (auto &c : cases)
+	{
+		testing::internal::CaptureStderr();
+		raster_t r = load_bytes(c.file);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+		expect_same_pixels(r, want, c.name);
+		free_raster(&r);
+	}
+	free_raster(&want);
+}
+
+// An 8-bit BMP of a 3-colour palette with the given compression and pixel data
+static bytes_t palette_bmp(int w, int h, int bits, int compression, const bytes_t &pix)
+{
+	bytes_t b(54 + 12, 0);
+	b[0] = 'B'; b[1] = 'M';
+	put32(b, 10, 54 + 12);
+	put32(b, 14, 40);
+	put32(b, 18, w);
+	put32(b, 22, h);
+	put16(b, 26, 1);
+	put16(b, 28, bits);
+	put32(b, 30, compression);
+	put32(b, 46, 3);
+	const uint8 pal[12] = {255, 0, 0, 0,  0, 255, 0, 0,  0, 0, 255, 0};	// blue, green, red
+	memcpy(&b[54], pal, 12);
+	for (uint8 v : pix)
+		b.push_back(v);
+	put32(b, 2, b.size());
+	return b;
+}
+
+// Run-length BMP, which stb_image doesn't read, is decoded here: runs,
+// absolute runs (padded to a 16-bit boundary), ends of lines, a delta, and the
+// end of the bitmap; the first stored row is the bottom one
+TEST(StbInput, RunLengthBmpIsRead)
+{
+	const uint8 B = 0, G = 1, R = 2;
+	struct { const char *name; int bits, compression; bytes_t pix; uint8 want[2][4]; } cases[] = {
+		{"RLE8", 8, 1, {4, G, 0, 0, 0, 3, R, B, G, 0, 1, R, 0, 1}, {{R, B, G, R}, {G, G, G, G}}},
+		{"RLE8 with a delta", 8, 1, {1, R, 0, 2, 2, 1, 1, G, 0, 1}, {{B, B, B, G}, {R, B, B, B}}},
+		{"RLE4", 4, 2, {4, 0x12, 0, 0, 0, 3, 0x01, 0x20, 1, 0x20, 0, 1}, {{B, G, R, R}, {G, R, G, R}}},
+	};
+	for (auto &c : cases)
+	{
+		bytes_t f = palette_bmp(4, 2, c.bits, c.compression, c.pix);
+		testing::internal::CaptureStderr();
+		raster_t r = load_bytes(f);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+		ASSERT_EQ(r.dim.x, 4) << c.name;
+		ASSERT_EQ(r.dim.y, 2) << c.name;
+		for (int y = 0; y < 2; y++)
+			for (int x = 0; x < 4; x++)
+			{
+				srgb_t p = r.srgb[y * 4 + x];
+				uint8 i = c.want[y][x];
+				EXPECT_EQ(p.r, i == R ? 255 : 0) << c.name << " " << x << "," << y;
+				EXPECT_EQ(p.g, i == G ? 255 : 0) << c.name << " " << x << "," << y;
+				EXPECT_EQ(p.b, i == B ? 255 : 0) << c.name << " " << x << "," << y;
+			}
+		free_raster(&r);
+	}
+}
+
+// A run-length TGA stored right to left and bottom up (descriptor bit 4 set,
+// bit 5 clear) reads the right way round: stb_image heeded only bit 5
+TEST(StbInput, TgaStoredRightToLeftReadsTheRightWayRound)
+{
+	// picture: top row A B C, bottom row D D F; stored bottom row first, each row right to left
+	const uint8 A[3] = {10, 20, 30}, Bc[3] = {40, 50, 60}, C[3] = {70, 80, 90}, D[3] = {100, 110, 120}, F[3] = {130, 140, 150};
+	bytes_t f(18, 0);
+	f[2] = 10;		// run-length true colour
+	put16(f, 12, 3);
+	put16(f, 14, 2);
+	f[16] = 24;
+	f[17] = 0x10;	// right to left, bottom up
+	auto bgr = [&](const uint8 *c) { f.push_back(c[2]); f.push_back(c[1]); f.push_back(c[0]); };
+	f.push_back(0x00); bgr(F);			// raw packet of 1
+	f.push_back(0x81); bgr(D);			// run of 2
+	f.push_back(0x02); bgr(C); bgr(Bc); bgr(A);	// raw packet of 3
+	raster_t r = load_bytes(f);
+	ASSERT_EQ(r.dim.x, 3);
+	ASSERT_EQ(r.dim.y, 2);
+	const uint8 *want[6] = {A, Bc, C, D, D, F};
+	for (int i = 0; i < 6; i++)
+	{
+		EXPECT_EQ(r.srgb[i].r, want[i][0]) << "pixel " << i;
+		EXPECT_EQ(r.srgb[i].b, want[i][2]) << "pixel " << i;
+	}
+	free_raster(&r);
+}
+
+static bytes_t psd_header(uint32 w, uint32 h)
+{
+	bytes_t b(26, 0);
+	memcpy(b.data(), "8BPS", 4);
+	b[5] = 1;			// version 1
+	b[13] = 3;			// channels
+	auto be32 = [&](size_t at, uint32 v) { for (int i = 0; i < 4; i++) b[at + i] = v >> (24 - 8 * i); };
+	be32(14, h);
+	be32(18, w);
+	b[23] = 8;			// depth
+	b[25] = 3;			// RGB
+	return b;
+}
+
+// Files stb_image refused as of an unknown format, or read as a picture they
+// don't hold, are refused through the picture loader with a line naming the
+// cause: the line a caller's catch sees, after the path
+TEST(StbInput, RefusalsNameTheCause)
+{
+	raster_t pic = small_picture();
+	ASSERT_NE(save_image(tmp("small.png").c_str(), 92, pic), 0);
+	free_raster(&pic);
+	FILE *in = fopen(tmp("small.png").c_str(), "rb");
+	ASSERT_NE(in, nullptr);
+	bytes_t huge(4096);
+	huge.resize(fread(huge.data(), 1, huge.size(), in));
+	fclose(in);
+	ASSERT_GT(huge.size(), 24u);
+	for (int k = 0; k < 2; k++)
+	{
+		huge[16 + k * 4] = 0; huge[17 + k * 4] = 1; huge[18 + k * 4] = 0x86; huge[19 + k * 4] = 0xA0;	// 100000
+	}
+
+	bytes_t psd = psd_header(128, 128);
+	bytes_t sections(12 + 247, 0);
+	sections[7] = 247;		// image resources of 247 bytes, then a layer section length of 0
+	psd.insert(psd.end(), sections.begin(), sections.end());
+	EXPECT_EQ(psd.size(), 285u);
+
+	bytes_t jpeg_bmp = palette_bmp(4, 2, 24, 4, bytes_t(24, 0));
+	bytes_t rle24 = palette_bmp(4, 2, 24, 1, {0, 1});
+	bytes_t os2v2 = palette_bmp(4, 2, 8, 0, bytes_t(8, 0));
+	put32(os2v2, 14, 64);
+	bytes_t two_bits = palette_bmp(4, 2, 2, 0, bytes_t(8, 0));
+	std::string pgm = "P5 -3 2 255\n";
+
+	struct { const char *name; bytes_t file; const char *why; } cases[] = {
+		{"huge.png", huge, "Picture of 100000 x 100000 pixels is too large"},
+		{"empty.psd", psd, "PSD file of 128 x 128 pixels holds no pixel data: it ends at byte 285, before its merged image"},
+		{"jpeg.bmp", jpeg_bmp, "BMP with embedded JPEG data is not read"},
+		{"rle24.bmp", rle24, "BMP with RLE8 compression of 24 bits a pixel is not read"},
+		{"os2v2.bmp", os2v2, "BMP with a header of 64 bytes is not read (only 12, 40, 56, 108 and 124)"},
+		{"two_bits.bmp", two_bits, "BMP picture could not be decoded (bad bpp)"},
+		{"negative.pgm", bytes_t(pgm.begin(), pgm.end()), "PNM header's width is negative"},
+	};
+	for (auto &c : cases)
+	{
+		std::string path = tmp(c.name);
+		FILE *out = fopen(path.c_str(), "wb");
+		ASSERT_NE(out, nullptr);
+		fwrite(c.file.data(), 1, c.file.size(), out);
+		fclose(out);
+		testing::internal::CaptureStderr();
+		raster_t r = load_image_lib(NULL, path.c_str(), IMAGE_USE_SRGB);
+		std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(r.dim.x, 0) << c.name;
+		EXPECT_EQ(r.srgb, nullptr) << c.name;
+		free_raster(&r);
+		std::string head = "Could not open image " + path + ": ";
+		size_t at = err.find(head);
+		ASSERT_NE(at, std::string::npos) << c.name << ": " << err;
+		EXPECT_EQ(err.substr(at + head.size()), std::string(c.why) + "\n") << c.name;
+	}
+}
