@@ -272,7 +272,7 @@ int config_load()
 	pref_release_saves(&pref_def);
 	// told once: the file holds the values used from now on
 	if (replaced.count)
-		user_notice_add("%s: %d setting%s could not be used and %s replaced: %s", get_config_path(), replaced.count,
+		user_notice_add("config.txt: %d setting%s could not be used and %s replaced: %s", replaced.count,
 			replaced.count == 1 ? "" : "s", replaced.count == 1 ? "was" : "were", replaced.text);
 	return relative;
 }

@@ -188,8 +188,8 @@ static void history_write_failed(FILE *f, off_t start, int err)
 	history_append_next = 1;	// never empty what was recorded
 	wrfprintf(stderr, "Writing the history %s failed (%s)%s: recording has stopped\n", history.history_path, strerror(err),
 		cut ? "; it is kept up to its last whole line" : "");
-	user_notice_set("The history can't be written (%s): recording has stopped, so your later edits can't be replayed. Free space on the disk of %s, "
-		"save your work with File > Save, then open it again to record anew", strerror(err), history.history_path);
+	user_notice_set("The history can't be written (%s): recording has stopped, later edits can't be replayed. Free disk space, save with File > Save, reopen to record again",
+		strerror(err));
 }
 
 // Writes n bytes of whole lines and flushes them: 1, or 0 after
