@@ -39,6 +39,7 @@
 #include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "support/general/hashing.h"
+#include "support/fileio/file_management.h"
 #include "support/general/time.h"
 #include "support/general/wrappers.h"
 #include "support/graphics/colour.h"
@@ -103,10 +104,10 @@ int main(int argc, char **argv)
 	frame_state_t frame;
 	frame_state_init(&frame, argc);
 
-	// Before anything can record a line
-	char *hist = app_data_path("history.mva");
-	copy_path_bounded(history.history_path, sizeof history.history_path, hist, "The path of the history file");
-	free(hist);
+	// Before anything can record a line: the history of this run, locked
+	// against a second program on the same data folder
+	history_claim(app_data_folder());
+	remove_stale_save_temps(app_data_folder());	// what saves killed midway left
 
 	callback_load.on = getenv("MIRAVOLANTEX_PRINT_CALLBACK_LOAD") != NULL;
 	wrsrand((int) time(NULL));

@@ -1,5 +1,6 @@
 // app_data.cpp: see app_data.h
 #include "app/io/app_data.h"
+#include "app/io/user_notice.h"
 #include "support/fileio/path.h"
 #include "support/general/wrappers.h"
 #include "support/text/string.h"
@@ -35,13 +36,17 @@ static char *own_folder_in(const char *dir, const char *name)
 	return path;
 }
 
+static char fallback_reason[4200];	// why the last search fell back, "" when it didn't
+
 char *app_data_folder_find()
 {
+	fallback_reason[0] = 0;
 	char *dir = make_appdata_path("Miravolantex", NULL, 1);
 	if (is_writable_dir(dir))
 		return dir;
-	const char *why = dir ? "can't be used" : "can't be found (no absolute HOME or XDG_DATA_HOME)";
+	const char *why = dir ? (access(dir, F_OK) == 0 ? "can't be written in" : "can't be made") : "can't be found (no absolute HOME or XDG_DATA_HOME)";
 	char *shown = make_string_copy(dir ? dir : "The application-data folder");
+	snprintf(fallback_reason, sizeof fallback_reason, "%s %s", shown, why);
 	free(dir);
 
 	// A temporary folder is shared between users: the uid keeps ours apart
@@ -63,11 +68,29 @@ char *app_data_folder_find()
 	return dir;
 }
 
+static int fallback;	// the folder of the run is a fallback
+
+int app_data_is_fallback()
+{
+	return fallback;
+}
+
+const char *app_data_fallback_reason()
+{
+	return fallback ? fallback_reason : "";
+}
+
 const char *app_data_folder()
 {
 	static char *folder;
 	if (folder == NULL)
+	{
 		folder = app_data_folder_find();
+		fallback = fallback_reason[0] != 0;
+		if (fallback)
+			user_notice_add("%s: settings and history are kept in %s for this run, and Resume Last Session replays the history there",
+				fallback_reason, folder ? folder : "the working folder");
+	}
 	// with nowhere to write, relative names still give paths (their files fail to open with a message)
 	return folder ? folder : ".";
 }

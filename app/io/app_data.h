@@ -15,9 +15,15 @@
 #pragma once
 
 const char *app_data_folder();			// the folder of the run, found on the first call
+// 1 when the folder of the run is a fallback (told in the window when it is
+// found, and again when Resume Last Session replays its history); why, as a
+// phrase ("~/.local/share/Miravolantex can't be used"); "" when it isn't
+int app_data_is_fallback();
+const char *app_data_fallback_reason();
 char *app_data_path(const char *name);		// the folder + "/" + name, a new string
 
 // The search itself, from the environment as it is now, without keeping the
 // result: a new string naming a folder that exists (the fallback is reported
-// on stderr); NULL only when not even the working folder can be used.
+// on stderr, its reason kept for app_data_fallback_reason); NULL only when
+// not even the working folder can be used.
 char *app_data_folder_find();

@@ -1,6 +1,7 @@
 // archive.cpp: see archive.h
 #include "app/io/archive.h"
 #include "app/io/user_notice.h"
+#include "app/io/app_data.h"
 #include "app/io/base85.h"
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
@@ -49,6 +50,26 @@ static int resolved_path(const char *path, char *out, size_t size)
 	else
 		n = snprintf(out, size, "%s", path);
 	return n >= 0 && (size_t) n < size;
+}
+
+// 1 when line is the header of a data block ("Base85 <n> words"): the line after it is its data
+static int follows_base85_header(const char *line)
+{
+	if (line == NULL)
+		return 0;
+	while (*line == ' ' || *line == '\t')
+		line++;
+	return strncmp(line, "Base85", 6) == 0 && (line[6] == ' ' || line[6] == '\t' || line[6] == 0);
+}
+
+// The data blocks of the file at path ended early: the user is told what is missing
+static void tell_damaged(const char *path)
+{
+	const base85_missing_t m = base85_missing;
+	wrfprintf(stderr, "The archive %s is damaged: %d data block%s cut short, %lld values (%lld rows) missing\n", path, m.blocks,
+		m.blocks == 1 ? " is" : "s are", m.values, m.rows);
+	user_notice_add("'%s' is damaged: its data ends early, %lld pixels or samples (%lld rows) are missing and show black. "
+		"The document is incomplete: save it under a new name only if that is what you want to keep", get_filename_from_path(path), m.values, m.rows);
 }
 
 static const char *blend_name(int mode)
@@ -162,10 +183,28 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 	}
 	else
 	{
+		// A last line without its line end was cut short (the history is
+		// written in whole lines; a disk that filled up, a copy that stopped):
+		// a part of a command may be another command, so it is not run, unless
+		// it is the data of the line before it or a command as it stands
+		const int history_file = same_file(path, history.history_path);
+		const int cut_end = size > 0 && text[size - 1] != '\n';
 		int count = 0;
 		char **lines = arrayise_text(text, &count);
+		base85_missing = base85_missing_t{0, 0, 0};
 		for (int i = 0; lines && i < count; i++)
 		{
+			if (cut_end && i == count - 1 && lines[i][0] && !follows_base85_header(i > 0 ? lines[i - 1] : NULL))
+			{
+				char why[512];
+				if (history_file || command_line_refusal(lines[i], why, sizeof why))
+				{
+					wrfprintf(stderr, "The last line of %s was cut short and is not run: %.200s\n", path, lines[i]);
+					user_notice_add("The last line of '%s' was cut short (\"%.80s%s\") and is left out", get_filename_from_path(path),
+						lines[i], strlen(lines[i]) > 80 ? "..." : "");
+					continue;
+				}
+			}
 			run_line(lines[i], s, title, redraw, i + 1 < count ? lines[i + 1] : NULL);
 			// an "Open" or "Import" line is taken in before the next line runs
 			loaded_file_reception(s);
@@ -174,7 +213,12 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 			free_2d((void **) lines, 1);
 		else
 			free(text);
+		if (base85_missing.blocks)
+			tell_damaged(path);
 	}
+	if (read && same_file(path, history.history_path) && app_data_is_fallback())
+		user_notice_add("This is the history kept in %s, where settings and history went because %s: not a session recorded in the usual data folder",
+			app_data_folder(), app_data_fallback_reason());
 
 	image_state_t *img = s->img;
 	if (img)

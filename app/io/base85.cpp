@@ -64,30 +64,48 @@ void fprint_base85(FILE *file, float **rows, int row_count, int row_len)
 	fputs("z\n", file);
 }
 
-void read_base85(const char *line, float **rows, int row_count, int row_len)
+base85_missing_t base85_missing = {0, 0, 0};
+
+// A block that ends early: told, and counted for the loader
+static void missing_from(long long got, int row_count, int row_len)
+{
+	long long total = (long long) row_count * row_len;
+	long long rows_whole = row_len > 0 ? got / row_len : 0;
+	base85_missing.values += total - got;
+	base85_missing.rows += row_count - rows_whole;
+	base85_missing.blocks++;
+	wrfprintf(stderr, "Warning: End of Base85 data reached unexpectedly: %lld of %lld values (%lld of %d rows) are missing\n",
+		total - got, total, row_count - rows_whole, row_count);
+}
+
+size_t read_base85(const char *line, float **rows, int row_count, int row_len)
 {
 	if (rows == NULL)
 	{
 		wrfprintf(stderr, "read_base85(): array is NULL\n");
-		return;
-	}
-	if (line == NULL)
-	{
-		wrfprintf(stderr, "read_base85(): line is NULL\n");
-		return;
+		return 0;
 	}
 	if (row_count <= 0 || row_len <= 0)
-		return;
+		return 0;
+	if (line == NULL)
+	{
+		// the data line itself is not there: the file ends after its header
+		missing_from(0, row_count, row_len);
+		return 0;
+	}
 
 	const char *p = line;
+	size_t done = 0;
 	for (int y = 0; y < row_count; y++)
 	{
 		size_t got = base85_decode(p, rows[y], row_len);
+		done += got;
 		if (got < (size_t) row_len)
 		{
-			wrfprintf(stderr, "Warning: End of Base85 data reached unexpectedly\n");
-			return;
+			missing_from((long long) done, row_count, row_len);
+			return done;
 		}
 		p += (size_t) row_len * 5;
 	}
+	return done;
 }

@@ -15,8 +15,22 @@
 // Writes the header line and the data line; nothing while an archive is being loaded
 void fprint_base85(FILE *file, float **rows, int row_count, int row_len);
 
-// Decodes line into row_count rows of row_len values
-void read_base85(const char *line, float **rows, int row_count, int row_len);
+// Decodes line into row_count rows of row_len values; returns the number of
+// values decoded. A line that ends before them all (a cut archive), or none
+// at all, is told on stderr with what is missing, which is added to
+// base85_missing below; the values not reached are left as they were.
+size_t read_base85(const char *line, float **rows, int row_count, int row_len);
+
+// What the data lines read so far lacked, for the archive loader to tell the
+// user: values missing and the rows they were in (a row cut midway counts),
+// and the blocks cut short. The loader zeroes it before a file and reads it
+// after; the thread that runs the lines (one at a time) writes it.
+struct base85_missing_t {
+	long long values;	// values not in the data
+	long long rows;		// rows not whole
+	int blocks;		// data blocks cut short or absent
+};
+extern base85_missing_t base85_missing;
 
 // The digits of count values into out (5 * count characters, no terminator)
 void base85_encode(const float *v, size_t count, char *out);

@@ -1,6 +1,9 @@
 // command_path.cpp: see command_path.h
 #include "app/io/command_path.h"
 #include "app/io/command_reader.h"
+#include "app/io/document_io.h"
+#include "app/io/file_loading.h"
+#include <cstdlib>
 #include "support/platform/platform_linux.h"
 #include "support/general/wrappers.h"
 #include <cerrno>
@@ -109,3 +112,81 @@ int copy_path_bounded(char *dst, size_t size, const char *src, const char *what)
 	return 1;
 }
 
+
+// folder (absolute or relative to the working folder; NULL or "" for the
+// working folder itself) joined with path, made absolute; 0 when it doesn't fit
+static int absolute_in(char *out, size_t size, const char *folder, const char *path)
+{
+	char cwd[4096], base[8300];
+	if (folder && folder[0] == '/')
+		snprintf(base, sizeof base, "%s", folder);
+	else
+	{
+		if (getcwd(cwd, sizeof cwd) == NULL)
+			return 0;
+		snprintf(base, sizeof base, "%s%s%s", cwd, folder && folder[0] ? "/" : "", folder ? folder : "");
+	}
+	size_t bl = strlen(base);
+	while (bl > 1 && base[bl - 1] == '/')
+		base[--bl] = 0;
+	const char *p = path;
+	while (p[0] == '.' && p[1] == '/')
+		p += 2;
+	int n = snprintf(out, size, "%s/%s", base, p);
+	return n > 0 && (size_t) n < size;
+}
+
+char *command_line_absolute_path(const char *line)
+{
+	if (line == NULL)
+		return NULL;
+	const char *p = line;
+	while (*p == ' ' || *p == '\t')
+		p++;
+	static const char *const verbs[] = { "Open \"", "Import \"", "Save \"" };
+	int verb = -1;
+	for (int i = 0; i < 3 && verb < 0; i++)
+		if (strncmp(p, verbs[i], strlen(verbs[i])) == 0)
+			verb = i;
+	if (verb < 0)
+		return NULL;
+	const char *start = p + strlen(verbs[verb]);
+	const char *end = strchr(start, '"');
+	if (end == NULL || end == start || start[0] == '/')
+		return NULL;
+	char path[4096], full[4096];
+	size_t len = (size_t) (end - start);
+	if (len >= sizeof path)
+		return NULL;
+	memcpy(path, start, len);
+	path[len] = 0;
+
+	if (verb == 2)
+	{
+		// an archive is written through wrfopen, in the resource folder; the
+		// rest after the command made the document's folder the working one
+		const char *folder = file_type(path) == 3 ? respath : current_doc_directory;
+		if (!absolute_in(full, sizeof full, folder, path))
+			return NULL;
+	}
+	else
+	{
+		char found[4096];
+		if (resolve_open_path(path, found, current_doc_directory) == NULL || found[0] == 0)
+			return NULL;	// found nowhere: the reader says so, the line stays as typed
+		if (found[0] != '/' && !absolute_in(full, sizeof full, NULL, found))
+			return NULL;
+		if (found[0] == '/')
+			snprintf(full, sizeof full, "%s", found);
+	}
+	if (command_path_problem(verbs[verb], full, strlen(end)))
+		return NULL;	// the line would no longer read back
+	size_t head = (size_t) (start - line), fl = strlen(full), tail = strlen(end);
+	char *out = (char *) malloc(head + fl + tail + 1);
+	if (out == NULL)
+		return NULL;
+	memcpy(out, line, head);
+	memcpy(&out[head], full, fl);
+	memcpy(&out[head + fl], end, tail + 1);
+	return out;
+}

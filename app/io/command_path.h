@@ -44,3 +44,13 @@ const char *command_path_problem(const char *verb, const char *path, size_t tail
 // Copies src into dst (size bytes) when it fits with its zero: 1. A longer
 // text is refused with a message naming what, and dst becomes empty: 0.
 int copy_path_bounded(char *dst, size_t size, const char *src, const char *what);
+
+// The line with the file it names made absolute, as the command would resolve
+// it if run now, for the history: a new string, or NULL when the line keeps
+// its text (no "Open", "Import" or "Save" line, a path already absolute, or
+// a file to open that is found nowhere). "Open" and "Import" take the path as
+// given, else the name in the document's folder (resolve_open_path); "Save"
+// takes the document's folder for pictures and sounds and the resource folder
+// for archives, as the command does. The file beside a replayed history is
+// still found by the name in it.
+char *command_line_absolute_path(const char *line);

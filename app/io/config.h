@@ -8,11 +8,14 @@
 //
 //	int relative = config_load();	// start-up, main thread, before the window
 //
-// Every value is checked as it enters: a number that isn't one, or that is
-// unusable (a time resolution of 0, a frequency range upside down), gives its
-// default; one outside its range is brought to the nearest end. Both are told
-// on stderr with the key, and the file is left as it was so the user sees
-// what they wrote.
+// Every value is checked as it enters: a number that isn't one (text, a unit
+// of another kind), or that is unusable (a time resolution of 0, a frequency
+// range upside down), gives its default; one outside its range is brought to
+// the nearest end; an on/off key holding anything else, a unit of the wrong
+// kind and an audio driver this build doesn't have give their defaults. Each
+// is told on stderr with the key, all of them once in the window (a notice
+// listing what was replaced), and the value used is written back to the file,
+// so the next start finds it good and says nothing.
 #pragma once
 
 // The ranges values are kept to, with their reasons
@@ -37,6 +40,13 @@ const char *get_config_path();
 int config_load();
 
 // The check every number goes through: v when it lies in [lo, hi]; def with a
-// message when v is not finite, negative, or 0 while lo is above 0; else v
-// clamped into [lo, hi], with a message. key and unit name it in the message.
+// message when v is not finite, negative while lo is 0 or more, or 0 while lo
+// is above 0; else v clamped into [lo, hi], with a message. key and unit name
+// it in the message.
 double config_check(const char *key, const char *unit, double v, double def, double lo, double hi);
+// A number key read strictly (the number and nothing but its unit), checked
+// with config_check; a replaced value is written back and listed for the
+// window. An absent key is written with def. While config_load runs.
+double config_read_number(const char *key, const char *unit, double def, double lo, double hi);
+// An on/off key: 1 "on", 0 "off"; anything else gives def, written back and listed
+int config_read_onoff(const char *key, int def);

@@ -15,6 +15,7 @@
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 #include "support/fileio/open.h"
+#include "support/fileio/file_management.h"
 #include "support/picture_files/tiff.h"
 #include "support/graphics/blit.h"
 #include "support/memory/alloc.h"
@@ -306,6 +307,21 @@ static int fill_request(sound_state_t *s, load_request_t *req, const char *path,
 			user_notice_set("File '%s' not found, neither as given nor in '%s'; nothing is opened", path ? path : "", current_doc_directory);
 		}
 		return 0;
+	}
+	// the document's folder is one the program saves into: what a save killed
+	// there left goes now (once a folder, the folder of the last open kept)
+	static char cleaned[4096];
+	char folder[4096];
+	snprintf(folder, sizeof folder, "%s", req->path);
+	char *slash = strrchr(folder, '/');
+	if (slash)
+		slash[1] = 0;
+	else
+		folder[0] = 0;
+	if (strcmp(folder, cleaned) != 0 && !cmd_flags.archive_loading.load())
+	{
+		remove_stale_save_temps(folder);
+		snprintf(cleaned, sizeof cleaned, "%s", folder);
 	}
 	return 1;
 }

@@ -2,19 +2,27 @@
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
 #include "app/io/command_flags.h"
+#include "app/io/command_path.h"
+#include "app/io/user_notice.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/file_management.h"
 #include "support/fileio/open.h"
+#include "support/fileio/path.h"
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
-history_t history = { NULL, "history.mva", 0, {1} };
+history_t history = { NULL, "history.mva", 0, {1}, 0, -1 };
 char *history_title_slot = NULL;
 
 static int64_t system_clock_ms()
@@ -33,20 +41,22 @@ void reset_history_time()
 	time_then_set = 0;
 }
 
-void printf_time(FILE *file, int time_mode)
+// The stamp of a time mode into out (size bytes, at least 64); moves the reference
+static void format_time(char *out, size_t size, int time_mode)
 {
 	int64_t now = history_clock_ms();
 	int64_t d = now - time_then;
 
+	out[0] = 0;
 	if (time_then_set && time_mode != HISTORY_DATE_LINE && d >= 0 && d <= 300000)
 	{
 		float sec = (float) d * 0.001f;
 		if (time_mode == HISTORY_INLINE_STAMP)
-			fprintf(file, "T+%.3fs\n", sec);
+			snprintf(out, size, "T+%.3fs\n", sec);
 		else if (d >= 2 && d <= 99)
-			fprintf(file, "Time +%.3f s\n", sec);
+			snprintf(out, size, "Time +%.3f s\n", sec);
 		else if (d > 99)
-			fprintf(file, "Time +%.2f s\n", sec);
+			snprintf(out, size, "Time +%.2f s\n", sec);
 	}
 	else if (!time_then_set || d >= 2 || d < 0)
 	{
@@ -55,10 +65,68 @@ void printf_time(FILE *file, int time_mode)
 		char date[32];
 		gmtime_r(&t, &tm);
 		strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
-		fprintf(file, "Time %s\n", date);
+		snprintf(out, size, "Time %s\n", date);
 	}
 	time_then = now;
 	time_then_set = 1;
+}
+
+void printf_time(FILE *file, int time_mode)
+{
+	char stamp[64];
+	format_time(stamp, sizeof stamp, time_mode);
+	fputs(stamp, file);
+}
+
+int history_lock_slot(const char *folder, int slot, char *path, size_t size)
+{
+	char lock[4200];
+	const char *dir = folder && folder[0] ? folder : ".";
+	int n = slot <= 1 ? snprintf(path, size, "%s/history.mva", dir) : snprintf(path, size, "%s/history-%d.mva", dir, slot);
+	int m = slot <= 1 ? snprintf(lock, sizeof lock, "%s/history.lock", dir) : snprintf(lock, sizeof lock, "%s/history-%d.lock", dir, slot);
+	if (n < 0 || (size_t) n >= size || m < 0 || (size_t) m >= sizeof lock)
+		return -1;
+	int fd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return -1;
+	if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+	{
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+int history_claim(const char *folder)
+{
+	char path[4096];
+	if (history.lock_fd >= 0)
+		close(history.lock_fd);
+	history.lock_fd = -1;
+	for (int slot = 1; slot <= HISTORY_SLOTS; slot++)
+	{
+		int fd = history_lock_slot(folder, slot, path, sizeof path);
+		if (fd < 0)
+			continue;
+		history.lock_fd = fd;
+		snprintf(history.history_path, sizeof history.history_path, "%s", path);
+		if (slot > 1)
+		{
+			const char *name = get_filename_from_path(path);
+			wrfprintf(stderr, "Another running Miravolantex records into the history in %s: this one records into %s instead\n", folder, name);
+			user_notice_add("Another Miravolantex is running on this data folder: its history is left alone, this one records into %s (Resume Last Session replays that)", name);
+		}
+		return slot;
+	}
+	// no lock: a folder we can't write in (the history can't be written either), or every slot busy
+	const char *dir = folder && folder[0] ? folder : ".";
+	snprintf(history.history_path, sizeof history.history_path, "%s/history.mva", dir);
+	if (access(dir, W_OK) == 0)
+	{
+		wrfprintf(stderr, "The histories in %s are all in use by other running programs: this one shares history.mva, unlocked\n", folder);
+		user_notice_add("%d other Miravolantex programs are running on this data folder: this one records into history.mva too, which may mix their lines", HISTORY_SLOTS);
+	}
+	return 0;
 }
 
 void history_close()
@@ -72,6 +140,7 @@ void history_start_new()
 {
 	history_close();
 	history.history_restart = 1;
+	history.stopped = 0;
 }
 
 void history_restart_next()
@@ -91,7 +160,11 @@ static int open_history_for_writing()
 	if (history.cmd_out_file == NULL)
 	{
 		if (!failure_told)
+		{
 			wrfprintf(stderr, "The history file %s can't be created: commands are run but not recorded\n", history.history_path);
+			user_notice_set("The history %s can't be created (%s): your edits are not recorded, so they can't be replayed. Free space or mend the folder, then open the document again",
+				history.history_path, strerror(errno));
+		}
 		failure_told = 1;
 		return 0;
 	}
@@ -102,24 +175,73 @@ static int open_history_for_writing()
 	return 1;
 }
 
-static void record(int time_mode, const char *text)
+// A write to the history failed: the lines written before stay, the file is cut
+// back to start (the end of its last whole line, when known) so that no part
+// of a line remains for a replay to read as a command, and recording stops
+static void history_write_failed(FILE *f, off_t start, int err)
+{
+	__fpurge(f);	// what is still buffered would go out, cut, at the close
+	int cut = start >= 0 && ftruncate(fileno(f), start) == 0;
+	fclose(f);
+	history.cmd_out_file = NULL;
+	history.stopped = 1;
+	history_append_next = 1;	// never empty what was recorded
+	wrfprintf(stderr, "Writing the history %s failed (%s)%s: recording has stopped\n", history.history_path, strerror(err),
+		cut ? "; it is kept up to its last whole line" : "");
+	user_notice_set("The history can't be written (%s): recording has stopped, later edits can't be replayed. Free disk space, save with File > Save, reopen to record again",
+		strerror(err));
+}
+
+// Writes n bytes of whole lines and flushes them: 1, or 0 after
+// history_write_failed
+static int write_whole(FILE *f, const char *text, size_t n)
+{
+	off_t start = ftello(f);
+	errno = 0;
+	if (fwrite(text, 1, n, f) == n && fflush(f) == 0)
+		return 1;
+	history_write_failed(f, start, errno ? errno : EIO);
+	return 0;
+}
+
+// The record of one command, made whole, then written at once
+static int record(int time_mode, const char *text)
 {
 	FILE *f = history.cmd_out_file;
+	if (f == NULL)
+		return 0;
+	char stamp[64];
+	size_t tl = strlen(text);
+	char *buf = (char *) malloc(tl + sizeof stamp + 4);
+	if (buf == NULL)
+		return 0;
+	size_t n = 0;
 	if (time_mode != HISTORY_INLINE_STAMP && history.prev_inline == HISTORY_INLINE_STAMP)
-		fputc('\n', f);
+		buf[n++] = '\n';
 	history.prev_inline = time_mode;
 	if (time_mode == HISTORY_INLINE_STAMP)
 	{
-		fputs(text, f);
-		printf_time(f, HISTORY_INLINE_STAMP);
+		memcpy(&buf[n], text, tl);
+		n += tl;
+		format_time(stamp, sizeof stamp, HISTORY_INLINE_STAMP);
+		memcpy(&buf[n], stamp, strlen(stamp));
+		n += strlen(stamp);
 	}
-	else if (time_mode == HISTORY_NO_STAMP)
-		fprintf(f, "%s\n", text);
 	else
 	{
-		printf_time(f, time_mode);
-		fprintf(f, "%s\n", text);
+		if (time_mode != HISTORY_NO_STAMP)
+		{
+			format_time(stamp, sizeof stamp, time_mode);
+			memcpy(&buf[n], stamp, strlen(stamp));
+			n += strlen(stamp);
+		}
+		memcpy(&buf[n], text, tl);
+		n += tl;
+		buf[n++] = '\n';
 	}
+	int ok = write_whole(f, buf, n);
+	free(buf);
+	return ok;
 }
 
 int line_edits_document(const char *line)
@@ -158,16 +280,19 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 
 	if (time_mode > HISTORY_NOT_RECORDED && !cmd_flags.archive_loading)
 	{
-		if (history.cmd_out_file || open_history_for_writing())
+		if (!history.stopped && (history.cmd_out_file || open_history_for_writing()))
 		{
+			int whole = 1;
 			if (history.history_restart)
 			{
 				history.history_restart = 0;
-				record(HISTORY_NO_STAMP, "Miravolantex Archive v1.2.2");
-				record(HISTORY_DATE_LINE, "");
+				whole = record(HISTORY_NO_STAMP, "Miravolantex Archive v1.2.2") && record(HISTORY_DATE_LINE, "");
 			}
-			record(time_mode, text);
-			fflush(history.cmd_out_file);
+			// the path as it resolves now: the history may be replayed from another folder
+			char *absolute = whole ? command_line_absolute_path(text) : NULL;
+			if (whole)
+				record(time_mode, absolute ? absolute : text);
+			free(absolute);
 		}
 		// the user's edit, recorded or not: the document no longer is as saved
 		if (s && s->img && line_edits_document(text))
@@ -194,8 +319,12 @@ static void copy_lines(FILE *in, FILE *out, const char *name)
 			// longer than the buffer, or a last line without its line end
 			int ch;
 			if (len == sizeof line - 1)
+			{
 				while ((ch = getc(in)) != EOF && ch != '\n') {}
-			wrfprintf(stderr, "Warning: line in file %s exceeds allowed length\n", name);
+				wrfprintf(stderr, "Warning: line in file %s exceeds allowed length\n", name);
+			}
+			else	// the file ends inside the line: it was cut short, and a part of a command is no command
+				wrfprintf(stderr, "Warning: the last line of %s has no line end (it was cut short) and is left out\n", name);
 			continue;
 		}
 
@@ -275,17 +404,23 @@ void copy_archive(const char *path)
 	FILE *in = open_regular_for_reading(path);
 	if (in == NULL)
 		return;
-	if (history.cmd_out_file == NULL && !open_history_for_writing())
+	if (history.stopped || (history.cmd_out_file == NULL && !open_history_for_writing()))
 	{
 		fclose(in);
 		return;
 	}
+	FILE *out = history.cmd_out_file;
+	off_t start = ftello(out);
 	if (history.prev_inline == 1)
-		fputc('\n', history.cmd_out_file);
+		fputc('\n', out);
 	history.prev_inline = 0;
-	fputc('\n', history.cmd_out_file);
-	copy_lines(in, history.cmd_out_file, path);
-	fflush(history.cmd_out_file);
+	fputc('\n', out);
+	copy_lines(in, out, path);
+	errno = 0;
+	int failed = ferror(out);
+	int err = errno;
+	if (fflush(out) != 0 || failed)
+		history_write_failed(out, start, err ? err : errno ? errno : EIO);
 	fclose(in);
 }
 
@@ -294,10 +429,15 @@ void copy_archive(const char *path)
 // for writing, as a new history does, would empty it.
 static void reopen_history_for_appending()
 {
+	if (history.stopped)
+		return;	// a write failed: nothing more goes in until a new history
 	history.cmd_out_file = wrfopen(history.history_path, "a");
 	history_append_next = history.cmd_out_file == NULL;
 	if (history.cmd_out_file == NULL)
+	{
 		wrfprintf(stderr, "The history %s can't be reopened for now: commands are not recorded until it can\n", history.history_path);
+		user_notice_set("The history %s can't be reopened (%s): your edits are not recorded until it can", history.history_path, strerror(errno));
+	}
 }
 
 int update_history_file()

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <atomic>
+#include <cstddef>
 
 struct sound_state_t;
 
@@ -30,16 +31,34 @@ struct history_t {
 	char history_path[4096];	// where it is, in the data folder; set once at start-up (main) before anything records
 	int prev_inline;		// time mode of the last recorded command; the main thread's
 	std::atomic<int> history_restart;	// 1: the next recorded command starts a header block; set by history_start_new() and history_restart_next(), cleared by the recording
+	int stopped;			// 1 after a write to the history failed: nothing is recorded (and the file is not reopened, which could empty it) until history_start_new(); the main thread's
+	int lock_fd;			// the open lock file that keeps other running programs off this history (history_claim), -1 without one; kept for the run
 };
 extern history_t history;
 extern char *history_title_slot;	// title text passed to run_line for the commands run; may be NULL
 extern int64_t (*history_clock_ms)();	// UTC milliseconds since 1970; the clock of the time stamps
 
+// Chooses the history of this run in the data folder folder and sets
+// history_path: "history.mva" unless another running program holds it, then
+// "history-2.mva", "history-3.mva" ... up to HISTORY_SLOTS, each kept by an
+// flock on its ".lock" file beside it for as long as this program runs. The
+// number taken (1 for "history.mva") is returned; 0 when no lock could be had
+// (a folder we may not write in, all slots busy), with history.mva taken
+// unlocked. A slot other than the first is told in the window. Start-up, once,
+// before anything records.
+enum { HISTORY_SLOTS = 9 };
+int history_claim(const char *folder);
+// The lock of one slot: the open, locked lock file's descriptor, or -1 when
+// another open file holds it (or it can't be made); the slot's history path
+// into path (size bytes). For history_claim and its tests.
+int history_lock_slot(const char *folder, int slot, char *path, size_t size);
+
 // Closes the history when it is open; the next recorded command opens it
 // again for writing, which empties it
 void history_close();
 // Starts a new history: closes it (history_close()), then the next recorded
-// command starts with a header block. A new document calls it.
+// command starts with a header block. A new document calls it. Recording
+// stopped by a failed write starts again with it.
 void history_start_new();
 // The next recorded command starts with a header block; the history stays
 // open (the archive loader, after it copied an archive in)
@@ -57,6 +76,12 @@ enum history_time_mode {
 // Records the command made from format (printf conventions) in time_mode (a
 // history_time_mode) and runs it when run is non-zero.
 // User text goes in as an argument ("%s"), never as the format.
+// A line that names a file by a relative path is recorded with the path made
+// absolute as the command resolves it now (command_line_absolute_path), so
+// the history finds the file from wherever it is opened.
+// Every record goes out as whole lines in one write, flushed and checked: when
+// a write fails (a full disk), the file is cut back to its last whole line and
+// closed, recording stops (history.stopped) and the window is told at once.
 void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, const char *format, ...)
 	__attribute__((format(printf, 5, 6)));
 

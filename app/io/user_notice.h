@@ -22,13 +22,19 @@ inline constexpr double USER_NOTICE_SECONDS = 15.;	// time a notice stays up wit
 
 // Replaces the notice with the text made from format; any thread
 void user_notice_set(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Like user_notice_set, but a notice still up (or not yet shown) is not
+// replaced: the new one waits behind it and comes up when it goes away (at
+// most USER_NOTICE_QUEUED wait; more are dropped). For what start-up finds
+// out several at once: each one gets its time on the status line.
+enum { USER_NOTICE_QUEUED = 8 };
+void user_notice_add(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Notices set since the program started: a caller compares it around its
 // action to know whether that action told the user already
 unsigned user_notice_count();
 // The latest notice's text into out (size bytes); its number (user_notice_count()
 // when it was set), 0 when there is none
 unsigned user_notice_get(char *out, size_t size);
-void user_notice_clear();	// forgets the notice: nothing is shown until the next one
+void user_notice_clear();	// forgets the notice and those waiting: nothing is shown until the next one
 
 // The frame loop's step (main thread): while the latest notice is up, it
 // replaces status (size bytes) and 1 is returned. A notice is up from the

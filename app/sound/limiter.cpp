@@ -14,21 +14,26 @@ void limiter_set_defaults(limiter_state_t *lim)
 	lim->release = 2.3;
 }
 
+// v brought into [lo, hi]; def when it is no number
+static double in_range(double v, double def, double lo, double hi)
+{
+	if (!std::isfinite(v))
+		return def;
+	return v < lo ? lo : v > hi ? hi : v;
+}
+
 void limiter_load_prefs(limiter_state_t *lim, pref_file_t *pf)
 {
 	limiter_set_defaults(lim);
 	int on = pref_get_onoff(pf, "Audio output:Volume limiter", 1);
 	lim->on = on != 0;	// anything but "off" leaves the limiter on: it protects ears and speakers
-	lim->threshold_db = pref_get_double(pf, "Audio output:Volume limiter:Threshold", " dB", -6.);
-	if (!std::isfinite(lim->threshold_db))
-		lim->threshold_db = -6.;
+	lim->threshold_db = in_range(pref_get_double(pf, "Audio output:Volume limiter:Threshold", " dB", -6.), -6.,
+		LIMITER_THRESHOLD_MIN_DB, LIMITER_THRESHOLD_MAX_DB);
 	lim->threshold = db_to_vol(lim->threshold_db);
-	lim->sustain = pref_get_double(pf, "Audio output:Volume limiter:Sustain duration", " sec", 2.3);
-	lim->release = pref_get_double(pf, "Audio output:Volume limiter:Release duration", " sec", 2.3);
-	if (!(lim->sustain >= 0.))	// also catches NaN
-		lim->sustain = 0.;
-	if (!(lim->release >= 0.))
-		lim->release = 0.;
+	lim->sustain = in_range(pref_get_double(pf, "Audio output:Volume limiter:Sustain duration", " sec", 2.3), 2.3,
+		LIMITER_DURATION_MIN, LIMITER_DURATION_MAX);
+	lim->release = in_range(pref_get_double(pf, "Audio output:Volume limiter:Release duration", " sec", 2.3), 2.3,
+		LIMITER_DURATION_MIN, LIMITER_DURATION_MAX);
 }
 
 void smooth_limiter(float *buf, int channels, int frames, limiter_state_t *lim, double samplerate)

@@ -15,6 +15,11 @@
 
 struct pref_file_t;
 
+// The settings' ranges, those of the Volume Limiter window's knobs: a file
+// holding more is brought into them (a threshold of 500 dB would limit nothing)
+inline constexpr double LIMITER_THRESHOLD_MIN_DB = -30., LIMITER_THRESHOLD_MAX_DB = 12.;	// dB
+inline constexpr double LIMITER_DURATION_MIN = 0.1, LIMITER_DURATION_MAX = 10.;		// seconds, sustain and release
+
 struct limiter_state_t {
 	int initialised;	// 0 until the settings were read
 	int on;			// 1 enabled, 0 bypassed
@@ -27,7 +32,8 @@ struct limiter_state_t {
 };
 
 // Reads the settings from the preferences (writing missing keys with their
-// defaults). Call on the main thread; never from the audio callback.
+// defaults), each brought into its range above (a value that is no number
+// gives its default). Call on the main thread; never from the audio callback.
 void limiter_load_prefs(limiter_state_t *lim, pref_file_t *pf);
 // Sets the default settings without touching any file.
 void limiter_set_defaults(limiter_state_t *lim);

@@ -123,11 +123,12 @@ static long save_temp_owner(const char *name)
 // Removes from dir ("" for the working folder) the temporary files of saves whose
 // process has ended: what a save killed midway left. Only regular files of our
 // name whose owner is gone; a live owner (or one we may not ask) may be writing.
-static void remove_stale_save_temps(const char *dir)
+int remove_stale_save_temps(const char *dir)
 {
-	DIR *d = opendir(dir[0] ? dir : ".");
+	DIR *d = opendir(dir && dir[0] ? dir : ".");
 	if (d == NULL)
-		return;
+		return 0;
+	int removed = 0;
 	long self = (long) getpid();
 	struct dirent *e;
 	while ((e = readdir(d)) != NULL)
@@ -140,9 +141,11 @@ static void remove_stale_save_temps(const char *dir)
 		struct stat st;
 		if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
 			continue;
-		unlinkat(dirfd(d), e->d_name, 0);
+		if (unlinkat(dirfd(d), e->d_name, 0) == 0)
+			removed++;
 	}
 	closedir(d);
+	return removed;
 }
 
 // The block holds the temporary path, its zero, then the path to rename it to.

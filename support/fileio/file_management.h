@@ -34,6 +34,10 @@ int check_dir_exists(const char *path);			// 1 when path is a folder that can be
 
 FILE *save_file_open(const char *path, const char *mode, char **tmp_path);	// *tmp_path is for save_file_close
 int save_file_close(FILE *f, const char *path, char *tmp_path, int ok);	// 1 when everything was written; frees tmp_path
+// Removes from folder ("" or NULL for the working folder) the temporary files
+// of saves (".miravolantex.<pid>.<n>.tmp") whose process is no longer alive:
+// what a save killed midway left. Regular files of that name only. The number removed.
+int remove_stale_save_temps(const char *folder);
 int save_string_to_file(const char *path, const char *mode, const char *text);	// 1 when written
 int save_string_array_to_file(const char *path, const char *mode, char **lines, int count);	// each line then "\n"
 

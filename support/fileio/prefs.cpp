@@ -98,7 +98,11 @@ static void insert_line(pref_file_t *pf, const char *text, int at)
 		pf->lines = arrayise_text((char *) wrcalloc(1, 1), &pf->line_count);
 }
 
+// Set while a key is only looked at (pref_peek_string): nothing is inserted
+static int peeking;
+
 // Searches name number d among lines start .. end-1, inserting what is missing
+// (-1 instead while peeking)
 static int pref_find_loc_depth(pref_file_t *pf, const pref_key_t *k, const char *sep, int d, int start, int end)
 {
 	if (d >= k->count)
@@ -111,8 +115,10 @@ static int pref_find_loc_depth(pref_file_t *pf, const pref_key_t *k, const char 
 		while (b < end && line_depth(pf->lines[b]) > d)
 			b++;
 		int r = pref_find_loc_depth(pf, k, sep, d + 1, a + 1, b);
-		return r == -1 ? a : r;
+		return r == -1 ? a : r == -3 ? -3 : r;
 	}
+	if (peeking)
+		return -3;
 
 	int e = end;
 	if (d == 0 && pf->line_count > 0)
@@ -405,6 +411,20 @@ const char *pref_handle_string(pref_file_t *pf, const char *key, const char *sep
 	const char *ret = replace_value(pf, index, pattern, separator, value);
 	free(pattern);
 	return ret;
+}
+
+const char *pref_peek_string(pref_file_t *pf, const char *key)
+{
+	pref_key_t k;
+	if (pf == NULL || pf->path == NULL || pf->lines == NULL || !split_key(key, &k))
+		return NULL;
+	peeking = 1;
+	int index = pref_find_loc_depth(pf, &k, ": ", 0, 0, pf->line_count);
+	peeking = 0;
+	if (index < 0)
+		return NULL;
+	const char *after = text_after_name(pf, index, &k);
+	return strncmp(after, ": ", 2) == 0 ? &after[2] : NULL;
 }
 
 const char *pref_get_string(pref_file_t *pf, const char *key, const char *default_value)

@@ -58,6 +58,7 @@ double pref_get_double(pref_file_t *pf, const char *key, const char *unit, doubl
 double pref_set_double(pref_file_t *pf, const char *key, const char *unit, double value);
 const char *pref_handle_string(pref_file_t *pf, const char *key, const char *separator, const char *value, int set);
 const char *pref_get_string(pref_file_t *pf, const char *key, const char *default_value);
+const char *pref_peek_string(pref_file_t *pf, const char *key);	// the value's text, NULL when absent; nothing is written
 const char *pref_set_string(pref_file_t *pf, const char *key, const char *value);
 int pref_get_onoff(pref_file_t *pf, const char *key, int default_on);	// 1 "on", 0 "off", -1 anything else
 const char *pref_set_onoff(pref_file_t *pf, const char *key, int on);

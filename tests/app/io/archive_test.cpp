@@ -386,4 +386,110 @@ TEST_F(ArchiveTest, HistoryReplayedGivesTheSameComposite)
 	}
 }
 
+
+// A last line without its line end was cut short: run only when it is a
+// command as it stands, and never in the history, which is written in whole lines
+TEST_F(ArchiveTest, ACutLastLineIsLeftOutWithANotice)
+{
+	struct { bool history; const char *last; int gamma_taken; int told; } cases[] = {
+		{false, "Dimensions 8 px x 3", 0, 1},	// no command as it stands
+		{false, "Gamma 0.5", 1, 0},		// a command as it stands: a hand-written archive
+		{true, "Gamma 0.5", 0, 1},		// the history: a part of "Gamma 0.55", say
+	};
+	for (auto &c : cases)
+	{
+		std::string file = c.history ? std::string(history.history_path) : path("cut.mva");
+		history_close();
+		write_text_file(file, std::string("Miravolantex Archive v1.2.2\nClear image\nDimensions 4 px x 3 px\nNew layer \"A\"\nGamma 2\n") + c.last);
+		Doc d;
+		user_notice_clear();
+		testing::internal::CaptureStderr();
+		load_archive(file.c_str(), &d.s, d.title, &d.redraw);
+		testing::internal::GetCapturedStderr();
+		ASSERT_EQ(d.img.count, 1) << c.last;
+		EXPECT_FLOAT_EQ(d.img.layers[0].gamma, c.gamma_taken ? 0.5f : 2.f) << c.last;
+		char n[USER_NOTICE_BYTES];
+		int told = user_notice_get(n, sizeof n) && strstr(n, "cut short");
+		EXPECT_EQ(told, c.told) << c.last << ": " << n;
+		history_start_new();
+	}
+}
+
+// A status archive cut inside its data opens with what is there, and the
+// window says it is damaged and how much is missing
+TEST_F(ArchiveTest, ACutDataBlockIsToldWithWhatIsMissing)
+{
+	{
+		Doc d;
+		d.runs({"Clear image", "Dimensions 10 px x 4 px", "New layer \"A\""});
+		for (int i = 0; i < 40; i++)
+			d.img.layers[0].data[0][i] = 1.f;
+		ASSERT_EQ(save_archive_status(path("whole.mva").c_str(), &d.s, d.title), 0);
+	}
+	std::string text = read_text_file(path("whole.mva"));
+	size_t data = text.find("Base85 40 words\n");
+	ASSERT_NE(data, std::string::npos);
+	size_t start = data + strlen("Base85 40 words\n");
+	struct { size_t keep; long long missing; } cases[] = {
+		{start + 25 * 5, 15},	// two and a half rows there
+		{start, 40},		// the file ends after the header
+	};
+	for (auto &c : cases)
+	{
+		write_text_file(path("cut.mva"), text.substr(0, c.keep));
+		Doc d;
+		user_notice_clear();
+		testing::internal::CaptureStderr();
+		load_archive(path("cut.mva").c_str(), &d.s, d.title, &d.redraw);
+		testing::internal::GetCapturedStderr();
+		ASSERT_EQ(d.img.count, 1);
+		char n[USER_NOTICE_BYTES];
+		ASSERT_NE(user_notice_get(n, sizeof n), 0u);
+		EXPECT_NE(strstr(n, "damaged"), nullptr) << n;
+		EXPECT_NE(strstr(n, (std::to_string(c.missing) + " pixels").c_str()), nullptr) << n;
+		EXPECT_EQ(base85_missing.values, c.missing);
+		float sum = 0;
+		for (int i = 0; i < 40; i++)
+			sum += d.img.layers[0].data[0][i];
+		EXPECT_FLOAT_EQ(sum, 40.f - (float) c.missing) << "what is there is read";
+	}
+}
+
+// A console line opened a file by a relative name: the history, saved into
+// another folder and opened from there, still finds the file; and with the
+// file moved beside the history, finds it there
+TEST_F(ArchiveTest, ARelativeOpenReplaysFromAnotherFolder)
+{
+	std::string work = path("work"), elsewhere = path("elsewhere");
+	mkdir(work.c_str(), 0700);
+	mkdir(elsewhere.c_str(), 0700);
+	write_tone_wav(work + "/tone440_m12.wav", 0.5, 44100, { 440. }, { 0.5 });
+	uint64 live;
+	{
+		Doc d;
+		ASSERT_EQ(chdir(work.c_str()), 0);
+		doc_directory_clear();
+		print_cmd_and_run(HISTORY_NO_STAMP, 1, &d.s, &d.redraw, "%s", "Open \"tone440_m12.wav\"");
+		loaded_file_reception(&d.s);
+		print_cmd_and_run(HISTORY_NO_STAMP, 1, &d.s, &d.redraw, "%s", "Gamma 1.5");
+		ASSERT_EQ(d.img.count, 1);
+		live = composite_hash(d);
+		ASSERT_EQ(save_archive_history((elsewhere + "/saved.mva").c_str()), 1);
+		fixture_back_to_start_dir();
+	}
+	for (int moved = 0; moved < 2; moved++)
+	{
+		if (moved)
+		{
+			ASSERT_EQ(rename((work + "/tone440_m12.wav").c_str(), (elsewhere + "/tone440_m12.wav").c_str()), 0);
+		}
+		Doc d;
+		user_notice_clear();
+		load_archive((elsewhere + "/saved.mva").c_str(), &d.s, d.title, &d.redraw);
+		ASSERT_EQ(d.img.count, 1) << "moved " << moved;
+		EXPECT_EQ(composite_hash(d), live) << "moved " << moved;
+		history_start_new();
+	}
+}
+
 }

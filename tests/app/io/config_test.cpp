@@ -4,6 +4,7 @@
 #include "app/app_fixture.h"
 #include "app/io/config.h"
 #include "app/io/app_data.h"
+#include "app/io/user_notice.h"
 #include "app/io/units.h"
 #include "app/graphics/painting.h"
 #include "app/graphics/image_view.h"
@@ -80,6 +81,7 @@ TEST(Config, FirstRunWritesEveryKeyWithItsDefault)
 	// section line, then each key of it with its default, in the order they were read
 	const char *expected[] = {
 		"Audio output", "\tSample rate: 44100 Hz", "\tBuffer length: 1024 samples", "\tLive synthesis: on",
+		"\tVolume limiter: on", "\t\tThreshold: -6 dB", "\t\tSustain duration: 2.3 sec", "\t\tRelease duration: 2.3 sec",
 		"\tLive synthesis cursor rate: 20 times/second",
 		"Interface", "\tWaveform height: 55 px", "\tLinear knob control: on",
 		"Tool", "\tWidth: 20 px", "\tIntensity: 25%", "\tSpray harmonics: 100 harmonics",
@@ -230,8 +232,19 @@ TEST(Config, ValuesOutOfRangeAreClampedOrGiveTheirDefault)
 			EXPECT_NE(err.find(leaf), std::string::npos) << name << ": " << err;
 		else
 			EXPECT_EQ(err.find(leaf), std::string::npos) << name << ": " << err;
-		// the user's text is left in the file
-		EXPECT_EQ(read_text_file(config_file()), before) << name;
+		// a value replaced is written back, so the next start finds it good;
+		// a good one leaves the file as it was
+		if (c.told)
+		{
+			EXPECT_NE(read_text_file(config_file()), before) << name;
+			testing::internal::CaptureStderr();
+			load_fresh();
+			err = testing::internal::GetCapturedStderr();
+			EXPECT_EQ(err.find(leaf), std::string::npos) << name << ", told again at the next start: " << err;
+			EXPECT_FLOAT_EQ(c.read(), c.expected) << name << " at the next start";
+		}
+		else
+			EXPECT_EQ(read_text_file(config_file()), before) << name;
 	}
 	start_from_defaults();
 }
@@ -293,5 +306,72 @@ TEST(Config, OnOffKeysSetTheirRequests)
 		EXPECT_EQ(r, c.relative) << c.key << " " << c.value;
 		EXPECT_EQ(cmd_flags.relative_selection, c.relative) << c.key << " " << c.value;
 	}
+	start_from_defaults();
+}
+
+// What the window is told: one notice for all that config_load replaced, and
+// the file holds the value used afterwards, so the next start is quiet
+TEST(Config, BadValuesAreToldOnceInTheWindowAndWrittenBack)
+{
+	struct { const char *key, *text, *used; } cases[] = {
+		{"Audio output:Volume limiter:Threshold", "500 dB", "12 dB"},
+		{"Audio output:Volume limiter:Sustain duration", "-3 sec", "2.3 sec"},
+		{"Audio output:Volume limiter:Release duration", "1e30 sec", "10 sec"},
+		{"Audio output:Volume limiter", "maybe", "on"},
+		{"Audio output:Live synthesis", "sideways", "on"},
+		{"Interface:Linear knob control", "7", "on"},
+		{"History recording:History menu", "2", "off"},
+		{"Audio output:Preferred driver", "no such driver at all", "dummy"},
+		{"Interface:Waveform height", "tall px", "55 px"},
+		{"Tool:Width", "20 furlongs", "20 px"},
+		{"Analysis:Frequency range", "low - high Hz", "27.5 - 20000 Hz"},
+		{"Audio output:Sample rate", "fast", "44100 Hz"},
+		{"History recording:Time unit", "fortnights", "sec"},
+	};
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	for (auto &c : cases)
+	{
+		std::string name = std::string(c.key) + " = " + c.text;
+		start_from_defaults();
+		pref_set_string(&pref_def, c.key, c.text);
+		pref_wait_for_save();
+		user_notice_clear();
+		testing::internal::CaptureStderr();
+		load_fresh();
+		testing::internal::GetCapturedStderr();
+		char notice[USER_NOTICE_BYTES];
+		ASSERT_NE(user_notice_get(notice, sizeof notice), 0u) << name << ": the window is told";
+		std::string leaf = strrchr(c.key, ':') + 1;
+		EXPECT_NE(std::string(notice).find(leaf + ": \"" + std::string(c.text).substr(0, 20)), std::string::npos) << name << ": " << notice;
+		const char *now = pref_peek_string(&pref_def, c.key);
+		if (strcmp(c.used, "dummy") == 0)	// the default driver of this build, whichever it is
+			EXPECT_TRUE(now && strcmp(now, c.text) != 0) << name;
+		else
+			EXPECT_STREQ(now ? now : "(none)", c.used) << name;
+		// the next start finds nothing to say
+		user_notice_clear();
+		testing::internal::CaptureStderr();
+		load_fresh();
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(user_notice_get(notice, sizeof notice), 0u) << name << ", told again: " << notice;
+	}
+	// several at once: one notice listing them all
+	start_from_defaults();
+	pref_set_string(&pref_def, "Audio output:Volume limiter:Threshold", "500 dB");
+	pref_set_string(&pref_def, "Interface:Linear knob control", "7");
+	pref_set_string(&pref_def, "Tool:Intensity", std::string(1 << 20, 'x').c_str());	// a megabyte of text
+	pref_wait_for_save();
+	user_notice_clear();
+	testing::internal::CaptureStderr();
+	load_fresh();
+	std::string err = testing::internal::GetCapturedStderr();
+	char notice[USER_NOTICE_BYTES];
+	ASSERT_NE(user_notice_get(notice, sizeof notice), 0u);
+	std::string n = notice;
+	EXPECT_NE(n.find("3 settings"), std::string::npos) << n;
+	for (const char *leaf : {"Threshold", "Linear knob control", "Intensity"})
+		EXPECT_NE(n.find(leaf), std::string::npos) << leaf << " in " << n;
+	EXPECT_LT(err.size(), 4000u) << "the megabyte is not copied into the messages";
+	EXPECT_LT(read_text_file(config_file()).size(), 4000u) << "nor kept in the file";
 	start_from_defaults();
 }

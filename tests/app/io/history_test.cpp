@@ -9,6 +9,12 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include "app/io/command_path.h"
+#include "app/io/command_reader.h"
+#include "app/io/user_notice.h"
 #include "app/io/history.h"
 #include "app/io/command_flags.h"
 #include "support/general/wrappers.h"
@@ -264,4 +270,129 @@ TEST_F(HistoryTest, RewriteAndSaveKeepRecordingInTheHistory)
 	EXPECT_EQ(read_text_file(hist), rewritten + "Gamma 3\n");
 }
 
+}
+
+// A full disk: a write that fails stops the recording at once, tells the
+// window, and leaves no part of a line that a replay would read as a command
+TEST_F(HistoryTest, AFailedWriteStopsRecordingAndIsTold)
+{
+	snprintf(history.history_path, sizeof history.history_path, "/dev/full");
+	user_notice_clear();
+	rec(HISTORY_TIME_LINE, "Gamma 1");
+	EXPECT_EQ(history.stopped, 1);
+	EXPECT_EQ(history.cmd_out_file, nullptr);
+	char notice[USER_NOTICE_BYTES];
+	ASSERT_NE(user_notice_get(notice, sizeof notice), 0u) << "the window is told";
+	EXPECT_NE(std::string(notice).find("recording has stopped"), std::string::npos) << notice;
+	// and nothing reopens it (a reopening for writing would empty a history)
+	unsigned told = user_notice_count();
+	rec(HISTORY_TIME_LINE, "Gamma 2");
+	EXPECT_EQ(history.cmd_out_file, nullptr);
+	EXPECT_EQ(user_notice_count(), told) << "told once";
+	// a new document records again
+	snprintf(history.history_path, sizeof history.history_path, "%s", hist.c_str());
+	history_start_new();
+	rec(HISTORY_TIME_LINE, "Gamma 3");
+	EXPECT_NE(read_text_file(hist).find("Gamma 3\n"), std::string::npos);
+}
+
+// The disk fills up in the middle of a line: the history is cut back to the
+// end of its last whole line (a file size limit stands for the full disk)
+TEST_F(HistoryTest, AWriteCutShortLeavesOnlyWholeLines)
+{
+	for (int i = 0; i < 12; i++)
+		rec(HISTORY_NO_STAMP, "Point size 0.08 px x 0.08 px");
+	std::string before = read_text_file(hist);
+	struct rlimit saved;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+	void (*saved_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+	struct rlimit small = saved;
+	small.rlim_cur = before.size() + 10;	// room for 10 bytes of the next line only
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	rec(HISTORY_NO_STAMP, "Point size 0.08 px x 0.08 px");
+	setrlimit(RLIMIT_FSIZE, &saved);
+	signal(SIGXFSZ, saved_handler);
+	EXPECT_EQ(history.stopped, 1);
+	EXPECT_EQ(read_text_file(hist), before) << "the cut line is taken off again";
+}
+
+// A second program on the same data folder gets a history of its own
+TEST_F(HistoryTest, ASecondProgramRecordsIntoItsOwnHistory)
+{
+	char path[4096];
+	int first = history_lock_slot(dir, 1, path, sizeof path);
+	ASSERT_GE(first, 0);
+	EXPECT_EQ(std::string(path), std::string(dir) + "/history.mva");
+	EXPECT_EQ(history_lock_slot(dir, 1, path, sizeof path), -1) << "held by another open";
+	rec(HISTORY_NO_STAMP, "Gamma 1");	// the first program's history
+	std::string first_text = read_text_file(hist);
+	fflush(NULL);
+
+	// the second program, a process of its own
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0)
+	{
+		history.cmd_out_file = NULL;	// the parent's stream, not this process's
+		history.lock_fd = -1;
+		user_notice_clear();
+		int slot = history_claim(dir);
+		history.history_restart = 1;
+		print_cmd_and_run(HISTORY_NO_STAMP, 0, NULL, NULL, "%s", "Gamma 9");
+		char n[USER_NOTICE_BYTES];
+		user_notice_get(n, sizeof n);
+		int told = strstr(n, "history-2.mva") != NULL;
+		history_close();
+		_exit(slot * 10 + told);
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 21) << "slot 2, and the window told";
+	rec(HISTORY_NO_STAMP, "Gamma 2");
+	EXPECT_EQ(read_text_file(hist), first_text + "Gamma 2\n") << "the first history is untouched";
+	EXPECT_NE(read_text_file(std::string(dir) + "/history-2.mva").find("Gamma 9\n"), std::string::npos);
+	close(first);
+	// once the first is gone, its slot is free again
+	int again = history_lock_slot(dir, 1, path, sizeof path);
+	EXPECT_GE(again, 0);
+	if (again >= 0)
+		close(again);
+}
+
+// A path typed relative is recorded as it resolved when it ran
+TEST_F(HistoryTest, RelativePathsAreRecordedAbsolute)
+{
+	std::string a = std::string(dir) + "/a";
+	mkdir(a.c_str(), 0700);
+	write_text_file(a + "/tone.wav", "RIFF");
+	char cwd[4096];
+	ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+	ASSERT_EQ(chdir(a.c_str()), 0);
+	char saved_doc[sizeof current_doc_directory];
+	memcpy(saved_doc, current_doc_directory, sizeof saved_doc);
+	snprintf(current_doc_directory, sizeof current_doc_directory, "%s/doc", dir);
+	struct { const char *line, *recorded; } cases[] = {
+		{"Open \"tone.wav\"", "Open \"@/a/tone.wav\""},
+		{"Open \"./tone.wav\"", "Open \"@/a/tone.wav\""},
+		{"Import \"tone.wav\" hfit vcrop", "Import \"@/a/tone.wav\" hfit vcrop"},
+		{"Open \"nowhere.wav\"", NULL},			// found nowhere: as typed
+		{"Open \"/abs/tone.wav\"", NULL},		// absolute already
+		{"Save \"out.png\"", "Save \"@/doc/out.png\""},	// beside the document, where the command saves
+		{"Gamma 2", NULL},
+	};
+	for (auto &c : cases)
+	{
+		char *got = command_line_absolute_path(c.line);
+		std::string want;
+		if (c.recorded)
+			for (const char *p = c.recorded; *p; p++)
+				want += *p == '@' ? std::string(dir) : std::string(1, *p);
+		EXPECT_EQ(got ? std::string(got) : std::string("(as typed)"), c.recorded ? want : std::string("(as typed)")) << c.line;
+		free(got);
+	}
+	rec(HISTORY_NO_STAMP, "Open \"tone.wav\"");
+	EXPECT_NE(read_text_file(hist).find("Open \"" + a + "/tone.wav\"\n"), std::string::npos) << read_text_file(hist);
+	memcpy(current_doc_directory, saved_doc, sizeof saved_doc);
+	ASSERT_EQ(chdir(cwd), 0);
 }

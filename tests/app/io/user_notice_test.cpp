@@ -41,6 +41,35 @@ std::string wav_without_data()
 
 }	// namespace
 
+// What start-up finds out comes several at once: each added notice waits for
+// the one before it to go, and then gets its own time
+TEST(UserNotice, AddedNoticesWaitTheirTurn)
+{
+	user_notice_clear();
+	char status[64] = "";
+	user_notice_add("first");
+	user_notice_add("second");
+	user_notice_add("third");
+	struct { double now; int pressed; const char *shown; } steps[] = {
+		{0., 0, "first"},
+		{1., 1, "second"},			// a press: the next one comes up at once
+		{2., 0, "second"},
+		{1. + USER_NOTICE_SECONDS, 0, "third"},	// its time is over: the next one
+		{2. + USER_NOTICE_SECONDS, 1, ""},	// the last put away: nothing
+	};
+	for (auto &st : steps)
+	{
+		status[0] = 0;
+		user_notice_show(status, sizeof status, st.now, st.pressed);
+		EXPECT_STREQ(status, st.shown) << st.now;
+	}
+	// one that comes when none is up shows at once
+	user_notice_add("later");
+	user_notice_show(status, sizeof status, 100., 0);
+	EXPECT_STREQ(status, "later");
+	user_notice_clear();
+}
+
 TEST(UserNotice, UpFromItsFirstFrameUntilALaterPressOrItsTime)
 {
 	user_notice_clear();
