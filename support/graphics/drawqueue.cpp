@@ -4,7 +4,6 @@
 #include <cstring>
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
-#include "support/general/time.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/graphics/drawqueue/drawqueue_ring.h"
@@ -456,9 +455,8 @@ void drawq_run()
 {
 	if (fb->drawq_data == NULL)
 		return;
+	frame_timing_stamp(FT_QUEUE_START);
 	dqnq_drain();	// every record drawn so far is in the queue before it is compiled
-	frame_timing_t *t = &fb->timing[fb->timing_index % FRAME_TIMING_COUNT];
-	t->dq_enqueue = get_time_hr();
 	if (fb->use_drawq == 2)
 	{
 		drawq_compile_lists();
@@ -469,6 +467,8 @@ void drawq_run()
 		drawq_compile_lists();
 		drawq_cl_run();	// a failure is reported there, and the frame stays unrendered
 	}
+	if (fb->use_drawq)
+		frame_timing_stamp(FT_QUEUE_SUBMITTED);	// the renderer has the frame (or gave it up)
 	drawq_reinit();
 }
 

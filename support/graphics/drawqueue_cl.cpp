@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <SDL2/SDL.h>
 #include "support/general/wrappers.h"
-#include "support/general/time.h"
 #include "support/math/rand.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
@@ -49,9 +48,9 @@ static void gl_finish()
 	}
 }
 
-// The previous kernel run: waited for, its times read into the previous
-// timing record, its event released (and forgotten, so that no later frame
-// waits on or releases it again)
+// The previous kernel run: waited for, its profiling times read into the
+// context, its event released (and forgotten, so that no later frame waits on
+// or releases it again)
 static void collect_previous_run(fb_cl_t *s)
 {
 	clctx_t *c = &s->clctx;
@@ -63,8 +62,6 @@ static void collect_previous_run(fb_cl_t *s)
 	clGetEventProfilingInfo(c->event, CL_PROFILING_COMMAND_END, sizeof(cl_ulong), &c->t_end, NULL);
 	clReleaseEvent(c->event);
 	c->event = NULL;
-	frame_timing_t *prev = &fb->timing[(fb->timing_index + FRAME_TIMING_COUNT - 1) % FRAME_TIMING_COUNT];
-	prev->dq_done = prev->dq_enqueue + (double) (c->t_end - c->t_queued) * 1e-9;
 }
 
 // The three queue arrays leave the table on every path: they are copied anew

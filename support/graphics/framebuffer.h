@@ -20,22 +20,11 @@
 #include "support/geometry/rect.h"
 #include "support/graphics/raster.h"
 #include "support/graphics/view.h"
+#include "support/graphics/frame_timing.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
-
-// Time stamps of the stages of one frame, in seconds
-struct frame_timing_t
-{
-	double start;		// frame begins
-	double dq_enqueue;	// draw queue handed to its renderer
-	double dq_done;		// renderer finished
-	double flip;		// frame presented
-	double end;
-};
-
-#define FRAME_TIMING_COUNT 120
 
 struct framebuffer_t
 {
@@ -62,11 +51,12 @@ struct framebuffer_t
 	// locked texture; 0 means rows are packed (4*w). Set by the window glue.
 	int srgb_pitch;
 
-	// Frame timing ring, written by the window glue and the draw queue
-	frame_timing_t timing[FRAME_TIMING_COUNT];
-	int timing_count;	// records written so far
-	int timing_index;	// the current record
-	double frame_duration;	// measured seconds per frame
+	// Frame timing ring (graphics/frame_timing.h), written by the window glue and the draw queue
+	frame_timing_t *timing;	// the ring, made by the first sdl_flip_fb; NULL before
+	int timing_as;		// records allocated
+	int timing_count;	// records in the ring (FRAME_TIMING_COUNT once made)
+	int timing_index;	// the current record, advanced once per presented frame
+	double frame_duration;	// seconds a frame is paced to after it was shown; 0 leaves it to vertical sync
 
 	// Host copy of the device draw data
 	char *data_cl_host;

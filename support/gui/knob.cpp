@@ -4,6 +4,8 @@
 #include "support/gui/keyboard.h"
 #include "support/gui/ctrl_id.h"
 #include "support/gui/invisible_button.h"
+#include "support/gui/layout.h"
+#include "support/gui/layout_geometry.h"
 #include "support/graphics/drawing_dispatch.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/blending.h"
@@ -193,29 +195,37 @@ knob_mouse_t proc_mouse_knob_ctrl(rect_t box, const mouse_t &mouse)
 	return k;
 }
 
-// The dial's sub-boxes in the square from (-1, -1) to (1, 1): the typing box,
-// the value text, the main and unit labels (each also for a circular knob).
-// off is the fraction of the box left of and below pos.
-struct knob_elem_t { int id; xy_t pos, dim, off; };
-static const knob_elem_t knob_elems[] = {
-	{10, {0., 0.}, {1.5, 8. / 12.}, {0.5, 0.5}},
-	{11, {0., 0.}, {17. / 12., 0.75}, {0.5, 0.5}},
-	{20, {0., -10. / 12.}, {14. / 12., 0.5}, {0.5, 0.5}},
-	{21, {0., -(6. / 12. + 4. / 144.)}, {10. / 12., 4. / 12.}, {0.5, 0.5}},
-	{30, {0., -(3. / 12. + 6. / 144.)}, {1.5, 2. / 12. + 6. / 144.}, {0.5, 1.}},
-	{31, {10. / 12., -(3. / 12. + 6. / 144.)}, {5. / 12., 2. / 12. + 6. / 144.}, {1., 1.}},
+// The dial's built-in layout, in the square from (-1, -1) to (1, 1) (element
+// 0): the typing box (10), the value text (11), the main label (20; 21 for a
+// circular knob, inside its full circle) and the unit label (30; 31 circular).
+// An anchor of 0;6 centres a box on its position, 1 puts it left of and below it.
+static const char *const knob_layout_lines[] = {
+	"elem 0", "type none", "pos\t0\t0", "dim\t2", "off\t0;6", "",
+	"elem 10", "type none", "pos\t0\t0", "dim\t1;6\t0;8", "off\t0;6", "",
+	"elem 11", "type none", "pos\t0\t0", "dim\t1;5\t0;9", "off\t0;6", "",
+	"elem 20", "type none", "pos\t0\t-0;10", "dim\t1;2\t0;6", "off\t0;6", "",
+	"elem 21", "type none", "pos\t0\t-0;6;4", "dim\t0;10\t0;4", "off\t0;6", "",
+	"elem 30", "type none", "pos\t0\t-0;3;6", "dim\t1;6\t0;2;6", "off\t0;6\t1", "",
+	"elem 31", "type none", "pos\t0;10\t-0;3;6", "dim\t0;5\t0;2;6", "off\t1", "",
 };
 
-// Element id of the square fitted into the knob's box, in world units
-static rect_t knob_elem_box(int id, xy_t offset, double scale)
+// ctrl_knob's layout, shared by every knob: parsed on the first call, then
+// fitted into each knob's box in turn by its offset and scale
+static gui_layout_t layout;
+
+// The layout's square fitted into box, centred and uniformly scaled
+static void fit_knob_layout(rect_t box)
 {
-	for (const knob_elem_t &e : knob_elems)
-		if (e.id == id) {
-			xy_t p0 = xy(e.pos.x - e.off.x * e.dim.x, e.pos.y - e.off.y * e.dim.y);
-			xy_t p1 = xy(p0.x + e.dim.x, p0.y + e.dim.y);
-			return rect(xy(p0.x * scale + offset.x, p0.y * scale + offset.y), xy(p1.x * scale + offset.x, p1.y * scale + offset.y));
-		}
-	return rect(offset, offset);
+	double scale = 1.;
+	layout.offset = fit_into_area(&scale, 0., box, rect(xy(-1., -1.), xy(1., 1.)));
+	layout.scale = scale;
+	make_gui_layout(&layout, knob_layout_lines, sizeof(knob_layout_lines) / sizeof(*knob_layout_lines), NULL);
+}
+
+rect_t knob_elem_box(int id, rect_t box)
+{
+	fit_knob_layout(box);
+	return gui_layout_elem_comp_area_os(&layout, id, xy(0., 0.));
 }
 
 static double knob_limit(knob_t *knob, double val)
@@ -236,8 +246,7 @@ int ctrl_knob(double *v, knob_t *knob, lrgb_t colour, rect_t box)
 	if (knob == NULL || knob->knob_func == NULL)
 		return 0;
 
-	double scale = 1.;
-	xy_t offset = fit_into_area(&scale, 0., box, rect(xy(-1., -1.), xy(1., 1.)));
+	fit_knob_layout(box);
 	double m = fmin(fabs(box.p1.x - box.p0.x), fabs(box.p1.y - box.p0.y));
 	double px = m * zc.scrscale;
 
@@ -301,7 +310,7 @@ int ctrl_knob(double *v, knob_t *knob, lrgb_t colour, rect_t box)
 
 	double max_scale = 0.03 * m * zc.scrscale;
 	if (knob->edit_open) {
-		int r = ctrl_textedit(&knob->edit, colour, knob_elem_box(10, offset, scale));
+		int r = ctrl_textedit(&knob->edit, colour, gui_layout_elem_comp_area_os(&layout, 10, xy(0., 0.)));
 		if (r >= 1 && r <= 3) {
 			double typed = ksip_expression_interp_double(knob->edit.string, NULL);
 			val = std::isnan(typed) ? knob->default_value : typed;
@@ -312,12 +321,12 @@ int ctrl_knob(double *v, knob_t *knob, lrgb_t colour, rect_t box)
 		}
 	} else
 		draw_string_bestfit(font, text, colour, 9, 0., max_scale, f, drawing_thickness,
-			sort_rect(to_screen_coord_rect(zc, knob_elem_box(11, offset, scale))));
+			sort_rect(to_screen_coord_rect(zc, gui_layout_elem_comp_area_os(&layout, 11, xy(0., 0.)))));
 
 	draw_string_bestfit(font, knob->main_label, colour, 1, 0., max_scale, f, drawing_thickness,
-		sort_rect(to_screen_coord_rect(zc, knob_elem_box(knob->circular ? 21 : 20, offset, scale))));
+		sort_rect(to_screen_coord_rect(zc, gui_layout_elem_comp_area_os(&layout, knob->circular ? 21 : 20, xy(0., 0.)))));
 	draw_string_bestfit(font, knob->unit_label, colour, 1, 0., max_scale, f, drawing_thickness,
-		sort_rect(to_screen_coord_rect(zc, knob_elem_box(knob->circular ? 31 : 30, offset, scale))));
+		sort_rect(to_screen_coord_rect(zc, gui_layout_elem_comp_area_os(&layout, knob->circular ? 31 : 30, xy(0., 0.)))));
 
 	xy_t c = xy((box.p0.x + box.p1.x) / 2., (box.p0.y + box.p1.y) / 2.);
 	xy_t cs = to_screen_coord_xy(c, zc);

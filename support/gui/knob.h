@@ -62,6 +62,11 @@ int handle_knobf_edge_cases(knob_func_t f, double *v, int to_pos, double min, do
 
 // What the mouse did to the knob in box (world units) in this frame
 knob_mouse_t proc_mouse_knob_ctrl(rect_t box, const mouse_t &mouse);
+// The box in world units of element id of the knob's built-in layout for a
+// knob drawn in box: 10 the typing box, 11 the value, 20 the main label, 30
+// the unit label (21 and 31 those of a circular knob), 0 the whole square;
+// a zero box for an id it lacks
+rect_t knob_elem_box(int id, rect_t box);
 // Runs and draws a knob: 0 nothing (or not drawn), 1 the value was set (a drag
 // released with a new value, a double click, a typed value), 2 dragged with a
 // change in this frame. *v is the value in and out; v may be NULL.

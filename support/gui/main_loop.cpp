@@ -162,11 +162,11 @@ void dialog_cl_gl_interop_options()
 	ctrl_checkbox_fromlayout(cl ? &cl->gl_finish_before_cl : &no_cl_flags[1], &layout, 11);
 	ctrl_checkbox_fromlayout(cl ? &cl->cl_acquire_each_frame : &no_cl_flags[2], &layout, 12);
 
-	// The present-end stamps of the two records before the current one;
+	// The on-screen stamps of the two records before the current one;
 	// before two frames were presented there is no rate to show
-	const frame_timing_t *t1 = &fb->timing[(fb->timing_index + FRAME_TIMING_COUNT - 1) % FRAME_TIMING_COUNT];
-	const frame_timing_t *t2 = &fb->timing[(fb->timing_index + FRAME_TIMING_COUNT - 2) % FRAME_TIMING_COUNT];
-	double dur = t1->flip > 0. && t2->flip > 0. ? t1->flip - t2->flip : 0.;
+	const frame_timing_t *t1 = frame_timing_back(1), *t2 = frame_timing_back(2);
+	const double s1 = t1 ? t1->t[FT_ON_SCREEN] : 0., s2 = t2 ? t2->t[FT_ON_SCREEN] : 0.;
+	double dur = s1 > 0. && s2 > 0. ? s1 - s2 : 0.;
 	double est = dur > 0. ? fps_estimate_2speeds(0, dur) : 0.;
 	print_to_layout_label(&layout, 20, "%.1f FPS", est > 0. ? 1. / est : 0.);
 	print_to_layout_label(&layout, 21, "CL_DEVICE_PREFERRED_INTEROP_USER_SYNC is %s", cl && cl->cl_interop_user_sync ? "true" : "false");

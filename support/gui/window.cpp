@@ -292,6 +292,27 @@ void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t
 	init_window_at(title, xyi(SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED), dim, window_flags);
 }
 
+// SSSE3 and SSE4.1, which the CPU draw queue's renderer is built with
+static int cpu_has_queue_simd()
+{
+	return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+}
+
+int sdl_usable_drawq_mode(int mode, int opencl_ok, int cpu_ok)
+{
+	if (mode == 1 && !opencl_ok)
+	{
+		wrfprintf(stderr, "In sdl_graphics_init_full(): Cannot render using the OpenCL draw queue\n");
+		return 0;
+	}
+	if (mode == 2 && !cpu_ok)
+	{
+		wrfprintf(stderr, "In sdl_graphics_init_full(): Cannot render using the software draw queue on a CPU that lacks SSSE3 or SSE4.1. Go buy a new computer, this ancient wreck is unworthy of running my code.\n");
+		return 0;
+	}
+	return mode;
+}
+
 // The window made at pos with its size dim, where it is first shown: a window
 // made elsewhere and moved would be seen in both places
 static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t window_flags)
@@ -308,11 +329,7 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 
 	// The OpenCL queue needs a context that can be made; the CPU queue's
 	// renderer wants the processor's four-lane byte and float instructions
-	if ((fb->use_drawq == 1 && !check_opencl()) || (fb->use_drawq == 2 && !(__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1"))))
-	{
-		wrfprintf(stderr, "In sdl_graphics_init_full(): Cannot render using the %s draw queue\n", fb->use_drawq == 1 ? "OpenCL" : "software");
-		fb->use_drawq = 0;
-	}
+	fb->use_drawq = sdl_usable_drawq_mode(fb->use_drawq, fb->use_drawq == 1 && check_opencl(), fb->use_drawq == 2 && cpu_has_queue_simd());
 
 	xyi_t maxdim = sdl_screen_max_window_size();
 	if (maxdim.x < dim.x) maxdim.x = dim.x;
@@ -360,7 +377,7 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 	if (fb->use_drawq == 1 && init_fb_cl() != 0)
 	{
 		wrfprintf(stderr, "In sdl_graphics_init_full(): Cannot render using the OpenCL draw queue\n");
-		fb->use_drawq = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") ? 2 : 0;
+		fb->use_drawq = cpu_has_queue_simd() ? 2 : 0;
 	}
 	if (fb->use_drawq)
 		drawq_alloc();
@@ -577,23 +594,19 @@ static void present_raster_on_surface()
 	shown_surface_h = s->h;
 }
 
-static void stamp(int index)
-{
-	fb->timing_count = FRAME_TIMING_COUNT;
-	double *t = &fb->timing[fb->timing_index].start;
-	// The record's stages in ring order: start 0, dq_enqueue 1, dq_done 2, flip 3, end 4
-	t[index] = get_time_hr();
-}
-
-// Queue mode: shows the frame rendered since the last flip, then hands this
-// frame's queue to the renderer
+// Queue mode: shows the frame rendered since the last flip (stamp 3 once it
+// is on screen), then hands this frame's queue to the renderer, which stamps
+// its own stages (4 and 7)
 static void flip_queue()
 {
 	if (fb->use_drawq == 2 && fb->first_flip_done)
 	{
 		drawq_soft_finish();
 		if (fb->texture_locked)
+		{
 			unlock_and_present();
+			frame_timing_stamp(FT_ON_SCREEN);
+		}
 	}
 	// OpenCL: the previous frame's image read into the streaming texture
 	// (after its kernel, in queue order) while this frame's queue waits
@@ -601,6 +614,7 @@ static void flip_queue()
 	{
 		drawq_cl_read_frame(fb->r.srgb, fb->srgb_pitch, xyi(fb->w, fb->h));
 		unlock_and_present();
+		frame_timing_stamp(FT_ON_SCREEN);
 	}
 	// With GL sharing the kernel wrote a GL texture, which GL draws itself
 	if (fb->use_drawq == 1 && fb->first_flip_done && fb->cl && fb->cl->gl_sharing && fb->renderer)
@@ -609,6 +623,7 @@ static void flip_queue()
 		SDL_RenderFlush(fb->renderer);
 		drawq_cl_present_gl(xyi(fb->w, fb->h));
 		SDL_RenderPresent(fb->renderer);
+		frame_timing_stamp(FT_ON_SCREEN);
 	}
 	if (fb->window && (SDL_GetWindowFlags(fb->window) & SDL_WINDOW_MINIMIZED))
 	{
@@ -622,31 +637,42 @@ static void flip_queue()
 
 void sdl_flip_fb()
 {
-	stamp(2);
+	// The ring is made here, on the first flip; without memory for it frames go untimed
+	if (fb->timing == NULL)
+		frame_timing_ring_alloc();
+	frame_timing_stamp(FT_FLIP_START);
 	if (fb->use_drawq)
 		flip_queue();
-	else if (fb->use_window_surface)
-		present_raster_on_surface();
-	else if (lock_texture_into_raster())
+	else
 	{
-		convert_linear_rgb_to_srgb(0);
-		unlock_and_present();
+		if (fb->use_window_surface)
+			present_raster_on_surface();
+		else if (lock_texture_into_raster())
+		{
+			convert_linear_rgb_to_srgb(0);
+			unlock_and_present();
+		}
+		// Direct drawing has no queue stages: their stamps follow the present
+		frame_timing_stamp(FT_QUEUE_START);
+		frame_timing_stamp(FT_DIRECT_A);
+		frame_timing_stamp(FT_QUEUE_SUBMITTED);
+		frame_timing_stamp(FT_DIRECT_B);
+		frame_timing_stamp(FT_ON_SCREEN);
 	}
-	stamp(3);
 	screen_blank();
-	stamp(4);
 
-	double presented = fb->timing[fb->timing_index].flip;
-	fb->timing_index = (fb->timing_index + 1) % FRAME_TIMING_COUNT;
-	fb->timing[fb->timing_index] = frame_timing_t{};
-	stamp(0);
+	const frame_timing_t *shown = frame_timing_back(0);
+	const double presented = shown ? shown->t[FT_ON_SCREEN] : 0.;
+	frame_timing_advance();
 
+	// Pacing to frame_duration after the frame was shown; 0 (nothing sets
+	// another) leaves the pace to the present's vertical sync
 	double sleep = fb->frame_duration - (get_time_hr() - presented);
 	if (sleep > fb->frame_duration)
 		sleep = fb->frame_duration;
 	if (sleep > 0.)
 		sleep_hr(sleep);
-	stamp(1);
+	frame_timing_stamp(FT_SLEEP_END);
 	fb->frame_count++;
 }
 
@@ -695,6 +721,7 @@ void sdl_quit_actions()
 	fb->texture_locked = 0;
 	fb->use_window_surface = 0;
 	shown_surface = NULL;	// freed with the window
+	frame_timing_ring_free();
 	SDL_Quit();
 }
 

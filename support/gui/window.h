@@ -30,6 +30,11 @@ struct zoom_t;
 // shown anywhere else first
 void sdl_graphics_init_autosize(const char *title, uint32_t window_flags, int display);
 void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t window_flags);	// dim, centred
+// The draw-queue mode (fb's use_drawq) the window can use for mode: mode
+// itself, or 0 (direct drawing) with the reason on stderr when the OpenCL
+// queue has no context (opencl_ok 0) or the CPU queue a processor without
+// SSSE3 or SSE4.1 (cpu_ok 0)
+int sdl_usable_drawq_mode(int mode, int opencl_ok, int cpu_ok);
 int sdl_handle_window_resize(zoom_t *zc);	// 1 when the size changed
 void sdl_flip_fb();
 void sdl_flip_fb_srgb(const srgb_t *image);	// image of the window's size

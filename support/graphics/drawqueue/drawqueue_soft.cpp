@@ -9,7 +9,6 @@
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
 #include "support/general/threading.h"
-#include "support/general/time.h"
 #include "support/approximations/simd.h"
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
@@ -42,7 +41,6 @@ struct dqs_data_t
 	xyi_t size;
 	float *block;			// DQS_BLOCK_COUNT blocks of 4 planes of side x side floats
 	int first_row, row_step;
-	frame_timing_t *timing;
 };
 
 static dqs_data_t *dqs_data = NULL;
@@ -700,8 +698,6 @@ static void *drawq_soft_thread(void *arg)
 			break;
 		if (d->pixels && d->block)
 			dqs_render_frame(d);
-		if (d->timing && d->first_row == 0)
-			d->timing->dq_done = get_time_hr();
 		ks_sem_post(&d->done);
 	}
 	return NULL;
@@ -780,7 +776,6 @@ void drawq_soft_run()
 	d->sector_size = fb->sector_size;
 	d->sector_w = fb->sector_w;
 	d->sector_total = fb->sector_total;
-	d->timing = &fb->timing[fb->timing_index % FRAME_TIMING_COUNT];
 	d->pixels = pixels;
 	d->size = xyi(fb->w, fb->h);
 	d->order = fb->srgb_order;

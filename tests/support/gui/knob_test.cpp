@@ -170,3 +170,54 @@ TEST_F(Knob, AltKeepsTurningUntilRelease)
 	alt_frame(0);
 	EXPECT_EQ(v, at_release);
 }
+
+// The boxes the knob draws its parts in, from its built-in layout, for a knob
+// in a square box, a wide one and a tall one: the typing box, the value, the
+// main and unit labels, for plain and circular knobs. The expected boxes are
+// those the knob drew its parts in when they were a table of boxes in code.
+TEST(KnobLayout, ElementBoxes)
+{
+	struct Elem { int id; rect_t want; };
+	struct Case { const char *name; rect_t box; Elem elems[6]; } cases[] = {
+		{"the layout's own square", rect(xy(-1., -1.), xy(1., 1.)), {
+			{10, {{-0.75, -0.33333333333333331}, {0.75, 0.33333333333333331}}},
+			{11, {{-0.70833333333333337, -0.375}, {0.70833333333333337, 0.375}}},
+			{20, {{-0.58333333333333337, -1.0833333333333335}, {0.58333333333333337, -0.58333333333333348}}},
+			{21, {{-0.41666666666666669, -0.69444444444444442}, {0.41666666666666669, -0.3611111111111111}}},
+			{30, {{-0.75, -0.5}, {0.75, -0.29166666666666669}}},
+			{31, {{0.41666666666666669, -0.5}, {0.83333333333333337, -0.29166666666666669}}}}},
+		{"a wide box", rect(xy(10., 20.), xy(16., 23.)), {
+			{10, {{11.875, 21}, {14.125, 22}}},
+			{11, {{11.9375, 20.9375}, {14.0625, 22.0625}}},
+			{20, {{12.125, 19.875}, {13.875, 20.625}}},
+			{21, {{12.375, 20.458333333333332}, {13.625, 20.958333333333332}}},
+			{30, {{11.875, 20.75}, {14.125, 21.0625}}},
+			{31, {{13.625, 20.75}, {14.25, 21.0625}}}}},
+		{"a tall box", rect(xy(3.5, -2.), xy(4.25, 5.)), {
+			{10, {{3.59375, 1.375}, {4.15625, 1.625}}},
+			{11, {{3.609375, 1.359375}, {4.140625, 1.640625}}},
+			{20, {{3.65625, 1.09375}, {4.09375, 1.28125}}},
+			{21, {{3.71875, 1.2395833333333335}, {4.03125, 1.3645833333333333}}},
+			{30, {{3.59375, 1.3125}, {4.15625, 1.390625}}},
+			{31, {{4.03125, 1.3125}, {4.1875, 1.390625}}}}},
+	};
+	for (auto &c : cases)
+		for (const Elem &e : c.elems)
+		{
+			rect_t r = knob_elem_box(e.id, c.box);
+			const double tol = 1e-12 * (1. + fabs(c.box.p1.x) + fabs(c.box.p1.y));
+			EXPECT_NEAR(r.p0.x, e.want.p0.x, tol) << c.name << ", element " << e.id;
+			EXPECT_NEAR(r.p0.y, e.want.p0.y, tol) << c.name << ", element " << e.id;
+			EXPECT_NEAR(r.p1.x, e.want.p1.x, tol) << c.name << ", element " << e.id;
+			EXPECT_NEAR(r.p1.y, e.want.p1.y, tol) << c.name << ", element " << e.id;
+		}
+	// Element 0 is the whole square, fitted into the box; an element the layout lacks is no box
+	rect_t whole = knob_elem_box(0, rect(xy(10., 20.), xy(16., 23.)));
+	EXPECT_NEAR(whole.p0.x, 11.5, 1e-12);
+	EXPECT_NEAR(whole.p0.y, 20., 1e-12);
+	EXPECT_NEAR(whole.p1.x, 14.5, 1e-12);
+	EXPECT_NEAR(whole.p1.y, 23., 1e-12);
+	rect_t none = knob_elem_box(12, rect(xy(10., 20.), xy(16., 23.)));
+	EXPECT_EQ(none.p0.x, none.p1.x);
+	EXPECT_EQ(none.p0.y, none.p1.y);
+}

@@ -78,3 +78,43 @@ TEST_F(QueueWindowFixture, PresentsQueuedFramesAndResizes)
 		sdl_flip_fb();
 	}
 }
+
+// The timing ring in the CPU queue: a flip shows the frame queued by the one
+// before (stamp 3), then queues its own (the queue's stamps 4 and 7) and ends
+// (8); the first flip has nothing to show, so its stamp 3 stays 0, and 5, 6,
+// 9 and 10, direct drawing's or nobody's, are never written
+TEST_F(QueueWindowFixture, FrameTimingRingInTheQueue)
+{
+	ASSERT_NE(fb->window, nullptr);
+	if (fb->use_drawq != 2)
+		GTEST_SKIP() << "no SSSE3 and SSE4.1: the window draws directly";
+	const lrgb_t white = {32768, 32768, 32768, 32768};
+	const int n = 5;
+	for (int i = 0; i < n; i++)
+	{
+		draw_rect_full(rect(xy(10, 10), xy(60, 40)), 1., white, blend_add, 1.);
+		sdl_flip_fb();
+	}
+	ASSERT_NE(fb->timing, nullptr);
+	EXPECT_EQ(fb->timing_index, n);
+	for (int back = 1; back <= n; back++)
+	{
+		const double *t = frame_timing_back(back)->t;
+		const bool first = back == n;
+		EXPECT_EQ(t[FT_ON_SCREEN] > 0., !first) << back << " back";
+		if (!first)
+		{
+			EXPECT_LE(t[FT_WORK_END], t[FT_SLEEP_END]) << back;
+			EXPECT_LE(t[FT_SLEEP_END], t[FT_FLIP_START]) << back;
+			EXPECT_LE(t[FT_FLIP_START], t[FT_ON_SCREEN]) << back;
+			EXPECT_LE(t[FT_ON_SCREEN], t[FT_QUEUE_START]) << back;
+		}
+		EXPECT_GT(t[FT_FLIP_START], 0.) << back;
+		EXPECT_LE(t[FT_FLIP_START], t[FT_QUEUE_START]) << back;
+		EXPECT_LE(t[FT_QUEUE_START], t[FT_QUEUE_SUBMITTED]) << back;
+		EXPECT_LE(t[FT_QUEUE_SUBMITTED], t[FT_FLIP_END]) << back;
+		EXPECT_EQ(t[FT_FLIP_END], frame_timing_back(back - 1)->t[FT_WORK_END]) << back;
+		for (int i : {(int) FT_DIRECT_A, (int) FT_DIRECT_B, 9, 10})
+			EXPECT_EQ(t[i], 0.) << back << " back, stamp " << i;
+	}
+}

@@ -98,6 +98,56 @@ TEST_F(WindowFixture, CreatePresentResizeFullscreen)
 	}
 }
 
+// The timing ring in direct drawing, after 1, 120 (the index back at 0), 121
+// and 130 flips: made by the first flip; the current record holds only the
+// stamps 0 and 1 taken after the last flip; each record of a shown frame holds
+// 0 to 8 in the order of the steps that take them (0 and 1 before the flip,
+// then 2, 4, 5, 7, 6, 3 and 8), its stamp 8 the next record's 0; 9 and 10 are
+// never written. The first frame had no frame before it: its 0 and 1 stay 0.
+TEST_F(WindowFixture, FrameTimingRingInDirectDrawing)
+{
+	ASSERT_NE(fb->window, nullptr);
+	EXPECT_EQ(fb->timing, nullptr) << "no ring before the first flip";
+	const int flips[] = {1, 119, 1, 9};
+	int done = 0;
+	for (int n : flips)
+	{
+		for (int i = 0; i < n; i++)
+			sdl_flip_fb();
+		done += n;
+		ASSERT_NE(fb->timing, nullptr);
+		EXPECT_EQ(fb->timing_as, FRAME_TIMING_COUNT);
+		EXPECT_EQ(fb->timing_count, FRAME_TIMING_COUNT);
+		EXPECT_EQ(fb->timing_index, done % FRAME_TIMING_COUNT);
+
+		const double *cur = frame_timing_back(0)->t;
+		EXPECT_GT(cur[FT_WORK_END], 0.) << done;
+		EXPECT_GE(cur[FT_SLEEP_END], cur[FT_WORK_END]) << done;
+		for (int i = FT_FLIP_START; i < FRAME_TIMING_STAMPS; i++)
+			EXPECT_EQ(cur[i], 0.) << done << " flips, stamp " << i;
+
+		const int shown = done < FRAME_TIMING_COUNT ? done : FRAME_TIMING_COUNT - 1;
+		for (int back = 1; back <= shown; back++)
+		{
+			const double *t = frame_timing_back(back)->t;
+			const double *next = frame_timing_back(back - 1)->t;
+			const bool first = back == done;
+			const int order[] = {FT_WORK_END, FT_SLEEP_END, FT_FLIP_START, FT_QUEUE_START, FT_DIRECT_A, FT_QUEUE_SUBMITTED, FT_DIRECT_B, FT_ON_SCREEN, FT_FLIP_END};
+			for (int k = first ? 3 : 1; k < 9; k++)
+				ASSERT_LE(t[order[k - 1]], t[order[k]]) << done << " flips, " << back << " back: stamp " << order[k - 1] << " after " << order[k];
+			if (first)
+			{
+				EXPECT_EQ(t[FT_WORK_END], 0.);
+				EXPECT_EQ(t[FT_SLEEP_END], 0.);
+			}
+			EXPECT_GT(t[FT_FLIP_START], 0.);
+			EXPECT_EQ(t[FT_FLIP_END], next[FT_WORK_END]) << done << " flips, " << back << " back";
+			EXPECT_EQ(t[9], 0.);
+			EXPECT_EQ(t[10], 0.);
+		}
+	}
+}
+
 TEST(Window, RendererLookup)
 {
 	EXPECT_EQ(get_sdl_renderer_index("no such renderer"), -1);
@@ -177,6 +227,44 @@ TEST(Window, FirstPlaceIsInTheUsableArea)
 		EXPECT_EQ(r.p0.y, c.inside.p0.y) << c.name;
 		EXPECT_EQ(r.p1.x, c.inside.p1.x) << c.name;
 		EXPECT_EQ(r.p1.y, c.inside.p1.y) << c.name;
+	}
+}
+
+// The usable area of 1440 x 875 pixels gives a window of 1424 x 829: 16
+// pixels less in width, 46 less in height, wherever the area lies
+TEST(Window, AutosizeOfA1440By875Area)
+{
+	struct { const char *name; recti_t area; } cases[] = {
+		{"at the origin", {{0, 0}, {1439, 874}}},
+		{"below a 25-pixel panel", {{0, 25}, {1439, 899}}},
+		{"on a second display", {{1440, 0}, {2879, 874}}},
+	};
+	for (auto &c : cases)
+	{
+		recti_t r = sdl_window_rect_in_area(c.area, sdl_window_border_t{0, 0, 0, 0});
+		EXPECT_EQ(r.p1.x - r.p0.x + 1, 1424) << c.name;
+		EXPECT_EQ(r.p1.y - r.p0.y + 1, 829) << c.name;
+		EXPECT_EQ(r.p0.x, c.area.p0.x + 8) << c.name;
+		EXPECT_EQ(r.p0.y, c.area.p0.y + 23) << c.name;
+	}
+}
+
+// A draw-queue mode the machine can't run falls back to direct drawing with
+// its reason in one line; a mode it can run, and direct drawing, stay
+TEST(Window, UnusableDrawQueueModeFallsBackWithItsReason)
+{
+	struct { const char *name; int mode, opencl_ok, cpu_ok, want; const char *said; } cases[] = {
+		{"direct", 0, 0, 0, 0, ""},
+		{"OpenCL with a context", 1, 1, 0, 1, ""},
+		{"OpenCL without one", 1, 0, 1, 0, "In sdl_graphics_init_full(): Cannot render using the OpenCL draw queue\n"},
+		{"CPU queue on SSE4.1", 2, 0, 1, 2, ""},
+		{"CPU queue without", 2, 1, 0, 0, "In sdl_graphics_init_full(): Cannot render using the software draw queue on a CPU that lacks SSSE3 or SSE4.1. Go buy a new computer, this ancient wreck is unworthy of running my code.\n"},
+	};
+	for (auto &c : cases)
+	{
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(sdl_usable_drawq_mode(c.mode, c.opencl_ok, c.cpu_ok), c.want) << c.name;
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.name;
 	}
 }
 

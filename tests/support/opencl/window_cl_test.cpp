@@ -35,6 +35,19 @@ static std::vector<uint32> present(int mode, int *mode_used)
 		draw_line_thin(xy(5, 90), xy(150, 12), 1.2, cool, blend_add, 1.);
 		sdl_flip_fb();
 	}
+	// The last frame's timing record: the queue stamps its start and
+	// hand-over, direct drawing the three stamps after its present
+	const frame_timing_t *last = frame_timing_back(1);
+	if (last)
+	{
+		const double *t = last->t;
+		EXPECT_LE(t[FT_FLIP_START], t[FT_QUEUE_START]) << "mode " << fb->use_drawq;
+		EXPECT_LE(t[FT_QUEUE_START], t[FT_QUEUE_SUBMITTED]) << "mode " << fb->use_drawq;
+		EXPECT_LE(t[FT_QUEUE_SUBMITTED], t[FT_FLIP_END]) << "mode " << fb->use_drawq;
+		EXPECT_EQ(t[FT_DIRECT_A] > 0. && t[FT_DIRECT_B] > 0., fb->use_drawq == 0) << "mode " << fb->use_drawq;
+	}
+	else
+		ADD_FAILURE() << "no timing ring after four flips";
 	std::vector<uint32> px((size_t) w * h);
 	SDL_Rect r = {0, 0, w, h};
 	// direct drawing with a software renderer shows the frame through the
