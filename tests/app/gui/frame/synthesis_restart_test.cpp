@@ -334,11 +334,35 @@ TEST(SynthesisRestart, LosslessNeedsItsOriginal)
 	float *saved_snd = orig_sound_take(&saved_len);
 	synthesis_set_lossless(1);
 	d.img.refresh = 1;
+	testing::internal::CaptureStderr();
 	synthesis_restart(&d.s, NULL);
+	std::string told = testing::internal::GetCapturedStderr();
 	join_sound_threads(&d.s);
 	EXPECT_EQ(synthesis_mode().lossless_mode, 0);
 	EXPECT_EQ(cmd_flags.panel_refresh_req, 1);
 	EXPECT_EQ(d.s.length, 100 * SOUND_SAMPLERATE / 100) << "noise synthesis instead";
+	// the box says what happened and what was done, not what the user should not have chosen
+	EXPECT_NE(told.find("Lossless mode turned off: no original sound: This document has no original sound, "
+		"so lossless mode is turned off\n"), std::string::npos) << told;
+	EXPECT_EQ(told.find("before choosing"), std::string::npos) << told;
+	cmd_flags.panel_refresh_req = 0;
+
+	// with the sound there, an image of another size gets the size check's own box
+	float *one = (float *) calloc(4, sizeof(float));
+	one[1] = 1.f;
+	orig_sound_set(one, 4);
+	synthesis_set_lossless(1);
+	d.img.orig_w = 50;
+	d.img.orig_h = 4;
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(lossless_source_check(&d.s), 0);
+	told = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(synthesis_mode().lossless_mode, 0);
+	EXPECT_NE(told.find("Lossless mode error: different image sizes: Error: Lossless mode is meant to work with an image "
+		"of the same dimensions as the original sound's image\n"), std::string::npos) << told;
+	EXPECT_EQ(told.find("no original sound"), std::string::npos) << told;
+	orig_sound_free();
+	d.img.orig_w = 100;
 	cmd_flags.panel_refresh_req = 0;
 
 	// a size differing from the original's turns it off too
