@@ -52,7 +52,7 @@ struct key_flags_t {
 	std::atomic<int> select_layer_row;	// request: r > 0 selects the layer of Layers row r - 1 (0 selects nothing)
 	std::atomic<int> layers_menu_first_row;	// state: index of the first layer row of the Layers menu (menu_init)
 	std::atomic<int> rhythm_overlay_on, semitone_overlay_on;	// state: the image's guide overlays are drawn
-	std::atomic<int> force_fast_on, force_smooth_on, unnormalised_on, pause_after_loop_on;	// state: options shown by menu checks
+	std::atomic<int> force_fast_on, force_smooth_on, pause_after_loop_on;	// state: options shown by menu checks
 
 	// The mouse on the panel and the image, the play position and the view
 	// (app/gui/panel/panel_mouse.h, app/gui/frame/input_bridge.h, app/gui/frame/action_handlers.h)

@@ -12,6 +12,7 @@
 #include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/sound_blocks.h"
+#include "app/sound/playback.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/graphics/image_state.h"
@@ -373,7 +374,9 @@ float *render_document_sound(sound_state_t *s, size_t *len)
 		out = (float *) malloc((size_t) r.length * sizeof(float));
 		if (out)
 		{
-			float k = r.norm.load();
+			// as it plays: to full scale, or with Unnormalised Output at the level
+			// the synthesis gives (a float file keeps samples past full scale)
+			float k = stored_sound_factor(r.norm.load());
 			for (int i = 0; i < r.length; i++)
 				out[i] = r.blocks[i / SOUND_BLOCK_SIZE][i % SOUND_BLOCK_SIZE] * k;
 			*len = (size_t) r.length;

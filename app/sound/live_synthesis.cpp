@@ -1,5 +1,6 @@
 // live_synthesis.cpp: live synthesis on the audio thread, and the live level it divides by.
 #include "app/sound/live_synthesis.h"
+#include "app/sound/sound_flags.h"
 #include "app/spectral/bmsq_kernel.h"
 #include "app/spectral/engine_helpers.h"
 #include "support/general/intrinsics.h"
@@ -210,6 +211,9 @@ void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 		const int loop = k->loop_on || k->loop_held;
 		const double step = p / sr, d = 2. * p / sr, last = w - 1;
 		const float gain = s->gain;
+		// Unnormalised Output: the image's own level, the kernel's factor undone;
+		// the level follower still runs, for when the option is turned off
+		const int unnormalised = sound_flags.unnormalised_on.load(std::memory_order_relaxed);
 		float norm = s->norm.load(std::memory_order_relaxed), norm0 = norm;
 		double t = s->play_x.load(std::memory_order_relaxed);
 		// the cache has the bank's row count; a shorter image fills the start of each column
@@ -327,7 +331,7 @@ void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 			float ax = fabsf(x);
 			if (ax > 1e-30f && ax < 1e30f && ax > 10.f * norm)
 				norm = 1.333333f * ax;
-			float mono = norm > 0.f && std::isfinite(x) ? x / norm : 0.f;
+			float mono = !std::isfinite(x) ? 0.f : unnormalised ? x * (1.f / BMSQ_TAP_SUM) : norm > 0.f ? x / norm : 0.f;
 			out[2 * i] += mono * gain;
 			out[2 * i + 1] += mono * gain;
 

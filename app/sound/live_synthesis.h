@@ -2,7 +2,8 @@
 // live noise bank (app/sound/noise_bank.h). Every output sample interpolates
 // the three image columns around the play position (the Blackman-square kernel,
 // app/spectral/bmsq_kernel.h) and weights each row's loop of band noise by the
-// result; the sum, divided by the live level `norm`, goes to both channels.
+// result; the sum, divided by the live level `norm` (with Unnormalised Output
+// by the kernel's factor BMSQ_TAP_SUM instead), goes to both channels.
 //
 // Runs on the audio thread from audio_callback (app/sound/playback.h) with
 // s->stream_mutex held. It only try-locks the image's live_image_mutex and

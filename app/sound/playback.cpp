@@ -6,6 +6,7 @@
 #include "app/sound/sound_blocks.h"
 #include "app/sound/live_synthesis.h"
 #include "app/sound/sound_flags.h"
+#include "app/spectral/bmsq_kernel.h"
 #include "support/general/time.h"
 #include "support/math/dsp.h"
 #include <SDL2/SDL.h>
@@ -15,6 +16,11 @@
 play_key_slots_t play_keys;
 limiter_state_t out_limiter = {};
 callback_load_t callback_load;
+
+float stored_sound_factor(float norm)
+{
+	return sound_flags.unnormalised_on.load(std::memory_order_relaxed) ? 1.f / BMSQ_TAP_SUM : norm;
+}
 
 void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 {
@@ -30,7 +36,7 @@ void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 		return;
 	}
 
-	float g = s->norm * s->gain;
+	float g = stored_sound_factor(s->norm) * s->gain;
 	int loop = k->loop_on || k->loop_held;
 	for (int i = 0; i < frames; i++)
 	{

@@ -31,8 +31,14 @@ struct play_key_slots_t {
 	std::atomic<float> current_x;
 };
 
-// Adds frames stereo frames of the stored sound (sample * norm * gain on both
-// channels) into out from s->play_pos on, moving play_pos. At the end of the
+// The factor the stored sound's samples go out with, in playback and in the
+// export: norm (1/peak, the sound normalised to full scale), or with
+// Unnormalised Output 1/BMSQ_TAP_SUM, the synthesis' own level factor undone,
+// so that an unedited lossless document comes out at its original's level
+float stored_sound_factor(float norm);
+
+// Adds frames stereo frames of the stored sound (sample * stored_sound_factor(norm)
+// * gain on both channels) into out from s->play_pos on, moving play_pos. At the end of the
 // sound without Loop the rest of the buffer stays silent and the next call sets
 // paused and rewinds to 0. Nothing is added while paused is not 0.
 void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k);

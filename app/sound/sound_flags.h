@@ -1,8 +1,9 @@
 // sound_flags.h: the sound options that synthesis and playback read, as the
 // global `sound_flags`, and the synthesis mode, owned here. The menus, the
 // keyboard map and the command language set them (Live Synthesis, Long Block
-// Duration, Loop Playback, Suspend Processing, lossless synthesis); the
-// synthesis workers, the audio callback's feeder and the compositing read them.
+// Duration, Loop Playback, Suspend Processing, Unnormalised Output, lossless
+// synthesis); the synthesis workers, the audio callback's feeder, the sound
+// export and the compositing read them.
 // Each slot is atomic: the shell and the command reader write while the
 // workers and the audio callback poll.
 //
@@ -27,6 +28,7 @@ struct sound_flags_t {
 	std::atomic<int> long_block_on;		// state: Long Block Duration
 	std::atomic<int> loop_on;		// state: Loop Playback
 	std::atomic<int> suspend_on;		// state: Suspend Processing (synthesis workers wait)
+	std::atomic<int> unnormalised_on;	// state: Unnormalised Output (playback, live output and export skip the peak normalisation)
 };
 static_assert(std::atomic<synthesis_mode_t>::is_always_lock_free, "the audio callback reads the mode without a lock");
 

@@ -43,7 +43,8 @@ struct sound_state_t {
 	// Live synthesis: the output is divided by norm (written by the live-volume
 	// thread under the image's live_norm_mutex, and by the audio callback's level
 	// follower); the noise bank and the RMS of its rows, by image row (live_noise_mutex).
-	// In block playback norm is the factor samples are multiplied by.
+	// In block playback norm is the factor samples are multiplied by, unless
+	// Unnormalised Output sets it aside (stored_sound_factor, app/sound/playback.h).
 	std::atomic<float> norm;
 	float *live_noise;
 	float *row_rms;

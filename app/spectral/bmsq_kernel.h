@@ -11,6 +11,9 @@
 #pragma once
 
 inline constexpr int BMSQ_LUT_STEPS = 16000;	// table steps spanning the kernel's 3 samples
+// What the three taps of any interpolation point sum to: the level factor every
+// synthesis carries (an unedited lossless block is this times its source)
+inline constexpr float BMSQ_TAP_SUM = 1.5f;
 
 // Kept for the engine entry points that store 16000 here; the interpolation
 // always reads BMSQ_LUT_STEPS, which is what the table is built for.

@@ -437,13 +437,18 @@ static void audio_driver_menu(audio_output_dialog_t *d, sound_state_t *s)
 	}
 }
 
+// A wrap width (text units) no line of the parameter text comes near
+static const double AUDIO_PARAMS_NO_WRAP = 1e6;
+
 // The rate and buffer boxes, and Apply when they differ from what was asked for
 static void audio_params(audio_output_dialog_t *d, sound_state_t *s)
 {
 	gui_layout_t *l = &d->layout;
 	reset_insert_rect_array();
+	// three lines, broken only where the text breaks them: a word wrap would
+	// part a label from its field and put the next line's words over it
 	draw_text_block_fromlayout(l, AUDIO_PARAMS_BOX,
-		"Sample rate: \uE024\U000E0100\u2009Hz\n\nBuffer length: \uE023\uE012\U000E0101\u2009samples", 0, 40.);
+		"Sample rate: \uE024\U000E0100\u2009Hz\n\nBuffer length: \uE023\uE012\U000E0101\u2009samples", 0, AUDIO_PARAMS_NO_WRAP);
 	if (inset_edit(l, AUDIO_RATE_EDIT, 0))
 		audio_typed_value(get_textedit_string_fromlayout(l, AUDIO_RATE_EDIT), -2e9, 2e9, &d->typed_rate);
 	if (inset_edit(l, AUDIO_BUFFER_EDIT, 1))

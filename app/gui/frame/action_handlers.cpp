@@ -756,7 +756,7 @@ void option_toggle_actions(frame_state_t *f, sound_state_t *s)
 		redraw_view(f, s);
 	}
 	if (take(key.unnormalised_toggle_req))
-		toggle(key.unnormalised_on, "Options", "Unnormalised Output");
+		toggle(sound_flags.unnormalised_on, "Options", "Unnormalised Output");
 }
 
 void frame_late_actions(frame_state_t *f, sound_state_t *s)

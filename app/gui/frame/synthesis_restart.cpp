@@ -144,10 +144,20 @@ int lossless_source_check(sound_state_t *s)
 	image_state_t *img = s ? s->img : NULL;
 	if (!synthesis_mode().lossless_mode || img == NULL)
 		return 1;
-	if (orig_snd && orig_len > 0 && img->orig && img->orig_w == img->w && img->orig_h == img->h)
+	int have_sound = orig_snd && orig_len > 0;
+	if (have_sound && img->orig && img->orig_w == img->w && img->orig_h == img->h)
 		return 1;
-	message_box("Error: Lossless mode needs the sound the image was made from, and an image of that sound's size\nOpen a sound file before choosing lossless mode",
-		"Lossless mode error: no original sound", 0);
+	// the sound is there but the image no longer has its size: the size check's case
+	if (have_sound && lossless_size_check(s))
+		return 0;
+	// a picture, a new image or a project without its sound: nothing for lossless
+	// synthesis to re-filter, which the user learns as what happened to the mode
+	if (!have_sound)
+		message_box("This document has no original sound, so lossless mode is turned off\nLossless mode re-filters the sound an image was analysed from; it works on a document opened from a sound file",
+			"Lossless mode turned off: no original sound", 1);
+	else
+		message_box("This document has no original image to compare the image with, so lossless mode is turned off\nOpen the sound file again to use lossless mode",
+			"Lossless mode turned off: no original image", 1);
 	synthesis_set_lossless(0);
 	cmd_flags.panel_refresh_req = 1;
 	return 0;

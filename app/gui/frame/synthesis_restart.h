@@ -69,6 +69,8 @@ void live_synthesis_toggle(sound_state_t *s);
 // original's turns it off with a message box. Returns 1 when it turned it off.
 int lossless_size_check(sound_state_t *s);
 // 1 when lossless synthesis has what it reads: the original sound, and the
-// original image of the image's size; else a message box, lossless_mode off
-// and the panel laid out again, and 0
+// original image of the image's size; else lossless_mode off, the panel laid
+// out again, and 0, with a message box saying why: the size check's own when
+// only the size differs, else that the document has no original sound (or
+// image) and so lossless mode was turned off
 int lossless_source_check(sound_state_t *s);

@@ -236,3 +236,69 @@ TEST(DocumentIo, StereoMergeOfTwoChannelFiles)
 	remove(right.c_str());
 	remove(slow.c_str());
 }
+
+//==== The sound export's level ====
+
+#include "../app_fixture.h"
+#include "app/sound/sound_flags.h"
+
+// An unedited document opened from a 440 Hz tone, saved as a sound. In lossless
+// mode with Unnormalised Output the file holds the tone at its own level (the
+// synthesis' factor 1.5 undone, within 0.1 dB), past full scale too, kept in
+// the float file as every sample is; without it the sound is normalised to a
+// peak of 0 dBFS. Noise synthesis with the option comes out at the level its
+// image gives, not brought up to full scale.
+TEST(DocumentSoundExport, UnnormalisedOutputKeepsTheLevelTheSynthesisGives)
+{
+	struct Case { const char *name; double tone_db; int lossless, unnormalised; double want_db; } cases[] = {
+		{"lossless -6 dBFS", -6., 1, 1, -6.}, {"lossless -12 dBFS", -12., 1, 1, -12.},
+		{"lossless +3 dBFS", 3., 1, 1, 3.},
+		{"lossless -6 dBFS normalised", -6., 1, 0, 0.}, {"lossless -12 dBFS normalised", -12., 1, 0, 0.},
+		{"noise -6 dBFS", -6., 0, 1, NAN},
+	};
+	TempFolder folder("export_level");
+	for (const Case &c : cases)
+	{
+		AppDoc d;
+		std::string wav = folder.path("tone.wav"), out = folder.path("out.wav");
+		// faded in and out over 200 ms: a tone cut off at full level is a click,
+		// whose bands the filter bank adds up only nearly (its peak overshoots)
+		std::vector<float> tone(44100);
+		for (size_t i = 0; i < tone.size(); i++)
+		{
+			double edge = fmin((double) i, (double) (tone.size() - 1 - i)) / 8820.;
+			double fade = edge >= 1. ? 1. : 0.5 - 0.5 * cos(M_PI * edge);
+			tone[i] = (float) (pow(10., c.tone_db / 20.) * fade * sin(2. * M_PI * 440. * (double) i / 44100.));
+		}
+		ASSERT_EQ(save_sound_fl32_file(wav.c_str(), tone.data(), tone.size(), 1, 44100), 0);
+		d.run("Open \"" + wav + "\"");
+		loaded_file_reception(&d.s);
+		ASSERT_GT(d.img.w, 1) << c.name;
+		synthesis_set_lossless(c.lossless);
+		sound_flags.unnormalised_on = c.unnormalised;
+		int saved = save_document_file(&d.s, out.c_str(), "");
+		sound_flags.unnormalised_on = 0;
+		synthesis_set_lossless(0);
+		ASSERT_EQ(saved, 1) << c.name;
+
+		size_t n = 0;
+		int channels = 0, rate = 0;
+		float *snd = load_sound_fl32_select_chan(out.c_str(), &n, &channels, &rate, 0);
+		ASSERT_NE(snd, nullptr) << c.name;
+		EXPECT_EQ(channels, 1) << c.name;
+		if (c.lossless)
+		{
+			EXPECT_EQ(n, (size_t) 44100) << c.name << ": the original's length";
+		}
+		float peak = 0.f;
+		for (size_t i = 0; i < n; i++)
+			peak = fmaxf(peak, fabsf(snd[i]));
+		free(snd);
+		if (std::isnan(c.want_db))
+		{
+			EXPECT_TRUE(peak > 0.f && peak < 0.5f) << c.name << ": a peak of " << peak;
+		}
+		else
+			EXPECT_NEAR(20. * log10(peak), c.want_db, 0.1) << c.name;
+	}
+}

@@ -254,6 +254,39 @@ TEST_F(LiveFixture, LevelFollowerRaisesAtOnce)
 	EXPECT_NEAR(out[2], 0.75f, 1e-5f);
 }
 
+TEST_F(LiveFixture, UnnormalisedOutputIsTheLevelTheImageGives)
+{
+	// two rows of v over a bank of 1: x = 1.5 * 2 v; with Unnormalised Output
+	// the kernel's 1.5 is undone and nothing else: 2 v whatever the level
+	// follower holds, past full scale too (the callback's limiter takes it)
+	// the level follower goes on meanwhile (norm_after), for when the option is turned off
+	struct Case { const char *name; float pixel, norm, want, norm_after; } cases[] = {
+		{"quiet image, high level", 0.25f, 1000.f, 0.5f, 1000.f},
+		{"no level yet", 0.25f, 0.f, 0.5f, 1.333333f * 0.75f},
+		{"past full scale", 1.f, 1e-3f, 2.f, 1.333333f * 3.f},
+		{"black", 0.f, 0.f, 0.f, 0.f},
+	};
+	for (const Case &c : cases)
+	{
+		noise_bank_discard(&s);
+		flat_bank(2, 64, 1.f);
+		image(8, 2, c.pixel);
+		s.norm = c.norm;
+		s.play_x = 2.;
+		sound_flags.unnormalised_on = 1;
+		playback_keys_t k = {};
+		std::vector<float> out = run(3, &k);
+		sound_flags.unnormalised_on = 0;
+		// the three taps sum to 1.5 within the table's precision
+		for (int n = 0; n < 3; n++)
+			EXPECT_NEAR(out[n], c.want, 1e-4f * c.want) << c.name << ", frame " << n;
+		EXPECT_NEAR(s.norm.load(), c.norm_after, 1e-4f * c.norm_after) << c.name;
+	}
+	// turned off, the output is normalised again
+	std::vector<float> out = [&] { playback_keys_t k = {}; image(8, 2, 1.f); s.play_x = 2.; return run(3, &k); }();
+	EXPECT_NEAR(out[0], 0.75f, 1e-5f);
+}
+
 TEST_F(LiveFixture, PlayPositionEndsAndLoops)
 {
 	// 4 columns, 0.25 column per sample: one frame per buffer

@@ -109,6 +109,30 @@ TEST_F(PlayFixture, PausedAddsNothingAndGainScales)
 	EXPECT_EQ(str(play(2, &k)), "8 10 ");
 }
 
+TEST_F(PlayFixture, UnnormalisedOutputUndoesOnlyTheSynthesisFactor)
+{
+	// samples 1 .. 10 with a peak normalisation of 0.1 and a gain of 3: normalised
+	// they play at 0.3 .. 3; unnormalised at 2 .. 20 (each / 1.5 * 3), unclipped here
+	struct Case { const char *name; int on; float factor; } cases[] = {
+		{"normalised", 0, 0.1f * 3.f}, {"unnormalised", 1, 3.f / 1.5f},
+	};
+	playback_keys_t k = {};
+	for (auto &c : cases)
+	{
+		sound_flags.unnormalised_on = c.on;
+		EXPECT_FLOAT_EQ(stored_sound_factor(0.1f), c.on ? 1.f / 1.5f : 0.1f) << c.name;
+		s.play_pos = 0;
+		s.paused = 0;
+		s.norm = 0.1f;
+		s.gain = 3.f;
+		std::vector<float> out(20, 0.f);
+		play_blocks(&s, out.data(), 10, &k);
+		for (int i = 0; i < 10; i++)
+			EXPECT_FLOAT_EQ(out[2 * i], (float) (i + 1) * c.factor) << c.name << ", sample " << i;
+	}
+	sound_flags.unnormalised_on = 0;
+}
+
 TEST_F(PlayFixture, CallbackPlaysLimitsAndStaysSilentWhenLocked)
 {
 	limiter_set_defaults(&out_limiter);

@@ -18,6 +18,7 @@
 #include "support/gui/input_seam.h"
 #include "support/gui/knob.h"
 #include "support/gui/layout_geometry.h"
+#include "support/vector_type/insert_rect.h"
 #include "support/gui/mouse.h"
 #include "support/gui/textedit.h"
 #include "support/gui/window_manager.h"
@@ -282,6 +283,36 @@ TEST_F(AudioWindows, ATypedRateIsTakenOnlyWhenItIsANumber)
 		EXPECT_EQ(audio_output_dialog.typed_rate, c.want) << c.text;
 	}
 	EXPECT_EQ(SOUND_SAMPLERATE, 44100) << "only Apply reopens";
+}
+
+TEST_F(AudioWindows, TheParametersAreTwoLinesOfLabelFieldAndUnitABlankLineApart)
+{
+	// "Sample rate: [rate] Hz", a blank line, "Buffer length: [buffer] samples":
+	// a label wrapped onto two lines moves its field down a line and lays the
+	// next words over the field below
+	window_func_t f = (window_func_t) dialog_audio_output;
+	frame(f);
+	frame(f);
+	gui_layout_t *l = &audio_output_dialog.layout;
+	rect_t rate = sort_rect(get_insert_rect_zc(0, zc)), buffer = sort_rect(get_insert_rect_zc(1, zc));
+	rect_t box = sort_rect(gui_layout_elem_comp_area_os(l, AUDIO_PARAMS_BOX, xy(0., 0.)));
+	ASSERT_TRUE(std::isfinite(rate.p0.x) && std::isfinite(buffer.p0.x)) << "both fields are placed in the text";
+	double cap = rate.p1.y - rate.p0.y;	// 6 text units: the scale the text is drawn at
+	ASSERT_GT(cap, 0.);
+	EXPECT_NEAR(buffer.p1.y - buffer.p0.y, cap, cap * 1e-6);
+	EXPECT_NEAR(rate.p0.y - buffer.p0.y, cap * 20. / 6., cap * 1e-3) << "two lines of 10 units apart";
+	EXPECT_LE(cap * 30. / 6., box.p1.y - box.p0.y) << "three lines of 10 units fit the box";
+	for (rect_t r : {rate, buffer})
+	{
+		EXPECT_GE(r.p0.x, box.p0.x);
+		EXPECT_LE(r.p1.x, box.p0.x + 0.6 * (box.p1.x - box.p0.x)) << "after a one-line label, before its unit";
+		EXPECT_GE(r.p0.y, box.p0.y);
+		EXPECT_LE(r.p1.y, box.p1.y);
+	}
+	// each label ends on its field's line: the field follows it, wider than a unit's gap
+	EXPECT_GT(rate.p0.x - box.p0.x, cap * 40. / 6.) << "\"Sample rate: \" before the field";
+	EXPECT_GT(buffer.p0.x, rate.p0.x) << "\"Buffer length: \" is the longer label";
+	EXPECT_GT(rate.p1.x - rate.p0.x, buffer.p1.x - buffer.p0.x) << "36 units for the rate, 26 for the buffer";
 }
 
 TEST_F(AudioWindows, ApplyShowsForAnotherValueAndBringsATypedRateIntoRange)

@@ -400,6 +400,7 @@ TEST(ActionHandlers, OptionTogglesRecordTheirLines)
 		{"long block", &key.long_block_toggle_req, &sound_flags.long_block_on, "Options/Long Block Duration", "Enable long block duration"},
 		{"rhythm", &key.rhythm_overlay_toggle_req, &key.rhythm_overlay_on, "View/4/4 Rhythm Overlay", NULL},
 		{"view layer", &key.view_layer_toggle_req, &cmd_flags.view_layer_only, "Layers/View Current Layer Only", NULL},
+		{"unnormalised", &key.unnormalised_toggle_req, &sound_flags.unnormalised_on, "Options/Unnormalised Output", NULL},
 	};
 	for (auto &c : cases)
 	{

@@ -9,6 +9,7 @@
 #include "app/sound/noise_bank.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/synth_threads.h"
+#include "app/sound/playback.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/io/command_flags.h"
 #include "app/sound/sound_flags.h"
@@ -334,11 +335,35 @@ TEST(SynthesisRestart, LosslessNeedsItsOriginal)
 	float *saved_snd = orig_sound_take(&saved_len);
 	synthesis_set_lossless(1);
 	d.img.refresh = 1;
+	testing::internal::CaptureStderr();
 	synthesis_restart(&d.s, NULL);
+	std::string told = testing::internal::GetCapturedStderr();
 	join_sound_threads(&d.s);
 	EXPECT_EQ(synthesis_mode().lossless_mode, 0);
 	EXPECT_EQ(cmd_flags.panel_refresh_req, 1);
 	EXPECT_EQ(d.s.length, 100 * SOUND_SAMPLERATE / 100) << "noise synthesis instead";
+	// the box says what happened and what was done, not what the user should not have chosen
+	EXPECT_NE(told.find("Lossless mode turned off: no original sound: This document has no original sound, "
+		"so lossless mode is turned off\n"), std::string::npos) << told;
+	EXPECT_EQ(told.find("before choosing"), std::string::npos) << told;
+	cmd_flags.panel_refresh_req = 0;
+
+	// with the sound there, an image of another size gets the size check's own box
+	float *one = (float *) calloc(4, sizeof(float));
+	one[1] = 1.f;
+	orig_sound_set(one, 4);
+	synthesis_set_lossless(1);
+	d.img.orig_w = 50;
+	d.img.orig_h = 4;
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(lossless_source_check(&d.s), 0);
+	told = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(synthesis_mode().lossless_mode, 0);
+	EXPECT_NE(told.find("Lossless mode error: different image sizes: Error: Lossless mode is meant to work with an image "
+		"of the same dimensions as the original sound's image\n"), std::string::npos) << told;
+	EXPECT_EQ(told.find("no original sound"), std::string::npos) << told;
+	orig_sound_free();
+	d.img.orig_w = 100;
 	cmd_flags.panel_refresh_req = 0;
 
 	// a size differing from the original's turns it off too
@@ -350,6 +375,59 @@ TEST(SynthesisRestart, LosslessNeedsItsOriginal)
 	EXPECT_EQ(lossless_size_check(&d.s), 0) << "only while lossless is on";
 	cmd_flags.panel_refresh_req = 0;
 	orig_sound_set(saved_snd, saved_len);
+}
+
+// An unedited document opened from a 440 Hz tone, its blocks made in lossless
+// mode and played through stream_sound: with Unnormalised Output at the tone's
+// own level within 0.1 dB, without it normalised to full scale
+TEST(SynthesisRestart, UnnormalisedLosslessPlaybackIsTheOriginalsLevel)
+{
+	struct Case { double tone_db; int unnormalised; double want_db; } cases[] = {
+		{-6., 1, -6.}, {-12., 1, -12.}, {-12., 0, 0.},
+	};
+	for (const Case &c : cases)
+	{
+		std::string name = std::to_string((int) c.tone_db) + " dBFS, unnormalised " + std::to_string(c.unnormalised);
+		RestartDoc d(0);
+		std::string wav = d.folder.path("tone.wav");
+		// faded in and out (200 ms): the level of a tone, not the click of a cut
+		std::vector<float> tone(SOUND_SAMPLERATE);
+		for (size_t i = 0; i < tone.size(); i++)
+		{
+			double edge = fmin((double) i, (double) (tone.size() - 1 - i)) / (0.2 * SOUND_SAMPLERATE);
+			double fade = edge >= 1. ? 1. : 0.5 - 0.5 * cos(M_PI * edge);
+			tone[i] = (float) (pow(10., c.tone_db / 20.) * fade * sin(2. * M_PI * 440. * (double) i / SOUND_SAMPLERATE));
+		}
+		ASSERT_EQ(save_sound_fl32_file(wav.c_str(), tone.data(), tone.size(), 1, SOUND_SAMPLERATE), 0);
+		d.run("Open \"" + wav + "\"");
+		loaded_file_reception(&d.s);
+		ASSERT_GT(d.img.w, 1) << name;
+		d.composite_hash();	// composited, as the frame does before it restarts
+		synthesis_set_lossless(1);
+		d.img.refresh = 1;
+		synthesis_restart(&d.s, NULL);
+		join_sound_threads(&d.s);
+		ASSERT_EQ(synthesis_mode().lossless_mode, 1) << name;
+		ASSERT_EQ(d.s.length, (int) tone.size()) << name;
+
+		sound_flags.unnormalised_on = c.unnormalised;
+		sound_flags.loop_on = 0;
+		play_keys.loop_held = play_keys.pause_after_loop_on = play_keys.play_backwards = 0;
+		d.s.gain = 1.f;
+		d.s.play_pos = 0;
+		d.s.paused = 0;
+		float peak = 0.f;
+		std::vector<float> buf(2 * 1024);
+		while (d.s.play_pos < d.s.length && d.s.paused == 0)
+		{
+			std::fill(buf.begin(), buf.end(), 0.f);
+			ASSERT_EQ(stream_sound(&d.s, buf.data(), 1024), 1);
+			for (float v : buf)
+				peak = fmaxf(peak, fabsf(v));
+		}
+		sound_flags.unnormalised_on = 0;
+		EXPECT_NEAR(20. * log10(peak), c.want_db, 0.1) << name;
+	}
 }
 
 TEST(SynthesisRestart, LiveToggle)
