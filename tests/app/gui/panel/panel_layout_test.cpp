@@ -308,7 +308,7 @@ TEST(ControlPanel, LayoutPlacesTheTexts)
 		{help.texts[0], help.x + 11, help.y}, {ctrl[CTRL_MASK_INVERT].texts[2], ctrl[CTRL_MASK_INVERT].x + 11, ctrl[CTRL_MASK_INVERT].y + 42},
 		{ctrl[CTRL_LOSSLESS].texts[1], 18, 106}, {ctrl[CTRL_LOSSLESS].texts[2], 19, 81}, {ctrl[CTRL_LOSSLESS].texts[3], 500, 28},
 		{text[TEXT_OPEN_LABEL], 58, 18}, {text[TEXT_SAVE_LABEL], 884, 748}, {text[TEXT_QUIT_LABEL], 894, 18},
-		{text[TEXT_STATUS], 2, 786}, {text[TEXT_TITLE], 500, 4}, {text[TEXT_STATUS2], 500, 786},
+		{text[TEXT_STATUS], 2, 785}, {text[TEXT_TITLE], 500, 4}, {text[TEXT_STATUS2], 500, 785},
 		{text[TEXT_ROTATION], -990, -910},
 	};
 	int i = 0;
@@ -540,4 +540,27 @@ TEST(ControlPanel, KnobTextsKeepApart)
 						<< ", " << q.box.y0 << "-" << q.box.y1 << ")";
 				}
 		}
+}
+
+// The status lines are drawn whole: the last row of a cell, where the
+// descenders and the underscore are, is inside the window
+TEST(ControlPanel, StatusLinesShowTheirDescenders)
+{
+	RealPanel panel;
+	ASSERT_EQ(panel.font12.glyph_count, FONT_GLYPH_COUNT);
+	for (int H : {800, 900, 333})
+	{
+		PanelScreen screen(1000, H);
+		after_res_change(ctrl, text, NULL);
+		for (int slot : {TEXT_STATUS, TEXT_STATUS2})
+		{
+			text_slot_t s = text[slot];
+			EXPECT_LE(s.y + s.font->h, H) << "slot " << slot << ", window height " << H;
+			char line[] = "huge_dims.png";
+			s.text = line;
+			// the underscore's ink reaches the cell's last row, and so must the drawing
+			InkBox box = ink_box(screen, s);
+			EXPECT_EQ(box.y1, s.y + s.font->h) << "slot " << slot << ", window height " << H << ": the underscore is cut off";
+		}
+	}
 }
