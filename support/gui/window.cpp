@@ -1,5 +1,6 @@
 #include <GL/glew.h>	// before any other OpenGL header, SDL's included
 #include "support/gui/window.h"
+#include "support/platform/modal_input.h"
 #include "support/opencl/opencl_context.h"
 #include "support/graphics/framebuffer_cl.h"
 #include "support/gui/zoom.h"
@@ -761,7 +762,9 @@ void sdl_box_printf(const char *title, const char *fmt, ...)
 	va_end(args);
 	if (text == NULL)
 		return;
+	modal_input_t before = modal_input_before();
 	SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, fb->window);
+	modal_input_drop(&before);	// what reached the window meanwhile isn't taken later
 	free(text);
 }
 
