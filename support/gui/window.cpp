@@ -373,8 +373,17 @@ int sdl_handle_window_resize(zoom_t *zc)
 {
 	if (fb->window == NULL)
 		return 0;
-	int w, h;
+	int w, h, min_w = 0, min_h = 0;
 	SDL_GetWindowSize(fb->window, &w, &h);
+	// a window manager that ignores the minimum size (or none at all) may make
+	// the window smaller: it is set back, and drawn at the size it is given
+	SDL_GetWindowMinimumSize(fb->window, &min_w, &min_h);
+	if (w < min_w || h < min_h)
+	{
+		w = w < min_w ? min_w : w;
+		h = h < min_h ? min_h : h;
+		SDL_SetWindowSize(fb->window, w, h);
+	}
 	if (w == fb->w && h == fb->h)
 		return 0;
 	// The renderer writes into the texture that is about to be replaced

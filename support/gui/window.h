@@ -30,7 +30,7 @@ struct zoom_t;
 // shown anywhere else first
 void sdl_graphics_init_autosize(const char *title, uint32_t window_flags, int display);
 void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t window_flags);	// dim, centred
-int sdl_handle_window_resize(zoom_t *zc);	// 1 when the size changed
+int sdl_handle_window_resize(zoom_t *zc);	// 1 when the size changed; a window made smaller than its minimum size is set back to it
 void sdl_flip_fb();
 void sdl_flip_fb_srgb(const srgb_t *image);	// image of the window's size
 // The same image shown again where only the n rectangles (inclusive corners,
