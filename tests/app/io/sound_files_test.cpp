@@ -734,6 +734,21 @@ TEST(SoundFiles, FilesCutShortAreReadAndNoted)
 	std::vector<uint8> aiff = read_bytes(fixture("s16_stereo.aiff"));
 	std::vector<uint8> flac = encode_flac(8000, 8000);
 	std::vector<uint8> cut_flac(flac.begin(), flac.begin() + flac.size() * 2 / 3);
+	// the MP3 fixture opens with a LAME Info frame, which holds its length;
+	// without that frame its length is only an estimate, and no cut is told
+	std::vector<uint8> mp3 = read_bytes(fixture("tone.mp3"));
+	ASSERT_GT(mp3.size(), 1000u);
+	size_t mp3_frames = 0;
+	{
+		int ch, rate;
+		float *all = load_mp3_mem_fullarg(mp3.data(), mp3.size(), &mp3_frames, &ch, &rate, calc_bytes_per_sample_f32, convert_samples_f32_to_f32);
+		ASSERT_NE(all, nullptr);
+		free(all);
+	}
+	size_t second = 1;	// the next header like the Info frame's (a constant bit rate), past it
+	while (second + 2 < mp3.size() && !(mp3[second] == 0xFF && mp3[second + 1] == mp3[1] && (mp3[second + 2] & 0xFC) == (mp3[2] & 0xFC)))
+		second++;
+	std::vector<uint8> mp3_untagged(mp3.begin() + second, mp3.end());
 	struct case_t { const char *name, *ext; std::vector<uint8> file; uint64 declared; size_t frames; };
 	const case_t cases[] = {
 		{ "wav cut to 0.21 s of 3 s", "wav", cut_wav, 24000, 1680 },
@@ -744,6 +759,9 @@ TEST(SoundFiles, FilesCutShortAreReadAndNoted)
 		{ "aiff whole", "aiff", aiff, 0, 80 },
 		{ "flac cut", "flac", cut_flac, 8000, 0 },	// 0: some whole frames, fewer than 8000
 		{ "flac whole", "flac", flac, 0, 8000 },
+		{ "mp3 cut", "mp3", std::vector<uint8>(mp3.begin(), mp3.begin() + mp3.size() / 2), mp3_frames, 0 },
+		{ "mp3 whole", "mp3", mp3, 0, mp3_frames },
+		{ "mp3 without its Info header", "mp3", mp3_untagged, 0, 0 },
 	};
 	for (const case_t &k : cases)
 		for (int mode : {-1, 0})	// every channel (decoded in place) and a mix-down (converted)
@@ -762,8 +780,10 @@ TEST(SoundFiles, FilesCutShortAreReadAndNoted)
 			EXPECT_EQ(note.frames_declared, k.declared) << k.name << " mode " << mode;
 			if (k.frames)
 				EXPECT_EQ(n, k.frames) << k.name << " mode " << mode;
-			else
+			else if (k.declared)
 				EXPECT_TRUE(n > 0 && n < k.declared) << k.name << ": " << n << " frames";
+			else
+				EXPECT_GT(n, 0u) << k.name;
 			if (k.declared)
 			{
 				EXPECT_EQ(note.frames_read, n) << k.name << " mode " << mode;
