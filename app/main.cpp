@@ -157,6 +157,7 @@ int main(int argc, char **argv)
 	// the menus after the fonts and after config_load set cmd_flags.history_menu_on
 	menu_bar_init(futura16);
 	refresh_history_menu_checks(menu_bar.menu, menu_bar.menu_count);
+	window_keep_min_size();	// with the menu bar's height now known
 
 	// The image's layer table and mutexes come first: the audio callback,
 	// which runs from sound_init on, reads them in live synthesis

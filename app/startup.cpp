@@ -3,6 +3,8 @@
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
 #include "app/gui/panel/panel_mouse.h"
+#include "app/gui/panel/panel_layout.h"
+#include "app/gui/menus/menu_table.h"
 #include "app/gui/view/waveform_strip.h"
 #include "app/graphics/gamma_jobs.h"
 #include "app/graphics/image_state.h"
@@ -23,6 +25,7 @@
 #include "app/graphics/picture_bytes.h"
 #include "support/platform/platform_linux.h"
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -128,8 +131,20 @@ void window_min_size(int *w, int *h)
 {
 	// the area grows one for one with the window: a 0 x 0 window's is short by the panel's room
 	const image_area_t a = image_area(0, 0, PANEL_MARGIN_Y_MAX);
-	*w = 1 - a.w;
-	*h = 1 - a.h;
+	*w = std::max(1 - a.w, (int) PANEL_MIN_W);
+	*h = std::max(1 - a.h, (int) PANEL_MIN_H) + MENU_BAR_H;
+}
+
+void window_keep_min_size()
+{
+	if (fb == NULL || fb->window == NULL)
+		return;
+	int mw, mh, w, h;
+	window_min_size(&mw, &mh);
+	SDL_SetWindowMinimumSize(fb->window, mw, mh);
+	SDL_GetWindowSize(fb->window, &w, &h);
+	if (w < mw || h < mh)
+		SDL_SetWindowSize(fb->window, std::max(w, mw), std::max(h, mh));
 }
 
 int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)
@@ -156,9 +171,7 @@ int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)
 	int ok = fb->window != NULL;
 	if (ok)
 	{
-		int mw, mh;
-		window_min_size(&mw, &mh);
-		SDL_SetWindowMinimumSize(fb->window, mw, mh);
+		window_keep_min_size();	// made again once the menu bar has its height
 		SDL_MaximizeWindow(fb->window);
 	}
 	else

@@ -60,8 +60,12 @@ void startup_preload_begin();
 void startup_preload_end();
 struct vector_font_t *startup_take_builtin_font();	// made again here when no thread could make it
 
-// The smallest window whose image area is still 1 x 1 pixel with every panel layout
+// The smallest window that holds the panel in every layout with its pieces
+// apart and an image area of PANEL_MIN_IMAGE_H rows (app/gui/panel/panel_layout.h),
+// and the in-window menu bar above it (MENU_BAR_H, 0 until the menus are made)
 void window_min_size(int *w, int *h);
+// Makes that the window's minimum size and grows a smaller window to it
+void window_keep_min_size();
 
 // The file named on the command line: the first argument, or the second when
 // the first begins with "-" (a switch the system adds); 0 when there is none.

@@ -6,6 +6,7 @@
 #include "app/io/history.h"
 #include "app/io/command_flags.h"
 #include "app/io/sound_files.h"
+#include "app/io/sound_read_note.h"
 #include "app/io/user_notice.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
@@ -153,6 +154,15 @@ int load_file_isolated_thread(load_request_t *req)
 		size_t n = 0;
 		float *s = load_sound_and_resample(req->path, &n);
 		samples = n;
+		// what is there is opened and the user told how much of the file that is (on
+		// stdout: a line on stderr would be taken for the reason of a later failure)
+		sound_read_note_t note = sound_read_note_last();
+		if (s && note.frames_declared)
+		{
+			double got = note.frames_read / note.rate, said = note.frames_declared / note.rate;
+			wrfprintf(stdout, "'%s' ends early: %.3f s of the %.3f s its header states were read\n", req->path, got, said);
+			user_notice_set("File '%s' ends early: read %.2f s of %.2f s", get_filename_from_path(req->path), got, said);
+		}
 		double hd = (log2(req->anal.fmax) - log2(req->anal.fmin)) * req->anal.bpo + 1.5;
 		double wd = n * (double) req->anal.pps / SOUND_SAMPLERATE;
 		// settings read from a file can ask for sizes no image has (or for NaN):

@@ -1,6 +1,7 @@
 #include "app/io/sound_aiff.h"
 #include "app/io/sound_pcm.h"
 #include "app/io/sound_bytes.h"
+#include "app/io/sound_read_note.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/open.h"
 
@@ -159,6 +160,8 @@ static float *aiff_mem_read(const uint8 *data, size_t size, size_t *frames, int 
 	uint64 start = (uint64) (ssnd - data) + 16;
 	uint64 avail = size > start ? size - start : 0;
 	uint64 have = avail / ((uint64) ch * e);
+	// 0xFFFFFFFF frames: a streaming writer that never came back to the header
+	uint64 declared = nframes == 0xFFFFFFFFu ? 0 : nframes;
 	if (nframes > have)
 		nframes = have;
 	const uint8 *p = &data[start < size ? start : size];
@@ -191,6 +194,7 @@ static float *aiff_mem_read(const uint8 *data, size_t size, size_t *frames, int 
 	*frames = nframes;
 	*channels = out_ch;
 	*rate = (int) lrint(r);
+	sound_read_note_short(declared, nframes, r);
 	return out;
 }
 

@@ -1,4 +1,5 @@
 #include "app/io/sound_files.h"
+#include "app/io/sound_read_note.h"
 #include "support/fileio/path.h"
 
 #include <cstdlib>
@@ -31,6 +32,7 @@ static float *fail_sound(size_t *frames)
 float *load_sound_fl32_select_chan(const char *path, size_t *frames, int *channels, int *rate, int mode)
 {
 	*frames = 0;
+	sound_read_note_clear();
 	float *d;
 	sound_converter_t conv = sound_converter_of_mode(mode);
 	sound_frame_bytes_t conv_bytes = sound_bytes_per_frame_of_mode(mode);

@@ -23,7 +23,11 @@
 // Every reader returns NULL with *frames = 0 when the file can't be decoded: a
 // truncated header, a chunk outside the file, a sample format we can't read, no
 // channels, or a sample rate that isn't a positive number all fail with one
-// message line. An unknown extension or a file that can't be read fails without
+// message line. A file that declares more frames than it holds (a WAV or AIFF
+// cut short, a FLAC stream that ends before its stated length, an MP3 shorter
+// than its Xing or Info header says) gives the frames
+// that are there, and the shortfall is noted for the caller (sound_read_note.h;
+// the note is cleared as each read begins). An unknown extension or a file that can't be read fails without
 // one (the file loader reports those). The returned buffer is malloc'ed; free it
 // with free().
 #pragma once

@@ -1,5 +1,6 @@
 #include "app/io/sound_flac.h"
 #include "app/io/sound_pcm.h"
+#include "app/io/sound_read_note.h"
 #include "support/general/wrappers.h"
 
 #include <cmath>
@@ -16,7 +17,9 @@ struct flac_mem_t
 	float *out;
 	size_t frames, alloc;	// frames decoded, frames allocated
 	int channels, bps, failed;
-	uint32 rate;
+	uint32 rate;		// the first frame's; every frame must have it
+	uint32 new_rate;	// the rate a later frame changed to (the stream is refused); 0 when none did
+	uint64 declared;	// total frames the stream information states; 0 when unknown
 };
 
 static FLAC__StreamDecoderReadStatus flac_read(const FLAC__StreamDecoder *, FLAC__byte buffer[], size_t *bytes, void *ud)
@@ -72,6 +75,14 @@ static FLAC__StreamDecoderWriteStatus flac_write(const FLAC__StreamDecoder *, co
 		m->bps = bps;
 		m->rate = fr->header.sample_rate;
 	}
+	// a stream whose rate changes midway would play its later part at the wrong
+	// speed and pitch if its samples were taken at the first rate
+	if (fr->header.sample_rate != m->rate)
+	{
+		m->new_rate = fr->header.sample_rate;
+		m->failed = 1;
+		return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+	}
 	// a stream whose layout changes midway can't go into one interleaved buffer
 	if (ch != m->channels || bps < 1 || bps > 32)
 	{
@@ -100,6 +111,12 @@ static FLAC__StreamDecoderWriteStatus flac_write(const FLAC__StreamDecoder *, co
 	return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
+static void flac_metadata(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *md, void *ud)
+{
+	if (md->type == FLAC__METADATA_TYPE_STREAMINFO)
+		((flac_mem_t *) ud)->declared = md->data.stream_info.total_samples;
+}
+
 static void flac_error(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void *)
 {
 	// lost sync and bad frames are skipped by the decoder; the result says the rest
@@ -115,10 +132,17 @@ float *load_sound_flac_mem(const uint8 *data, size_t size, size_t *frames, int *
 	m.data = data;
 	m.size = size;
 	int ok = FLAC__stream_decoder_init_stream(d, flac_read, flac_seek, flac_tell, flac_length, flac_eof,
-		flac_write, NULL, flac_error, &m) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+		flac_write, flac_metadata, flac_error, &m) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
 	if (ok)
 		ok = FLAC__stream_decoder_process_until_end_of_stream(d);
 	FLAC__stream_decoder_delete(d);
+	if (m.new_rate)
+	{
+		wrfprintf(stderr, "In load_sound_flac_mem(): the sample rate changes from %u Hz to %u Hz after %.3f s; a stream whose rate changes is not read\n",
+			m.rate, m.new_rate, (double) m.frames / m.rate);
+		free(m.out);
+		return NULL;
+	}
 	if (!ok || m.failed || m.frames == 0 || m.rate == 0)
 	{
 		wrfprintf(stderr, "In load_sound_flac_mem(): the FLAC stream can't be decoded\n");
@@ -129,6 +153,7 @@ float *load_sound_flac_mem(const uint8 *data, size_t size, size_t *frames, int *
 	*frames = m.frames;
 	*channels = m.channels;
 	*rate = m.rate;
+	sound_read_note_short(m.declared, m.frames, m.rate);
 	return p ? p : m.out;
 }
 

@@ -6,8 +6,11 @@
 //	...	// frames * channels samples; free(s)
 //
 // The decoder reads the stream from memory through callbacks; a stream whose
-// channel count changes midway, or that gives no frame, gives NULL, 0 frames
-// and one message line. Frames that lose sync are skipped by libFLAC.
+// channel count or sample rate changes midway, or that gives no frame, gives
+// NULL, 0 frames and one message line (a rate change is named, with both rates
+// and where it happens). Frames that lose sync are skipped by libFLAC. A stream
+// that ends before the length its stream information states gives the frames
+// decoded and notes the shortfall (sound_read_note.h).
 #pragma once
 #include <cstddef>
 #include "support/general/int_types.h"

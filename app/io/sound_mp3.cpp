@@ -1,4 +1,5 @@
 #include "app/io/sound_mp3.h"
+#include "app/io/sound_read_note.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/open.h"
 
@@ -70,7 +71,16 @@ float *load_mp3_mem_fullarg(const uint8 *data, size_t size, size_t *frames, int 
 		}
 	}
 	free(buf);
+	// the frame count of a Xing or Info header (and so the length) is the file's
+	// word for how long it is; without one the length is only an estimate
+	off_t declared = mpg123_length(mh);
+	long accurate = 0;
+	double unused;
+	if (mpg123_getstate(mh, MPG123_ACCURATE, &accurate, &unused) != MPG123_OK)
+		accurate = 0;
 	mpg123_delete(mh);
+	if (count > 0 && r >= 1 && accurate == 1 && declared > 0)
+		sound_read_note_short((uint64) declared, count, r);
 	if (count == 0 || r < 1)
 	{
 		wrfprintf(stderr, "In load_mp3_mem_fullarg(): no MP3 frame found\n");

@@ -8,7 +8,9 @@
 // Decoding is gapless: the encoder delay and padding that a LAME/Xing tag
 // records are dropped, so the length is the encoded one. The channel count and
 // rate are those of the first frame. A file in which no frame is found gives
-// NULL, 0 frames and one message line.
+// NULL, 0 frames and one message line. A file shorter than the length its
+// Xing or Info header states gives what it holds and notes the shortfall
+// (sound_read_note.h); without such a header the length is not known.
 #pragma once
 #include <cstddef>
 #include "support/general/int_types.h"

@@ -1,6 +1,7 @@
 #include "app/io/sound_wav.h"
 #include "app/io/sound_pcm.h"
 #include "app/io/sound_bytes.h"
+#include "app/io/sound_read_note.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/open.h"
 
@@ -13,6 +14,7 @@
 struct wav_layout_t {
 	uint64 start;		// offset of the first sample
 	uint64 count;		// samples (frames * channels) inside the file
+	uint64 declared;	// frames the data chunk's size states; 0 when it says "unknown"
 	int e, ch;		// bytes per sample, channels
 	sound_pcm_kind_t kind;
 	uint32 rate;
@@ -103,6 +105,8 @@ static int wav_parse(const uint8 *data, size_t have, uint64 file_size, wav_layou
 	uint64 start = pos + 8;
 	uint64 dsize = rd_le32(&data[pos + 4]);
 	uint64 avail = file_size > start ? file_size - start : 0;
+	// streaming writers leave 0xFFFFFFFF (or 0) there when the length isn't known yet
+	w->declared = dsize == 0xFFFFFFFFu ? 0 : dsize / ((uint64) ch * e);
 	if (dsize > avail)
 		dsize = avail;
 	w->start = start < file_size ? start : file_size;
@@ -130,6 +134,7 @@ float *load_sound_wav_mem(const uint8 *data, size_t size, size_t *frames, int *c
 	*frames = w.count / w.ch;
 	*channels = w.ch;
 	*rate = w.rate;
+	sound_read_note_short(w.declared, *frames, w.rate);
 	return out;
 }
 
@@ -207,6 +212,7 @@ static float *wav_file_read(const char *path, size_t *frames, int *channels, int
 	*frames = w.count / w.ch;
 	*channels = out_ch;
 	*rate = w.rate;
+	sound_read_note_short(w.declared, *frames, w.rate);
 	return out;
 }
 

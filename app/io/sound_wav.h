@@ -10,7 +10,8 @@
 // bytes are never held whole; the memory reader decodes a file already in
 // memory. Both give the same samples, with the levels of sound_pcm.h. A file
 // that can't be read gives NULL, 0 frames and one message line; a data chunk
-// cut short gives the whole frames present.
+// cut short gives the whole frames present and notes how many the chunk's size
+// stated (sound_read_note.h).
 // The float writer follows the rules of the writers in sound_files.h.
 #pragma once
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include <GL/glew.h>	// before any other OpenGL header, SDL's included
 #include "support/gui/window.h"
+#include "support/platform/modal_input.h"
 #include "support/opencl/opencl_context.h"
 #include "support/graphics/framebuffer_cl.h"
 #include "support/gui/zoom.h"
@@ -389,8 +390,17 @@ int sdl_handle_window_resize(zoom_t *zc)
 {
 	if (fb->window == NULL)
 		return 0;
-	int w, h;
+	int w, h, min_w = 0, min_h = 0;
 	SDL_GetWindowSize(fb->window, &w, &h);
+	// a window manager that ignores the minimum size (or none at all) may make
+	// the window smaller: it is set back, and drawn at the size it is given
+	SDL_GetWindowMinimumSize(fb->window, &min_w, &min_h);
+	if (w < min_w || h < min_h)
+	{
+		w = w < min_w ? min_w : w;
+		h = h < min_h ? min_h : h;
+		SDL_SetWindowSize(fb->window, w, h);
+	}
 	if (w == fb->w && h == fb->h)
 		return 0;
 	// The renderer writes into the texture that is about to be replaced
@@ -788,7 +798,9 @@ void sdl_box_printf(const char *title, const char *fmt, ...)
 	va_end(args);
 	if (text == NULL)
 		return;
+	modal_input_t before = modal_input_before();
 	SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, fb->window);
+	modal_input_drop(&before);	// what reached the window meanwhile isn't taken later
 	free(text);
 }
 

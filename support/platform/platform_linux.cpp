@@ -1,6 +1,7 @@
 // platform_linux.cpp: the platform layer for Linux: SDL alerts, zenity dialogs, xdg-open,
 // the resource folder, the log file and the processor count.
 #include "support/platform/platform_linux.h"
+#include "support/platform/modal_input.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 #include "support/general/threading.h"
@@ -223,7 +224,9 @@ static char *file_dialog(int save, const char *filter, const char *folder)
 	SDL_Window *focus = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetKeyboardFocus() : NULL;
 	char **argv = mac_file_dialog_argv(save, filter, folder);
 	int status;
+	modal_input_t before = modal_input_before();
 	char *out = mac_spawn_capture(argv, &status);
+	modal_input_drop(&before);	// what reached the window meanwhile isn't taken later
 	for (int i = 0; argv[i]; i++)
 		free(argv[i]);
 	free(argv);
@@ -363,7 +366,9 @@ void message_box(const char *text, const char *title, int warning)
 	if (dialog_answer())
 		return;
 	SDL_Window *focus = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetKeyboardFocus() : NULL;
+	modal_input_t before = modal_input_before();
 	SDL_ShowSimpleMessageBox(warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_ERROR, title, text, focus);
+	modal_input_drop(&before);	// what reached the window meanwhile isn't taken later
 	raise_sdl_window(focus);
 }
 
@@ -395,7 +400,10 @@ int message_box_yesno(const char *text, const char *title)
 	data.numbuttons = 2;
 	data.buttons = buttons;
 	int id = 0;
-	if (SDL_ShowMessageBox(&data, &id) != 0) {
+	modal_input_t before = modal_input_before();
+	int shown = SDL_ShowMessageBox(&data, &id);
+	modal_input_drop(&before);	// what reached the window meanwhile isn't taken later
+	if (shown != 0) {
 		wrfprintf(stderr, "%s: %s (no message box could be shown: %s; taken as No)\n", title, text, SDL_GetError());
 		id = 0;
 	}

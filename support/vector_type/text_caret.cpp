@@ -90,13 +90,13 @@ void draw_textedit_cursor(int direction, double x, double y, double scale, doubl
 	phase += elapsed * 4. / 3.;
 	phase -= floor(phase);
 
+	// the stroke breathes in length, from 6 to 9 units, and stays whole: a gap
+	// in its middle would read as two carets
 	double u = 2. * phase - 1.;
-	double g = (1.5 - 1.5 * u * u) * scale;
 	double h = (4.5 - 1.5 * u * u) * scale;
 	double xc = direction >= 0 ? x - 0.75 * scale : x + 0.75 * scale;
 	double yc = y - 3. * scale;
 	lrgb_t colour = direction >= 1 ? make_colour_lin(0., 0.5, 0., 0.) : make_colour_lin(1., 0.125, 0., 0.);
 
-	draw_line_thin(xy(xc, yc + g), xy(xc, yc + h), thickness, colour, cur_blend, 1.);
-	draw_line_thin(xy(xc, yc - g), xy(xc, yc - h), thickness, colour, cur_blend, 1.);
+	draw_line_thin(xy(xc, yc - h), xy(xc, yc + h), thickness, colour, cur_blend, 1.);
 }

@@ -29,7 +29,7 @@ void reset_text_closest(double *closest);
 // nested: cp starts a run of the other direction, which draws its own boxes
 void cursor_processing(vector_font_t *font, const char *string, uint32_t cp, int index, int cursor_offset, int depth, xy_t pos, xy_t pen,
 	double scale, double dx, double dy, double thickness, int mode, int direction, int nested, double *closest);
-// The pulsing caret at pen point (x, y); green in left-to-right text, orange-red otherwise
+// The caret at pen point (x, y): one stroke whose length pulses; green in left-to-right text, orange-red otherwise
 void draw_textedit_cursor(int direction, double x, double y, double scale, double thickness);
 // When (x, y) is on the line of the target (within 5 units) and nearer than
 // *closest horizontally: *closest becomes the distance and *out index

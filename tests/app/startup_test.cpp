@@ -4,6 +4,8 @@
 // quitting with a document open.
 #include "app/app_fixture.h"
 #include "app/startup.h"
+#include "app/gui/panel/panel_layout.h"
+#include "app/gui/menus/menu_table.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
 #include "app/io/app_data.h"
@@ -221,24 +223,28 @@ TEST(Startup, ScreenBuffersFollowAGrowingFrameBuffer)
 	fb->w = saved.w; fb->h = saved.h; fb->maxdim = saved.maxdim;
 }
 
-// The window's minimum size leaves the image area one pixel each way under the
-// normal layout's margin (280, the largest), whatever the waveform strip, and
-// a pixel less leaves nothing: the panel's room is counted once, not more
-TEST(Startup, SmallestWindowStillShowsAPixelOfImage)
+// The window's minimum size holds the smallest panel below the menu bar,
+// whatever the waveform strip, and leaves the image area at least one pixel
+// each way under the normal layout's margin (280, the largest)
+TEST(Startup, SmallestWindowHoldsThePanel)
 {
-	const int saved = image_view.WAVEFORM_H;
-	for (int strip : {0, 55, 200})
-	{
-		image_view.WAVEFORM_H = strip;
-		int w = 0, h = 0;
-		window_min_size(&w, &h);
-		const image_area_t a = image_area(w, h, 280), less = image_area(w - 1, h - 1, 280);
-		EXPECT_EQ(a.w, 1) << "strip " << strip;
-		EXPECT_EQ(a.h, 1) << "strip " << strip;
-		EXPECT_EQ(less.w, 0) << "strip " << strip;
-		EXPECT_EQ(less.h, 0) << "strip " << strip;
-	}
+	const int saved = image_view.WAVEFORM_H, saved_bar = MENU_BAR_H;
+	for (int bar : {0, 20})
+		for (int strip : {0, 55, 200, 600})
+		{
+			image_view.WAVEFORM_H = strip;
+			MENU_BAR_H = bar;
+			int w = 0, h = 0;
+			window_min_size(&w, &h);
+			std::string where = "strip " + std::to_string(strip) + ", menu bar " + std::to_string(bar);
+			EXPECT_GE(w, PANEL_MIN_W) << where;
+			EXPECT_GE(h - bar, PANEL_MIN_H) << where;
+			const image_area_t a = image_area(w, h - bar, 280);
+			EXPECT_GE(a.w, 1) << where;
+			EXPECT_GE(a.h, 1) << where;
+		}
 	image_view.WAVEFORM_H = saved;
+	MENU_BAR_H = saved_bar;
 }
 
 TEST(Startup, QuittingWithADocumentOpenLeavesTheHistoryWhole)

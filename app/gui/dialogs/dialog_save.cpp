@@ -28,8 +28,8 @@
 save_dialog_t save_dialog = {{}, {}, SAVE_HISTORY, 0};
 
 const char *const save_layout_lines[] = {
-	"v 1 5;6 0;7", "v 2 2 0;6", "v 3 0;6 -0;9", "v 4 0 -0;8", "",
-	"elem 0", "type none", "label Saving Format Selection", "pos\t-0;9\t1;6", "dim\t10;6\t12;3", "off\t0\t1", "",
+	"v 1 5;6 0;7", "v 2 5;6 0;6", "v 3 0;6 -0;9", "v 4 0 -0;8", "",
+	"elem 0", "type none", "label Saving Format Selection", "pos\t-0;9\t1;6", "dim\t13;7\t12;3", "off\t0\t1", "",
 	"elem 10", "type label", "label Select output format:", "pos\t0\t0", "dim\t5\t0;7", "off\t0\t1", "",
 	"elem 20", "type label", "label Miravolantex Archive", "link_pos_id 10", "pos\t0;6\t-0;9", "dim\tv1", "off\t0\t1", "",
 	"elem 21", "type label", "label Image file", "link_pos_id 20", "pos\t0\t-2;3", "dim\tv1", "off\t0\t1", "",
@@ -42,7 +42,7 @@ const char *const save_layout_lines[] = {
 	"elem 35", "type radio", "label JPEG,\u00A0quality 92%", "link_pos_id 34", "pos\tv4", "dim\tv2", "off\t0\t1", "",
 	"elem 36", "type radio", "label WAV, 32-bit float mono", "link_pos_id 22", "pos\tv3", "dim\tv2", "off\t0\t1", "",
 	"elem 37", "type radio", "label AIFF, 32-bit float mono", "link_pos_id 36", "pos\tv4", "dim\tv2", "off\t0\t1", "",
-	"elem 100", "type rect", "link_pos_id 10", "pos\t3;8\t-2;4", "dim\t5;4\t6", "off\t0\t1", "",
+	"elem 100", "type rect", "link_pos_id 10", "pos\t6;9\t-2;4", "dim\t5;4\t6", "off\t0\t1", "",
 	"elem 101", "type none", "link_pos_id 100", "pos\t0;3\t-0;3", "dim\t4;10\t5;6", "off\t0\t1", "",
 	"elem 102", "type label", "label Format description:", "link_pos_id 100", "pos\t0;3\t0;1", "dim\t4;10\t0;4", "off\t0", "",
 	"elem 110", "type button", "label Proceed to Save dialog...", "link_pos_id 100", "pos\t0\t-6;6", "dim\t5;4\t1;2", "off\t0\t1", "",

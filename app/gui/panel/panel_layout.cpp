@@ -444,8 +444,11 @@ static void place_control_texts(panel_control_t *c, text_slot_t *t, int mode)
 	}
 
 	const panel_control_t *rot = &c[CTRL_ROT180];
+	// the status lines' whole cells stay in the window: descenders and underscores
+	// are in a cell's last row
+	const int status_h = t && t[TEXT_STATUS].font && t[TEXT_STATUS].font->h > 0 ? t[TEXT_STATUS].font->h : 15;
 	const int free_place[PANEL_FREE_TEXT_COUNT][2] = {
-		{58, 18}, {W - 116, H - 52}, {W - 106, 18}, {2, H - 14}, {W / 2, 4}, {W / 2, H - 14},
+		{58, 18}, {W - 116, H - 52}, {W - 106, 18}, {2, H - status_h}, {W / 2, 4}, {W / 2, H - status_h},
 		{rot->x + rot->w / 2, rot->y + rot->h / 2 + 20},
 	};
 	if (t)

@@ -32,6 +32,18 @@ void knob_init(panel_control_t *knob, int number, bitmap_font_t *font, const cha
 // the template's ink frames. Frees icon (which may be NULL: a plain button).
 void make_button_sprite(panel_control_t *button, uint8 *icon, panel_control_t template_control);
 
+// The smallest panel (window pixels below the menu bar) whose layouts keep
+// their controls and texts as far apart as a roomy window does, all inside,
+// and the image area at least PANEL_MIN_IMAGE_H rows, room for its frequency
+// labels. Narrower than PANEL_MIN_W the panel no longer moves with the window
+// and its right side is cut off (the Save button lands on the knobs); shorter
+// than PANEL_MIN_H the image area shrinks under its labels and the tool
+// column comes down to the status line. (One meeting is the lossless layout's
+// own at any width up to about 1100 pixels: with several layers its "Layer
+// intensity" knob reaches the "Save" label.) The window's minimum size is made
+// from these (app/startup.h).
+enum { PANEL_MIN_W = 872, PANEL_MIN_H = 600, PANEL_MIN_IMAGE_H = 100 };
+
 // Places every control, control text and free slot for SCRN_W x SCRN_H and the
 // panel mode (key.panel_lossless_shown, key.several_layers), sets MARGIN_Y and
 // the image area of s->img (at least 1 x 1 pixel) and redraws the image. s may be NULL.

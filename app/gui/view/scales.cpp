@@ -209,10 +209,12 @@ std::vector<scale_label_t> right_scale_labels(int image_h, float fmin, float fma
 
 //==== Bottom ====
 
-// TIME_FOOT: the pixels the edge labels keep to themselves; TIME_SPACING: the
+// TIME_FOOT: the pixels the edge labels keep to themselves, three quarters of
+// the grid's spacing: at half of it a grid label with milliseconds stood a
+// few pixels from the end's label and read as one with it; TIME_SPACING: the
 // least distance between two labels of the grid, which holds the labels to
 // at most one per 96 pixels of the scale
-enum { TIME_FOOT = 48, TIME_SPACING = 96 };
+enum { TIME_FOOT = 72, TIME_SPACING = 96 };
 
 // The finest round step in seconds whose labels stand TIME_SPACING pixels
 // apart on a scale of w pixels showing duration seconds; whole days in 1, 2,

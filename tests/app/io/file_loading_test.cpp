@@ -2,6 +2,8 @@
 #include "app/io/file_loading.h"
 #include "app/io/command_reader.h"
 #include "app/io/sound_files.h"
+#include "app/io/user_notice.h"
+#include "support/fileio/path.h"
 #include "app/sound/sound_state.h"
 #include "support/memory/alloc.h"
 #include "support/picture_files/tiff.h"
@@ -217,6 +219,45 @@ TEST(FileLoading, SoundRefusedForSettingsWithNoImageSize)
 		load_request_clear(req);
 		delete req;
 	}
+	remove(path.c_str());
+}
+
+// A sound file cut short opens with what is there, and the status line says
+// that the file ends early and how much of it was read
+TEST(FileLoading, SoundCutShortOpensAndSaysSo)
+{
+	audio_format_restore({44100, SOUND_BUFFERLEN});
+	std::string path = std::string(testing::TempDir()) + "/fl_" + std::to_string(getpid()) + "_cut.wav";
+	std::vector<float> v(3 * 44100);
+	for (size_t i = 0; i < v.size(); i++)
+		v[i] = 0.3f * sinf(2 * M_PI * 440. * i / 44100);
+	ASSERT_EQ(save_sound_fl32_file(path.c_str(), v.data(), v.size(), 1, 44100), 0);
+	ASSERT_EQ(truncate(path.c_str(), 58 + 9261 * 4), 0);	// the float header, then 0.21 s
+	user_notice_clear();
+	load_request_t *req = new load_request_t();
+	snprintf(req->path, sizeof req->path, "%s", path.c_str());
+	req->anal = { .fmin = 1760, .fmax = 14080, .pps = 100, .transition_pps = 100, .bpo = 3, .min_bpo = 3, .logbase = 2 };
+	ASSERT_EQ(load_file_isolated_thread(req), 0);
+	EXPECT_EQ(req->sample_count, 9261u);
+	EXPECT_NE(req->image, nullptr);
+	char notice[USER_NOTICE_BYTES];
+	EXPECT_NE(user_notice_get(notice, sizeof notice), 0u);
+	std::string want = "File '" + std::string(get_filename_from_path(path.c_str())) + "' ends early: read 0.21 s of 3.00 s";
+	EXPECT_STREQ(notice, want.c_str());
+	load_request_clear(req);
+	delete req;
+
+	// a whole file says nothing
+	ASSERT_EQ(save_sound_fl32_file(path.c_str(), v.data(), 4410, 1, 44100), 0);
+	user_notice_clear();
+	req = new load_request_t();
+	snprintf(req->path, sizeof req->path, "%s", path.c_str());
+	req->anal = { .fmin = 1760, .fmax = 14080, .pps = 100, .transition_pps = 100, .bpo = 3, .min_bpo = 3, .logbase = 2 };
+	ASSERT_EQ(load_file_isolated_thread(req), 0);
+	EXPECT_NE(req->image, nullptr);
+	EXPECT_EQ(user_notice_get(notice, sizeof notice), 0u) << notice;
+	load_request_clear(req);
+	delete req;
 	remove(path.c_str());
 }
 

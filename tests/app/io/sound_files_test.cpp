@@ -1,5 +1,8 @@
 #include "app/io/sound_files.h"
+#include "app/io/sound_read_note.h"
 #include "wav_chunks.h"
+
+#include <FLAC/stream_encoder.h>
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -687,4 +690,136 @@ TEST(SoundFiles, ConcurrentSavesOfOnePath)
 	EXPECT_TRUE(r[0] == 0.25f || r[0] == -0.5f);
 	free(r);
 	remove(path.c_str());
+}
+
+// A mono 16-bit FLAC stream of a sine, made with libFLAC; frames_from (when
+// given) is where its first audio frame begins, after the metadata
+static std::vector<uint8> encode_flac(uint32 rate, int frames, size_t *frames_from = nullptr)
+{
+	struct sink_t { std::vector<uint8> bytes; size_t first_frame; } sink = { {}, 0 };
+	FLAC__StreamEncoder *e = FLAC__stream_encoder_new();
+	FLAC__stream_encoder_set_channels(e, 1);
+	FLAC__stream_encoder_set_bits_per_sample(e, 16);
+	FLAC__stream_encoder_set_sample_rate(e, rate);
+	FLAC__stream_encoder_set_blocksize(e, 1024);
+	FLAC__stream_encoder_set_total_samples_estimate(e, frames);	// no seek callback: STREAMINFO keeps it
+	auto write = [](const FLAC__StreamEncoder *, const FLAC__byte buf[], size_t n, uint32_t samples, uint32_t, void *ud) {
+		sink_t *s = (sink_t *) ud;
+		if (samples && s->first_frame == 0)
+			s->first_frame = s->bytes.size();
+		s->bytes.insert(s->bytes.end(), buf, buf + n);
+		return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+	};
+	EXPECT_EQ(FLAC__stream_encoder_init_stream(e, write, NULL, NULL, NULL, &sink), FLAC__STREAM_ENCODER_INIT_STATUS_OK);
+	std::vector<FLAC__int32> pcm(frames);
+	for (int i = 0; i < frames; i++)
+		pcm[i] = (FLAC__int32) lrint(8000. * sin(2. * M_PI * 440. * i / rate));
+	FLAC__stream_encoder_process_interleaved(e, pcm.data(), frames);
+	FLAC__stream_encoder_finish(e);
+	FLAC__stream_encoder_delete(e);
+	if (frames_from)
+		*frames_from = sink.first_frame;
+	return sink.bytes;
+}
+
+// A file whose header states more frames than it holds is read as far as it
+// goes, and the shortfall is noted for the one who opened it; whole files, and
+// sizes a streaming writer left as "unknown", note nothing
+TEST(SoundFiles, FilesCutShortAreReadAndNoted)
+{
+	std::vector<uint8> three_s = make_wav(1, 1, 8000, 16, std::vector<uint8>(48000, 0));	// 3 s at 8 kHz
+	std::vector<uint8> cut_wav(three_s.begin(), three_s.begin() + 44 + 3360);	// 0.21 s of it
+	std::vector<uint8> streamed = make_wav(1, 1, 8000, 16, std::vector<uint8>(3360, 0));
+	streamed[40] = streamed[41] = streamed[42] = streamed[43] = 0xFF;
+	std::vector<uint8> aiff = read_bytes(fixture("s16_stereo.aiff"));
+	std::vector<uint8> flac = encode_flac(8000, 8000);
+	std::vector<uint8> cut_flac(flac.begin(), flac.begin() + flac.size() * 2 / 3);
+	// the MP3 fixture opens with a LAME Info frame, which holds its length;
+	// without that frame its length is only an estimate, and no cut is told
+	std::vector<uint8> mp3 = read_bytes(fixture("tone.mp3"));
+	ASSERT_GT(mp3.size(), 1000u);
+	size_t mp3_frames = 0;
+	{
+		int ch, rate;
+		float *all = load_mp3_mem_fullarg(mp3.data(), mp3.size(), &mp3_frames, &ch, &rate, calc_bytes_per_sample_f32, convert_samples_f32_to_f32);
+		ASSERT_NE(all, nullptr);
+		free(all);
+	}
+	size_t second = 1;	// the next header like the Info frame's (a constant bit rate), past it
+	while (second + 2 < mp3.size() && !(mp3[second] == 0xFF && mp3[second + 1] == mp3[1] && (mp3[second + 2] & 0xFC) == (mp3[2] & 0xFC)))
+		second++;
+	std::vector<uint8> mp3_untagged(mp3.begin() + second, mp3.end());
+	struct case_t { const char *name, *ext; std::vector<uint8> file; uint64 declared; size_t frames; };
+	const case_t cases[] = {
+		{ "wav cut to 0.21 s of 3 s", "wav", cut_wav, 24000, 1680 },
+		{ "wav cut inside a frame", "wav", std::vector<uint8>(three_s.begin(), three_s.begin() + 44 + 7), 24000, 3 },
+		{ "wav whole", "wav", three_s, 0, 24000 },
+		{ "wav of unknown length", "wav", streamed, 0, 1680 },
+		{ "aiff cut", "aiff", std::vector<uint8>(aiff.begin(), aiff.end() - 9), 80, 77 },
+		{ "aiff whole", "aiff", aiff, 0, 80 },
+		{ "flac cut", "flac", cut_flac, 8000, 0 },	// 0: some whole frames, fewer than 8000
+		{ "flac whole", "flac", flac, 0, 8000 },
+		{ "mp3 cut", "mp3", std::vector<uint8>(mp3.begin(), mp3.begin() + mp3.size() / 2), mp3_frames, 0 },
+		{ "mp3 whole", "mp3", mp3, 0, mp3_frames },
+		{ "mp3 without its Info header", "mp3", mp3_untagged, 0, 0 },
+	};
+	for (const case_t &k : cases)
+		for (int mode : {-1, 0})	// every channel (decoded in place) and a mix-down (converted)
+		{
+			std::string path = tmp_path((std::string("short.") + k.ext).c_str());
+			FILE *f = fopen(path.c_str(), "wb");
+			ASSERT_NE(f, nullptr);
+			fwrite(k.file.data(), 1, k.file.size(), f);
+			fclose(f);
+			sound_read_note_short(5, 1, 8000.);	// a note left by an earlier read is cleared
+			size_t n = 0;
+			int ch, rate;
+			float *s = load_sound_fl32_select_chan(path.c_str(), &n, &ch, &rate, mode);
+			ASSERT_NE(s, nullptr) << k.name << " mode " << mode;
+			sound_read_note_t note = sound_read_note_last();
+			EXPECT_EQ(note.frames_declared, k.declared) << k.name << " mode " << mode;
+			if (k.frames)
+				EXPECT_EQ(n, k.frames) << k.name << " mode " << mode;
+			else if (k.declared)
+				EXPECT_TRUE(n > 0 && n < k.declared) << k.name << ": " << n << " frames";
+			else
+				EXPECT_GT(n, 0u) << k.name;
+			if (k.declared)
+			{
+				EXPECT_EQ(note.frames_read, n) << k.name << " mode " << mode;
+				EXPECT_EQ(note.rate, rate) << k.name << " mode " << mode;
+			}
+			free(s);
+			remove(path.c_str());
+		}
+}
+
+// A FLAC stream whose sample rate changes midway is refused, and the message
+// says so with both rates, rather than read as if every frame had the first
+TEST(SoundFiles, FlacWhoseRateChangesIsRefused)
+{
+	size_t second_frames = 0;
+	std::vector<uint8> a = encode_flac(44100, 4096), b = encode_flac(22050, 4096, &second_frames);
+	ASSERT_GT(second_frames, 0u);
+	std::vector<uint8> joined = a;
+	joined.insert(joined.end(), b.begin() + second_frames, b.end());
+	size_t n = 1;
+	int ch, rate;
+	testing::internal::CaptureStderr();
+	float *s = load_sound_flac_mem(joined.data(), joined.size(), &n, &ch, &rate);
+	std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(s, nullptr);
+	EXPECT_EQ(n, 0u);
+	EXPECT_NE(said.find("sample rate changes from 44100 Hz to 22050 Hz"), std::string::npos) << said;
+	free(s);
+
+	// each part alone reads at its own rate
+	for (const std::vector<uint8> *part : {&a, &b})
+	{
+		s = load_sound_flac_mem(part->data(), part->size(), &n, &ch, &rate);
+		ASSERT_NE(s, nullptr);
+		EXPECT_EQ(n, 4096u);
+		EXPECT_EQ(rate, part == &a ? 44100 : 22050);
+		free(s);
+	}
 }

@@ -1,6 +1,7 @@
 // Selection, caret and click placement in the focused text edit's string.
 #include "tests/support/vector_type/text_fixture.h"
 #include <cmath>
+#include <unistd.h>
 #include "support/graphics/colour.h"
 #include "support/vector_type/draw_string.h"
 #include "support/vector_type/text_caret.h"
@@ -122,4 +123,40 @@ TEST_F(TextCaret, StringsOutsideTheFocusedEditGetNoCaret)
 	edit("AAA");
 	draw_string(f, "AAA", make_colour_lin(1., 0., 0., 1.), 0, NULL, xy(20., 60.), 4., 1., 0.5);
 	EXPECT_TRUE(strokes(48 + 9, 1, CARET_GREEN).empty());
+}
+
+// The caret is one unbroken stroke at every moment of its pulse, never two
+// pieces with a gap between them
+TEST_F(TextCaret, TheCaretIsOneStrokeThroughItsPulse)
+{
+	edit("");
+	for (int frame = 0; frame < 8; frame++)
+	{
+		clear();
+		draw();
+		// the column the caret is drawn in: the greenest one
+		int best_x = -1;
+		double best = 0.;
+		for (int x = 0; x < fb->w; x++)
+		{
+			double g = 0.;
+			for (int y = 0; y < fb->h; y++)
+				g += px(x, y).g;
+			if (g > best)
+				best = g, best_x = x;
+		}
+		ASSERT_GE(best_x, 0) << "frame " << frame << ": no caret";
+		int first = -1, last = -1, lit = 0;
+		for (int y = 0; y < fb->h; y++)
+			if (px(best_x, y).g > CARET_GREEN)
+			{
+				if (first < 0)
+					first = y;
+				last = y;
+				lit++;
+			}
+		ASSERT_GT(lit, 4) << "frame " << frame;
+		EXPECT_EQ(lit, last - first + 1) << "frame " << frame << ": the caret has a gap between rows " << first << " and " << last;
+		usleep(90000);	// on through the pulse (one every 0.75 s)
+	}
 }

@@ -5,6 +5,9 @@
 // document before a new project replaces it.
 #include "../../app_fixture.h"
 #include "../headless_screen.h"
+#include "radio_labels.h"
+#include "support/vector_type/builtin_font.h"
+#include "support/vector_type/font_files.h"
 #include "app/gui/dialogs/dialog_analysis.h"
 #include "app/gui/dialogs/dialog_console.h"
 #include "app/gui/dialogs/dialog_import.h"
@@ -120,6 +123,22 @@ TEST(ImportLayouts, BothLayoutsParseWithEveryElementTheirCodeAddresses)
 	EXPECT_EQ(l.elem[IMPORT_LOAD].link_id, IMPORT_RECT_LAST);
 	EXPECT_STREQ(l.elem[IMPORT_NO_FILE].label, "\u26A0 No file selected \u26A0");
 	free_gui_layout(&l);
+}
+
+// "New project" and "Add to current project", and each method, show their labels at one size
+TEST(ImportLayouts, EveryRadioLabelIsDrawnAtItsBoxsHeight)
+{
+	vector_font_t *saved = font;
+	font = make_font_from_zball(builtin_font_zball, builtin_font_zball_size);
+	ASSERT_NE(font, nullptr);
+	gui_layout_t l{};
+	ASSERT_EQ(gui_layout_parse_lines(&l, import_layout_lines, import_layout_count), 1);
+	for (radio_small_t r : radios_drawn_small(&l))
+		ADD_FAILURE() << "\"" << l.elem[r.id].label << "\" is drawn smaller than the radios beside it: its box is "
+			<< r.width << " wide, it needs " << r.needed;
+	free_gui_layout(&l);
+	free_font(font);
+	font = saved;
 }
 
 TEST(ImportLayouts, TheChooserOffersEveryFormatTheLoaderReads)

@@ -4,6 +4,9 @@
 // through the window manager, with the native dialogs answered from the environment.
 #include "../../app_fixture.h"
 #include "../headless_screen.h"
+#include "radio_labels.h"
+#include "support/vector_type/builtin_font.h"
+#include "support/vector_type/font_files.h"
 #include "app/graphics/image_flags.h"
 #include "app/io/command_flags.h"
 #include "app/gui/dialogs/dialog_look.h"
@@ -109,6 +112,22 @@ TEST(SaveLayout, ParsesWithEveryElementItsCodeAddresses)
 	}
 	EXPECT_STREQ(l.elem[SAVE_JPEG].label, "JPEG,\u00A0quality 92%");
 	free_gui_layout(&l);
+}
+
+// Every format's radio shows its label on one line at the size of the others
+TEST(SaveLayout, EveryRadioLabelIsDrawnAtItsBoxsHeight)
+{
+	vector_font_t *saved = font;
+	font = make_font_from_zball(builtin_font_zball, builtin_font_zball_size);
+	ASSERT_NE(font, nullptr);
+	gui_layout_t l{};
+	ASSERT_EQ(gui_layout_parse_lines(&l, save_layout_lines, save_layout_count), 1);
+	for (radio_small_t r : radios_drawn_small(&l))
+		ADD_FAILURE() << "\"" << l.elem[r.id].label << "\" is drawn smaller than the radios beside it: its box is "
+			<< r.width << " wide, it needs " << r.needed;
+	free_gui_layout(&l);
+	free_font(font);
+	font = saved;
 }
 
 TEST(SaveLayout, EachFormatsFilterOffersItsOwnExtension)

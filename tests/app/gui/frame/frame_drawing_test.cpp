@@ -246,9 +246,11 @@ TEST(FrameDrawing, TextsAreDrawnAtTheirPlaceAndErasedWhenTheyChange)
 {
 	DrawnPanel p(1);
 	p.draw_all();
-	// the status line, left-aligned at (2, 786), in palette colour 0
-	EXPECT_TRUE(same_rgb(p.screen.rgb(2, 786), {0, 0, 0, 255})) << show(p.screen.rgb(2, 786));
-	EXPECT_TRUE(same_rgb(p.screen.rgb(2, 785), {90, 90, 90, 255}));
+	// the status line, left-aligned at (2, a cell above the bottom), in palette colour 0
+	const int sy = text[TEXT_STATUS].y;
+	EXPECT_EQ(sy, 800 - text[TEXT_STATUS].font->h);
+	EXPECT_TRUE(same_rgb(p.screen.rgb(2, sy), {0, 0, 0, 255})) << show(p.screen.rgb(2, sy));
+	EXPECT_TRUE(same_rgb(p.screen.rgb(2, sy - 1), {90, 90, 90, 255}));
 	EXPECT_STREQ(text[TEXT_STATUS].drawn_text, "Miravolantex 1.11.2");
 
 	// a shorter text: the old ink beyond it is erased
@@ -256,8 +258,8 @@ TEST(FrameDrawing, TextsAreDrawnAtTheirPlaceAndErasedWhenTheyChange)
 	int past = 2 + 13 * SolidFont::W;	// the old text's '1', past the new text
 	p.draw();
 	EXPECT_EQ(p.flip_needed, 1);
-	EXPECT_TRUE(same_rgb(p.screen.rgb(past, 786), {90, 90, 90, 255})) << show(p.screen.rgb(past, 786));
-	EXPECT_TRUE(same_rgb(p.screen.rgb(2, 786), {0, 0, 0, 255}));
+	EXPECT_TRUE(same_rgb(p.screen.rgb(past, sy), {90, 90, 90, 255})) << show(p.screen.rgb(past, sy));
+	EXPECT_TRUE(same_rgb(p.screen.rgb(2, sy), {0, 0, 0, 255}));
 
 	// moved: drawn again at the new place
 	p.flip_needed = 0;

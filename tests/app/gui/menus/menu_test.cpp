@@ -118,7 +118,7 @@ TEST(MenuTable, ShortcutsKeysAndStartStates)
 {
 	Menus t;
 	struct { const char *label, *shortcut, *key; int disabled, checked; } marked[] = {
-		{"New...", NULL, "n", 0, 0}, {"Open...", "O", "o", 0, 0}, {"Close", NULL, "", 1, 0},
+		{"New...", "Ctrl+N", "n", 0, 0}, {"Open...", "O", "o", 0, 0}, {"Close", NULL, "", 1, 0},
 		{"Save...", "S", "s", 0, 0}, {"Reload", "R", "r", 0, 0}, {"Quit", "Alt+F4", "", 0, 0},
 		{"Undo", "Ctrl+Z / U", "z", 0, 0}, {"Copy", "C", "c", 0, 0}, {"Paste", NULL, "v", 1, 0},
 		{"Erase Mask", "E", "e", 0, 0}, {"Default Values", "D", "d", 0, 0},
@@ -149,6 +149,24 @@ TEST(MenuTable, ShortcutsKeysAndStartStates)
 			EXPECT_STREQ(e.key_equivalent, k) << e.label;
 			EXPECT_EQ(e.disabled, disabled) << e.label;
 			EXPECT_EQ(e.checked, checked) << e.label;
+		}
+}
+
+// Every entry a Ctrl key chooses shows a shortcut, so the menus show every
+// key that works alike: its letter where the plain key acts too, or Ctrl+ it
+TEST(MenuTable, EveryWorkingKeyIsShown)
+{
+	Menus t;
+	for (int i = 0; i < MENU_COUNT; i++)
+		for (int j = 0; j < t.m[i].entry_count; j++)
+		{
+			const menu_entry_t &e = t.e(i, j);
+			if (e.key_equivalent == NULL || e.key_equivalent[0] == 0 || e.disabled)
+				continue;
+			ASSERT_NE(e.shortcut, nullptr) << e.label << ": Ctrl+" << e.key_equivalent << " works but isn't shown";
+			std::string plain(1, (char) toupper((unsigned char) e.key_equivalent[0]));
+			std::string shown = e.shortcut;
+			EXPECT_TRUE(shown.find("Ctrl+" + plain) != std::string::npos || shown == plain) << e.label << ": " << shown;
 		}
 }
 

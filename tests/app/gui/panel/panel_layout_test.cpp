@@ -12,6 +12,7 @@
 #include "app/graphics/tools.h"
 #include <sys/stat.h>
 #include <algorithm>
+#include <set>
 
 static const float PI_F = 3.1415927f;
 
@@ -308,7 +309,7 @@ TEST(ControlPanel, LayoutPlacesTheTexts)
 		{help.texts[0], help.x + 11, help.y}, {ctrl[CTRL_MASK_INVERT].texts[2], ctrl[CTRL_MASK_INVERT].x + 11, ctrl[CTRL_MASK_INVERT].y + 42},
 		{ctrl[CTRL_LOSSLESS].texts[1], 18, 106}, {ctrl[CTRL_LOSSLESS].texts[2], 19, 81}, {ctrl[CTRL_LOSSLESS].texts[3], 500, 28},
 		{text[TEXT_OPEN_LABEL], 58, 18}, {text[TEXT_SAVE_LABEL], 884, 748}, {text[TEXT_QUIT_LABEL], 894, 18},
-		{text[TEXT_STATUS], 2, 786}, {text[TEXT_TITLE], 500, 4}, {text[TEXT_STATUS2], 500, 786},
+		{text[TEXT_STATUS], 2, 785}, {text[TEXT_TITLE], 500, 4}, {text[TEXT_STATUS2], 500, 785},
 		{text[TEXT_ROTATION], -990, -910},
 	};
 	int i = 0;
@@ -540,4 +541,123 @@ TEST(ControlPanel, KnobTextsKeepApart)
 						<< ", " << q.box.y0 << "-" << q.box.y1 << ")";
 				}
 		}
+}
+
+// The status lines are drawn whole: the last row of a cell, where the
+// descenders and the underscore are, is inside the window
+TEST(ControlPanel, StatusLinesShowTheirDescenders)
+{
+	RealPanel panel;
+	ASSERT_EQ(panel.font12.glyph_count, FONT_GLYPH_COUNT);
+	for (int H : {800, 900, 333})
+	{
+		PanelScreen screen(1000, H);
+		after_res_change(ctrl, text, NULL);
+		for (int slot : {TEXT_STATUS, TEXT_STATUS2})
+		{
+			text_slot_t s = text[slot];
+			EXPECT_LE(s.y + s.font->h, H) << "slot " << slot << ", window height " << H;
+			char line[] = "huge_dims.png";
+			s.text = line;
+			// the underscore's ink reaches the cell's last row, and so must the drawing
+			InkBox box = ink_box(screen, s);
+			EXPECT_EQ(box.y1, s.y + s.font->h) << "slot " << slot << ", window height " << H << ": the underscore is cut off";
+		}
+	}
+}
+
+// What the real panel puts on the screen at a size and in a mode: each visible
+// control's sprite rectangle and each text's ink, named for the messages
+struct PanelPiece { std::string name; InkBox box; int control; };
+
+static std::vector<PanelPiece> panel_pieces(PanelScreen &screen)
+{
+	std::vector<PanelPiece> v;
+	for (int i = 0; i < PANEL_CONTROL_COUNT; i++)
+	{
+		const panel_control_t &c = ctrl[i];
+		if (c.x < -500 || c.type == PANEL_KNOB_BASE || c.type == PANEL_PICTURE)
+			continue;
+		// the sprites have transparent margins: a control is where it reacts
+		const int cx = c.x + c.centre_x, cy = c.y + c.centre_y, r = c.hit_radius;
+		v.push_back({"control " + std::to_string(i), {cx - r, cy - r, cx + r, cy + r}, i});
+		for (int j = 0; j < c.text_count; j++)
+		{
+			InkBox b = ink_box(screen, c.texts[j]);
+			if (!b.empty())
+				v.push_back({"control " + std::to_string(i) + " \"" + c.texts[j].text + "\"", b, i});
+		}
+	}
+	for (int j = 0; j < PANEL_FREE_TEXT_COUNT; j++)
+	{
+		if (j == TEXT_TITLE || j == TEXT_ROTATION)
+			continue;	// the big title sits above the image; the rotation caption is off-screen
+		InkBox b = ink_box(screen, text[j]);
+		if (!b.empty())
+			v.push_back({std::string("text \"") + text[j].text + "\"", b, -1 - j});
+	}
+	return v;
+}
+
+// The pairs of pieces drawn over one another, by name
+static std::set<std::string> panel_clashes(const std::vector<PanelPiece> &p)
+{
+	std::set<std::string> out;
+	for (size_t i = 0; i < p.size(); i++)
+		for (size_t j = i + 1; j < p.size(); j++)
+			if ((p[i].control != p[j].control || p[i].control < 0) && p[i].box.near(p[j].box, 0))
+				out.insert(p[i].name + " and " + p[j].name);
+	return out;
+}
+
+// At the smallest panel, in every layout, nothing of the panel is drawn over
+// anything it stays clear of in a roomy window, nor outside the window, nor
+// over the image area, which keeps room for its frequency labels
+TEST(ControlPanel, TheSmallestPanelHasEverythingApart)
+{
+	RealPanel panel;
+	ASSERT_EQ(panel.font12.glyph_count, FONT_GLYPH_COUNT);
+	struct { const char *name; int lossless, several; } modes[] = {
+		{"normal", 0, 0}, {"normal, several layers", 0, 1}, {"lossless", 1, 0}, {"lossless, several layers", 1, 1},
+	};
+	const char *status = "File 'a_rather_long_name_jpg.wav' ends early: read 0.21 s of 3.00 s";
+	for (auto &m : modes)
+	{
+		key.panel_lossless_shown = m.lossless;
+		key.several_layers = m.several;
+		// the pieces that touch by design (a button's label beside it) touch in a
+		// roomy window too, one size short of the wide layout
+		std::set<std::string> roomy;
+		{
+			PanelScreen screen(1399, 1200);
+			after_res_change(ctrl, text, NULL);
+			snprintf(text[TEXT_STATUS].text, TEXT_SLOT_BYTES, "%s", status);
+			roomy = panel_clashes(panel_pieces(screen));
+		}
+		PanelScreen screen(PANEL_MIN_W, PANEL_MIN_H);
+		after_res_change(ctrl, text, NULL);
+		snprintf(text[TEXT_STATUS].text, TEXT_SLOT_BYTES, "%s", status);
+		const image_area_t a = image_area(SCRN_W, SCRN_H, MARGIN_Y);
+		EXPECT_GE(a.h, PANEL_MIN_IMAGE_H) << m.name;
+		std::vector<PanelPiece> p = panel_pieces(screen);
+		ASSERT_GT(p.size(), 40u) << m.name;
+		for (const PanelPiece &piece : p)
+		{
+			const InkBox &b = piece.box;
+			EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= SCRN_W && b.y1 <= SCRN_H) << m.name << ": " << piece.name
+				<< " (" << b.x0 << "-" << b.x1 << ", " << b.y0 << "-" << b.y1 << ") leaves the window";
+			bool in_image = b.x0 < a.x + a.w && b.x1 > a.x && b.y0 < a.y + a.h && b.y1 > a.y;
+			EXPECT_FALSE(in_image) << m.name << ": " << piece.name << " is drawn over the image area";
+		}
+		// the lossless layout with several layers has the Layer intensity knob
+		// (6) meet the Save button (12) and its label at every width the
+		// layout is tested at (1000 pixels) and below: that one is its own
+		const bool lossless_own = m.lossless && m.several;
+		for (const std::string &c : panel_clashes(p))
+		{
+			bool own = lossless_own && c.rfind("control 6", 0) == 0 && (c.find("control 12") != std::string::npos
+				|| c.find("text \"Save\"") != std::string::npos);
+			EXPECT_TRUE(roomy.count(c) || own) << m.name << ": " << c << " are drawn over one another";
+		}
+	}
 }

@@ -318,6 +318,38 @@ static InkBox ink_of(PanelScreen &screen, bitmap_font_t *font, int x, int y, con
 	return b;
 }
 
+// On a short sound the edge labels keep the grid's labels at a distance too:
+// the last grid label never crowds the end's label (nor the first the
+// start's), whatever the sound's length
+TEST(Scales, EdgeTimeLabelsKeepTheirNeighboursApart)
+{
+	const int least_gap = 24;	// pixels of background between two labels' ink, about two digits
+	ASSERT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
+	bitmap_font_t font12{};
+	font_load(&font12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
+	ASSERT_EQ(font12.glyph_count, FONT_GLYPH_COUNT);
+	for (int W : {1100, 1600})
+		for (int crop_w = 12; crop_w <= 1200; crop_w++)
+		{
+			ScaleWindow win(W, 800);
+			PanelScreen screen(W, 800);
+			auto labels = bottom_scale_labels(crop_w, 0, 100.f);
+			std::vector<InkBox> ink;
+			for (auto &l : labels)
+				ink.push_back(ink_of(screen, &font12, l.pos, 700, l.text));
+			for (size_t edge = 0; edge < 2 && edge < labels.size(); edge++)
+				for (size_t i = 2; i < labels.size(); i++)
+				{
+					const InkBox &a = ink[edge], &b = ink[i];
+					int gap = a.x0 < b.x0 ? b.x0 - a.x1 : a.x0 - b.x1;
+					EXPECT_GE(gap, least_gap) << W << " px, " << crop_w << " columns: \"" << labels[i].text << "\" beside \""
+						<< labels[edge].text << "\"";
+				}
+		}
+	font_free(&font12);
+	EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
+}
+
 // The time labels under the image, with the program's own panel and font:
 // their ink stays off every control of the panel (the Play button's box rose
 // over "1'20"" of a 3-minute sound in a 1600-pixel window), and the labels
