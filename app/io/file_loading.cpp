@@ -260,6 +260,13 @@ int load_file_isolated_thread(load_request_t *req)
 	// told here, on the loader's thread: the reception only says it in the log
 	if (image == NULL && !req->quiet)
 		tell_nothing_read(req, kind, samples, why.line);
+	// a picture read short of what its file declares (cut, or with damaged data)
+	// opens with what is there, and the user is told what the reader could not read
+	else if (image && kind != 2 && why.line[0] && !req->quiet)
+	{
+		const char *mark = " was read with a warning: ", *reason = strstr(why.line, mark);
+		user_notice_add("File '%s' was not read whole: %s", get_filename_from_path(req->path), reason ? reason + strlen(mark) : why.line);
+	}
 	req->image = image;
 	req->done.store(1, std::memory_order_release);	// everything above is visible to the taker
 	return 0;

@@ -471,6 +471,8 @@ raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
 	wrcatch_close(&why);
 	if (r.dim.x == 0 && r.dim.y == 0)
 		wrfprintf(stderr, "Could not open image %s: %s\n", path, why.line[0] ? reason_of_line(why.line) : undecoded_reason(data, size));
+	else if (why.line[0])	// read, with the reader's word on what it could not read: said again for the caller's catch
+		wrfprintf(stderr, "Image %s was read with a warning: %s\n", path, reason_of_line(why.line));
 	free(data);
 	return r;
 }

@@ -395,6 +395,7 @@ static uint8 *tiff_gather_samples(const uint8 *data, const tiff_info_t *info)
 	uint8 *out = (uint8 *) wrcalloc(total, 1);
 
 	int strips = info->strip_count, planar = tiff_is_planar(info);
+	size_t produced = 0;	// bytes of pixels the strips gave; fewer than total when the file ends early
 	size_t plane = planar ? total / info->samples : total;
 	size_t per_plane = planar ? (info->height + (size_t) info->rows_per_strip - 1) / info->rows_per_strip : (size_t) strips;
 	for (int i = 0; i < strips; i++)
@@ -415,23 +416,28 @@ static uint8 *tiff_gather_samples(const uint8 *data, const tiff_info_t *info)
 			uint8 *rev = (uint8 *) wrmalloc(avail + 1);
 			for (size_t k = 0; k < avail; k++)
 				rev[k] = bit_reverse8(data[off + k]);
-			tiff_lzw_decode(rev, avail, &out[start], want);
+			produced += tiff_lzw_decode(rev, avail, &out[start], want);
 			free(rev);
 		}
 		else if (info->compression == 5)
-			tiff_lzw_decode(&data[off], avail, &out[start], want);
+			produced += tiff_lzw_decode(&data[off], avail, &out[start], want);
 		else if (info->compression == 1)
 		{
 			// An uncompressed single strip may hold the whole picture whatever RowsPerStrip says
 			if (strips == 1)
 				want = total - start;
 			size_t k = avail < want ? avail : want;
+			produced += k;
 			memcpy(&out[start], &data[off], k);
 			if (info->fill_order == 2)
 				for (size_t j = 0; j < k; j++)
 					out[start + j] = bit_reverse8(out[start + j]);
 		}
 	}
+
+	// what is there is kept (the rest stays 0) and the reader says how much it is
+	if (produced < total)
+		wrfprintf(stderr, "TIFF picture ends early: %.1f%% of its pixel data was read\n", 100. * produced / total);
 
 	if (info->compression == 5 && info->predictor == 2 && planar)
 	{

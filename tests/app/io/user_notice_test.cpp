@@ -7,6 +7,7 @@
 #include "app/io/archive.h"
 #include "app/io/command_reader.h"
 #include "app/io/user_notice.h"
+#include "support/picture_files/tiff.h"
 #include <sys/stat.h>
 #include <atomic>
 #include <thread>
@@ -224,6 +225,46 @@ TEST_F(OpenFailures, AFileThatOpensTellsNothing)
 	loaded_file_reception(&d.s);
 	EXPECT_GT(d.img.w, 21) << "opened";
 	EXPECT_EQ(notice(), "(none)");
+}
+
+TEST_F(OpenFailures, APictureCutShortOpensWhatIsThereAndSaysSo)
+{
+	// a 16 x 10 grey PGM holding 3 rows, and an 8 x 8 float TIFF cut inside its pixels
+	std::string pgm = "P5\n16 10\n255\n" + std::string(16 * 3, '\x80');
+	write_text_file(folder.path("cut.pgm"), pgm);
+	// a little-endian 8 x 8 8-bit grey TIFF, its directory first, whose one
+	// strip of 64 bytes holds 16
+	std::string tif("II*\0\x08\0\0\0", 8);
+	auto u16 = [&](unsigned v) { tif += (char) (v & 255); tif += (char) (v >> 8); };
+	auto u32 = [&](unsigned v) { u16(v & 0xffff); u16(v >> 16); };
+	struct { unsigned tag, type, value; } entries[] = {
+		{256, 3, 8}, {257, 3, 8}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+		{273, 4, 8 + 2 + 9 * 12 + 4}, {277, 3, 1}, {278, 3, 8}, {279, 4, 64},
+	};
+	u16(9);
+	for (auto &e : entries)
+	{
+		u16(e.tag); u16(e.type); u32(1);
+		if (e.type == 3) { u16(e.value); u16(0); } else u32(e.value);
+	}
+	u32(0);
+	tif += std::string(16, '\x80');
+	write_text_file(folder.path("cut.tif"), tif);
+	struct { const char *file, *said; int w, h; } cases[] = {
+		{"cut.pgm", "File 'cut.pgm' was not read whole: PNM picture ends early: 3 of its 10 rows were read", 16, 10},
+		{"cut.tif", "File 'cut.tif' was not read whole: TIFF picture ends early: 25.0% of its pixel data was read", 8, 8},
+	};
+	for (auto &c : cases)
+	{
+		user_notice_clear();
+		testing::internal::CaptureStderr();
+		d.run("Open \"" + folder.path(c.file) + "\"");
+		loaded_file_reception(&d.s);
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(notice(), c.said) << c.file;
+		EXPECT_EQ(d.img.w, c.w) << c.file << ": what is there is opened";
+		EXPECT_EQ(d.img.h, c.h) << c.file;
+	}
 }
 
 //==== Lines the reader takes ====
