@@ -18,11 +18,17 @@
 // or the import thread while it runs an "Open" or "Import" line), except
 // image_redraw, which the paint queue's consumer also calls when a stroke's
 // dabs are all painted, and start_waveform, which the live noise bank's
-// builder calls once it has published a bank.
+// builder calls once it has published a bank. load_progress is called by the
+// archive loader on its thread, between two lines, at most every
+// LOAD_PROGRESS_SECONDS: the shell shows how far the replay is and keeps the
+// window answering meanwhile, and it refreshes the panel and the menus, which
+// the lines of a replay leave alone.
 #pragma once
 
 struct sound_state_t;
 struct image_state_t;
+
+inline constexpr double LOAD_PROGRESS_SECONDS = 0.05;	// the time between two load_progress calls of a long replay
 
 struct shell_seam_t
 {
@@ -34,6 +40,10 @@ struct shell_seam_t
 	void (*reset_view)(image_state_t *img);			// new dimensions: view sized to the window and the zoom re-centred
 	void (*image_redraw)(sound_state_t *s, int fast);	// the displayed image recomposited and redrawn
 	void (*start_waveform)(sound_state_t *s);		// the waveform strip redrawn on its thread (after a new noise bank)
+	// An archive's replay under way: done of its total lines have run, what names
+	// the file being replayed; called every LOAD_PROGRESS_SECONDS or so, then
+	// once with done == total when the replay is over
+	void (*load_progress)(sound_state_t *s, const char *what, int done, int total);
 };
 
 extern shell_seam_t shell_seam;

@@ -17,6 +17,7 @@
 #include "support/fileio/open.h"
 #include "support/fileio/path.h"
 #include "support/general/threading.h"
+#include "support/general/time.h"
 #include "support/memory/alloc.h"
 #include "support/text/string.h"
 #include <cstdio>
@@ -192,8 +193,23 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 		int count = 0;
 		char **lines = arrayise_text(text, &count);
 		base85_missing = base85_missing_t{0, 0, 0};
+		// a long replay shows how far it is, now and then between two lines
+		char what[300];
+		if (history_file)
+			snprintf(what, sizeof what, "Resuming the last session");
+		else
+			snprintf(what, sizeof what, "Loading '%.200s'", get_filename_from_path(path));
+		double next_progress = get_time_hr() + LOAD_PROGRESS_SECONDS;
+		int progress_shown = 0;
 		for (int i = 0; lines && i < count; i++)
 		{
+			const double now = get_time_hr();
+			if (now >= next_progress)
+			{
+				shell_seam.load_progress(s, what, i, count);
+				progress_shown = 1;
+				next_progress = get_time_hr() + LOAD_PROGRESS_SECONDS;
+			}
 			if (cut_end && i == count - 1 && lines[i][0] && !follows_base85_header(i > 0 ? lines[i - 1] : NULL))
 			{
 				char why[512];
@@ -209,6 +225,8 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 			// an "Open" or "Import" line is taken in before the next line runs
 			loaded_file_reception(s);
 		}
+		if (progress_shown)
+			shell_seam.load_progress(s, what, count, count);
 		if (lines)
 			free_2d((void **) lines, 1);
 		else

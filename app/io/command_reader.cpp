@@ -822,10 +822,14 @@ const char *command_line_refusal(const char *line, char *why, size_t size)
 }
 
 // After every line that did not end early: the panel and menus show the new state
-// and the frame loop re-synthesises
+// and the frame loop re-synthesises. While an archive is replayed the loader
+// has the shell show the state now and then and once at its end
+// (load_archive), not after each of its lines: setting every knob and
+// rebuilding the menus per line was most of a long history's replay.
 static void refresh_after_line(cmd_line_t *c)
 {
-	shell_seam.refresh_ui(c->s, c->redraw);
+	if (!cmd_flags.archive_loading)
+		shell_seam.refresh_ui(c->s, c->redraw);
 	c->img->refresh.store(3);
 	cmd_flags.panel_refresh_req = 1;
 }

@@ -5,6 +5,7 @@
 #include "app/gui/panel/knob_mappings.h"
 #include "app/gui/menus/menu_refresh.h"
 #include "app/gui/frame/synthesis_restart.h"
+#include "app/gui/frame/load_progress.h"
 #include "app/shell_seam.h"
 #include "support/gui/mouse.h"
 
@@ -29,5 +30,6 @@ void shell_seam_install()
 	shell_seam.set_gamma_knob = shell_gamma_knob;
 	shell_seam.menu_check = menu_check_shell;
 	shell_seam.enable_zoom_control = shell_zoom_control_on;
+	shell_seam.load_progress = shell_load_progress;
 	display_seam_install();	// fit_view, reset_view, image_redraw, start_waveform
 }

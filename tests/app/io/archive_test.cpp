@@ -387,6 +387,99 @@ TEST_F(ArchiveTest, HistoryReplayedGivesTheSameComposite)
 }
 
 
+// The lines of a session: strokes of point lines along paths, gamma changes,
+// an invert and a second layer, each stroke after a line that asks the shell
+// for a check mark (which slow_check makes take a while)
+std::string session_lines(int strokes)
+{
+	std::string t = "Miravolantex Archive v1.2.2\nClear image\nFrequency range 27.5 Hz - 20000 Hz\n"
+		"Time resolution 100 px/s\nDimensions 300 px x 120 px\nNew layer \"A\"\n\n";
+	char line[128];
+	for (int k = 0; k < strokes; k++)
+	{
+		t += "Enable loop playback\n";
+		if (k % 10 == 9)
+			t += "Time +1.50 s\nGamma 1.1\n";
+		if (k == strokes / 2)
+			t += "Operation invert\nDuplicate layer\n\n";
+		snprintf(line, sizeof line, "Draw %s\nPoint size %d px x 4 px\nUnits px,px\nPoint intensity 0.5\nHarmonics %d\nLines\n",
+			k % 3 ? "dark spray" : "white paint spray", 3 + k % 5, k % 4 == 0 ? 2 : 0);
+		t += line;
+		for (int i = 0; i < 15; i++)
+		{
+			snprintf(line, sizeof line, "%-8d\t%-8d\tT+0.016s\n", (k * 37 + i * 5) % 300, 10 + (k * 13 + i * 3) % 100);
+			t += line;
+		}
+		t += "\n";
+	}
+	return t;
+}
+
+int refreshes;
+void count_refresh(sound_state_t *, int *) { refreshes++; }
+void slow_check(const char *, const char *, int) { usleep(3000); }
+struct progress_call_t { int done, total; std::string what; };
+std::vector<progress_call_t> progress_calls;
+void note_progress(sound_state_t *, const char *what, int done, int total) { progress_calls.push_back({done, total, what ? what : ""}); }
+
+// A long replay leaves the panel and menus to the loader, which refreshes
+// them once at its end (the shell's per-line refresh was most of the time a
+// 100000-line history took) and reports its progress between lines: the
+// document is the one the lines make when each is followed by a refresh
+TEST_F(ArchiveTest, ReplayRefreshesTheShellOnceAndReportsItsProgress)
+{
+	const std::string text = session_lines(40);
+	write_text_file(path("session.mva"), text);
+	std::vector<std::string> lines = read_lines(path("session.mva"));
+	// (a document starts with the headless shell)
+	auto watch_shell = [] {
+		shell_seam.refresh_ui = count_refresh;
+		shell_seam.menu_check = slow_check;	// 40 x 3 ms: the replay lasts past a progress period
+		shell_seam.load_progress = note_progress;
+		refreshes = 0;
+	};
+	uint64 line_by_line, layer0;
+	int layers;
+	{
+		Doc d;
+		watch_shell();
+		replay_lines(lines, &d.s, d.title);
+		EXPECT_GE(refreshes, 40 * 15) << "each line refreshes the shell when it is run by itself";
+		line_by_line = d.composite_hash();
+		layer0 = d.layer_hash(0);
+		layers = d.img.count;
+	}
+	{
+		Doc d;
+		watch_shell();
+		progress_calls.clear();
+		load_archive(path("session.mva").c_str(), &d.s, d.title, &d.redraw);
+		EXPECT_EQ(d.img.count, layers);
+		EXPECT_EQ(d.layer_hash(0), layer0);
+		EXPECT_EQ(d.composite_hash(), line_by_line);
+		EXPECT_EQ(refreshes, 1);
+		EXPECT_EQ(d.img.refresh.load(), 3);
+	}
+	shell_seam = default_shell_seam();
+	sound_flags.loop_on = 0;
+
+	ASSERT_GE(progress_calls.size(), 2u) << "at least one report during the replay and its end";
+	const int total = (int) lines.size();
+	for (size_t i = 0; i < progress_calls.size(); i++)
+	{
+		const progress_call_t &p = progress_calls[i];
+		EXPECT_EQ(p.total, total);
+		EXPECT_EQ(p.what, "Loading 'session.mva'");
+		if (i + 1 < progress_calls.size())
+		{
+			EXPECT_GT(p.done, i ? progress_calls[i - 1].done : 0);
+			EXPECT_LT(p.done, total);
+		}
+		else
+			EXPECT_EQ(p.done, total) << "the last report says the replay is over";
+	}
+}
+
 // A last line without its line end was cut short: run only when it is a
 // command as it stands, and never in the history, which is written in whole lines
 TEST_F(ArchiveTest, ACutLastLineIsLeftOutWithANotice)

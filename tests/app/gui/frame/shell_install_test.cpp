@@ -40,8 +40,9 @@ TEST(ShellInstall, EveryEntryIsTheShells)
 		{"reset_view", shell_seam.reset_view == headless.reset_view},
 		{"image_redraw", shell_seam.image_redraw == headless.image_redraw},
 		{"start_waveform", shell_seam.start_waveform == headless.start_waveform},
+		{"load_progress", shell_seam.load_progress == headless.load_progress},
 	};
-	static_assert(sizeof(shell_seam_t) == 8 * sizeof(void (*)()), "every entry of shell_seam is in the table");
+	static_assert(sizeof(shell_seam_t) == 9 * sizeof(void (*)()), "every entry of shell_seam is in the table");
 	for (auto &c : cases)
 		EXPECT_FALSE(c.same) << c.name << " is still the headless default";
 }
