@@ -24,6 +24,9 @@
 #include "support/math/dsp.h"
 #include "support/math/functions.h"
 #include "support/memory/alloc.h"
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 #include <cfloat>
@@ -442,7 +445,9 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	}
 	const int K = (int) Kd;
 
-	result = (float **) calloc_2d_contig(h, w, sizeof(float));
+	// in a memory file, so that the document's originals of it can share its
+	// pages (support/memory/shared_pages.h); from calloc where there is none
+	result = (float **) calloc_2d_contig_shared(h, w, sizeof(float));
 	if (result == NULL) {
 		free(spec);
 		return anal_refuse(w_out, "not enough memory for the image");
@@ -530,6 +535,11 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	anal_progress = 1.;
 	free(rows);
 	free(spec);
+#ifdef __GLIBC__
+	// the threads' work buffers come from arenas of their own, which keep
+	// what was freed: give those pages back now, not at the next large free
+	malloc_trim(0);
+#endif
 	if (job.failed.load()) {
 		free_2d((void **) result, 1);
 		return anal_refuse(w_out, "not enough memory for the transform and the rows' buffers");

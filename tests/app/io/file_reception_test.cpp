@@ -5,6 +5,8 @@
 #include "../app_fixture.h"
 #include "app/sound/audio_device.h"
 #include "app/io/file_loading.h"
+#include "app/io/command_reader.h"
+#include "app/graphics/layer_operations.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/io/document_io.h"
 #include "app/io/sound_files.h"
@@ -153,6 +155,70 @@ TEST_F(FileReception, OpenTwoSecondSoundMakesTheDocument)
 	loaded_file_reception(&s);
 	EXPECT_EQ(img.count, 1);
 	EXPECT_EQ(img.w, 200);
+}
+
+// The layer of an opened sound, its original and the document's original read
+// the same pixels without being one buffer: what is written to one of them
+// (an edit, an Undo, a Mask invert) never shows in the others
+TEST_F(FileReception, EditsOfAnOpenedSoundLeaveItsOriginalsAlone)
+{
+	std::string path = write_sound("edits.wav", 88200);
+	run("Open \"" + path + "\"");
+	loaded_file_reception(&s);
+	ASSERT_EQ(img.count, 1);
+	layer_t &l = img.layers[img.current];
+	ASSERT_NE(l.orig, nullptr);
+	ASSERT_NE(img.orig, nullptr);
+	ASSERT_NE(img.undo, nullptr);
+	const size_t px = (size_t) img.w * img.h;
+	const std::vector<float> opened(l.data[0], l.data[0] + px);
+	auto same = [&](float **rows) { return rows && memcmp(rows[0], opened.data(), px * sizeof(float)) == 0; };
+	auto zeros = [&](float **rows) {
+		for (size_t i = 0; i < px; i++)
+			if (rows[0][i] != 0.f)
+				return false;
+		return true;
+	};
+	EXPECT_NE(l.orig[0], l.data[0]);
+	EXPECT_NE(img.orig[0], l.data[0]);
+	EXPECT_NE(img.orig[0], l.orig[0]);
+	// the undo copy of the new layer is its zeros, as it always was
+	EXPECT_TRUE(zeros(img.undo));
+
+	// an edit and its Undo
+	layer_to_undo(&img);
+	EXPECT_TRUE(same(img.undo));
+	ASSERT_EQ(layer_operation_on(&s, &img, OP_INVERT), 1);
+	EXPECT_FALSE(same(l.data));
+	EXPECT_TRUE(same(l.orig));
+	EXPECT_TRUE(same(img.orig));
+	run("Undo");
+	EXPECT_TRUE(same(l.data));
+	run("Undo");	// the redo
+	EXPECT_FALSE(same(l.data));
+
+	// the erase restores the layer from its original, which the mask invert reads
+	ASSERT_EQ(layer_operation_on(&s, &img, OP_ERASE), 1);
+	EXPECT_TRUE(same(l.data));
+	for (size_t i = 0; i < px; i++)
+		l.data[0][i] = 0.25f;
+	ASSERT_EQ(layer_operation_on(&s, &img, OP_MASK_INVERT), 1);
+	for (size_t i = 0; i < px; i++)
+		ASSERT_EQ(l.data[0][i], opened[i] - 0.25f) << i;
+	EXPECT_TRUE(same(l.orig));
+	EXPECT_TRUE(same(img.orig));
+
+	// writes to an original (the lines of a project do) stay in it
+	img.orig[0][0] = 7.f;
+	EXPECT_EQ(l.orig[0][0], opened[0]);
+	l.orig[0][1] = 9.f;
+	EXPECT_EQ(img.orig[0][1], opened[1]);
+
+	// the original sound is the samples loaded, then zeros to its last block
+	ASSERT_EQ(orig_len, 88200);
+	long long stored = orig_sound_storage(s.block_count, s.block_len, 88200);
+	for (long long i = 88200; i < stored; i++)
+		ASSERT_EQ(orig_snd[i], 0.f) << i;
 }
 
 TEST_F(FileReception, ASecondOpenNeverOverwritesAWaitingLoad)
