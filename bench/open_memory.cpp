@@ -29,6 +29,9 @@
 #include "app/sound/sound_blocks.h"
 #include "app/sound/sound_state.h"
 #include "bench/bench_clock.h"
+#include "support/memory/shared_pages.h"
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -111,6 +114,66 @@ size_t resident_bytes(const void *p, size_t bytes)
 	return r < bytes ? r : bytes;
 }
 
+// For the mapping that starts at p (a block in a memory file): the pages it
+// has touched ("Rss") and those of them it copied on writing ("Anonymous"),
+// in bytes, and the file's inode; 0 when /proc/self/smaps has no such mapping
+unsigned long smaps_of(const void *p, size_t *rss, size_t *anon)
+{
+	*rss = *anon = 0;
+	FILE *f = fopen("/proc/self/smaps", "r");
+	if (f == NULL)
+		return 0;
+	char line[512];
+	int in = 0;
+	unsigned long inode = 0;
+	while (fgets(line, sizeof line, f))
+	{
+		unsigned long a, b, off, ino;
+		char perms[8], dev[16];
+		if (sscanf(line, "%lx-%lx %7s %lx %15s %lu", &a, &b, perms, &off, dev, &ino) == 6)
+		{
+			if (in)
+				break;
+			in = a == (unsigned long) (uintptr_t) p;
+			inode = in ? ino : 0;
+			continue;
+		}
+		if (in && strncmp(line, "Rss:", 4) == 0)
+			*rss = (size_t) atol(line + 4) * 1024;
+		if (in && strncmp(line, "Anonymous:", 10) == 0)
+			*anon = (size_t) atol(line + 10) * 1024;
+	}
+	fclose(f);
+	return inode;
+}
+
+// The largest VmRSS seen, sampled every 2 ms while the Open runs, and the
+// step it was seen in
+std::atomic<int> sampling{1}, step{0};
+double rss_peak[8];
+
+void sample_rss()
+{
+	const double page = (double) sysconf(_SC_PAGESIZE);
+	while (sampling.load())
+	{
+		FILE *f = fopen("/proc/self/statm", "r");
+		long size = 0, res = 0;
+		if (f)
+		{
+			if (fscanf(f, "%ld %ld", &size, &res) != 2)
+				res = 0;
+			fclose(f);
+		}
+		int k = step.load();
+		if (k == 0 && anal_progress.load() > 0.)
+			k = 4;	// the analysis's rows, after the reading and the forward transform
+		if (res * page > rss_peak[k])
+			rss_peak[k] = res * page;
+		usleep(2000);
+	}
+}
+
 struct component_t {
 	std::string name, kind;
 	const void *p;
@@ -153,13 +216,16 @@ int main(int argc, char **argv)
 	int redraw = 0;
 	app_document_init(&img, &s);
 	double hwm0 = status_bytes("VmHWM");
+	std::thread sampler(sample_rss);
 
 	double t0 = bench_now_s();
 	std::string line = "Open \"" + path + "\"";
 	run_line(line.c_str(), &s, title, &redraw, NULL);
 	double t1 = bench_now_s(), hwm1 = status_bytes("VmHWM");
+	step = 1;
 	loaded_file_reception(&s);
 	double t2 = bench_now_s(), hwm2 = status_bytes("VmHWM");
+	step = 2;
 	if (img.w <= 0 || img.h <= 0)
 	{
 		fprintf(stderr, "nothing was opened of %s\n", path.c_str());
@@ -167,6 +233,7 @@ int main(int argc, char **argv)
 	}
 	process_layers(&s);
 	double t3 = bench_now_s(), hwm3 = status_bytes("VmHWM");
+	step = 3;
 	img.screen = screen.data();
 	img.redraw_flag = &redraw;
 	img.screen_x = 120;
@@ -176,6 +243,8 @@ int main(int argc, char **argv)
 	change_zoom_mv(&img, 1, 1, img.w * .5f, img.h * .5f);
 	image_redraw(&s, 0);
 	double t4 = bench_now_s(), hwm4 = status_bytes("VmHWM"), rss = status_bytes("VmRSS");
+	sampling = 0;
+	sampler.join();
 
 	double seconds = orig_len > 0 ? (double) orig_len / SOUND_SAMPLERATE : minutes * 60.;
 	printf("sound: %s, %.0f s, image %d x %d (%.1f MB a full image)\n", path.c_str(), seconds, img.w, img.h,
@@ -184,6 +253,8 @@ int main(int argc, char **argv)
 		t4 - t0, t1 - t0, t2 - t1, t3 - t2, t4 - t3);
 	printf("VmHWM: %.1f MB before, after the analysis %.1f, the reception %.1f, compositing %.1f, the view %.1f; VmRSS now %.1f\n",
 		hwm0 / MB, hwm1 / MB, hwm2 / MB, hwm3 / MB, hwm4 / MB, rss / MB);
+	printf("largest VmRSS sampled in each step: reading and the forward transform %.1f MB, the analysis's rows %.1f, reception %.1f, compositing %.1f, view %.1f\n",
+		rss_peak[0] / MB, rss_peak[4] / MB, rss_peak[1] / MB, rss_peak[2] / MB, rss_peak[3] / MB);
 	printf("peak per second of audio: %.3f MB/s (the Open's own share %.3f MB/s)\n",
 		hwm4 / MB / seconds, (hwm4 - hwm0) / MB / seconds);
 
@@ -193,8 +264,16 @@ int main(int argc, char **argv)
 	int count = orig_len > 0 ? anal_transform_sizes(orig_len, SOUND_SAMPLERATE, img.h, s.fmax / r, s.pps / r,
 		s.fmin / r, s.anal.bpo, s.anal.min_bpo, s.anal.transition_pps, s.anal.logbase, 0, &sizes) : 0;
 	if (count > 0)
-		printf("transient: the whole-sound transform %.1f MB (%d floats), freed by the end of the analysis\n",
-			(double) sizes[0] * 4 / MB, sizes[0]);
+	{
+		int max_m = 0;
+		for (int i = 1; i < count; i++)
+			max_m = sizes[i] > max_m ? sizes[i] : max_m;
+		double K = 2. * floor((double) s.pps / r * sizes[0] / 2. + .5);
+		double per_thread = (2. * (max_m > K ? max_m : K) + K) * sizeof(float);
+		int threads = (int) sysconf(_SC_NPROCESSORS_ONLN);
+		printf("transient: the whole-sound transform %.1f MB (%d floats); work buffers %.1f MB a thread (up to %d threads: %.1f MB); both freed by the end of the analysis\n",
+			(double) sizes[0] * 4 / MB, sizes[0], per_thread / MB, threads, per_thread * threads / MB);
+	}
 	free(sizes);
 
 	std::vector<component_t> parts;
@@ -228,23 +307,68 @@ int main(int argc, char **argv)
 	if (s.live_noise)
 		parts.push_back({"noise bank", "floats", s.live_noise, (size_t) s.live_noise_len * s.live_noise_rows * sizeof(float)});
 
+	// "resident" is memory of the buffer's own: pages it touched, or for a
+	// block in a memory file the pages it copied on writing; the file's pages,
+	// shared by its block and views, are counted once, on the first of them
 	printf("\n%-34s %-22s %10s %10s %9s\n", "buffer", "kind", "alloc MB", "resident", "kB/s");
-	size_t total_alloc = 0, total_res = 0;
+	size_t total_alloc = 0, total_res = 0, in_rss = 0;	// in_rss: what VmRSS counts of them
+	std::vector<unsigned long> files;
 	for (size_t i = 0; i < parts.size(); i++)
 	{
 		const component_t &c = parts[i];
-		size_t res = resident_bytes(c.p, c.bytes);
 		const component_t *same = NULL;
 		for (size_t j = 0; j < i && same == NULL; j++)
 			if (parts[j].p == c.p)
 				same = &parts[j];
-		if (same == NULL)
-			total_alloc += c.bytes, total_res += res;
-		printf("%-34s %-22s %10.1f %10.1f %9.1f%s%s\n", c.name.c_str(), c.kind.c_str(), c.bytes / MB, res / MB,
-			res / 1e3 / seconds, same ? "  (the block of " : "", same ? (same->name + ")").c_str() : "");
+		size_t res = 0, rss_map = 0, anon = 0, file = 0;
+		std::string note;
+		if (shared_pages_is_block(c.p))
+		{
+			unsigned long inode = smaps_of(c.p, &rss_map, &anon);
+			res = anon;
+			int seen = 0;
+			for (unsigned long f : files)
+				seen |= f == inode;
+			if (!seen)
+			{
+				files.push_back(inode);
+				file = shared_pages_file_bytes(c.p);
+			}
+			char buf[160];
+			snprintf(buf, sizeof buf, "  (memory file %lu%s: %.1f MB mapped here, %.1f MB of the file)", inode,
+				seen ? ", shared" : "", rss_map / MB, file / MB);
+			note = buf;
+		}
+		else
+			res = resident_bytes(c.p, c.bytes);
+		if (same)
+			note = "  (the block of " + same->name + ")";
+		else
+			total_alloc += c.bytes, total_res += res + file, in_rss += shared_pages_is_block(c.p) ? rss_map : res;
+		printf("%-34s %-22s %10.1f %10.1f %9.1f%s\n", c.name.c_str(), c.kind.c_str(), c.bytes / MB, (res + file) / MB,
+			(res + file) / 1e3 / seconds, note.c_str());
 	}
 	printf("%-34s %-22s %10.1f %10.1f %9.1f\n", "total", "", total_alloc / MB, total_res / MB, total_res / 1e3 / seconds);
-	printf("rest of the process (VmRSS minus the buffers): %.1f MB\n", (rss - (double) total_res) / MB);
+	printf("rest of the process (VmRSS minus the buffers' pages mapped): %.1f MB\n", (rss - (double) in_rss) / MB);
+
+	// every mapping of more than 8 MB resident, for what the table leaves out
+	if (getenv("MIRAVOLANTEX_BENCH_MAPS"))
+	{
+		FILE *f = fopen("/proc/self/smaps", "r");
+		char line[512], head[512] = "";
+		while (f && fgets(line, sizeof line, f))
+		{
+			unsigned long a, b;
+			if (sscanf(line, "%lx-%lx", &a, &b) == 2 && strchr(line, ' ') && line[strlen(line) - 1] == '\n' && strstr(line, ":") == NULL)
+				snprintf(head, sizeof head, "%s", line);
+			else if (sscanf(line, "%lx-%lx", &a, &b) == 2 && strncmp(line, "Rss", 3) != 0)
+				snprintf(head, sizeof head, "%s", line);
+			if (strncmp(line, "Rss:", 4) == 0 && atol(line + 4) > 8192)
+				printf("mapping %.1f MB resident: %s", atol(line + 4) / 1e3, head);
+		}
+		if (f)
+			fclose(f);
+	}
 
 	app_document_free(&img, &s);
 	if (!given)
