@@ -1,17 +1,19 @@
 // Where the bytes of a long recording go: one headless Open of a generated
-// 16-bit stereo 44.1 kHz WAV of chords and noise, as bench_document_open does
+// 16-bit stereo (or mono) 44.1 kHz WAV of chords and noise, as bench_document_open does
 // it (the "Open" line, the reception, compositing and a 1740 x 753 view), in a
 // fresh process, then the Open time, the peak memory (VmHWM) after each step
 // and the memory of every buffer the document holds after it, allocated and
 // resident (pages the process has touched), with the bytes per second of audio.
 //
 //	bench_open_memory            10 minutes
-//	bench_open_memory 60         60 minutes (about 640 MB of WAV in /tmp, 5 GB of memory before the changes)
+//	bench_open_memory 60         60 minutes (a WAV of 640 MB in /tmp)
+//	bench_open_memory 180 mono   3 hours of mono
 //	MIRAVOLANTEX_BENCH_SOUND=f.wav bench_open_memory   that file instead
 //
 // One Open per process: the peak of a process only grows, so a second Open
 // would report the first one's. Buffers that share pages (the same block under
 // two names) are listed under each name and counted once in the total.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,18 +38,18 @@
 namespace {
 
 // A 16-bit stereo WAV: a C major chord on the left, an A minor one on the
-// right, a slow tremolo on each, over a little white noise
-std::string write_chords(const char *dir, int seconds)
+// right, a slow tremolo on each, over a little white noise; mono: the left alone
+std::string write_chords(const char *dir, int seconds, int channels)
 {
 	std::string path = std::string(dir) + "/chords.wav";
 	FILE *f = fopen(path.c_str(), "wb");
 	if (f == NULL)
 		return "";
-	const uint32_t rate = 44100, frames = rate * (uint32_t) seconds, data = frames * 4;
+	const uint32_t rate = 44100, frames = rate * (uint32_t) seconds, frame_bytes = 2 * channels, data = frames * frame_bytes;
 	auto u32 = [&](uint32_t v) { fwrite(&v, 4, 1, f); };
 	auto u16 = [&](uint16_t v) { fwrite(&v, 2, 1, f); };
 	fwrite("RIFF", 1, 4, f), u32(36 + data), fwrite("WAVEfmt ", 1, 8, f);
-	u32(16), u16(1), u16(2), u32(rate), u32(rate * 4), u16(4), u16(16);
+	u32(16), u16(1), u16(channels), u32(rate), u32(rate * frame_bytes), u16(frame_bytes), u16(16);
 	fwrite("data", 1, 4, f), u32(data);
 	const double left[] = {261.63, 329.63, 392.00}, right[] = {220.00, 261.63, 329.63};
 	// one second of each chord (whole periods of 1 Hz multiples are not needed:
@@ -69,12 +71,17 @@ std::string write_chords(const char *dir, int seconds)
 			double trem = 0.75 + 0.25 * sin(2. * M_PI * 0.2 * t);
 			noise = noise * 1664525u + 1013904223u;
 			double n = ((double) (noise >> 8) / (1 << 24) - 0.5) * 0.05;
-			buf[2 * i] = (int16_t) (7000. * trem * l + 32767. * n);
-			buf[2 * i + 1] = (int16_t) (7000. * trem * r - 32767. * n);
+			if (channels == 1)
+				buf[i] = (int16_t) (7000. * trem * l + 32767. * n);
+			else
+			{
+				buf[2 * i] = (int16_t) (7000. * trem * l + 32767. * n);
+				buf[2 * i + 1] = (int16_t) (7000. * trem * r - 32767. * n);
+			}
 		}
 		for (int k = 0; k < 3; k++)
 			pl[k] = fmod(pl[k], 2. * M_PI), pr[k] = fmod(pr[k], 2. * M_PI);
-		fwrite(buf.data(), 4, count, f);
+		fwrite(buf.data(), frame_bytes, count, f);
 	}
 	fclose(f);
 	return path;
@@ -187,9 +194,11 @@ const double MB = 1e6;
 int main(int argc, char **argv)
 {
 	int minutes = argc > 1 ? atoi(argv[1]) : 10;
-	if (minutes < 1 || minutes > 600)
+	int channels = argc > 2 && strcmp(argv[2], "mono") == 0 ? 1 : 2;
+	// a WAV holds less than 4 GiB of samples
+	if (minutes < 1 || (double) minutes * 60 * 44100 * 2 * channels >= 4294967296. - 64)
 	{
-		fprintf(stderr, "usage: %s [minutes, 1 to 600]\n", argv[0]);
+		fprintf(stderr, "usage: %s [minutes, 1 to 405 stereo or 811 mono] [mono]\n", argv[0]);
 		return 2;
 	}
 	app_init();
@@ -202,9 +211,9 @@ int main(int argc, char **argv)
 	{
 		if (mkdtemp(dir) == NULL)
 			return 1;
-		printf("writing %d minutes of 16-bit stereo 44.1 kHz chords and noise...\n", minutes);
+		printf("writing %d minutes of 16-bit %s 44.1 kHz chords and noise...\n", minutes, channels == 1 ? "mono" : "stereo");
 		fflush(stdout);
-		path = write_chords(dir, minutes * 60);
+		path = write_chords(dir, minutes * 60, channels);
 	}
 	if (path.empty())
 		return 1;
@@ -271,6 +280,14 @@ int main(int argc, char **argv)
 		double K = 2. * floor((double) s.pps / r * sizes[0] / 2. + .5);
 		double per_thread = (2. * (max_m > K ? max_m : K) + K) * sizeof(float);
 		int threads = (int) sysconf(_SC_NPROCESSORS_ONLN);
+		std::vector<int> distinct(sizes + 1, sizes + count);
+		std::sort(distinct.begin(), distinct.end());
+		distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+		double points = 0;
+		for (int m : distinct)
+			points += m;
+		printf("row transforms: %zu sizes, %.1f M points in all (each size's plan keeps tables of about its points)\n",
+			distinct.size(), points / 1e6);
 		printf("transient: the whole-sound transform %.1f MB (%d floats); work buffers %.1f MB a thread (up to %d threads: %.1f MB); both freed by the end of the analysis\n",
 			(double) sizes[0] * 4 / MB, sizes[0], per_thread / MB, threads, per_thread * threads / MB);
 	}
