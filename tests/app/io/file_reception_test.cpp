@@ -274,7 +274,7 @@ TEST_F(FileReception, NothingLoadedLeavesTheDocument)
 
 	// a result larger than a document may be is refused before anything is cleared
 	s.load.image = calloc_2d_contig_t(float, 1, 1);
-	s.load.target_size = s.load.size = {(int) IMAGE_MAX_SIDE, 64};
+	s.load.target_size = s.load.size = {(int) IMAGE_MAX_SIDE, (int) (IMAGE_MAX_PIXELS / IMAGE_MAX_SIDE) + 1};
 	snprintf(s.load.path, sizeof s.load.path, "long.wav");
 	s.load.done = 1;
 	loaded_file_reception(&s);
