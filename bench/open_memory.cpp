@@ -193,8 +193,14 @@ const double MB = 1e6;
 
 int main(int argc, char **argv)
 {
-	int minutes = argc > 1 ? atoi(argv[1]) : 10;
-	int channels = argc > 2 && strcmp(argv[2], "mono") == 0 ? 1 : 2;
+	// the options of Google Benchmark, which scripts/bench.sh gives every
+	// benchmark, are let through
+	int minutes = 10, channels = 2;
+	for (int i = 1; i < argc; i++)
+		if (strcmp(argv[i], "mono") == 0)
+			channels = 1;
+		else if (strncmp(argv[i], "--", 2) != 0)
+			minutes = atoi(argv[i]);
 	// a WAV holds less than 4 GiB of samples
 	if (minutes < 1 || (double) minutes * 60 * 44100 * 2 * channels >= 4294967296. - 64)
 	{
