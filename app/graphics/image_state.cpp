@@ -195,7 +195,8 @@ int new_dimensions(image_state_t *img, int new_w, int new_h, int exact)
 	// Everything new is allocated first so that a failure leaves the document whole
 	int layer_count = img->layers ? img->count : 0;
 	float ***new_data = (float ***) calloc(layer_count + 1, sizeof(float **));
-	float **composite = try_alloc_image(new_h, new_w);
+	// a mapping of its own, which compositing may turn into a view of a layer
+	float **composite = calloc_2d_contig_remappable_t(float, new_h, new_w);
 	float **group_acc = try_alloc_image(new_h, new_w);
 	float **transposed = try_alloc_image(new_w, new_h);
 	float **undo = try_alloc_image(new_h, new_w);

@@ -1,6 +1,7 @@
 // shared_pages.cpp: blocks in memory files, mapped privately once sealed, and
 // the table of them that their release looks up.
 #include "support/memory/shared_pages.h"
+#include <cstdint>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
@@ -73,6 +74,22 @@ void *shared_pages_alloc(size_t bytes)
 	return p;
 }
 
+void *shared_pages_alloc_anonymous(size_t bytes)
+{
+	if (bytes == 0)
+		return NULL;
+	void *p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (p == MAP_FAILED)
+		return NULL;
+	std::lock_guard<std::mutex> lock(table_mutex);
+	if (add_locked(p, bytes, -1, 0) == NULL)
+	{
+		munmap(p, bytes);
+		return NULL;
+	}
+	return p;
+}
+
 int shared_pages_is_block(const void *p)
 {
 	std::lock_guard<std::mutex> lock(table_mutex);
@@ -83,7 +100,7 @@ void shared_pages_seal(void *block)
 {
 	std::lock_guard<std::mutex> lock(table_mutex);
 	shared_entry_t *e = find_locked(block);
-	if (e == NULL || e->sealed)
+	if (e == NULL || e->sealed || e->fd < 0)
 		return;
 	// the same pages, now copied on write: the block's later writes stay its own
 	void *p = mmap(block, e->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, e->fd, 0);
@@ -98,7 +115,7 @@ void *shared_pages_view(const void *block)
 {
 	std::lock_guard<std::mutex> lock(table_mutex);
 	shared_entry_t *e = find_locked(block);
-	if (e == NULL || !e->sealed)
+	if (e == NULL || !e->sealed || e->fd < 0)
 		return NULL;
 	int fd = fcntl(e->fd, F_DUPFD_CLOEXEC, 0);
 	if (fd < 0)
@@ -119,6 +136,70 @@ void *shared_pages_view(const void *block)
 	return p;
 }
 
+int shared_pages_unwritten(const void *p)
+{
+	size_t bytes;
+	{
+		std::lock_guard<std::mutex> lock(table_mutex);
+		shared_entry_t *e = find_locked(p);
+		if (e == NULL || !e->sealed)
+			return 0;
+		bytes = e->bytes;
+	}
+	// a page of the mapping is unwritten while it is absent (never touched)
+	// or present as the file's page; one copied on writing is anonymous
+	const uint64_t PRESENT = 1ull << 63, SWAPPED = 1ull << 62, FILE_PAGE = 1ull << 61;
+	const size_t page = (size_t) sysconf(_SC_PAGESIZE);
+	const size_t first = (size_t) (uintptr_t) p / page, pages = (bytes + page - 1) / page;
+	int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	const size_t CHUNK = 4096;
+	static thread_local uint64_t entry[CHUNK];
+	int unwritten = 1;
+	for (size_t done = 0; unwritten && done < pages; )
+	{
+		size_t n = pages - done < CHUNK ? pages - done : CHUNK;
+		ssize_t got = pread(fd, entry, n * sizeof(uint64_t), (off_t) ((first + done) * sizeof(uint64_t)));
+		if (got != (ssize_t) (n * sizeof(uint64_t)))
+		{
+			unwritten = 0;
+			break;
+		}
+		for (size_t i = 0; i < n; i++)
+			if ((entry[i] & SWAPPED) || ((entry[i] & PRESENT) && !(entry[i] & FILE_PAGE)))
+			{
+				unwritten = 0;
+				break;
+			}
+		done += n;
+	}
+	close(fd);
+	return unwritten;
+}
+
+int shared_pages_remap_view(void *block, const void *sealed)
+{
+	std::lock_guard<std::mutex> lock(table_mutex);
+	shared_entry_t *e = find_locked(block), *from = find_locked(sealed);
+	if (e == NULL || from == NULL || e == from || !from->sealed || from->fd < 0 || e->bytes != from->bytes)
+		return 0;
+	int fd = fcntl(from->fd, F_DUPFD_CLOEXEC, 0);
+	if (fd < 0)
+		return 0;
+	void *q = mmap(block, e->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0);
+	if (q == MAP_FAILED)
+	{
+		close(fd);
+		return 0;
+	}
+	if (e->fd >= 0)
+		close(e->fd);
+	e->fd = fd;
+	e->sealed = 1;
+	return 1;
+}
+
 int shared_pages_free(void *p)
 {
 	std::lock_guard<std::mutex> lock(table_mutex);
@@ -126,7 +207,8 @@ int shared_pages_free(void *p)
 	if (e == NULL)
 		return 0;
 	munmap(e->addr, e->bytes);
-	close(e->fd);
+	if (e->fd >= 0)
+		close(e->fd);
 	*e = {NULL, 0, -1, 0};
 	return 1;
 }

@@ -21,8 +21,20 @@
 #include <cstddef>
 
 void *shared_pages_alloc(size_t bytes);	// a zeroed block of bytes (> 0) in a memory file; NULL when none can be made
+// A zeroed block of bytes (> 0) of anonymous memory in a mapping of its own:
+// it gives no view, but shared_pages_remap_view can make it one. NULL when the
+// mapping fails.
+void *shared_pages_alloc_anonymous(size_t bytes);
 int shared_pages_is_block(const void *p);	// 1 when p starts a block or a view of this file
 void shared_pages_seal(void *block);	// fixes the contents views show; the block keeps reading and writing as before
 void *shared_pages_view(const void *block);	// a private mapping of the sealed contents; NULL when block is no sealed block (or the mapping fails)
+// 1 when p is a sealed block or a view none of whose pages was copied on
+// writing, so that it holds the sealed contents (from /proc/self/pagemap);
+// 0 when one was, for any other pointer, or when it cannot be told
+int shared_pages_unwritten(const void *p);
+// Turns block (one of this file's, of the same size as sealed) into a view of
+// sealed's contents at its seal, in place: its address stays, its own pages
+// go. 1 when done; 0, with nothing changed, when it can't be.
+int shared_pages_remap_view(void *block, const void *sealed);
 int shared_pages_free(void *p);		// unmaps a block or a view and returns 1; 0 (nothing done) for any other pointer
 size_t shared_pages_file_bytes(const void *p);	// the memory the file under p holds (shared by every view); 0 for no block

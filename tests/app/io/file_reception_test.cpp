@@ -7,6 +7,7 @@
 #include "app/io/file_loading.h"
 #include "app/io/command_reader.h"
 #include "app/graphics/layer_operations.h"
+#include "app/graphics/compositing.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/io/document_io.h"
 #include "app/io/sound_files.h"
@@ -185,6 +186,15 @@ TEST_F(FileReception, EditsOfAnOpenedSoundLeaveItsOriginalsAlone)
 	// the undo copy of the new layer is its zeros, as it always was
 	EXPECT_TRUE(zeros(img.undo));
 
+	// the composite of the one layer is its pixels, and follows its edits
+	auto composite_is_layer = [&] {
+		process_layers(&s);
+		return memcmp(img.composite[0], l.data[0], px * sizeof(float)) == 0;
+	};
+	EXPECT_TRUE(composite_is_layer());
+	EXPECT_TRUE(same(img.composite));
+	EXPECT_EQ(unwritten_2d_contig((void **) img.composite), 1);	// a view of the layer's pages, no copy
+
 	// an edit and its Undo
 	layer_to_undo(&img);
 	EXPECT_TRUE(same(img.undo));
@@ -192,10 +202,25 @@ TEST_F(FileReception, EditsOfAnOpenedSoundLeaveItsOriginalsAlone)
 	EXPECT_FALSE(same(l.data));
 	EXPECT_TRUE(same(l.orig));
 	EXPECT_TRUE(same(img.orig));
+	EXPECT_TRUE(composite_is_layer());
+	EXPECT_FALSE(same(img.composite));
+	EXPECT_EQ(unwritten_2d_contig((void **) img.composite), 0);
 	run("Undo");
 	EXPECT_TRUE(same(l.data));
+	EXPECT_TRUE(composite_is_layer());
 	run("Undo");	// the redo
 	EXPECT_FALSE(same(l.data));
+	EXPECT_TRUE(composite_is_layer());
+	// one pixel changed is enough for the composite to be blended again
+	ASSERT_EQ(layer_operation_on(&s, &img, OP_ERASE), 1);
+	EXPECT_TRUE(composite_is_layer());
+	const float last = l.data[img.h - 1][img.w - 1];
+	l.data[img.h - 1][img.w - 1] = last + 1.f;
+	EXPECT_TRUE(composite_is_layer());
+	l.data[img.h - 1][img.w - 1] = last;
+	// a write to the composite stays in it
+	img.composite[0][0] = -5.f;
+	EXPECT_TRUE(same(l.data));
 
 	// the erase restores the layer from its original, which the mask invert reads
 	ASSERT_EQ(layer_operation_on(&s, &img, OP_ERASE), 1);

@@ -69,6 +69,47 @@ TEST(SharedPages, OtherPointersAreNotBlocks)
 	EXPECT_EQ(shared_pages_alloc(0), nullptr);
 }
 
+// An anonymous block turned into a view in place, and the pages a block or
+// view copied on writing told from those it still shares
+TEST(SharedPages, RemappedBlocksAndUnwrittenPages)
+{
+	const size_t n = 3 * PAGE_FLOATS;
+	float *a = (float *) shared_pages_alloc(n * sizeof(float));
+	float *c = (float *) shared_pages_alloc_anonymous(n * sizeof(float));
+	float *small = (float *) shared_pages_alloc_anonymous(PAGE_FLOATS * sizeof(float));
+	ASSERT_NE(a, nullptr);
+	ASSERT_NE(c, nullptr);
+	ASSERT_NE(small, nullptr);
+	for (size_t i = 0; i < n; i++)
+		ASSERT_EQ(c[i], 0.f);
+	for (size_t i = 0; i < n; i++)
+		a[i] = c[i] = (float) (i + 1);	// c touched: its pages are its own
+	EXPECT_EQ(shared_pages_unwritten(a), 0);	// not sealed
+	EXPECT_EQ(shared_pages_remap_view(c, a), 0);	// nor viewable
+	EXPECT_EQ(shared_pages_view(c), nullptr);	// an anonymous block gives no view
+	shared_pages_seal(a);
+	EXPECT_EQ(shared_pages_unwritten(a), 1);
+	EXPECT_EQ(shared_pages_remap_view(small, a), 0);	// another size
+	EXPECT_EQ(shared_pages_remap_view(a, a), 0);
+
+	c[5] = -1.f;
+	ASSERT_EQ(shared_pages_remap_view(c, a), 1);
+	EXPECT_EQ(c[5], 6.f);	// the sealed contents, at the same address
+	EXPECT_EQ(shared_pages_unwritten(c), 1);
+	float v = c[2 * PAGE_FLOATS];	// reading copies nothing
+	EXPECT_EQ(v, (float) (2 * PAGE_FLOATS + 1));
+	EXPECT_EQ(shared_pages_unwritten(c), 1);
+	c[2 * PAGE_FLOATS] = 0.f;
+	EXPECT_EQ(shared_pages_unwritten(c), 0);
+	EXPECT_EQ(shared_pages_unwritten(a), 1);
+	EXPECT_EQ(a[2 * PAGE_FLOATS], v);
+	a[0] = 9.f;
+	EXPECT_EQ(shared_pages_unwritten(a), 0);
+	EXPECT_EQ(c[0], 1.f);
+	for (float *p : {a, c, small})
+		EXPECT_EQ(shared_pages_free(p), 1);
+}
+
 // The 2D forms: a shared array and its views are freed by free_2d like any
 // contiguous array; the view of an ordinary array is a copy of it
 TEST(SharedPages, TwoDimensionalArrays)
