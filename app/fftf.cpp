@@ -10,6 +10,7 @@
 #include "support/general/threading.h"
 #include <fftw3.h>
 #include <atomic>
+#include <new>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -223,7 +224,33 @@ void run_plan(fftwf_plan plan, int mode, float *buf, fftwf_complex *c)
 
 }
 
-int fftf(float *in, float *out, int n, int mode)
+// A plan of one size and direction owned by its maker: a plan of each
+// alignment, made on first use (under plan_lock(), as the planner is not
+// thread-safe) and published for the other threads with a release store
+struct fftf_plan_t {
+	int n, mode;
+	std::atomic<fftwf_plan> plan[2];	// [aligned]
+};
+
+namespace {
+
+fftwf_plan own_plan(fftf_plan_t *own, int aligned, float *buf, fftwf_complex *scratch)
+{
+	fftwf_plan plan = own->plan[aligned].load(std::memory_order_acquire);
+	if (plan)
+		return plan;
+	ks_mutex_lock(plan_lock());
+	plan = own->plan[aligned].load(std::memory_order_relaxed);
+	if (plan == NULL) {
+		plan = make_plan(own->n, own->mode, aligned, buf, scratch);
+		own->plan[aligned].store(plan, std::memory_order_release);
+	}
+	ks_mutex_unlock(plan_lock());
+	return plan;
+}
+
+// fftf, on the caller's own plan when own is not NULL (of size n and this mode)
+int fftf_on(float *in, float *out, int n, int mode, fftf_plan_t *own)
 {
 	if (n < 1 || in == NULL || out == NULL)
 		return 0;
@@ -251,7 +278,7 @@ int fftf(float *in, float *out, int n, int mode)
 		halfcomplex_to_complex(out, c, n, s);
 
 	int aligned = fftwf_alignment_of(out) == 0;
-	fftwf_plan plan = find_plan(n, mode, aligned, out, c);
+	fftwf_plan plan = own ? own_plan(own, aligned, out, c) : find_plan(n, mode, aligned, out, c);
 	if (plan) {
 		run_plan(plan, mode, out, c);
 	} else {
@@ -274,6 +301,45 @@ int fftf(float *in, float *out, int n, int mode)
 		complex_to_halfcomplex(c, out, n, s);
 	release_scratch(c, bins);
 	return 0;
+}
+
+}	// namespace
+
+int fftf(float *in, float *out, int n, int mode)
+{
+	return fftf_on(in, out, n, mode, NULL);
+}
+
+fftf_plan_t *fftf_plan_make(int n, int mode)
+{
+	if (n < 2 || (mode != 0 && mode != 1))
+		return NULL;
+	fftf_plan_t *p = new (std::nothrow) fftf_plan_t;
+	if (p == NULL)
+		return NULL;
+	p->n = n;
+	p->mode = mode;
+	p->plan[0] = p->plan[1] = NULL;
+	return p;
+}
+
+int fftf_planned(fftf_plan_t *p, float *in, float *out)
+{
+	if (p == NULL)
+		return 0;
+	return fftf_on(in, out, p->n, p->mode, p);
+}
+
+void fftf_plan_free(fftf_plan_t *p)
+{
+	if (p == NULL)
+		return;
+	ks_mutex_lock(plan_lock());
+	for (auto &plan : p->plan)
+		if (plan.load())
+			fftwf_destroy_plan(plan.load());
+	ks_mutex_unlock(plan_lock());
+	delete p;
 }
 
 int fftf_inverse_bins(float *bins, float *out, int n)

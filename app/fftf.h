@@ -27,6 +27,19 @@ struct fftwf_plan_s;
 // copied into out first and left unchanged). Returns 0.
 int fftf(float *in, float *out, int n, int mode);
 
+// A plan its maker owns, for a size used a while and then no more: the plans
+// fftf keeps for the life of the program hold tables of about n points each,
+// which a long analysis would leave behind for sizes it alone uses. fftf_planned
+// is fftf of the plan's size and direction (the same result), from any number
+// of threads at once; fftf_plan_free gives its tables back, once no thread uses it.
+//	fftf_plan_t *p = fftf_plan_make(n, 1);	// NULL for n < 2, a mode not 0 or 1, or no memory
+//	fftf_planned(p, buf, buf);		// as fftf(buf, buf, n, 1)
+//	fftf_plan_free(p);
+struct fftf_plan_t;
+fftf_plan_t *fftf_plan_make(int n, int mode);
+int fftf_planned(fftf_plan_t *p, float *in, float *out);	// 0, as fftf; nothing for a NULL plan
+void fftf_plan_free(fftf_plan_t *p);
+
 // The inverse transform of n/2 + 1 complex bins (re, im interleaved: Re X_0,
 // Im X_0, Re X_1, ...) into n real samples in out, for a caller that builds a
 // sparse spectrum straight in that layout rather than half-complex. Not

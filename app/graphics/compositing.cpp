@@ -9,6 +9,7 @@
 #include "app/sound/sound_flags.h"
 #include "support/general/wrappers.h"
 #include "support/general/threading.h"
+#include "support/memory/alloc.h"
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -374,10 +375,34 @@ void transpose_image(float **src, float **dst, int w, int h)
 }
 
 // The stack under image_mutex: steps of grouping, disabling and blending
+// A stack without separators that has one layer on, in a mode that copies it
+// over the empty composite, as an Open leaves it: while that layer's pixels
+// are still those its memory file was sealed with (the analysis's image), the
+// composite becomes a view of the same file, not a copy of its pages. 1 when
+// it did; 0 leaves the composite to be blended.
+static int composite_as_view(image_state_t *img)
+{
+	layer_t *only = NULL;
+	for (int k = 0; k < img->count; k++)
+		if (!img->layers[k].disabled)
+		{
+			if (only)
+				return 0;
+			only = &img->layers[k];
+		}
+	if (only == NULL || only->data == NULL)
+		return 0;
+	int m = only->mode;
+	if (m != BLEND_ADD && m != BLEND_RSUB && m != BLEND_DIFF && m != BLEND_MAX)
+		return 0;
+	if (!unwritten_2d_contig((void **) only->data))
+		return 0;
+	return remap_2d_contig((void **) img->composite, (void **) only->data);
+}
+
 static void composite_locked(image_state_t *img)
 {
 	int w = img->w, h = img->h;
-	zero_image(img->composite, w, h);
 
 	int group = 0, separators = 0;
 	for (int k = 0; k < img->count; k++)
@@ -387,6 +412,9 @@ static void composite_locked(image_state_t *img)
 		img->layers[k].group = group;
 	}
 	process_layer_disabling(img);
+	if (separators == 0 && !image_flags.view_group_only && composite_as_view(img))
+		return;
+	zero_image(img->composite, w, h);
 
 	if (image_flags.view_group_only)
 	{

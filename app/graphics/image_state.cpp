@@ -51,6 +51,7 @@ void free_image(image_state_t *img, int with_layers)
 	free_image_array(&img->group_acc);
 	free_image_array(&img->transposed);
 	free_image_array(&img->undo);
+	img->undo_zeros = 0;
 
 	if (with_layers && img->layers)
 	{
@@ -128,7 +129,17 @@ void layer_to_buffer(image_state_t *img, float **rows)
 
 void layer_to_undo(image_state_t *img)
 {
+	if (img->undo && current_data(img))
+		img->undo_zeros = 0;
 	layer_to_buffer(img, img->undo);
+}
+
+void zeros_to_undo(image_state_t *img)
+{
+	if (img->undo == NULL || current_data(img) == NULL || img->undo_zeros)
+		return;
+	memset(img->undo[0], 0, (size_t) img->w * img->h * sizeof(float));
+	img->undo_zeros = 1;
 }
 
 void undo_to_layer(image_state_t *img)
@@ -144,6 +155,7 @@ int undo_swap_layer(image_state_t *img)
 	float **data = current_data(img);
 	if (data == NULL || img->undo == NULL)
 		return 0;
+	img->undo_zeros = 0;
 	float *a = data[0], *b = img->undo[0];
 	size_t n = (size_t) img->w * img->h;
 	for (size_t i = 0; i < n; i++)
@@ -183,7 +195,8 @@ int new_dimensions(image_state_t *img, int new_w, int new_h, int exact)
 	// Everything new is allocated first so that a failure leaves the document whole
 	int layer_count = img->layers ? img->count : 0;
 	float ***new_data = (float ***) calloc(layer_count + 1, sizeof(float **));
-	float **composite = try_alloc_image(new_h, new_w);
+	// a mapping of its own, which compositing may turn into a view of a layer
+	float **composite = calloc_2d_contig_remappable_t(float, new_h, new_w);
 	float **group_acc = try_alloc_image(new_h, new_w);
 	float **transposed = try_alloc_image(new_w, new_h);
 	float **undo = try_alloc_image(new_h, new_w);
@@ -231,6 +244,7 @@ int new_dimensions(image_state_t *img, int new_w, int new_h, int exact)
 	img->group_acc = group_acc;
 	img->transposed = transposed;
 	img->undo = undo;	// zeros, like the new composite
+	img->undo_zeros = 1;
 	shell_seam.reset_view(img);
 	static const char *print_size = getenv("MIRAVOLANTEX_PRINT_IMAGE_SIZE");
 	if (print_size && print_size[0])

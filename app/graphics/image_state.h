@@ -43,6 +43,7 @@ struct image_state_t {
 	float **group_acc;		// h x w: accumulator of the group being composited
 	float **transposed;		// w x h: the composite by column, for live synthesis
 	float **undo;			// h x w: the one undo level
+	int undo_zeros;			// 1 while undo is the zeroed block new_dimensions made, never written since
 	int orig_w, orig_h;
 	float **orig;			// the original image (analysis or loaded picture) before any edit
 	float prev_peak;		// composite peak at the frame loop's last check
@@ -105,6 +106,9 @@ layer_t *current_layer(image_state_t *img);	// the current layer record; NULL wh
 layer_t *current_pixel_layer(image_state_t *img);	// the current layer when it has pixels in an image of positive size; NULL for a separator
 void layer_to_buffer(image_state_t *img, float **rows);	// copies the current layer's pixels; nothing for NULL rows or a separator
 void layer_to_undo(image_state_t *img);	// layer_to_buffer into undo; called before every edit of the current layer
+// layer_to_undo for a current layer known to hold nothing but zeros (one just
+// made): the same undo, without writing the pages of an undo still untouched
+void zeros_to_undo(image_state_t *img);
 void undo_to_layer(image_state_t *img);	// copies undo back into the current layer
 int undo_swap_layer(image_state_t *img);	// exchanges the current layer's pixels with undo (so a second call redoes); 0 when there is nothing to exchange
 

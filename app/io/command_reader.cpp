@@ -98,6 +98,12 @@ static void unlock_image(image_state_t *img)
 	ks_mutex_unlock(&img->image_mutex);
 }
 
+long long orig_sound_storage(long long block_count, int block_len, long long n)
+{
+	long long size = (block_count + 1) * (block_len / 2);
+	return size < n ? n : size;
+}
+
 // Gives orig_snd the block geometry of its length: block_len from the block width
 // and time resolution, block_count = 2 n / block_len + 1, and zeros from n up to
 // (block_count + 1) block halves. With keep the first n samples stay, else the sound
@@ -117,9 +123,7 @@ static int size_orig_sound(sound_state_t *s, long long n, int keep)
 		return 0;
 	}
 	long long block_count = 2 * n / block_len + 1;
-	long long size = (block_count + 1) * (block_len / 2);
-	if (size < n)
-		size = n;
+	long long size = orig_sound_storage(block_count, block_len, n);
 	if (block_count > INT_MAX)
 	{
 		wrfprintf(stderr, "An original sound of %lld samples needs too many blocks\n", n);
@@ -503,8 +507,8 @@ static void new_layer(cmd_line_t *c, int separator)
 	cut_utf8_text(word(2), separator ? SEPARATOR_NAME_MAX : LAYER_NAME_MAX);
 	l->name = make_string_copy(word(2));
 	ks_mutex_unlock(&img->image_mutex);
-	// an Undo that follows acts on the new layer, from its own copy
-	layer_to_undo(img);
+	// an Undo that follows acts on the new layer, from its own copy (its zeros)
+	zeros_to_undo(img);
 	cmd_reader.ctx = separator ? CTX_SEPARATOR : CTX_LAYER;
 }
 

@@ -119,6 +119,10 @@ void doc_directory_clear();
 // Executes one line (see above). title receives a "Title" text, redraw is set to 1
 // and passed to the knob refresh, next_line is the data of a "Base85" line.
 void run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line);
+// Samples the original sound of n samples is stored in after a "New original
+// sound" line gave it block_count blocks of block_len: n, or more with the
+// zeros of its last blocks (s->block_count and s->block_len after the line)
+long long orig_sound_storage(long long block_count, int block_len, long long n);
 // Whether run_line would take a line the user typed, asked before it is run and
 // recorded: NULL when a command reads it (in one of its forms), a "//" note, or
 // any line while a stroke's lines are being read; else why not, in why (size

@@ -182,6 +182,9 @@ int load_file_isolated_thread(load_request_t *req)
 			{
 				size = {w, h};
 				normi(image, w, h, 1.f);
+				// from here on its views show these pixels, whatever the
+				// layer they become writes
+				seal_2d_contig((void **) image);
 			}
 		}
 		if (req->import || image == NULL)
@@ -192,10 +195,8 @@ int load_file_isolated_thread(load_request_t *req)
 		}
 		else
 		{
-			float **copy = calloc_2d_contig_t(float, h, w);
-			if (copy)
-				parallel_memcpy(copy[0], image[0], (size_t) w * h * sizeof(float));
-			req->orig_image = copy;
+			// the document's original shares the image's pages until one is written
+			req->orig_image = (float **) view_2d_contig((void **) image, h, w, sizeof(float));
 		}
 		req->samples = s;
 		req->sample_count = n;
@@ -537,7 +538,21 @@ void loaded_file_reception(sound_state_t *s)
 		{
 			run_doc_line(s, &redraw, "New original sound (%zu samples)", req->sample_count);
 			if (orig_snd && orig_len >= 0 && (size_t) orig_len == req->sample_count)
-				parallel_memcpy(orig_snd, req->samples, req->sample_count * sizeof(float));
+			{
+				// the loaded samples become the original sound, grown in place
+				// to its storage, rather than copied into the zeros the line made
+				size_t n = req->sample_count;
+				size_t len = (size_t) orig_sound_storage(s->block_count, s->block_len, (long long) n);
+				float *p = (float *) realloc(req->samples, len * sizeof(float));
+				if (p)
+				{
+					req->samples = NULL;
+					memset(p + n, 0, (len - n) * sizeof(float));
+					orig_sound_set(p, (int) n);
+				}
+				else
+					parallel_memcpy(orig_snd, req->samples, n * sizeof(float));
+			}
 		}
 		if (!sound)
 		{
@@ -563,15 +578,16 @@ void loaded_file_reception(sound_state_t *s)
 		}
 	}
 
-	// the new layer's original is its loaded image
+	// the new layer's original is its loaded image: nothing has written the
+	// layer yet, so where it is the sealed image of the analysis (taken whole
+	// above) the original is a view of its pages, else a copy
 	ks_mutex_lock(&img->image_mutex);
 	layer_t *l = current_pixel_layer(img);
 	if (l)
 	{
-		float **copy = calloc_2d_contig_t(float, img->h, img->w);
+		float **copy = (float **) view_2d_contig((void **) l->data, img->h, img->w, sizeof(float));
 		if (copy)
 		{
-			parallel_memcpy(copy[0], l->data[0], (size_t) img->w * img->h * sizeof(float));
 			if (l->orig_h)
 				free_2d((void **) l->orig, 1);
 			l->orig = copy;

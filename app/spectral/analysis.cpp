@@ -24,6 +24,9 @@
 #include "support/math/dsp.h"
 #include "support/math/functions.h"
 #include "support/memory/alloc.h"
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 #include <cfloat>
@@ -51,6 +54,16 @@ struct anal_row_t {
 	double pL, pR;	// row positions of the band's edge bins, before clipping
 	int L, nb;	// first bin and bin count after clipping to 1..N/2
 	int m;		// size of the row's inverse transforms
+	int size;	// its entry in the job's own plans when m > K, else -1
+};
+
+// A transform size of rows wider than the columns, which this analysis alone
+// is likely to use: its plan is the job's, given back by the last of its rows
+// (the plans fftf keeps hold tables of about m points each, for good)
+struct anal_size_t {
+	int m;
+	fftf_plan_t *plan;		// NULL: fftf's own plan serves
+	std::atomic<int> rows_left;	// rows of this size not done yet
 };
 
 struct anal_job_t {
@@ -62,6 +75,8 @@ struct anal_job_t {
 	float logbase;
 	int sinc;		// spectrum mode: windowed-sinc band weights
 	const anal_row_t *rows;
+	anal_size_t *sizes;	// the sizes above K, in row order
+	int size_count;
 	int max_m;
 	std::atomic<int> next_row, rows_done;
 	// The split forward transform, run by every thread before the rows; NULL
@@ -206,8 +221,14 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 	}
 	q[0] = 0.f;
 
-	fftf(s, s, m, 1);
-	fftf(q, q, m, 1);
+	fftf_plan_t *own = r->size >= 0 ? job->sizes[r->size].plan : NULL;
+	if (own) {
+		fftf_planned(own, s, s);
+		fftf_planned(own, q, q);
+	} else {
+		fftf(s, s, m, 1);
+		fftf(q, q, m, 1);
+	}
 
 	magnitudes(s, q, m, (float) ((double) m / r->G));
 
@@ -280,7 +301,10 @@ void *anal_worker_thread(void *arg)
 	// Top rows first: with the widest bands they take longest, and starting
 	// them early keeps the threads busy until the end
 	for (int idx; (idx = job->next_row.fetch_add(1)) < job->h; ) {
-		anal_row(job, job->h - 1 - idx, s, q, ds);
+		const int i = job->h - 1 - idx, size = job->rows[i].size;
+		anal_row(job, i, s, q, ds);
+		if (size >= 0 && job->sizes[size].rows_left.fetch_sub(1) == 1)
+			fftf_plan_free(job->sizes[size].plan);	// the last row of its size
 		publish_progress(job);
 	}
 
@@ -357,6 +381,7 @@ void anal_plan_rows(anal_row_t *rows, const freq_axis_t *axis, int h, int N, int
 		if (!(std::isfinite(r->pL) && std::isfinite(r->pR) && r->pR > r->pL))
 			r->nb = 0;	// no usable edges (only from degenerate parameters): the row stays 0
 
+		r->size = -1;
 		int need = 2 * r->nb + 1;
 		if (need <= K)
 			r->m = K;
@@ -442,7 +467,9 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	}
 	const int K = (int) Kd;
 
-	result = (float **) calloc_2d_contig(h, w, sizeof(float));
+	// in a memory file, so that the document's originals of it can share its
+	// pages (support/memory/shared_pages.h); from calloc where there is none
+	result = (float **) calloc_2d_contig_shared(h, w, sizeof(float));
 	if (result == NULL) {
 		free(spec);
 		return anal_refuse(w_out, "not enough memory for the image");
@@ -466,7 +493,13 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 		if (!packed) {
 			memcpy(spec, src, (size_t) n * sizeof(float));
 			memset(&spec[n], 0, (size_t) (N - n) * sizeof(float));
-			fftf(spec, spec, N, 0);
+			// a plan of this size alone, not kept: its tables are as large as the sound
+			fftf_plan_t *own = fftf_plan_make(N, 0);
+			if (own)
+				fftf_planned(own, spec, spec);
+			else
+				fftf(spec, spec, N, 0);
+			fftf_plan_free(own);
 		}
 	}
 
@@ -485,6 +518,22 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	job.logbase = logbase;
 	job.sinc = own_spectrum;
 	job.rows = rows;
+	// rows of the same size are neighbours: their m grows with the row
+	job.sizes = new anal_size_t[h];
+	job.size_count = 0;
+	for (int i = 0; i < h; i++) {
+		if (rows[i].m <= K)
+			continue;
+		int c = job.size_count;
+		if (c == 0 || job.sizes[c - 1].m != rows[i].m) {
+			job.sizes[c].m = rows[i].m;
+			job.sizes[c].plan = fftf_plan_make(rows[i].m, 1);
+			job.sizes[c].rows_left = 0;
+			job.size_count = ++c;
+		}
+		job.sizes[c - 1].rows_left.fetch_add(1);
+		rows[i].size = c - 1;
+	}
 	job.max_m = K;
 	for (int i = 0; i < h; i++)
 		if (rows[i].m > job.max_m)
@@ -526,10 +575,20 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	free(handles);
 	if (packed)
 		fftf_split_free(&split);
+	// the plans of rows a failure left undone
+	for (int c = 0; c < job.size_count; c++)
+		if (job.sizes[c].rows_left.load() > 0)
+			fftf_plan_free(job.sizes[c].plan);
+	delete[] job.sizes;
 
 	anal_progress = 1.;
 	free(rows);
 	free(spec);
+#ifdef __GLIBC__
+	// the threads' work buffers come from arenas of their own, which keep
+	// what was freed: give those pages back now, not at the next large free
+	malloc_trim(0);
+#endif
 	if (job.failed.load()) {
 		free_2d((void **) result, 1);
 		return anal_refuse(w_out, "not enough memory for the transform and the rows' buffers");

@@ -25,11 +25,12 @@
 #pragma once
 #include <atomic>
 
-// Largest transform of the whole sound: 2^28 floats (1 GiB), about 100 minutes
-// at 44.1 kHz with the default lowest frequency. The margin added for the
-// lowest band grows as 1/fmin, so a lowest frequency of a fraction of a hertz
-// asks for far more than the sound itself.
-inline constexpr int ANAL_MAX_FFT_SIZE = 1 << 28;
+// Largest transform of the whole sound: 2^30 floats (4 GiB), about 6 hours
+// at 44.1 kHz with the default lowest frequency; every size and offset that
+// can pass 2^31 bytes is 64 bits wide. The margin added for the lowest band
+// grows as 1/fmin, so a lowest frequency of a fraction of a hertz asks for
+// far more than the sound itself.
+inline constexpr int ANAL_MAX_FFT_SIZE = 1 << 30;
 
 // The analysis settings of the next sound opened, in Hz, px/s and px/octave, as
 // the "Analysis ..." lines set them. One record, so the sound state, its copy

@@ -1,5 +1,6 @@
 // alloc.cpp: array growth, 2D arrays and allocation lists.
 #include "support/memory/alloc.h"
+#include "support/memory/shared_pages.h"
 #include <cstdint>
 #include "support/general/wrappers.h"
 #include <cstdlib>
@@ -186,6 +187,61 @@ void **calloc_2d_contig(size_t rows, size_t cols, size_t elem_size)
 	return a;
 }
 
+void **calloc_2d_contig_shared(size_t rows, size_t cols, size_t elem_size)
+{
+	size_t total;
+	if (__builtin_mul_overflow(cols, elem_size, &total) || __builtin_mul_overflow(rows, total, &total))
+		return NULL;
+	void *block = total ? shared_pages_alloc(total) : NULL;
+	if (block == NULL)
+		return calloc_2d_contig(rows, cols, elem_size);
+	void **a = array_1d_to_2d_contig(block, rows, cols * elem_size);
+	if (a == NULL)
+		shared_pages_free(block);
+	return a;
+}
+
+void seal_2d_contig(void **array)
+{
+	if (array)
+		shared_pages_seal(array[0]);
+}
+
+void **view_2d_contig(void **src, size_t rows, size_t cols, size_t elem_size)
+{
+	void *view = src && rows ? shared_pages_view(src[0]) : NULL;
+	if (view == NULL)
+		return copy_2d_contig(src, rows, cols, elem_size);
+	void **a = array_1d_to_2d_contig(view, rows, cols * elem_size);
+	if (a == NULL)
+		shared_pages_free(view);
+	return a;
+}
+
+void **calloc_2d_contig_remappable(size_t rows, size_t cols, size_t elem_size)
+{
+	size_t total;
+	if (__builtin_mul_overflow(cols, elem_size, &total) || __builtin_mul_overflow(rows, total, &total))
+		return NULL;
+	void *block = total ? shared_pages_alloc_anonymous(total) : NULL;
+	if (block == NULL)
+		return calloc_2d_contig(rows, cols, elem_size);
+	void **a = array_1d_to_2d_contig(block, rows, cols * elem_size);
+	if (a == NULL)
+		shared_pages_free(block);
+	return a;
+}
+
+int remap_2d_contig(void **array, void **sealed)
+{
+	return array && sealed ? shared_pages_remap_view(array[0], sealed[0]) : 0;
+}
+
+int unwritten_2d_contig(void **array)
+{
+	return array ? shared_pages_unwritten(array[0]) : 0;
+}
+
 void **array_1d_to_2d_contig(void *block, size_t rows, size_t row_bytes)
 {
 	void **a = (void **) calloc(rows ? rows : 1, sizeof(void *));
@@ -246,7 +302,8 @@ void free_2d(void **array, size_t rows)
 	if (array == NULL)
 		return;
 	for (size_t i = 0; i < rows; i++)
-		free(array[i]);
+		if (i > 0 || !shared_pages_free(array[0]))
+			free(array[i]);
 	free(array);
 }
 

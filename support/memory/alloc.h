@@ -52,10 +52,28 @@ void **copy_2d(void **src, size_t rows, size_t row_bytes);	// separate copy
 void **copy_2d_contig(void **src, size_t rows, size_t cols, size_t elem_size);	// contiguous copy; zeroed for a NULL src
 void **memcpy_2d(void **dst, void **src, size_t rows, size_t row_bytes);	// dst, or NULL when either is NULL
 void **memset_2d(void **array, int byte, size_t row_bytes, size_t rows);
-void free_2d(void **array, size_t rows);	// frees rows row pointers, then the array
+// A contiguous array in a memory file (support/memory/shared_pages.h), or from
+// calloc where none can be made: the same to read and write, freed the same way.
+// Sealed, it gives views: contiguous arrays of its contents at the seal that
+// share its pages until either writes them (a separate copy when it is no
+// sealed block, as copy_2d_contig makes it).
+void **calloc_2d_contig_shared(size_t rows, size_t cols, size_t elem_size);
+void seal_2d_contig(void **array);	// fixes the contents its views show; nothing for an array not made shared
+void **view_2d_contig(void **src, size_t rows, size_t cols, size_t elem_size);
+// A contiguous array of anonymous memory in a mapping of its own (from calloc
+// where none can be made), which remap_2d_contig can later turn, in place,
+// into a view of a sealed array of its size: 1 when it did, 0 (nothing
+// changed) when either is not such an array. unwritten_2d_contig: 1 while a
+// sealed array or view still holds its contents at the seal, page for page.
+void **calloc_2d_contig_remappable(size_t rows, size_t cols, size_t elem_size);
+int remap_2d_contig(void **array, void **sealed);
+int unwritten_2d_contig(void **array);
+void free_2d(void **array, size_t rows);	// frees rows row pointers (row 0 unmapped when it is a shared block), then the array
 void free_null_2d(void ***array, size_t rows);	// free_2d, then *array = NULL
 // Typed forms, so that `float **im` needs no casts
 #define calloc_2d_contig_t(type, rows, cols) ((type **) calloc_2d_contig(rows, cols, sizeof(type)))
+#define calloc_2d_contig_shared_t(type, rows, cols) ((type **) calloc_2d_contig_shared(rows, cols, sizeof(type)))
+#define calloc_2d_contig_remappable_t(type, rows, cols) ((type **) calloc_2d_contig_remappable(rows, cols, sizeof(type)))
 #define calloc_2d_t(type, rows, cols) ((type **) calloc_2d(rows, cols, sizeof(type)))
 
 // Lists of allocations freed together

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <algorithm>
 #include <thread>
 #include <vector>
 #include "app/fftf.h"
@@ -275,6 +277,45 @@ TEST(Fftf, InverseFromComplexBins)
 	std::vector<float> out(4, 1.f);
 	EXPECT_EQ(fftf_inverse_bins(nullptr, out.data(), 4), -1);
 	EXPECT_EQ(out, std::vector<float>(4, 0.f));
+}
+
+// A plan of the caller's own gives fftf's bits, on aligned and unaligned
+// buffers, from several threads at once, and refuses what fftf can't plan
+TEST(Fftf, OwnPlansGiveFftfsBits)
+{
+	for (int n : {2, 15, 1000, 1 << 14, 3 * 5 * 7 * 11 * 13})
+		for (int mode : {0, 1}) {
+			SCOPED_TRACE(testing::Message() << n << " points, mode " << mode);
+			fftf_plan_t *p = fftf_plan_make(n, mode);
+			ASSERT_NE(p, nullptr);
+			std::vector<float> x = random_signal(n + 1, n + mode);
+			// an unaligned buffer takes another plan than an aligned one, in both
+			for (int offset : {0, 1}) {
+				std::vector<float> want(n + 1), buf(n + 1);
+				std::copy(x.begin(), x.begin() + n, want.begin() + offset);
+				std::copy(x.begin(), x.begin() + n, buf.begin() + offset);
+				fftf(want.data() + offset, want.data() + offset, n, mode);
+				EXPECT_EQ(fftf_planned(p, buf.data() + offset, buf.data() + offset), 0);
+				ASSERT_EQ(memcmp(buf.data() + offset, want.data() + offset, n * sizeof(float)), 0) << "offset " << offset;
+			}
+			std::vector<std::vector<float>> outs(4, std::vector<float>(n));
+			std::vector<std::thread> threads;
+			for (auto &o : outs)
+				threads.emplace_back([&, out = o.data()] { fftf_planned(p, x.data(), out); });
+			for (auto &t : threads)
+				t.join();
+			std::vector<float> want(n);
+			fftf(x.data(), want.data(), n, mode);
+			for (auto &o : outs)
+				EXPECT_EQ(memcmp(o.data(), want.data(), n * sizeof(float)), 0);
+			fftf_plan_free(p);
+		}
+	EXPECT_EQ(fftf_plan_make(1, 0), nullptr);
+	EXPECT_EQ(fftf_plan_make(16, 2), nullptr);
+	float v[4] = {1, 2, 3, 4};
+	EXPECT_EQ(fftf_planned(NULL, v, v), 0);
+	EXPECT_EQ(v[0], 1.f);
+	fftf_plan_free(NULL);
 }
 
 TEST(Fftf, CosFast)

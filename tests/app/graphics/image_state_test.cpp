@@ -147,12 +147,41 @@ TEST(ImageState, UndoExchangesWithCurrentLayer)
 	EXPECT_EQ(d.img.undo[0][0], l1);
 }
 
+// zeros_to_undo is layer_to_undo of a layer of zeros, whatever wrote the undo
+// copy before it: it skips the writing only while the copy is still the zeros
+// new_dimensions made
+TEST(ImageState, ZerosToUndoAfterEveryWriterOfTheCopy)
+{
+	struct Case { const char *what; void (*before)(image_state_t *); };
+	const Case cases[] = {
+		{ "a fresh size", [](image_state_t *) {} },
+		{ "an undo copy", [](image_state_t *img) { layer_to_undo(img); } },
+		{ "an Undo", [](image_state_t *img) { undo_swap_layer(img); } },
+		{ "an undo copy, then a new size", [](image_state_t *img) { layer_to_undo(img); new_dimensions(img, 4, 2, 0); } },
+		{ "an undo copy after an Undo", [](image_state_t *img) { undo_swap_layer(img); zeros_to_undo(img); layer_to_undo(img); } },
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		Doc d(3, 2, 1);
+		c.before(&d.img);
+		zeros_to_undo(&d.img);
+		for (int i = 0; i < d.img.w * d.img.h; i++)
+			ASSERT_EQ(d.img.undo[0][i], 0.f) << i;
+		// and an Undo then clears the layer, the way it would after a new empty layer
+		ASSERT_TRUE(undo_swap_layer(&d.img));
+		EXPECT_EQ(d.px(0, 0, 0), 0.f);
+	}
+}
+
 TEST(ImageState, SeparatorHasNothingToCopy)
 {
 	Doc d(3, 2, 1);
 	d.add_layer(true);
 	d.img.undo[0][0] = 42.f;
 	layer_to_undo(&d.img);
+	EXPECT_EQ(d.img.undo[0][0], 42.f);
+	zeros_to_undo(&d.img);
 	EXPECT_EQ(d.img.undo[0][0], 42.f);
 	undo_to_layer(&d.img);
 	EXPECT_FALSE(undo_swap_layer(&d.img));

@@ -5,6 +5,9 @@
 #include "../app_fixture.h"
 #include "app/sound/audio_device.h"
 #include "app/io/file_loading.h"
+#include "app/io/command_reader.h"
+#include "app/graphics/layer_operations.h"
+#include "app/graphics/compositing.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/io/document_io.h"
 #include "app/io/sound_files.h"
@@ -155,6 +158,94 @@ TEST_F(FileReception, OpenTwoSecondSoundMakesTheDocument)
 	EXPECT_EQ(img.w, 200);
 }
 
+// The layer of an opened sound, its original and the document's original read
+// the same pixels without being one buffer: what is written to one of them
+// (an edit, an Undo, a Mask invert) never shows in the others
+TEST_F(FileReception, EditsOfAnOpenedSoundLeaveItsOriginalsAlone)
+{
+	std::string path = write_sound("edits.wav", 88200);
+	run("Open \"" + path + "\"");
+	loaded_file_reception(&s);
+	ASSERT_EQ(img.count, 1);
+	layer_t &l = img.layers[img.current];
+	ASSERT_NE(l.orig, nullptr);
+	ASSERT_NE(img.orig, nullptr);
+	ASSERT_NE(img.undo, nullptr);
+	const size_t px = (size_t) img.w * img.h;
+	const std::vector<float> opened(l.data[0], l.data[0] + px);
+	auto same = [&](float **rows) { return rows && memcmp(rows[0], opened.data(), px * sizeof(float)) == 0; };
+	auto zeros = [&](float **rows) {
+		for (size_t i = 0; i < px; i++)
+			if (rows[0][i] != 0.f)
+				return false;
+		return true;
+	};
+	EXPECT_NE(l.orig[0], l.data[0]);
+	EXPECT_NE(img.orig[0], l.data[0]);
+	EXPECT_NE(img.orig[0], l.orig[0]);
+	// the undo copy of the new layer is its zeros, as it always was
+	EXPECT_TRUE(zeros(img.undo));
+
+	// the composite of the one layer is its pixels, and follows its edits
+	auto composite_is_layer = [&] {
+		process_layers(&s);
+		return memcmp(img.composite[0], l.data[0], px * sizeof(float)) == 0;
+	};
+	EXPECT_TRUE(composite_is_layer());
+	EXPECT_TRUE(same(img.composite));
+	EXPECT_EQ(unwritten_2d_contig((void **) img.composite), 1);	// a view of the layer's pages, no copy
+
+	// an edit and its Undo
+	layer_to_undo(&img);
+	EXPECT_TRUE(same(img.undo));
+	ASSERT_EQ(layer_operation_on(&s, &img, OP_INVERT), 1);
+	EXPECT_FALSE(same(l.data));
+	EXPECT_TRUE(same(l.orig));
+	EXPECT_TRUE(same(img.orig));
+	EXPECT_TRUE(composite_is_layer());
+	EXPECT_FALSE(same(img.composite));
+	EXPECT_EQ(unwritten_2d_contig((void **) img.composite), 0);
+	run("Undo");
+	EXPECT_TRUE(same(l.data));
+	EXPECT_TRUE(composite_is_layer());
+	run("Undo");	// the redo
+	EXPECT_FALSE(same(l.data));
+	EXPECT_TRUE(composite_is_layer());
+	// one pixel changed is enough for the composite to be blended again
+	ASSERT_EQ(layer_operation_on(&s, &img, OP_ERASE), 1);
+	EXPECT_TRUE(composite_is_layer());
+	const float last = l.data[img.h - 1][img.w - 1];
+	l.data[img.h - 1][img.w - 1] = last + 1.f;
+	EXPECT_TRUE(composite_is_layer());
+	l.data[img.h - 1][img.w - 1] = last;
+	// a write to the composite stays in it
+	img.composite[0][0] = -5.f;
+	EXPECT_TRUE(same(l.data));
+
+	// the erase restores the layer from its original, which the mask invert reads
+	ASSERT_EQ(layer_operation_on(&s, &img, OP_ERASE), 1);
+	EXPECT_TRUE(same(l.data));
+	for (size_t i = 0; i < px; i++)
+		l.data[0][i] = 0.25f;
+	ASSERT_EQ(layer_operation_on(&s, &img, OP_MASK_INVERT), 1);
+	for (size_t i = 0; i < px; i++)
+		ASSERT_EQ(l.data[0][i], opened[i] - 0.25f) << i;
+	EXPECT_TRUE(same(l.orig));
+	EXPECT_TRUE(same(img.orig));
+
+	// writes to an original (the lines of a project do) stay in it
+	img.orig[0][0] = 7.f;
+	EXPECT_EQ(l.orig[0][0], opened[0]);
+	l.orig[0][1] = 9.f;
+	EXPECT_EQ(img.orig[0][1], opened[1]);
+
+	// the original sound is the samples loaded, then zeros to its last block
+	ASSERT_EQ(orig_len, 88200);
+	long long stored = orig_sound_storage(s.block_count, s.block_len, 88200);
+	for (long long i = 88200; i < stored; i++)
+		ASSERT_EQ(orig_snd[i], 0.f) << i;
+}
+
 TEST_F(FileReception, ASecondOpenNeverOverwritesAWaitingLoad)
 {
 	std::string first = write_sound("first.wav", 44100);
@@ -208,7 +299,7 @@ TEST_F(FileReception, NothingLoadedLeavesTheDocument)
 
 	// a result larger than a document may be is refused before anything is cleared
 	s.load.image = calloc_2d_contig_t(float, 1, 1);
-	s.load.target_size = s.load.size = {(int) IMAGE_MAX_SIDE, 64};
+	s.load.target_size = s.load.size = {(int) IMAGE_MAX_SIDE, (int) (IMAGE_MAX_PIXELS / IMAGE_MAX_SIDE) + 1};
 	snprintf(s.load.path, sizeof s.load.path, "long.wav");
 	s.load.done = 1;
 	loaded_file_reception(&s);

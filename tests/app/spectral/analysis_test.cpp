@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 #include "app/spectral/analysis.h"
+#include "app/spectral/analysis_defaults.h"
+#include "app/spectral/image_limits.h"
 #include "app/spectral/freq_axis.h"
 #include "app/fftf.h"
 #include "support/memory/alloc.h"
@@ -399,4 +401,36 @@ TEST(SpectralTools, HarmonicsFile)
 	for (int k : {2, 3, 5, 17})
 		EXPECT_NEAR(a[(int) (86.5617 * log(k))], exp2(-0.18767379 * log(k) * log(k)), 1e-6) << k;
 	EXPECT_EQ(a[30], 0.f);
+}
+
+// The analysis plans long recordings at the default settings (planning alone:
+// opening them is bench_open_memory's, far past what a test may take): two
+// hours of sound and three fit the transform and the image, and the limits
+// still refuse a sound longer than either can hold
+TEST(Analysis, LongRecordingsFitTheLimits)
+{
+	const analysis_params_t p = analysis_defaults();
+	const int h = (int) ((log2(p.fmax) - log2(p.fmin)) * p.bpo + 1.5);
+	struct { const char *what; double seconds; bool fits; } cases[] = {
+		{ "two hours", 2 * 3600., true },
+		{ "three hours", 3 * 3600., true },
+		{ "ten hours", 10 * 3600., false },
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		const int n = (int) (c.seconds * SR);
+		int *sizes = nullptr;
+		testing::internal::CaptureStderr();
+		int count = anal_transform_sizes(n, SR, h, p.fmax / SR, p.pps / SR, p.fmin / SR, p.bpo, p.min_bpo,
+			p.transition_pps, p.logbase, 0, &sizes);
+		testing::internal::GetCapturedStderr();
+		const long long w = (long long) ((double) n * p.pps / SR);
+		if (c.fits) {
+			ASSERT_GT(count, 0);
+			EXPECT_GE(sizes[0], n);
+			EXPECT_LE(w * h, IMAGE_MAX_PIXELS) << w << " x " << h;
+		} else
+			EXPECT_TRUE(count == 0 || w * h > IMAGE_MAX_PIXELS);
+		free(sizes);
+	}
 }

@@ -1,0 +1,224 @@
+// shared_pages.cpp: blocks in memory files, mapped privately once sealed, and
+// the table of them that their release looks up.
+#include "support/memory/shared_pages.h"
+#include <cstdint>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One mapping of a memory file: a block or a view
+struct shared_entry_t {
+	void *addr;	// start of the mapping, NULL for a free entry
+	size_t bytes;	// its length as asked
+	int fd;		// the file, owned by the entry (a view holds a duplicate)
+	int sealed;	// 1 once the contents are fixed and the mapping is private
+};
+
+enum { SHARED_ENTRY_MAX = 256 };	// blocks and views at once; past it shared_pages_alloc says no
+
+shared_entry_t entries[SHARED_ENTRY_MAX];	// the table, guarded by table_mutex
+std::mutex table_mutex;
+
+shared_entry_t *find_locked(const void *p)
+{
+	if (p == NULL)
+		return NULL;
+	for (shared_entry_t &e : entries)
+		if (e.addr == p)
+			return &e;
+	return NULL;
+}
+
+shared_entry_t *add_locked(void *addr, size_t bytes, int fd, int sealed)
+{
+	for (shared_entry_t &e : entries)
+		if (e.addr == NULL)
+		{
+			e = {addr, bytes, fd, sealed};
+			return &e;
+		}
+	return NULL;
+}
+
+}	// namespace
+
+void *shared_pages_alloc(size_t bytes)
+{
+	if (bytes == 0)
+		return NULL;
+	int fd = memfd_create("miravolantex-block", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	if (fd < 0)
+		return NULL;
+	if (ftruncate(fd, (off_t) bytes) != 0)
+	{
+		close(fd);
+		return NULL;
+	}
+	void *p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+	if (p == MAP_FAILED)
+	{
+		close(fd);
+		return NULL;
+	}
+	std::lock_guard<std::mutex> lock(table_mutex);
+	if (add_locked(p, bytes, fd, 0) == NULL)
+	{
+		munmap(p, bytes);
+		close(fd);
+		return NULL;
+	}
+	return p;
+}
+
+void *shared_pages_alloc_anonymous(size_t bytes)
+{
+	if (bytes == 0)
+		return NULL;
+	void *p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (p == MAP_FAILED)
+		return NULL;
+	std::lock_guard<std::mutex> lock(table_mutex);
+	if (add_locked(p, bytes, -1, 0) == NULL)
+	{
+		munmap(p, bytes);
+		return NULL;
+	}
+	return p;
+}
+
+int shared_pages_is_block(const void *p)
+{
+	std::lock_guard<std::mutex> lock(table_mutex);
+	return find_locked(p) != NULL;
+}
+
+void shared_pages_seal(void *block)
+{
+	std::lock_guard<std::mutex> lock(table_mutex);
+	shared_entry_t *e = find_locked(block);
+	if (e == NULL || e->sealed || e->fd < 0)
+		return;
+	// the same pages, now copied on write: the block's later writes stay its own
+	void *p = mmap(block, e->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, e->fd, 0);
+	if (p == MAP_FAILED)
+		return;		// still shared and writable: no view is given of it
+	e->sealed = 1;
+	// nothing can write the file any more; a refusal changes nothing here
+	fcntl(e->fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
+}
+
+void *shared_pages_view(const void *block)
+{
+	std::lock_guard<std::mutex> lock(table_mutex);
+	shared_entry_t *e = find_locked(block);
+	if (e == NULL || !e->sealed || e->fd < 0)
+		return NULL;
+	int fd = fcntl(e->fd, F_DUPFD_CLOEXEC, 0);
+	if (fd < 0)
+		return NULL;
+	void *p = mmap(NULL, e->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+	if (p == MAP_FAILED)
+	{
+		close(fd);
+		return NULL;
+	}
+	size_t bytes = e->bytes;
+	if (add_locked(p, bytes, fd, 1) == NULL)
+	{
+		munmap(p, bytes);
+		close(fd);
+		return NULL;
+	}
+	return p;
+}
+
+int shared_pages_unwritten(const void *p)
+{
+	size_t bytes;
+	{
+		std::lock_guard<std::mutex> lock(table_mutex);
+		shared_entry_t *e = find_locked(p);
+		if (e == NULL || !e->sealed)
+			return 0;
+		bytes = e->bytes;
+	}
+	// a page of the mapping is unwritten while it is absent (never touched)
+	// or present as the file's page; one copied on writing is anonymous
+	const uint64_t PRESENT = 1ull << 63, SWAPPED = 1ull << 62, FILE_PAGE = 1ull << 61;
+	const size_t page = (size_t) sysconf(_SC_PAGESIZE);
+	const size_t first = (size_t) (uintptr_t) p / page, pages = (bytes + page - 1) / page;
+	int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	const size_t CHUNK = 4096;
+	static thread_local uint64_t entry[CHUNK];
+	int unwritten = 1;
+	for (size_t done = 0; unwritten && done < pages; )
+	{
+		size_t n = pages - done < CHUNK ? pages - done : CHUNK;
+		ssize_t got = pread(fd, entry, n * sizeof(uint64_t), (off_t) ((first + done) * sizeof(uint64_t)));
+		if (got != (ssize_t) (n * sizeof(uint64_t)))
+		{
+			unwritten = 0;
+			break;
+		}
+		for (size_t i = 0; i < n; i++)
+			if ((entry[i] & SWAPPED) || ((entry[i] & PRESENT) && !(entry[i] & FILE_PAGE)))
+			{
+				unwritten = 0;
+				break;
+			}
+		done += n;
+	}
+	close(fd);
+	return unwritten;
+}
+
+int shared_pages_remap_view(void *block, const void *sealed)
+{
+	std::lock_guard<std::mutex> lock(table_mutex);
+	shared_entry_t *e = find_locked(block), *from = find_locked(sealed);
+	if (e == NULL || from == NULL || e == from || !from->sealed || from->fd < 0 || e->bytes != from->bytes)
+		return 0;
+	int fd = fcntl(from->fd, F_DUPFD_CLOEXEC, 0);
+	if (fd < 0)
+		return 0;
+	void *q = mmap(block, e->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0);
+	if (q == MAP_FAILED)
+	{
+		close(fd);
+		return 0;
+	}
+	if (e->fd >= 0)
+		close(e->fd);
+	e->fd = fd;
+	e->sealed = 1;
+	return 1;
+}
+
+int shared_pages_free(void *p)
+{
+	std::lock_guard<std::mutex> lock(table_mutex);
+	shared_entry_t *e = find_locked(p);
+	if (e == NULL)
+		return 0;
+	munmap(e->addr, e->bytes);
+	if (e->fd >= 0)
+		close(e->fd);
+	*e = {NULL, 0, -1, 0};
+	return 1;
+}
+
+size_t shared_pages_file_bytes(const void *p)
+{
+	std::lock_guard<std::mutex> lock(table_mutex);
+	shared_entry_t *e = find_locked(p);
+	struct stat st;
+	if (e == NULL || fstat(e->fd, &st) != 0)
+		return 0;
+	return (size_t) st.st_blocks * 512;
+}
