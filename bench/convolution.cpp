@@ -1,7 +1,9 @@
 // Convolving a 1024 x 512 layer by another, cold (nothing cached: two forward
-// transforms, one backward) and cached (the result found by the pixels' hashes),
-// each beside a bare FFTW in-place complex 2D transform of the padded size
-// (2048 x 1024), the floor of one transform. Reports the times and the ratios.
+// transforms, one backward) beside the three bare FFTW in-place complex 2D
+// transforms of the padded size (2048 x 1024) it cannot do without, two
+// forward and one backward ("fftw_2d_x3_ms", "ratio"); and cached (the result
+// found by the pixels' hashes) beside one such transform ("fftw_2d_ms").
+// Reports the times and the ratios.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <cstdlib>
@@ -19,7 +21,7 @@ struct BenchImages {
 	float **src, **dst, **work;
 	xyi_t padded;
 	fftwf_complex *buf;
-	fftwf_plan plan;
+	fftwf_plan plan, back;	// forward and backward, in place in buf
 	BenchImages()
 	{
 		app_init();
@@ -37,6 +39,7 @@ struct BenchImages {
 		size_t n = (size_t) padded.x * padded.y;
 		buf = fftwf_alloc_complex(n);
 		plan = fftwf_plan_dft_2d(padded.y, padded.x, buf, buf, FFTW_FORWARD, FFTW_ESTIMATE);
+		back = fftwf_plan_dft_2d(padded.y, padded.x, buf, buf, FFTW_BACKWARD, FFTW_ESTIMATE);
 		for (size_t i = 0; i < n; i++)
 			buf[i][0] = buf[i][1] = 0.f;
 	}
@@ -44,6 +47,17 @@ struct BenchImages {
 	{
 		double t0 = bench_now_s();
 		fftwf_execute(plan);
+		benchmark::ClobberMemory();
+		return bench_now_s() - t0;
+	}
+	// The transforms of a cold convolution: both layers forward, the product back.
+	// Zeros in, zeros out, so the three never drift into denormals
+	double three_ffts()
+	{
+		double t0 = bench_now_s();
+		fftwf_execute(plan);
+		fftwf_execute(plan);
+		fftwf_execute(back);
 		benchmark::ClobberMemory();
 		return bench_now_s() - t0;
 	}
@@ -63,11 +77,12 @@ static BenchImages &images()
 	return b;
 }
 
-static void report(benchmark::State &state, double t_op, double t_fft, const char *name)
+// t_fft the floor's time over all iterations, reported as floor_name
+static void report(benchmark::State &state, double t_op, double t_fft, const char *name, const char *floor_name)
 {
 	double it = state.iterations();
 	state.counters[name] = t_op / it * 1e3;
-	state.counters["fftw_2d_ms"] = t_fft / it * 1e3;
+	state.counters[floor_name] = t_fft / it * 1e3;
 	state.counters["ratio"] = t_op / t_fft;
 }
 
@@ -82,10 +97,10 @@ static void BM_conv_cold(benchmark::State &state)
 		conv_cache_purge_unused();
 		double t = b.conv();
 		t_op += t;
-		t_fft += b.bare_fft();
+		t_fft += b.three_ffts();
 		state.SetIterationTime(t);
 	}
-	report(state, t_op, t_fft, "conv_cold_ms");
+	report(state, t_op, t_fft, "conv_cold_ms", "fftw_2d_x3_ms");
 }
 BENCHMARK(BM_conv_cold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -102,7 +117,7 @@ static void BM_conv_cached(benchmark::State &state)
 		t_fft += b.bare_fft();
 		state.SetIterationTime(t);
 	}
-	report(state, t_op, t_fft, "conv_cached_ms");
+	report(state, t_op, t_fft, "conv_cached_ms", "fftw_2d_ms");
 }
 BENCHMARK(BM_conv_cached)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

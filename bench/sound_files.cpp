@@ -2,15 +2,18 @@
 // bytes into a fresh block of the result's size, with 4 KB pages and with the
 // huge-page hint the reader's own block takes ("ratio_to_hugepage_memcpy" is
 // the reader's time over the second, measured in the same benchmark); from a
-// file (in the page cache) beside reading the file into a fresh block of the
-// result's size; the cold first read of a fresh process, the median and spread
-// of several forked children each reading the file once (the figure a user
-// opening one file sees), beside the same children's fread floor; and
+// file (in the page cache) beside the least work reading it must do (the
+// file's bytes read in the reader's slices into one small block, and the
+// result's size written into a fresh block got as the reader gets its own);
+// the cold first read of a fresh process, the median and spread of several
+// forked children each reading the file once (the figure a user opening one
+// file sees), beside the same floor in children alike; and
 // resampling 60 s from 48 kHz to 44.1 kHz beside the two bare FFTs of those sizes.
 #include "app/io/sound_files.h"
 #include "app/io/document_io.h"
 #include "app/fftf.h"
 #include "bench/bench_clock.h"
+#include "bench/read_floor.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -134,27 +137,16 @@ static void BM_read_wav_file(benchmark::State &st)
 }
 BENCHMARK(BM_read_wav_file)->Unit(benchmark::kMillisecond);
 
-static void BM_read_wav_file_floor_fread(benchmark::State &st)
+// The least work reading the file must do (read_floor.h)
+static void BM_read_wav_file_floor(benchmark::State &st)
 {
 	const char *path = wav_10min_path();
 	size_t bytes = 0;
 	for (auto _ : st)
-	{
-		// the file's bytes into a fresh block as large as the result, no conversion
-		FILE *f = fopen(path, "rb");
-		fseek(f, 0, SEEK_END);
-		bytes = ftell(f);
-		rewind(f);
-		uint8 *d = (uint8 *) malloc(bytes * 2);
-		size_t got = fread(d, 1, bytes, f);
-		memset(d + got, 0, bytes);
-		fclose(f);
-		benchmark::DoNotOptimize(d);
-		free(d);
-	}
+		bytes = read_file_floor(path);
 	st.SetBytesProcessed(st.iterations() * (int64_t) bytes);
 }
-BENCHMARK(BM_read_wav_file_floor_fread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_wav_file_floor)->Unit(benchmark::kMillisecond);
 
 // The same copy into a block that asks for huge pages, as the reader's own
 // result block does: what is left of the floor once first touches are cheap
@@ -206,8 +198,8 @@ static double in_fresh_process(F what)
 }
 
 // The cold first read: each iteration forks children that read the whole file
-// once; reported are the median, the fastest and the slowest, and the same for
-// the fread floor run in children alike
+// once; reported are the median, the fastest and the slowest, and the median
+// of the floor (read_file_floor) run in children alike
 static void BM_read_wav_file_cold(benchmark::State &st)
 {
 	const char *path = wav_10min_path();
@@ -221,20 +213,7 @@ static void BM_read_wav_file_cold(benchmark::State &st)
 				int ch, rate;
 				free(load_sound_wav_file(path, &n, &ch, &rate));
 			}));
-			fl.push_back(in_fresh_process([&] {
-				FILE *f = fopen(path, "rb");
-				if (f == NULL)
-					return;
-				fseek(f, 0, SEEK_END);
-				size_t bytes = ftell(f);
-				rewind(f);
-				uint8 *d = (uint8 *) malloc(bytes * 2);
-				size_t got = fread(d, 1, bytes, f);
-				memset(d + got, 0, bytes);
-				fclose(f);
-				benchmark::DoNotOptimize(d);
-				free(d);
-			}));
+			fl.push_back(in_fresh_process([&] { read_file_floor(path); }));
 		}
 	std::sort(op.begin(), op.end());
 	std::sort(fl.begin(), fl.end());

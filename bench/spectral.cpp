@@ -5,7 +5,10 @@
 //   the sum of the transforms it performs, on one thread and on all. The floor
 //   is serial, so the all-threads run reports its speed-up over the one-thread
 //   run of the same process ("speedup") and its time against the floor shared
-//   by its threads ("ratio_per_thread" = time / (floor / threads)). Beside
+//   by the threads that can run at once ("ratio_per_thread" = time / (floor /
+//   parallel), parallel the fewer of the threads and of the cores this
+//   process may run on, "cores": under taskset -c 4-7 four, however many
+//   threads the analysis starts). Beside
 //   the wall time, the process's CPU time of the analysis ("cpu_ms"), and for
 //   the all-threads run its CPU time over the one-thread run's
 //   ("cpu_over_one_thread"): what the threads cost beyond one thread's work,
@@ -13,6 +16,7 @@
 // On a shared machine only the ratios mean anything.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +25,7 @@
 #include <unistd.h>
 #include "app/fftf.h"
 #include "app/spectral/analysis.h"
+#include "support/general/parallel_rows.h"
 #include "support/memory/alloc.h"
 #include "bench/bench_clock.h"
 
@@ -149,14 +154,18 @@ static void BM_anal_180s_noise(benchmark::State &state)
 	state.counters["op_ms"] = t_op / it * 1e3;
 	state.counters["floor_ms"] = t_floor / it * 1e3;
 	state.counters["ratio"] = t_op / t_floor;
+	// The analysis starts a thread per processor online, but only as many as
+	// the process has cores can run at once, and the floor shares out among those
 	int used = threads > 0 ? threads : (int) sysconf(_SC_NPROCESSORS_ONLN);
+	int cores = parallel_thread_count(), parallel = std::min(used, cores);
 	state.counters["threads"] = used;
+	state.counters["cores"] = cores;
 	state.counters["cpu_ms"] = t_cpu / it * 1e3;
 	if (threads == 1) {
 		single_thread_s = t_op / it;
 		single_thread_cpu_s = t_cpu / it;
 	} else {
-		state.counters["ratio_per_thread"] = t_op / (t_floor / used);
+		state.counters["ratio_per_thread"] = t_op / (t_floor / parallel);
 		if (single_thread_s > 0.) {
 			state.counters["speedup"] = single_thread_s / (t_op / it);
 			state.counters["cpu_over_one_thread"] = t_cpu / it / single_thread_cpu_s;

@@ -6,9 +6,12 @@
 //   block forward and back, two per row);
 // - a 60 s document of noise synthesis on all workers: the real-time factor
 //   (seconds of sound per second of wall time), and the wall time against one
-//   block's time times the blocks per worker.
+//   block's time times the blocks per worker that can run at once: a worker
+//   per processor online is started, but no more of them run at once than
+//   the process has cores ("cores", four under taskset -c 4-7).
 // On a shared machine only the ratios mean anything.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include "app/spectral/lossless_synthesis.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/spectral/freq_axis.h"
+#include "support/general/parallel_rows.h"
 #include "support/math/dsp.h"
 #include "support/memory/alloc.h"
 #include "bench/bench_clock.h"
@@ -186,8 +190,10 @@ void BM_document_60s(benchmark::State &state)
 		t_wall += bench_now_s() - t1;
 	}
 	double wall = t_wall / state.iterations();
-	int per_worker = (s.block_count + s.worker_count - 1) / s.worker_count;
+	int cores = parallel_thread_count(), parallel = std::max(1, std::min(s.worker_count, cores));
+	int per_worker = (s.block_count + parallel - 1) / parallel;
 	state.counters["workers"] = s.worker_count;
+	state.counters["cores"] = cores;
 	state.counters["blocks"] = s.block_count;
 	state.counters["wall_s"] = wall;
 	state.counters["realtime_factor"] = 60. / wall;

@@ -5,11 +5,36 @@
 #include "app/sound/synth_threads.h"
 #include "support/general/wrappers.h"
 #include "support/general/threading.h"
+#include "support/general/parallel_rows.h"
+#include "support/general/time.h"
 #include "support/memory/alloc.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// A pass over the layer's pixels, in bands of rows on the cores (parallel_rows):
+// the rows of a long document take a core's whole share of a second or more,
+// all the while holding image_mutex, which the view's redraw waits for
+struct layer_pass_t {
+	const float *a;		// the source pixels, w per row
+	float *b;		// the destination pixels (may be a)
+	size_t w;		// pixels per row
+	float value;		// the power or the factor
+	int power;		// 1 for powf(a, value), 0 for a x value
+};
+
+static void layer_pass_rows(void *ctx, int y0, int y1)
+{
+	const layer_pass_t *p = (const layer_pass_t *) ctx;
+	const size_t i0 = (size_t) y0 * p->w, i1 = (size_t) y1 * p->w;
+	if (p->power)
+		for (size_t i = i0; i < i1; i++)
+			p->b[i] = powf(p->a[i], p->value);
+	else
+		for (size_t i = i0; i < i1; i++)
+			p->b[i] = p->a[i] * p->value;
+}
 
 void gamma_layer(image_state_t *img, float **src, float **dst, float power)
 {
@@ -26,9 +51,12 @@ void gamma_layer(image_state_t *img, float **src, float **dst, float power)
 		if (a != b)
 			memcpy(b, a, n * sizeof(float));
 	}
-	else
-		for (size_t i = 0; i < n; i++)
-			b[i] = powf(a[i], power);
+	else if (n > 0)
+	{
+		layer_pass_t p = {a, b, (size_t) img->w, power, 1};
+		// powf costs about ten copies of a pixel: so much more work for the threads
+		parallel_rows(img->h, (size_t) img->w * 10, layer_pass_rows, &p);
+	}
 	ks_mutex_unlock(&img->image_mutex);
 }
 
@@ -36,12 +64,12 @@ void intensitify_layer(image_state_t *img, float **src, float **dst, float facto
 {
 	if (img == NULL || src == NULL || dst == NULL)
 		return;
-	size_t n = (size_t) img->w * img->h;
 	ks_mutex_lock(&img->image_mutex);
-	const float *a = src[0];
-	float *b = dst[0];
-	for (size_t i = 0; i < n; i++)
-		b[i] = a[i] * factor;
+	if (img->w > 0 && img->h > 0)
+	{
+		layer_pass_t p = {src[0], dst[0], (size_t) img->w, factor, 0};
+		parallel_rows(img->h, (size_t) img->w, layer_pass_rows, &p);
+	}
 	ks_mutex_unlock(&img->image_mutex);
 }
 
@@ -58,15 +86,21 @@ static struct {
 } runner;
 
 std::atomic<int> layer_job_running{0};
+std::atomic<unsigned> layer_job_passes{0};
 
 int process_layer_thread(layer_job_t *job)
 {
-	ks_thread_set_priority_low();
+	// At the caller's priority: lowered, the passes got next to no time on
+	// a machine busy with other work (a pass of a ten-minute document took
+	// seconds), and the knob showed nothing until it was let go
 	layer_job_t j = *job;
 	for (;;)
 	{
 		if (j.func)
+		{
 			j.func(j.img, j.src, j.dst, j.param);
+			layer_job_passes.fetch_add(1);
+		}
 		// the running flag is cleared in the same critical section that saw no next
 		// job, so a step arriving at this moment either is taken here or finds the
 		// thread finished and starts a new one
@@ -80,6 +114,12 @@ int process_layer_thread(layer_job_t *job)
 		j = runner.next;
 		runner.has_next = 0;
 		ks_mutex_unlock(&runner.mutex);
+		// A pass holds image_mutex throughout, and a mutex is not handed to
+		// the thread waiting for it: taken again at once, the view's redraw
+		// waiting to composite the pass just made would find it held by the
+		// next pass, and the next, and show nothing while the knob turns.
+		// A moment's pause lets the waiting thread take it first.
+		sleep_ms(2);
 	}
 	return 0;
 }
@@ -186,7 +226,18 @@ void layer_drag_step(layer_drag_t *d, float knob)
 		job.func = intensitify_layer;
 		job.param = intensity_factor(knob);
 	}
-	start_layer_job(&job);
+	// A knob held still steps every frame with the same value: the pass that
+	// value started (running or waiting) makes the layer it asks for already.
+	// Started again, passes would follow one another without end for as long
+	// as the button is held, and the view, waiting for the layer between
+	// them, would show no change until the release
+	if (d->stepped && job.param == d->last_param)
+		return;
+	if (start_layer_job(&job))
+	{
+		d->stepped = 1;
+		d->last_param = job.param;
+	}
 }
 
 int layer_drag_end(layer_drag_t *d, float *knob, float *applied)

@@ -1,8 +1,9 @@
 // gamma_jobs.h: the Gamma and Layer intensity knobs changing the current layer live.
 // While a knob turns, every step recomputes the layer from a copy taken when the
 // drag began (so turning back and forth accumulates no rounding), in a job thread
-// of low priority so the frame loop stays responsive. At release the final value
-// is applied on the calling thread, for the shell to record (app/gui/panel/recorded_edits.h).
+// so the frame loop stays responsive, the pass itself in bands of rows on the
+// cores. At release the final value is applied on the calling thread, for the
+// shell to record (app/gui/panel/recorded_edits.h).
 //
 //	layer_drag_t drag = {};
 //	layer_drag_begin(&drag, psnd, LAYER_DRAG_GAMMA);	// first frame of the drag
@@ -15,7 +16,8 @@
 //
 // Threads: at most one job thread exists, its handle kept here. A step while it
 // still works is not lost: its job waits as the next one (a newer step replaces
-// it) and the same thread runs it before ending. The thread is joined before a
+// it) and the same thread runs it before ending, after a pause of 2 ms that
+// lets a redraw waiting for image_mutex composite the pass just made. The thread is joined before a
 // new one starts, before the final value is applied and before the copy is
 // freed, so no late job can write a stale value or read a freed copy. Starting,
 // joining and the drag functions are for one thread (the frame loop's).
@@ -26,7 +28,9 @@ struct sound_state_t;
 struct image_state_t;
 
 // Both take image_mutex for the whole pass, so compositing never reads a half-done
-// layer; src and dst may be the same rows. Nothing when either is NULL.
+// layer, and share the rows out among the cores (parallel_rows); src and dst
+// may be the same rows, each a contiguous block of h x w. Nothing when either
+// is NULL.
 void gamma_layer(image_state_t *img, float **src, float **dst, float power);	// dst = src^power (powf); a power of 1 copies
 void intensitify_layer(image_state_t *img, float **src, float **dst, float factor);	// dst = src x factor
 
@@ -48,6 +52,7 @@ int process_layer_thread(layer_job_t *job);
 int start_layer_job(const layer_job_t *job);	// starts the job thread, or leaves the job as the next one when it runs; 0 when no thread could start
 void join_layer_job();				// waits until no job is left and joins the thread
 extern std::atomic<int> layer_job_running;	// 1 from a job's start until the thread has no job left
+extern std::atomic<unsigned> layer_job_passes;	// passes the job thread has finished, for the run of the program
 
 enum { LAYER_DRAG_GAMMA = 0, LAYER_DRAG_INTENSITY = 1 };
 
@@ -57,13 +62,17 @@ struct layer_drag_t {
 	int active;		// between begin and end
 	float **src;		// h x w copy of the layer at the start; NULL for a separator
 	int w, h;		// the document's size when the copy was taken
+	int stepped;		// a step's job has been started since begin
+	float last_param;	// that job's parameter (power or factor): a step asking the same starts none
 };
 
 // Stops the block-synthesis threads (end_sound_threads), takes the undo copy
 // and the copy of the current layer
 void layer_drag_begin(layer_drag_t *d, sound_state_t *s, int kind);
 // knob: for Gamma the knob's gamma, applied as power knob / the layer's gamma; for
-// Layer intensity decibels, applied as factor 2^(dB x 0.1660964), i.e. 10^(dB/20)
+// Layer intensity decibels, applied as factor 2^(dB x 0.1660964), i.e. 10^(dB/20).
+// A step asking what the last job started asks (the knob held still) starts
+// nothing, so the pass ends and the view shows it while the button is held
 void layer_drag_step(layer_drag_t *d, float knob);
 // Joins the job and applies the final value from the copy: for Gamma the layer's
 // gamma becomes the knob's, for Layer intensity *knob goes back to 0 dB. The

@@ -9,6 +9,7 @@
 #include "support/general/threading.h"
 #include "support/general/wrappers.h"
 
+#include <atomic>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -19,6 +20,9 @@ static struct {
 	struct stat file;	// the file as it was when the early load began
 	int channels;		// the channel options it was read with (channel_options)
 	int started;
+	// Read without lock(), which a taker holds while it waits for the thread:
+	std::atomic<int> running;	// 1 from the start until the thread's load has ended
+	std::atomic<int> unclaimed;	// 1 from the start until the result is taken or dropped
 } early;
 
 // The options that choose what the reader takes of the file's channels
@@ -36,6 +40,7 @@ static ks_mutex_t *lock()
 static void *early_body(void *)
 {
 	load_file_isolated_thread(&early.req);
+	early.running.store(0, std::memory_order_release);
 	return NULL;
 }
 
@@ -67,10 +72,16 @@ void early_load_start(const char *path, analysis_params_t anal, int constant_tr)
 		req->constant_tr = constant_tr;
 		req->quiet = 1;
 		early.channels = channel_options();
+		early.running.store(1);
+		early.unclaimed.store(1);
 		early.started = ks_thread_create(&req->thread, early_body, NULL);
 	}
 	if (!early.started)
+	{
+		early.running.store(0);
+		early.unclaimed.store(0);
 		load_request_clear(req);
+	}
 	ks_mutex_unlock(lock());
 }
 
@@ -107,6 +118,7 @@ int early_load_take(load_request_t *req)
 		req->done.store(1, std::memory_order_release);	// as the loader publishes its own
 	}
 	load_request_clear(e);
+	early.unclaimed.store(0);
 	ks_mutex_unlock(lock());
 	return taken;
 }
@@ -116,13 +128,16 @@ void early_load_discard()
 	ks_mutex_lock(lock());
 	ended_locked();
 	load_request_clear(&early.req);
+	early.unclaimed.store(0);
 	ks_mutex_unlock(lock());
 }
 
 int early_load_running()
 {
-	ks_mutex_lock(lock());
-	int running = early.started && !early.req.done.load(std::memory_order_acquire);
-	ks_mutex_unlock(lock());
-	return running;
+	return early.running.load(std::memory_order_acquire);
+}
+
+int early_load_unclaimed()
+{
+	return early.unclaimed.load(std::memory_order_acquire);
 }

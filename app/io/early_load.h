@@ -5,6 +5,7 @@
 //	... the file flow opens path as usual; on the loader's thread:
 //	if (!early_load_take(req)) load_file_isolated_thread(req);
 //	early_load_discard();	// at quit, or when the file is not opened after all
+//	if (early_load_running()) ...	// any thread, every frame: the progress window shows
 //
 // The window, the fonts and the first frame take a few hundred milliseconds
 // before the file flow opens the command line's file; the loader does the same
@@ -20,7 +21,9 @@
 //
 // One early load per run. The main thread starts it; early_load_take and
 // early_load_discard may run on any thread and serialise on a mutex, waiting
-// for the early load to end.
+// for the early load to end. The window shows the "Sound Analysis Progress"
+// window from its first frame while the early load runs, before the Open
+// that takes it has started (app/gui/dialogs/dialog_import.h).
 #pragma once
 #include "app/sound/load_request.h"
 
@@ -33,4 +36,10 @@ void early_load_start(const char *path, analysis_params_t anal, int constant_tr)
 // Waits for the early load to end. 0 at once when there is none.
 int early_load_take(load_request_t *req);
 void early_load_discard();	// waits for the early load to end and frees what it made
-int early_load_running();	// 1 from the start until the early load has ended
+// 1 from the start until the early load has ended. Never waits, so the main
+// thread asks it every frame while the loader's thread waits in early_load_take.
+int early_load_running();
+// 1 from the start until early_load_take or early_load_discard has had its
+// result: until then the analysis progress (anal_progress) is the early load's.
+// Never waits.
+int early_load_unclaimed();

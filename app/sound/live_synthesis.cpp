@@ -381,9 +381,18 @@ int calc_max_vol_live(sound_state_t *s)
 	image_state_t *img = s->img;
 	int have = 0;
 
+	// The scan takes transposed_mutex a band of columns at a time: the
+	// compositing holds image_mutex while it waits for transposed_mutex, and
+	// held for the whole scan of a long document (tens of millions of values)
+	// the lock kept the composite, and every edit waiting for image_mutex
+	// behind it, from showing until the scan ended. A transposed image
+	// replaced or resized between two bands ends the scan with nothing
+	// found: its compositing asks for another scan of its own.
 	ks_mutex_lock(&img->transposed_mutex);
-	int w = img->w, h = img->h;
-	if (img->transposed && w > 0 && h > 0)
+	float **const t = img->transposed;
+	const int w = img->w, h = img->h;
+	ks_mutex_unlock(&img->transposed_mutex);
+	if (t && w > 0 && h > 0)
 	{
 		if (h != column_h)
 		{
@@ -391,24 +400,35 @@ int calc_max_vol_live(sound_state_t *s)
 			column = (float *) wrcalloc((size_t) h, sizeof(float));
 			column_h = h;
 		}
-		int best = 0;
+		const int band = h >= 65536 ? 1 : 65536 / h;	// columns per hold of the lock
+		int best = 0, same = 1;
 		double best_sum = 0.;
-		for (int x = 0; x < w; x++)
+		for (int x0 = 0; same && x0 < w; x0 += band)
 		{
-			const float *c = img->transposed[x];
-			double sum = 0.;
-			for (int y = 0; y < h; y++)
-				sum += (double) c[y] * c[y];
-			if (sum > best_sum)
+			ks_mutex_lock(&img->transposed_mutex);
+			same = img->transposed == t && img->w == w && img->h == h;
+			for (int x = x0; same && x < w && x < x0 + band; x++)
 			{
-				best_sum = sum;
-				best = x;
+				const float *c = t[x];
+				double sum = 0.;
+				for (int y = 0; y < h; y++)
+					sum += (double) c[y] * c[y];
+				if (sum > best_sum)
+				{
+					best_sum = sum;
+					best = x;
+				}
 			}
+			ks_mutex_unlock(&img->transposed_mutex);
 		}
-		memcpy(column, img->transposed[best], (size_t) h * sizeof(float));
-		have = 1;
+		ks_mutex_lock(&img->transposed_mutex);
+		if (same && img->transposed == t && img->w == w && img->h == h && column)
+		{
+			memcpy(column, t[best], (size_t) h * sizeof(float));
+			have = 1;
+		}
+		ks_mutex_unlock(&img->transposed_mutex);
 	}
-	ks_mutex_unlock(&img->transposed_mutex);
 
 	if (have)
 	{
@@ -447,10 +467,13 @@ static ks_mutex_t *live_thread_lock()
 	return m;
 }
 
+// At the priority of the thread that asks for it (the compositing's): its scan
+// holds transposed_mutex, which the compositing waits for holding image_mutex.
+// Lowered, on a machine busy with other work it was preempted for seconds with
+// the lock held, and no composite, nor any edit behind it, could show meanwhile
 static void *live_volume_thread(void *arg)
 {
 	sound_state_t *s = (sound_state_t *) arg;
-	ks_thread_set_priority_low();
 	for (;;)
 	{
 		calc_max_vol_live(s);

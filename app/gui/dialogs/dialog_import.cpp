@@ -6,6 +6,7 @@
 #include "app/graphics/image_state.h"
 #include "app/io/command_path.h"
 #include "app/io/document_io.h"
+#include "app/io/early_load.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
 #include "app/sound/sound_state.h"
@@ -134,6 +135,12 @@ int import_load(import_job_t *job, const char *path, int is_import, xyi_t method
 		return 0;
 	if (!is_import)
 		file_flow_new_document(s, path);
+	// The progress window starts from 0 (not from the last load's 100 %)
+	// unless the load takes the command line's early load, whose analysis
+	// the window has shown since the first frame. Asked before the loader's
+	// thread exists, which alone takes the early result
+	if (!early_load_unclaimed())
+		anal_progress_reset();
 	if (load_file_start_thread(s, path, is_import, methods.x, methods.y, low_priority) != 1)
 	{
 		message_box("The file couldn't be loaded: its reading couldn't be started", "Open", 1);
@@ -279,8 +286,6 @@ void dialog_import_load_progress(sound_state_t *s, import_job_t *job)
 	make_gui_layout(l, import_progress_layout_lines, import_progress_layout_count, "Import load progress");
 	if (job->in_use == 0 || l->init == 0)
 		return;
-	if (job->in_use == 1)
-		anal_progress_reset();
 	// the window is modal: a click anywhere behind it is taken here
 	static ctrl_button_state_t behind;
 	ctrl_button_invis(&behind, make_rect_centred(xy(0., 0.), xy(1000., 1000.)));
@@ -290,7 +295,7 @@ void dialog_import_load_progress(sound_state_t *s, import_job_t *job)
 	draw_label_fromlayout(l, IMPORT_PROGRESS_LABEL, 9);
 	dialog_edit_grid(l);
 	if (job->in_use == 1)
-		job->in_use = 2;	// the progress is reset once per load
+		job->in_use = 2;	// the window has shown this load
 }
 
 // For a program that drives the editor from outside and must not take the
@@ -364,6 +369,17 @@ void dialog_import_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dir
 			window_register(1, (window_func_t) dialog_import_load_progress, NULL, NULL, 2, no_parent, s, &d->job);
 		}
 		return;	// no second load while this one runs
+	}
+	// The command line's sound, read and analysed from before the first
+	// frame while the window is made: its progress shows from that frame on,
+	// before the Open that takes it has started. No Open window meanwhile
+	if (early_load_running())
+	{
+		static import_job_t early_job;
+		early_job = import_job_t{2, 1, 0, xyi(2, 1)};	// drawn already: the progress is the early load's
+		*dialogs_drew = 1;
+		window_register(1, (window_func_t) dialog_import_load_progress, NULL, NULL, 2, no_parent, s, &early_job);
+		return;
 	}
 	if (*on)
 		window_register(1, (window_func_t) dialog_import, NULL, on, 7, no_parent, s, ctrl, screen_dirty, dialogs_drew,

@@ -75,7 +75,8 @@ extern const char import_file_filter[];
 
 // Every frame, with the key slot open_window_open's flag as on: takes dropped
 // files, follows the load under way, registers the progress window while a
-// load runs, else the Open window while *on is set. With
+// load runs or the command line's sound is read early (app/io/early_load.h),
+// else the Open window while *on is set. With
 // MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY set, the end of a sound's load prints
 // 'Dialog "Sound Analysis Progress" closed' on standard output, in the frame
 // whose picture no longer has the progress window.

@@ -1,5 +1,6 @@
 // Gamma and intensity of the current layer: the two pixel functions, drags that
-// must end exactly where their final value says, and a stress of one step a
+// must end exactly where their final value says, a knob held still starting no
+// pass, and a stress of one step a
 // millisecond against a reader of the layer (also run under ThreadSanitizer).
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
@@ -224,6 +225,51 @@ TEST(GammaJobs, StressOneStepAMillisecond)
 	reader.join();
 	EXPECT_EQ(torn.load(), 0);
 	EXPECT_GT(reads.load(), 0);
+}
+
+// A knob held still steps every frame with the value it already asked for:
+// that starts no new pass (endless passes kept the view from ever showing
+// the change while the button was held), a new value starts one, and going
+// back to an earlier value starts one too
+TEST(GammaJobs, AKnobHeldStillStartsNoNewPass)
+{
+	struct { const char *name; int kind; float first, second; } cases[] = {
+		{"gamma", LAYER_DRAG_GAMMA, 1.8f, 0.6f},
+		{"intensity", LAYER_DRAG_INTENSITY, 6.f, -3.f},
+	};
+	for (auto &c : cases)
+	{
+		Doc doc(64, 32);
+		const std::vector<float> src = doc.pixels();
+		auto made_by = [&](float knob) {
+			std::vector<float> v(src.size());
+			for (size_t i = 0; i < v.size(); i++)
+				v[i] = c.kind == LAYER_DRAG_GAMMA ? powf(src[i], knob) : src[i] * exp2f(knob * 0.1660964f);
+			return v;
+		};
+		layer_drag_t drag;
+		layer_drag_begin(&drag, &doc.s, c.kind);
+		const unsigned before = layer_job_passes.load();
+		layer_drag_step(&drag, c.first);
+		join_layer_job();
+		EXPECT_EQ(layer_job_passes.load(), before + 1) << c.name;
+		for (int frame = 0; frame < 30; frame++)
+			layer_drag_step(&drag, c.first);	// held still
+		join_layer_job();
+		EXPECT_EQ(layer_job_passes.load(), before + 1) << c.name << ": held still, no pass";
+		EXPECT_EQ(layer_job_running.load(), 0) << c.name;
+		EXPECT_TRUE(same_bits(doc.pixels(), made_by(c.first))) << c.name << ": the layer as the held value makes it";
+		layer_drag_step(&drag, c.second);
+		join_layer_job();
+		EXPECT_EQ(layer_job_passes.load(), before + 2) << c.name << ": a new value";
+		EXPECT_TRUE(same_bits(doc.pixels(), made_by(c.second))) << c.name;
+		layer_drag_step(&drag, c.first);
+		join_layer_job();
+		EXPECT_EQ(layer_job_passes.load(), before + 3) << c.name << ": back to the first value";
+		EXPECT_TRUE(same_bits(doc.pixels(), made_by(c.first))) << c.name;
+		float knob = c.first;
+		end_drag(&drag, &knob);
+	}
 }
 
 // Jobs started faster than they finish are not lost: the newest waiting one runs last

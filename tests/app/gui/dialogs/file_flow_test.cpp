@@ -20,6 +20,10 @@
 #include "app/io/command_path.h"
 #include "app/io/command_flags.h"
 #include "app/io/history.h"
+#include "app/io/early_load.h"
+#include "app/spectral/analysis.h"
+#include "app/spectral/analysis_defaults.h"
+#include <cmath>
 #include <SDL2/SDL.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -213,6 +217,55 @@ TEST(FileFlow, CommandLineFileLoadsOnTheLoadersThreadWithTheProgressWindow)
 	EXPECT_EQ(after.orig_len, before.orig_len);
 	EXPECT_EQ(after.lines, before.lines);
 	d.wait_for_load();
+	headless_screen_end(&screen);
+}
+
+// The command line's sound is read and analysed early, while the window is
+// made (file_flow_preload): its progress window shows from the first frame,
+// before the Open that takes the early result has started, not only from the
+// frame after that Open; and the Open that takes it keeps the progress the
+// early load reached instead of starting again from 0
+TEST(FileFlow, TheCommandLinesEarlyLoadShowsItsProgressFromTheFirstFrame)
+{
+	headless_screen_t screen;
+	headless_screen_begin(&screen);
+	dialogs_register();	// as at start-up
+	FlowDoc d;
+	// long enough that its analysis is still running a few calls after it starts
+	const std::string sound = d.folder.path("long.wav");
+	write_tone_wav(sound, 40., 44100, {440., 1000.}, {0.3, 0.2});
+	Argv argv({sound});
+	int state = file_flow.argc, drew = 0, dirty = 0;
+	auto dialogs = [&] { drew = 0; dialogs_frame(&d.s, NULL, &dirty, &drew); };
+	auto shown = [](window_func_t f) { return window_find_id_by_func(f, NULL) >= 0; };
+
+	file_flow_preload(sound.c_str());
+	ASSERT_TRUE(early_load_running());
+	dialogs();	// the first frame
+	EXPECT_TRUE(shown((window_func_t) dialog_import_load_progress)) << "shown while the early load runs";
+	EXPECT_EQ(drew, 1);
+	EXPECT_FALSE(shown((window_func_t) dialog_import)) << "no Open window meanwhile";
+	EXPECT_EQ(import_dialog.job.in_use, 0) << "no Open has started yet";
+
+	for (int i = 0; i < 20000 && early_load_running(); i++)	// a hang guard, not a timing
+		usleep(1000);
+	ASSERT_FALSE(early_load_running());
+	EXPECT_EQ(anal_progress.load(), 1.) << "the early analysis is over";
+	ASSERT_TRUE(early_load_unclaimed()) << "its result waits for the Open";
+	file_flow_step(&state, &d.s, NULL);	// the first frame: the file is for the next one
+	dialogs();
+	file_flow_step(&state, &d.s, NULL);	// opens it, taking the early result
+	EXPECT_EQ(d.opens_of(sound), 1);
+	EXPECT_EQ(import_dialog.job.in_use, 1);
+	dialogs();
+	EXPECT_TRUE(shown((window_func_t) dialog_import_load_progress)) << "the Open's own progress window";
+	EXPECT_EQ(anal_progress.load(), 1.) << "the early load's progress, not 0 again";
+	d.wait_for_load();
+	EXPECT_FALSE(early_load_unclaimed()) << "the Open's loader took it";
+	loaded_file_reception(&d.s);
+	dialogs();
+	EXPECT_FALSE(shown((window_func_t) dialog_import_load_progress)) << "gone once taken in";
+	EXPECT_EQ(d.img.w, (int) nearbyint(40. * ANAL_PPS)) << "the early load's image became the document";
 	headless_screen_end(&screen);
 }
 
