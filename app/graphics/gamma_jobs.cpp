@@ -90,9 +90,7 @@ std::atomic<unsigned> layer_job_passes{0};
 
 int process_layer_thread(layer_job_t *job)
 {
-	// At the caller's priority: lowered, the passes got next to no time on
-	// a machine busy with other work (a pass of a ten-minute document took
-	// seconds), and the knob showed nothing until it was let go
+	ks_thread_set_priority_low();
 	layer_job_t j = *job;
 	for (;;)
 	{

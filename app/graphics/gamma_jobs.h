@@ -1,7 +1,7 @@
 // gamma_jobs.h: the Gamma and Layer intensity knobs changing the current layer live.
 // While a knob turns, every step recomputes the layer from a copy taken when the
 // drag began (so turning back and forth accumulates no rounding), in a job thread
-// so the frame loop stays responsive, the pass itself in bands of rows on the
+// of low priority so the frame loop stays responsive, the pass itself in bands of rows on the
 // cores. At release the final value is applied on the calling thread, for the
 // shell to record (app/gui/panel/recorded_edits.h).
 //

@@ -467,13 +467,13 @@ static ks_mutex_t *live_thread_lock()
 	return m;
 }
 
-// At the priority of the thread that asks for it (the compositing's): its scan
-// holds transposed_mutex, which the compositing waits for holding image_mutex.
-// Lowered, on a machine busy with other work it was preempted for seconds with
-// the lock held, and no composite, nor any edit behind it, could show meanwhile
+// At the lowest priority, like the engine's other workers: its scan takes
+// transposed_mutex only a band of columns at a time, so a preempted scan keeps
+// no composite waiting for long
 static void *live_volume_thread(void *arg)
 {
 	sound_state_t *s = (sound_state_t *) arg;
+	ks_thread_set_priority_low();
 	for (;;)
 	{
 		calc_max_vol_live(s);

@@ -62,8 +62,8 @@ int calc_max_vol_live(sound_state_t *s);
 float live_sum(const float *a, const float *b, const float *c, const float *noise, int rows, float w0, float w1, float w2);
 
 // Starts the live-volume thread, which runs calc_max_vol_live, unless one is
-// running, in which case that one runs once more when it ends. It keeps the
-// caller's priority. At most one such thread exists; the previous handle is joined before a new one starts. The
+// running, in which case that one runs once more when it ends. It runs at
+// the lowest priority. At most one such thread exists; the previous handle is joined before a new one starts. The
 // handle (img->live_norm_thread) is taken and given back only under this
 // file's lock, so compositing on the redraw thread may start it while the main
 // thread ends the sound threads (end_sound_threads joins it here).
