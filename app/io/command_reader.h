@@ -71,6 +71,7 @@ struct command_reader_t {
 	int samplerate;			// rate of the last "Samplerate" line, 0 before one
 	int orig_sound_resampled;	// the original sound of the last "New original sound" went to the internal rate already
 	int save_ok;			// the last "Save" wrote its file (1) or failed with a message (0)
+	int refused;			// the line being run changes nothing: a command refused it (cmd_refuse); cleared as run_line starts a line
 };
 extern command_reader_t cmd_reader;
 
@@ -118,7 +119,9 @@ void doc_directory_clear();
 
 // Executes one line (see above). title receives a "Title" text, redraw is set to 1
 // and passed to the knob refresh, next_line is the data of a "Base85" line.
-void run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line);
+// Returns 1 when a command refused the line (it changed nothing and said why),
+// else 0: a line that did nothing is not recorded (print_cmd_and_run).
+int run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line);
 // Whether run_line would take a line the user typed, asked before it is run and
 // recorded: NULL when a command reads it (in one of its forms), a "//" note, or
 // any line while a stroke's lines are being read; else why not, in why (size
@@ -127,4 +130,7 @@ void run_line(const char *line, sound_state_t *s, char *title, int *redraw, cons
 const char *command_line_refusal(const char *line, char *why, size_t size);
 
 // Helpers for command functions
+// Says on stderr why the line changes nothing (the console shows the first
+// such line on the status line) and marks it refused
+void cmd_refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // A value and its unit to pixels: cmd_value_to_px, app/io/units.h

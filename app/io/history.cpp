@@ -156,7 +156,10 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 	vsnprintf(text, (size_t) n + 1, format, ap2);
 	va_end(ap2);
 
-	if (time_mode > HISTORY_NOT_RECORDED && !cmd_flags.archive_loading)
+	// run first: a line a command refused changed nothing, and the history,
+	// the list of what was done, doesn't get it (whichever way it was given)
+	int refused = run ? run_line(text, s, history_title_slot, redraw, NULL) : 0;
+	if (time_mode > HISTORY_NOT_RECORDED && !cmd_flags.archive_loading && !refused)
 	{
 		if (history.cmd_out_file || open_history_for_writing())
 		{
@@ -173,9 +176,6 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 		if (s && s->img && line_edits_document(text))
 			s->img->as_saved = 0;
 	}
-
-	if (run)
-		run_line(text, s, history_title_slot, redraw, NULL);
 	free(text);
 }
 

@@ -55,7 +55,9 @@ enum history_time_mode {
 };
 
 // Records the command made from format (printf conventions) in time_mode (a
-// history_time_mode) and runs it when run is non-zero.
+// history_time_mode) and runs it when run is non-zero: run first, and
+// recorded only when no command refused it (run_line), so that the history
+// holds no line that did nothing.
 // User text goes in as an argument ("%s"), never as the format.
 void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, const char *format, ...)
 	__attribute__((format(printf, 5, 6)));
