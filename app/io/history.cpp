@@ -2,6 +2,12 @@
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
 #include "app/io/command_flags.h"
+#include "app/graphics/compositing.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/live_synthesis.h"
+#include "support/general/hashing.h"
+#include "support/general/threading.h"
+#include "support/general/time.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
@@ -83,10 +89,42 @@ void history_restart_next()
 // content is still wanted, so the next opening appends instead of emptying it
 static int history_append_next;
 
+int line_hashes_on()
+{
+	static const char *on = getenv("MIRAVOLANTEX_PRINT_LINE_HASHES");
+	return on && on[0];
+}
+
+void print_line_hash(sound_state_t *s, const char *where)
+{
+	if (s == NULL || s->img == NULL)
+		return;
+	image_state_t *img = s->img;
+	// the dabs of a stroke still queued are part of the document
+	for (int waited = 0; image_flags.paint_queue_busy && waited < 10000; waited++)
+		sleep_ms(1);
+	process_layers(s);
+	join_live_volume_thread(s);
+	ks_mutex_lock(&img->image_mutex);
+	size_t n = img->composite ? (size_t) img->w * img->h : 0;
+	uint64 h = n ? get_buffer_hash(img->composite[0], sizeof(float) * n) : 0;
+	float peak = 0.f;
+	for (size_t i = 0; i < n; i++)
+		if (img->composite[0][i] > peak)
+			peak = img->composite[0][i];
+	ks_mutex_unlock(&img->image_mutex);
+	if (n)
+		wrfprintf(stdout, "Line hash @%s: %016llx peak %g\n", where, (unsigned long long) h, peak);
+	else
+		wrfprintf(stdout, "Line hash @%s: %016llx peak none\n", where, (unsigned long long) h);
+}
+
 // Opens the history for writing (emptying it); one message per run of failures
 static int open_history_for_writing()
 {
 	static int failure_told;
+	if (line_hashes_on() && !history_append_next)
+		wrfprintf(stdout, "Line hash restart\n");
 	history.cmd_out_file = wrfopen(history.history_path, history_append_next ? "a" : "w");
 	if (history.cmd_out_file == NULL)
 	{
@@ -168,6 +206,13 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 				history.history_restart = 0;
 				record(HISTORY_NO_STAMP, "Miravolantex Archive v1.2.2");
 				record(HISTORY_DATE_LINE, "");
+			}
+			if (line_hashes_on() && (time_mode == HISTORY_TIME_LINE || time_mode == HISTORY_DATE_LINE))
+			{
+				fflush(history.cmd_out_file);
+				char where[32];
+				snprintf(where, sizeof where, "%ld", ftell(history.cmd_out_file));
+				print_line_hash(s, where);
 			}
 			record(time_mode, text);
 			fflush(history.cmd_out_file);

@@ -70,6 +70,23 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 int line_edits_document(const char *line);
 
 void printf_time(FILE *file, int time_mode);	// the stamp of a time mode, see above
+
+// A debugging aid for comparing a session with the replay of its history:
+// with MIRAVOLANTEX_PRINT_LINE_HASHES set, the session prints, as it begins a
+// time-stamped group of lines, "Line hash @OFFSET: HASH peak P" on standard
+// output (OFFSET the byte in the history file where the group's stamp goes,
+// HASH the composite's hash then, the group's own first line already done, P
+// its largest value: 0 for a black picture, "none" before there is a
+// composite), and "Line
+// hash restart" when the history file is emptied for a new document; the
+// archive loader prints "Line hash @OFFSET: HASH" before each command line of
+// the file it replays (the composite before it; not before a stroke's points)
+// and "Line hash @end: HASH" after the last. A live hash that the replay had
+// at none of the lines from its offset to the session's next one names the
+// first group whose replay differs (tests/app/e2e/monkey_drive.py compare).
+int line_hashes_on();
+void print_line_hash(sound_state_t *s, const char *where);	// where: the offset as text, or "end"
+
 void reset_history_time();			// forgets the last stamp (the next one is absolute)
 void copy_archive(const char *path);		// appends an archive's text to the history
 int update_history_file();			// rewrites the history through a temporary file and reopens it for appending; 1 when rewritten
