@@ -361,6 +361,9 @@ int cmd_central(cmd_line_t *c)
 	l->centre_y = round_px(y);
 	l->centre_set = 1;
 	ks_mutex_unlock(&img->image_mutex);
+	// the tool that sets the point took an undo copy at its press, as every
+	// tool on the image does: an Undo after it acts on the same copy
+	layer_to_undo(img);
 	return 0;
 }
 
@@ -525,8 +528,12 @@ int cmd_draw(cmd_line_t *c)
 				st->brighten = i;
 			}
 	}
-	// the whole stroke is undone as one step
-	if (cmd_reader.ctx == CTX_SPRAY)
+	// the whole stroke is undone as one step: a stroke begins with its
+	// settings; a "Draw" line followed straight by a point changed the spray
+	// within the stroke, whose undo copy was taken at its start
+	const char *n = c->next_line;
+	int within_stroke = n && ((n[0] >= '0' && n[0] <= '9') || n[0] == '-' || n[0] == '.' || n[0] == '+');
+	if (cmd_reader.ctx == CTX_SPRAY && !within_stroke)
 		layer_to_undo(c->img);
 	return 1;
 }
