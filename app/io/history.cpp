@@ -210,6 +210,8 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 			if (line_hashes_on() && (time_mode == HISTORY_TIME_LINE || time_mode == HISTORY_DATE_LINE))
 			{
 				fflush(history.cmd_out_file);
+				// a file opened to append stands at its start until written
+				fseek(history.cmd_out_file, 0, SEEK_END);
 				char where[32];
 				snprintf(where, sizeof where, "%ld", ftell(history.cmd_out_file));
 				print_line_hash(s, where);
@@ -371,6 +373,9 @@ int update_history_file()
 		return 0;
 	}
 	history_close();
+	// the places of the lines printed so far no longer hold
+	if (line_hashes_on())
+		wrfprintf(stdout, "Line hash restart\n");
 	copy_lines(in, out, "history.mva");
 	int read_ok = !ferror(in);
 	fclose(in);

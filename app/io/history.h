@@ -17,6 +17,9 @@
 // history_restart makes the next recorded command start with a header block.
 // None of this is locked: everything records on the main thread, one line at a time.
 // The time stamps read history_clock_ms, which tests replace.
+// MIRAVOLANTEX_PRINT_LINE_HASHES=1 prints the composite's hash as lines are
+// recorded and replayed, to find where a replay parts from its session (see
+// print_line_hash).
 #pragma once
 #include <cstdio>
 #include <cstdint>
@@ -78,7 +81,8 @@ void printf_time(FILE *file, int time_mode);	// the stamp of a time mode, see ab
 // HASH the composite's hash then, the group's own first line already done, P
 // its largest value: 0 for a black picture, "none" before there is a
 // composite), and "Line
-// hash restart" when the history file is emptied for a new document; the
+// hash restart" when the history file is emptied for a new document or
+// rewritten; the
 // archive loader prints "Line hash @OFFSET: HASH" before each command line of
 // the file it replays (the composite before it; not before a stroke's points)
 // and "Line hash @end: HASH" after the last. A live hash that the replay had

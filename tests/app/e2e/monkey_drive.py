@@ -704,8 +704,12 @@ def compare_line_hashes(live_out, replay_out, history):
 			seen |= end
 		if h in seen or not any(start <= ro <= stop for ro, _ in replay):
 			continue
-		number = text[:start].count(b"\n") + 1
 		lines = text[start:stop].decode(errors="replace").rstrip("\n").split("\n")
+		# a group that replaces the document (or a header that begins one): the session's hash may still be
+		# of the document before, which the history doesn't hold
+		if any(re.match(r"(Open|Import|Clear|Dimensions|Crop|Miravolantex) ", line) for line in lines):
+			continue
+		number = text[:start].count(b"\n") + 1
 		print(f"the replay first differs at line {number} (byte {start}): the session had composite {h} there, "
 			f"the replay none of {sorted(seen)} over these lines:")
 		for line in lines[:12]:
