@@ -30,7 +30,7 @@
 #include <cstring>
 #include <unistd.h>
 
-command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0, 0, 0, 0 };
+command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0, 0, 0, 0, 0 };
 char current_doc_directory[4096] = "";
 
 void doc_directory_from_path(const char *path)
@@ -636,6 +636,9 @@ static int cmd_open(cmd_line_t *c)
 			refused = 1;
 		if (refused)
 			cmd_reader.refused = 1;
+		// analysed with the session's settings, which its recording notes
+		else if (file_type(c->s->load.path) == 2)
+			cmd_reader.opened_sound = 1;
 	}
 	cmd_reader.ctx = CTX_NONE;
 	return 0;
@@ -965,10 +968,11 @@ int run_line(const char *line, sound_state_t *s, char *title, int *redraw, const
 	{
 		ks_mutex_lock(reader_lock());
 		cmd_reader.refused = 0;
+		cmd_reader.opened_sound = 0;
 	}
 	run_line_held(line, s, title, redraw, next_line);
-	int refused = cmd_reader.refused;
+	int result = (cmd_reader.refused ? RUN_LINE_REFUSED : 0) | (cmd_reader.opened_sound ? RUN_LINE_OPENED_SOUND : 0);
 	if (--reader_depth == 0)
 		ks_mutex_unlock(reader_lock());
-	return refused;
+	return result;
 }

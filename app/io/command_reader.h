@@ -72,6 +72,7 @@ struct command_reader_t {
 	int orig_sound_resampled;	// the original sound of the last "New original sound" went to the internal rate already
 	int save_ok;			// the last "Save" wrote its file (1) or failed with a message (0)
 	int refused;			// the line being run changes nothing: a command refused it (cmd_refuse); cleared as run_line starts a line
+	int opened_sound;		// the line being run opened a sound, analysed with the sound state's load.anal; cleared likewise
 };
 extern command_reader_t cmd_reader;
 
@@ -119,8 +120,11 @@ void doc_directory_clear();
 
 // Executes one line (see above). title receives a "Title" text, redraw is set to 1
 // and passed to the knob refresh, next_line is the data of a "Base85" line.
-// Returns 1 when a command refused the line (it changed nothing and said why),
-// else 0: a line that did nothing is not recorded (print_cmd_and_run).
+// Returns RUN_LINE_REFUSED when a command refused the line (it changed nothing
+// and said why: a line that did nothing is not recorded, print_cmd_and_run),
+// with RUN_LINE_OPENED_SOUND when it opened a sound (whose analysis settings
+// its recording notes first); 0 for any other line.
+enum { RUN_LINE_REFUSED = 1, RUN_LINE_OPENED_SOUND = 2 };
 int run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line);
 // Whether run_line would take a line the user typed, asked before it is run and
 // recorded: NULL when a command reads it (in one of its forms), a "//" note, or

@@ -2,6 +2,7 @@
 #include "app/io/history.h"
 #include "app/io/command_reader.h"
 #include "app/io/command_flags.h"
+#include "app/io/file_loading.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_flags.h"
 #include "app/sound/live_synthesis.h"
@@ -196,7 +197,12 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 
 	// run first: a line a command refused changed nothing, and the history,
 	// the list of what was done, doesn't get it (whichever way it was given)
-	int refused = run ? run_line(text, s, history_title_slot, redraw, NULL) : 0;
+	int ran = run ? run_line(text, s, history_title_slot, redraw, NULL) : 0;
+	int refused = ran & RUN_LINE_REFUSED;
+	// a sound opened is analysed with the session's settings, which a
+	// replay must take before its line
+	if ((ran & RUN_LINE_OPENED_SOUND) && !refused && time_mode > HISTORY_NOT_RECORDED && s)
+		print_analysis_lines(s, &s->load.anal, s->load.constant_tr);
 	if (time_mode > HISTORY_NOT_RECORDED && !cmd_flags.archive_loading && !refused)
 	{
 		if (history.cmd_out_file || open_history_for_writing())
