@@ -44,6 +44,13 @@ add_test(NAME E2E.Monkey
 		${MIRAVOLANTEX_MONKEY_SEED} 60
 	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(E2E.Monkey PROPERTIES TIMEOUT 900 RESOURCE_LOCK x_display)
+# A seed whose replay once differed from its session (a rectangle released
+# past half a pixel was recorded one pixel larger than it was painted), kept
+# so that the fault stays mended
+add_test(NAME E2E.MonkeyRectangleSeed
+	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/monkey.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR} 103 60
+	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(E2E.MonkeyRectangleSeed PROPERTIES TIMEOUT 900 RESOURCE_LOCK x_display)
 # A sound named on the command line relative to the folder the editor is
 # started in opens from there, though start-up changes the working folder
 miravolantex_e2e_test(RelativePath relative_path.sh)

@@ -374,6 +374,29 @@ void transpose_image(float **src, float **dst, int w, int h)
 	parallel_rows(w, (size_t) h, transpose_band, &j);
 }
 
+// View Current Group Only's picture, under image_mutex, once the composite is
+// made (group_acc is free then): every layer that has data, is not off (its own
+// flag; the group's separator being off does not matter here) and is in the
+// current layer's group, blended in index order. The view alone shows it: the
+// option is no edit, so the composite the history describes stays the same.
+static void composite_group_view(image_state_t *img)
+{
+	int w = img->w, h = img->h;
+	zero_image(img->group_acc, w, h);
+	img->group_view = 1;
+	if (img->current < 0 || img->current >= img->count)
+		return;
+	int g = img->layers[img->current].group, filled = 0;
+	for (int k = 0; k < img->count; k++)
+	{
+		layer_t *l = &img->layers[k];
+		if (l->data == NULL || l->off || l->group != g)
+			continue;
+		blend_two_layers(l->data, img->group_acc, w, h, l->centre_x, l->centre_y, l->mode, filled);
+		filled = 1;
+	}
+}
+
 // The stack under image_mutex: steps of grouping, disabling and blending
 // A stack without separators that has one layer on, in a mode that copies it
 // over the empty composite, as an Open leaves it: while that layer's pixels
@@ -400,7 +423,7 @@ static int composite_as_view(image_state_t *img)
 	return remap_2d_contig((void **) img->composite, (void **) only->data);
 }
 
-static void composite_locked(image_state_t *img)
+static void composite_stack(image_state_t *img)
 {
 	int w = img->w, h = img->h;
 
@@ -412,25 +435,9 @@ static void composite_locked(image_state_t *img)
 		img->layers[k].group = group;
 	}
 	process_layer_disabling(img);
-	if (separators == 0 && !image_flags.view_group_only && composite_as_view(img))
+	if (separators == 0 && composite_as_view(img))
 		return;
 	zero_image(img->composite, w, h);
-
-	if (image_flags.view_group_only)
-	{
-		if (img->current < 0 || img->current >= img->count)
-			return;
-		int g = img->layers[img->current].group, filled = 0;
-		for (int k = 0; k < img->count; k++)
-		{
-			layer_t *l = &img->layers[k];
-			if (l->data == NULL || l->off || l->group != g)
-				continue;
-			blend_two_layers(l->data, img->composite, w, h, l->centre_x, l->centre_y, l->mode, filled);
-			filled = 1;
-		}
-		return;
-	}
 
 	// A stack without separators is one group, which the loop below would
 	// sum in group_acc and then copy whole into the composite (the first
@@ -498,7 +505,10 @@ void process_layers(sound_state_t *s)
 		ks_mutex_unlock(&img->image_mutex);
 		return;
 	}
-	composite_locked(img);
+	img->group_view = 0;
+	composite_stack(img);
+	if (image_flags.view_group_only)
+		composite_group_view(img);
 	ks_mutex_unlock(&img->image_mutex);
 
 	if (synthesis_mode().live_on)

@@ -41,6 +41,10 @@ struct image_state_t {
 	int w, h;			// image size: w columns (time), h rows (frequency)
 	float **composite;		// h x w: the result of compositing
 	float **group_acc;		// h x w: accumulator of the group being composited
+	// 1 when group_acc holds the current layer's group alone, which View Current
+	// Group Only shows in place of the composite (compositing sets it under
+	// image_mutex; the composite, which the sound is made from, stays the whole stack)
+	int group_view;
 	float **transposed;		// w x h: the composite by column, for live synthesis
 	float **undo;			// h x w: the one undo level
 	int undo_zeros;			// 1 while undo is the zeroed block new_dimensions made, never written since

@@ -225,10 +225,12 @@ void paint_rect_abs(unsigned char *screen, sound_state_t *s, int x_a, int y_a, i
 }
 
 void paint_rect(unsigned char *screen, sound_state_t *s, int mouse_x, int mouse_y, int inverse, int start_x, int start_y,
-	int *first_block, int *last_block, float size, float intensity)
+	int *first_block, int *last_block, float size, float intensity, rect_painted_t *painted)
 {
 	(void) screen;
 	(void) size;
+	if (painted)
+		painted->painted = 0;
 	if (s == NULL || s->img == NULL)
 		return;
 	image_state_t *img = s->img;
@@ -260,6 +262,8 @@ void paint_rect(unsigned char *screen, sound_state_t *s, int mouse_x, int mouse_
 	float factor = inverse ? 1.f / (1.f - fminf(intensity, 0.99999f)) : 1.f - intensity;
 	rect_multiply(img, l->data, x0, y0, x1, y1, factor);
 	ks_mutex_unlock(&img->image_mutex);
+	if (painted)
+		*painted = { 1, ex, ey, factor };
 }
 
 //==== Move ====

@@ -82,8 +82,17 @@ void magnet_coordinates(sound_state_t *s, image_state_t *img, int tool, float mo
 // to the pointer: restores the layer from undo and multiplies the rectangle by
 // 1 - intensity (by its inverse 1 / (1 - min(intensity, 0.99999)) with inverse
 // set). *first_block .. *last_block receive the synthesis blocks to redo. size is unused.
+// The end corner is the pointer's column and row truncated. *painted, when given,
+// receives the end corner and the factor this frame used (painted = 0 when it
+// changed nothing: no document, a separator, a pointer off any number), which
+// is what the stroke's recorded lines must say for a replay to paint the same.
+struct rect_painted_t {
+	int painted;		// 1 when this frame multiplied the layer (an empty rectangle counts)
+	int end_x, end_y;	// the corner opposite the start, in image pixels
+	float factor;		// what the rectangle was multiplied by
+};
 void paint_rect(unsigned char *screen, sound_state_t *s, int mouse_x, int mouse_y, int inverse, int start_x, int start_y,
-	int *first_block, int *last_block, float size, float intensity);
+	int *first_block, int *last_block, float size, float intensity, rect_painted_t *painted = nullptr);
 
 // Multiplies the current layer by factor on columns min(x_a, x_b) .. max - 1 and
 // rows min(y_a, y_b) .. max - 1, inside the image. Takes image_mutex.

@@ -221,12 +221,21 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 					continue;
 				}
 			}
+			// before each command, not before the points of a stroke
+			if (line_hashes_on() && lines[i][0] >= 'A' && lines[i][0] <= 'Z')
+			{
+				char where[32];
+				snprintf(where, sizeof where, "%ld", (long) (lines[i] - lines[0]));
+				print_line_hash(s, where);
+			}
 			run_line(lines[i], s, title, redraw, i + 1 < count ? lines[i + 1] : NULL);
 			// an "Open" or "Import" line is taken in before the next line runs
 			loaded_file_reception(s);
 		}
 		if (progress_shown)
 			shell_seam.load_progress(s, what, count, count);
+		if (line_hashes_on())
+			print_line_hash(s, "end");
 		if (lines)
 			free_2d((void **) lines, 1);
 		else

@@ -13,6 +13,7 @@
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "app/io/command_flags.h"
+#include "app/io/config.h"
 #include "app/sound/sound_flags.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
@@ -21,6 +22,7 @@
 #include "support/text/string.h"
 #include "support/text/parse.h"
 #include "support/interpreter/expression.h"
+#include <cstdarg>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +30,7 @@
 #include <cstring>
 #include <unistd.h>
 
-command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0, 0, 0 };
+command_reader_t cmd_reader = { {}, {}, {}, CTX_NONE, 2.2f, 0, 0, 0, 0, 0 };
 char current_doc_directory[4096] = "";
 
 void doc_directory_from_path(const char *path)
@@ -38,6 +40,17 @@ void doc_directory_from_path(const char *path)
 }
 
 void doc_directory_clear() { current_doc_directory[0] = 0; }
+
+void cmd_refuse(const char *format, ...)
+{
+	char text[3 * CMD_LINE_MAX];
+	va_list ap;
+	va_start(ap, format);
+	vsnprintf(text, sizeof text, format, ap);
+	va_end(ap);
+	wrfprintf(stderr, "%s", text);
+	cmd_reader.refused = 1;
+}
 
 // Every pattern limits its words to the buffers' size
 #define W "%2049s"
@@ -113,27 +126,27 @@ static int size_orig_sound(sound_state_t *s, long long n, int keep)
 {
 	if (n < 1 || n > ORIG_SOUND_MAX_SAMPLES)
 	{
-		wrfprintf(stderr, "An original sound of %lld samples is outside the sizes allowed (1 to %lld)\n", n, ORIG_SOUND_MAX_SAMPLES);
+		cmd_refuse("An original sound of %lld samples is outside the sizes allowed (1 to %lld)\n", n, ORIG_SOUND_MAX_SAMPLES);
 		return 0;
 	}
 	int block_len = init_block_len(s->block_w, NULL, SOUND_SAMPLERATE, s->pps);
 	if (block_len < 2)
 	{
-		wrfprintf(stderr, "No block length for the original sound (block width %d, %g px/s); set the time resolution first\n", s->block_w, s->pps);
+		cmd_refuse("No block length for the original sound (block width %d, %g px/s); set the time resolution first\n", s->block_w, s->pps);
 		return 0;
 	}
 	long long block_count = 2 * n / block_len + 1;
 	long long size = orig_sound_storage(block_count, block_len, n);
 	if (block_count > INT_MAX)
 	{
-		wrfprintf(stderr, "An original sound of %lld samples needs too many blocks\n", n);
+		cmd_refuse("An original sound of %lld samples needs too many blocks\n", n);
 		return 0;
 	}
 	// zeroed by calloc, which leaves pages of a long silence untouched until written
 	float *p = (float *) calloc((size_t) size, sizeof(float));
 	if (p == NULL)
 	{
-		wrfprintf(stderr, "Not enough memory for an original sound of %lld samples\n", n);
+		cmd_refuse("Not enough memory for an original sound of %lld samples\n", n);
 		return 0;
 	}
 	long long old_len = orig_snd && keep ? orig_len : 0;
@@ -193,7 +206,7 @@ static int cmd_dimensions(cmd_line_t *c)
 	int crop = strcmp(word(0), "Crop") == 0;
 	if (sscanf(c->line, W " " W " " W " x " W " " W, word(0), word(1), word(2), word(3), word(4)) != 5)
 	{
-		wrfprintf(stderr, "%s line not understood, expected \"%s <width> <unit> x <height> <unit>\": %s\n", word(0), word(0), c->line);
+		cmd_refuse("%s line not understood, expected \"%s <width> <unit> x <height> <unit>\": %s\n", word(0), word(0), c->line);
 		return 0;
 	}
 	int clear = cmd_reader.doc_version < 1.0f || img->composite == NULL;
@@ -224,7 +237,7 @@ static int cmd_dimensions(cmd_line_t *c)
 
 	if (!image_size_is_valid(wd, hd))
 	{
-		wrfprintf(stderr, "%s %s %s x %s %s gives %g x %g pixels, outside the sizes allowed (1 to %lld on each side, %lld pixels in all); the document is unchanged\n",
+		cmd_refuse("%s %s %s x %s %s gives %g x %g pixels, outside the sizes allowed (1 to %lld on each side, %lld pixels in all); the document is unchanged\n",
 			word(0), word(1), word(2), word(3), word(4), wd, hd, IMAGE_MAX_SIDE, IMAGE_MAX_PIXELS);
 		cmd_reader.ctx = CTX_NONE;
 		return 0;
@@ -244,7 +257,7 @@ static int positive(const char *what, float v)
 {
 	if (std::isfinite(v) && v > 0.f)
 		return 1;
-	wrfprintf(stderr, "%s must be a positive number, not %g; unchanged\n", what, v);
+	cmd_refuse("%s must be a positive number, not %g; unchanged\n", what, v);
 	return 0;
 }
 
@@ -254,8 +267,18 @@ static int resolution_in_range(const char *what, const char *unit, float v, doub
 {
 	if (std::isfinite(v) && v > 0.f && v <= max)
 		return 1;
-	wrfprintf(stderr, "%s of %g %s is outside the range allowed (above 0 up to %g); unchanged\n", what, v, unit, max);
+	cmd_refuse("%s of %g %s is outside the range allowed (above 0 up to %g); unchanged\n", what, v, unit, max);
 	return 0;
+}
+
+// The frequency scale raises its base to the number of octaves of the range
+// in single precision: with more than 120 binary orders of magnitude in all it
+// is no longer finite, and every position on the axis becomes NaN. The same
+// rule as the analysis settings' (app/gui/dialogs/dialog_analysis.cpp).
+static int scale_fits_range(float base, double fmin, double fmax)
+{
+	double octaves = fmax > fmin && fmin > 0. ? log2(fmax / fmin) : 0.;
+	return std::isfinite(base) && base >= 1.f && octaves * log2((double) base) < 120.;
 }
 
 static int cmd_analysis(cmd_line_t *c)
@@ -270,22 +293,33 @@ static int cmd_analysis(cmd_line_t *c)
 		sscanf(c->line, "Analysis frequency " W, word(2));
 		if (strcmp(word(2), "range") == 0 && sscanf(c->line, "Analysis frequency range %g Hz - %g Hz", &a, &b) == 2)
 		{
+			// a range refused still resets the channels: the line acted when one was chosen
+			int one_channel = cmd_flags.left_channel_only || cmd_flags.right_channel_only;
 			if (positive("The analysis's lowest frequency", a) && positive("The analysis's highest frequency", b))
 			{
-				if (a < b)
+				if (a < b && b <= CONFIG_FREQ_MAX && scale_fits_range(s->anal.logbase, a, b))
 				{
 					s->anal.fmin = a;
 					s->anal.fmax = b;
 				}
 				else
-					wrfprintf(stderr, "The analysis frequency range %g Hz - %g Hz is empty; unchanged\n", a, b);
+					cmd_refuse("The analysis frequency range %g Hz - %g Hz is empty, above %g Hz or too many octaves for the scale base %g; unchanged\n",
+						a, b, CONFIG_FREQ_MAX, s->anal.logbase);
 			}
 			// the range comes with the choice of channels, which starts from both
 			cmd_flags.left_channel_only = 0;
 			cmd_flags.right_channel_only = 0;
+			if (one_channel)
+				cmd_reader.refused = 0;
 		}
-		if (strcmp(word(2), "scale") == 0 && sscanf(c->line, "Analysis frequency scale %g", &a) == 1 && positive("The analysis frequency scale", a))
-			s->anal.logbase = a;
+		if (strcmp(word(2), "scale") == 0 && sscanf(c->line, "Analysis frequency scale %g", &a) == 1)
+		{
+			if (scale_fits_range(a, s->anal.fmin, s->anal.fmax))
+				s->anal.logbase = a;
+			else
+				cmd_refuse("The analysis frequency scale base %g is outside the range allowed: 1 (linear) or more, low enough for the %.4g octaves of %g Hz - %g Hz; unchanged\n",
+					a, log2((double) s->anal.fmax / s->anal.fmin), s->anal.fmin, s->anal.fmax);
+		}
 	}
 	if (strcmp(w1, "time") == 0 && sscanf(c->line, "Analysis time resolution %g px/s", &a) == 1
 		&& resolution_in_range("An analysis time resolution", "px/s", a, PPS_MAX))
@@ -299,7 +333,7 @@ static int cmd_analysis(cmd_line_t *c)
 		if (std::isfinite(a) && a >= 0.f && a <= BPO_MAX)
 			s->anal.min_bpo = a;
 		else
-			wrfprintf(stderr, "An analysis minimum pitch resolution of %g px/octave is outside the range allowed (0 up to %g); unchanged\n", a, BPO_MAX);
+			cmd_refuse("An analysis minimum pitch resolution of %g px/octave is outside the range allowed (0 up to %g); unchanged\n", a, BPO_MAX);
 	}
 	if (strcmp(w1, "transition") == 0 && sscanf(c->line, "Analysis transition time resolution %g px/s", &a) == 1
 		&& resolution_in_range("An analysis transition time resolution", "px/s", a, PPS_MAX))
@@ -329,6 +363,56 @@ static float frequency_of(const char *value, const char *unit, sound_state_t *s)
 	return convert_unit(text, identify_unit(unit), UNIT_HZ, s, 0, 0, 0.f);
 }
 
+#define FREQUENCY_RANGE_FORM "\"Frequency range 20 Hz - 20000 Hz\" (or with notes, \"Frequency range C0 - B9\")"
+
+// The two ends of a "Frequency range" line in Hz, or 0 after saying what is
+// missing or wrong
+static int frequency_range_of(cmd_line_t *c, float *lo, float *hi)
+{
+	sound_state_t *s = c->s;
+	const char *missing = NULL;
+	word(1)[0] = word(2)[0] = word(3)[0] = word(4)[0] = '\0';
+	sscanf(c->line, "Frequency range " W, word(1));
+	if (is_note_text(word(1)))
+	{
+		int n = sscanf(c->line, "Frequency range " W " - " W " " W, word(1), word(2), word(3));
+		if (n < 2)
+			missing = "no highest frequency";
+		else
+		{
+			*lo = frequency_of(word(1), "note", s);
+			*hi = frequency_of(word(2), word(3), s);
+		}
+	}
+	else
+	{
+		int n = sscanf(c->line, "Frequency range " W " " W " - " W " " W, word(1), word(2), word(3), word(4));
+		if (n < 2 || strcmp(word(2), "-") == 0)
+			missing = "no unit after the lowest frequency";
+		else if (n < 3)
+			missing = "no highest frequency";
+		else if (n < 4 && !is_note_text(word(3)))
+			missing = "no unit after the highest frequency";
+		else
+		{
+			*lo = frequency_of(word(1), word(2), s);
+			*hi = frequency_of(word(3), word(4), s);
+		}
+	}
+	if (missing)
+	{
+		cmd_refuse("\"%.200s\" has %s: the line is written like %s; unchanged\n", c->line, missing, FREQUENCY_RANGE_FORM);
+		return 0;
+	}
+	if (!std::isfinite(*lo) || !std::isfinite(*hi))
+	{
+		cmd_refuse("\"%.200s\" gives no frequency for its %s end: the line is written like %s; unchanged\n", c->line,
+			std::isfinite(*lo) ? "high" : "low", FREQUENCY_RANGE_FORM);
+		return 0;
+	}
+	return 1;
+}
+
 static int cmd_frequency(cmd_line_t *c)
 {
 	sound_state_t *s = c->s;
@@ -336,37 +420,30 @@ static int cmd_frequency(cmd_line_t *c)
 	if (strcmp(word(1), "range") == 0)
 	{
 		float lo = NAN, hi = NAN;
-		sscanf(c->line, "Frequency range " W, word(1));
-		if (is_note_text(word(1)))
+		if (frequency_range_of(c, &lo, &hi))
 		{
-			word(3)[0] = '\0';
-			if (sscanf(c->line, "Frequency range " W " - " W " " W, word(1), word(2), word(3)) >= 2)
+			if (!(lo > 0.f && lo < hi && hi <= CONFIG_FREQ_MAX))
+				cmd_refuse("The frequency range %g Hz - %g Hz read from \"%.200s\" is outside the ranges allowed (from above 0 Hz to below the highest frequency, up to %g Hz); unchanged\n",
+					lo, hi, c->line, CONFIG_FREQ_MAX);
+			else if (!scale_fits_range(s->logbase, lo, hi))
+				cmd_refuse("The frequency range %g Hz - %g Hz has too many octaves (%.4g) for the frequency scale base %g; unchanged\n",
+					lo, hi, log2((double) hi / lo), s->logbase);
+			else
 			{
-				lo = frequency_of(word(1), "note", s);
-				hi = frequency_of(word(2), word(3), s);
+				s->fmin = lo;
+				s->fmax = hi;
 			}
 		}
-		else
-		{
-			word(4)[0] = '\0';
-			if (sscanf(c->line, "Frequency range " W " " W " - " W " " W, word(1), word(2), word(3), word(4)) >= 3)
-			{
-				lo = frequency_of(word(1), word(2), s);
-				hi = frequency_of(word(3), word(4), s);
-			}
-		}
-		if (std::isfinite(lo) && std::isfinite(hi) && lo > 0.f && lo < hi)
-		{
-			s->fmin = lo;
-			s->fmax = hi;
-		}
-		else
-			wrfprintf(stderr, "The frequency range %g Hz - %g Hz read from \"%s\" is not a range of positive frequencies; unchanged\n", lo, hi, c->line);
 	}
 	if (strcmp(word(1), "scale") == 0)
 	{
 		float base = NAN;
-		if (sscanf(c->line, "Frequency scale %g", &base) == 1 && positive("The frequency scale base", base))
+		if (sscanf(c->line, "Frequency scale %g", &base) != 1)
+			cmd_refuse("\"%.200s\" has no base: the line is written like \"Frequency scale 2\"; unchanged\n", c->line);
+		else if (!scale_fits_range(base, s->fmin, s->fmax))
+			cmd_refuse("The frequency scale base %g is outside the range allowed: 1 (linear) or more (2 is logarithmic), low enough for the %.4g octaves of %g Hz - %g Hz (below %.4g); unchanged\n",
+				base, log2((double) s->fmax / s->fmin), s->fmin, s->fmax, exp2(120. / fmax(log2((double) s->fmax / s->fmin), 1e-9)));
+		else
 			s->logbase = base;
 	}
 	cmd_reader.ctx = CTX_NONE;
@@ -388,7 +465,7 @@ static int cmd_time(cmd_line_t *c)
 			s->block_w = block_width_of(pps, c->img->h, sound_flags.long_block_on);
 		}
 		else
-			wrfprintf(stderr, "A time resolution of %g px/s is outside the range allowed (above 0 up to %g); unchanged\n", pps, PPS_MAX);
+			cmd_refuse("A time resolution of %g px/s is outside the range allowed (above 0 up to %g); unchanged\n", pps, PPS_MAX);
 	}
 	cmd_reader.ctx = CTX_NONE;
 	return 0;
@@ -426,7 +503,7 @@ static int cmd_samplerate(cmd_line_t *c)
 		if (rate >= 1 && rate <= SAMPLERATE_MAX)
 			cmd_reader.samplerate = rate;
 		else
-			wrfprintf(stderr, "A sample rate of %d Hz is outside the range allowed (1 to %d); unchanged\n", rate, SAMPLERATE_MAX);
+			cmd_refuse("A sample rate of %d Hz is outside the range allowed (1 to %d); unchanged\n", rate, SAMPLERATE_MAX);
 	}
 	return 0;
 }
@@ -454,13 +531,13 @@ static void new_original_image(cmd_line_t *c)
 		return;
 	if (!image_size_is_valid((double) w, (double) h))
 	{
-		wrfprintf(stderr, "An original image of %lld x %lld pixels is outside the sizes allowed; unchanged\n", w, h);
+		cmd_refuse("An original image of %lld x %lld pixels is outside the sizes allowed; unchanged\n", w, h);
 		return;
 	}
 	float **orig = calloc_2d_contig_t(float, h, w);
 	if (orig == NULL)
 	{
-		wrfprintf(stderr, "Not enough memory for an original image of %lld x %lld pixels; unchanged\n", w, h);
+		cmd_refuse("Not enough memory for an original image of %lld x %lld pixels; unchanged\n", w, h);
 		return;
 	}
 	free_null_2d((void ***) &img->orig, 1);
@@ -480,13 +557,13 @@ static void new_layer(cmd_line_t *c, int separator)
 	{
 		if (img->composite == NULL || img->w <= 0 || img->h <= 0)
 		{
-			wrfprintf(stderr, "A layer needs an image size first (a \"Dimensions\" line); no layer added\n");
+			cmd_refuse("A layer needs an image size first (a \"Dimensions\" line); no layer added\n");
 			return;
 		}
 		data = calloc_2d_contig_t(float, img->h, img->w);
 		if (data == NULL)
 		{
-			wrfprintf(stderr, "Not enough memory for a new layer of %d x %d pixels\n", img->w, img->h);
+			cmd_refuse("Not enough memory for a new layer of %d x %d pixels\n", img->w, img->h);
 			return;
 		}
 	}
@@ -552,9 +629,21 @@ static int cmd_open(cmd_line_t *c)
 	else
 		sscanf(c->line, W " \"" Q "\"", word(0), cmd_reader.open_path);
 
-	// the loader refuses, with a message, while the load before waits to be taken in
+	// the loader refuses, with a message, while the load before waits to be taken in;
+	// a file not found or that gives no picture opens nothing (the reception
+	// of the load says so and keeps the document)
 	if (cmd_reader.open_path[0])
-		load_file_for_command(c->s, cmd_reader.open_path, import, hmode, vmode);
+	{
+		int refused = load_file_for_command(c->s, cmd_reader.open_path, import, hmode, vmode) < 0;
+		// the loader runs on this thread: done with an image, or nothing read
+		if (!c->s->load.done.load(std::memory_order_acquire) || c->s->load.image == NULL)
+			refused = 1;
+		if (refused)
+			cmd_reader.refused = 1;
+		// analysed with the session's settings, which its recording notes
+		else if (file_type(c->s->load.path) == 2)
+			cmd_reader.opened_sound = 1;
+	}
 	cmd_reader.ctx = CTX_NONE;
 	return 0;
 }
@@ -565,7 +654,7 @@ static int cmd_save(cmd_line_t *c)
 	// A replayed archive or history must never overwrite the user's files
 	if (cmd_flags.archive_loading)
 	{
-		wrfprintf(stderr, "A \"Save\" line is not run while an archive or the history is being loaded: %s\n", c->line);
+		cmd_refuse("A \"Save\" line is not run while an archive or the history is being loaded: %s\n", c->line);
 		return 0;
 	}
 	if (sscanf(c->line, W " \"" Q "\"", word(0), cmd_reader.save_path) != 2)
@@ -575,6 +664,8 @@ static int cmd_save(cmd_line_t *c)
 		wrfprintf(stderr, "Could not make %s the working folder\n", current_doc_directory);
 	// the Save window reads it to tell the user, and to record only a file written
 	cmd_reader.save_ok = save_document_file(c->s, cmd_reader.save_path, c->title ? c->title : "");
+	if (!cmd_reader.save_ok)
+		cmd_reader.refused = 1;
 	return 0;
 }
 
@@ -615,7 +706,7 @@ static int cmd_base85(cmd_line_t *c)
 		case CTX_LAYER:
 			if (cur == NULL || cur->data == NULL || img->w <= 0 || img->h <= 0)
 			{
-				wrfprintf(stderr, "Base85 data for a layer, but the current layer has no image (none, or a separator); ignored\n");
+				cmd_refuse("Base85 data for a layer, but the current layer has no image (none, or a separator); ignored\n");
 				return 0;
 			}
 			rows = cur->data, row_count = img->h, row_len = img->w;
@@ -623,7 +714,7 @@ static int cmd_base85(cmd_line_t *c)
 		case CTX_ORIG_SOUND:
 			if (orig_snd == NULL)
 			{
-				wrfprintf(stderr, "Base85 data for the original sound, but there is none; ignored\n");
+				cmd_refuse("Base85 data for the original sound, but there is none; ignored\n");
 				return 0;
 			}
 			rows = &orig_snd, row_count = 1, row_len = orig_len;
@@ -631,7 +722,7 @@ static int cmd_base85(cmd_line_t *c)
 		case CTX_ORIG_IMAGE:
 			if (img->orig == NULL)
 			{
-				wrfprintf(stderr, "Base85 data for the original image, but there is none; ignored\n");
+				cmd_refuse("Base85 data for the original image, but there is none; ignored\n");
 				return 0;
 			}
 			rows = img->orig, row_count = img->orig_h, row_len = img->orig_w;
@@ -639,13 +730,13 @@ static int cmd_base85(cmd_line_t *c)
 		case CTX_LAYER_ORIG:
 			if (cur == NULL || cur->orig == NULL)
 			{
-				wrfprintf(stderr, "Base85 data for a layer's original image, but the current layer has none; ignored\n");
+				cmd_refuse("Base85 data for a layer's original image, but the current layer has none; ignored\n");
 				return 0;
 			}
 			rows = cur->orig, row_count = cur->orig_h, row_len = cur->orig_w;
 			break;
 		default:	// a refused size, a separator, a stroke or nothing before it
-			wrfprintf(stderr, "Base85 data with nothing to fill (no layer, original image or original sound line just before it); ignored\n");
+			cmd_refuse("Base85 data with nothing to fill (no layer, original image or original sound line just before it); ignored\n");
 			return 0;
 	}
 
@@ -690,7 +781,7 @@ static int cmd_undo(cmd_line_t *c)
 	if (swapped)
 		c->img->refresh.fetch_or(1);
 	else
-		wrfprintf(stderr, "Nothing to undo: the current layer has no image\n");
+		cmd_refuse("Nothing to undo: the current layer has no image\n");
 	cmd_reader.ctx = CTX_LAYER;
 	return 0;
 }
@@ -702,13 +793,13 @@ static int cmd_selected(cmd_line_t *c)
 		return 0;
 	if (img->count < 1)
 	{
-		wrfprintf(stderr, "\"%s\" selects a layer, and the document has none; ignored\n", c->line);
+		cmd_refuse("\"%s\" selects a layer, and the document has none; ignored\n", c->line);
 		return 0;
 	}
 	double v = ksip_expression_interp_double(word(1), NULL);
 	if (!std::isfinite(v))
 	{
-		wrfprintf(stderr, "\"%s\" is not a layer number; the selection is unchanged\n", word(1));
+		cmd_refuse("\"%s\" is not a layer number; the selection is unchanged\n", word(1));
 		return 0;
 	}
 	if (word(1)[0] == '+' || word(1)[0] == '-')
@@ -874,16 +965,22 @@ static void run_line_held(const char *line, sound_state_t *s, char *title, int *
 	refresh_after_line(&c);
 }
 
-void run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line)
+int run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line)
 {
 	if (line == NULL || s == NULL || s->img == NULL)
-		return;
+		return 1;
 	if (strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX)
-		return;
+		return 1;
 
 	if (reader_depth++ == 0)
+	{
 		ks_mutex_lock(reader_lock());
+		cmd_reader.refused = 0;
+		cmd_reader.opened_sound = 0;
+	}
 	run_line_held(line, s, title, redraw, next_line);
+	int result = (cmd_reader.refused ? RUN_LINE_REFUSED : 0) | (cmd_reader.opened_sound ? RUN_LINE_OPENED_SOUND : 0);
 	if (--reader_depth == 0)
 		ks_mutex_unlock(reader_lock());
+	return result;
 }

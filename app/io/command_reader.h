@@ -71,6 +71,8 @@ struct command_reader_t {
 	int samplerate;			// rate of the last "Samplerate" line, 0 before one
 	int orig_sound_resampled;	// the original sound of the last "New original sound" went to the internal rate already
 	int save_ok;			// the last "Save" wrote its file (1) or failed with a message (0)
+	int refused;			// the line being run changes nothing: a command refused it (cmd_refuse); cleared as run_line starts a line
+	int opened_sound;		// the line being run opened a sound, analysed with the sound state's load.anal; cleared likewise
 };
 extern command_reader_t cmd_reader;
 
@@ -118,7 +120,12 @@ void doc_directory_clear();
 
 // Executes one line (see above). title receives a "Title" text, redraw is set to 1
 // and passed to the knob refresh, next_line is the data of a "Base85" line.
-void run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line);
+// Returns RUN_LINE_REFUSED when a command refused the line (it changed nothing
+// and said why: a line that did nothing is not recorded, print_cmd_and_run),
+// with RUN_LINE_OPENED_SOUND when it opened a sound (whose analysis settings
+// its recording notes first); 0 for any other line.
+enum { RUN_LINE_REFUSED = 1, RUN_LINE_OPENED_SOUND = 2 };
+int run_line(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line);
 // Samples the original sound of n samples is stored in after a "New original
 // sound" line gave it block_count blocks of block_len: n, or more with the
 // zeros of its last blocks (s->block_count and s->block_len after the line)
@@ -131,4 +138,7 @@ long long orig_sound_storage(long long block_count, int block_len, long long n);
 const char *command_line_refusal(const char *line, char *why, size_t size);
 
 // Helpers for command functions
+// Says on stderr why the line changes nothing (the console shows the first
+// such line on the status line) and marks it refused
+void cmd_refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // A value and its unit to pixels: cmd_value_to_px, app/io/units.h

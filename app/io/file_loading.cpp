@@ -288,6 +288,8 @@ void load_request_clear(load_request_t *req)
 	req->sample_count = 0;
 	req->quiet = 0;
 	memset(req->path, 0, sizeof req->path);
+	req->record_line[0] = 0;
+	req->record_analysis = 0;
 	req->thread = 0;
 	req->done.store(0, std::memory_order_release);
 }
@@ -470,6 +472,16 @@ void loaded_file_reception(sound_state_t *s)
 	}
 	end_sound_threads(s);
 
+	// a load of the Open window is recorded now that it gave a document: a
+	// file that opened nothing leaves no line that does nothing
+	if (req->record_line[0])
+	{
+		if (req->record_analysis)
+			print_analysis_lines(s, &req->anal, req->constant_tr);
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "%s", req->record_line);
+		print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "%s", "");
+	}
+
 	char name[CMD_WORD_SIZE];
 	layer_name_of(req->path, name, sizeof name);
 	const int sound = file_type(req->path) == 2;
@@ -624,14 +636,19 @@ void print_analysis_commands(sound_state_t *s)
 {
 	if (s == NULL)
 		return;
+	print_analysis_lines(s, &s->anal, cmd_flags.constant_tr_on.load());
+}
+
+void print_analysis_lines(sound_state_t *s, const analysis_params_t *a, int constant_tr)
+{
 	// %.9g: a replay must analyse with the very same floats
-	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis frequency range %.9g Hz - %.9g Hz", s->anal.fmin, s->anal.fmax);
-	if (s->anal.logbase != 2.f)
-		print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis frequency scale %.9g", s->anal.logbase);
-	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis time resolution %.9g px/s", s->anal.pps);
-	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis pitch resolution %.9g px/octave", s->anal.bpo);
-	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis minimum pitch resolution %.9g px/octave", cmd_flags.constant_tr_on.load() ? 0.f : s->anal.min_bpo);
-	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis transition time resolution %.9g px/s", s->anal.transition_pps);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis frequency range %.9g Hz - %.9g Hz", a->fmin, a->fmax);
+	if (a->logbase != 2.f)
+		print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis frequency scale %.9g", a->logbase);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis time resolution %.9g px/s", a->pps);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis pitch resolution %.9g px/octave", a->bpo);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis minimum pitch resolution %.9g px/octave", constant_tr ? 0.f : a->min_bpo);
+	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis transition time resolution %.9g px/s", a->transition_pps);
 	if (cmd_flags.left_channel_only)
 		print_cmd_and_run(HISTORY_NO_STAMP, 0, s, NULL, "Analysis left channel only");
 	if (cmd_flags.right_channel_only)

@@ -68,6 +68,9 @@ void loaded_file_reception(sound_state_t *s);
 // Records the analysis settings in the history without running them, so that a
 // replayed "Open" or "Import" analyses as this one did
 void print_analysis_commands(sound_state_t *s);
+// The same lines for the settings a (with constant_tr, the Constant Time
+// Resolution option, as a minimum pitch resolution of 0)
+void print_analysis_lines(sound_state_t *s, const analysis_params_t *a, int constant_tr);
 void load_request_clear(load_request_t *req);	// frees what the request holds and zeroes it, done last
 
 float calc_bpo_from_height(sound_state_t *s, int height, float fmin, float fmax);	// in the frequency-scale base of s

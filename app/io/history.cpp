@@ -4,6 +4,13 @@
 #include "app/io/command_flags.h"
 #include "app/io/command_path.h"
 #include "app/io/user_notice.h"
+#include "app/io/file_loading.h"
+#include "app/graphics/compositing.h"
+#include "app/graphics/image_flags.h"
+#include "app/sound/live_synthesis.h"
+#include "support/general/hashing.h"
+#include "support/general/threading.h"
+#include "support/general/time.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
@@ -152,10 +159,42 @@ void history_restart_next()
 // content is still wanted, so the next opening appends instead of emptying it
 static int history_append_next;
 
+int line_hashes_on()
+{
+	static const char *on = getenv("MIRAVOLANTEX_PRINT_LINE_HASHES");
+	return on && on[0];
+}
+
+void print_line_hash(sound_state_t *s, const char *where)
+{
+	if (s == NULL || s->img == NULL)
+		return;
+	image_state_t *img = s->img;
+	// the dabs of a stroke still queued are part of the document
+	for (int waited = 0; image_flags.paint_queue_busy && waited < 10000; waited++)
+		sleep_ms(1);
+	process_layers(s);
+	join_live_volume_thread(s);
+	ks_mutex_lock(&img->image_mutex);
+	size_t n = img->composite ? (size_t) img->w * img->h : 0;
+	uint64 h = n ? get_buffer_hash(img->composite[0], sizeof(float) * n) : 0;
+	float peak = 0.f;
+	for (size_t i = 0; i < n; i++)
+		if (img->composite[0][i] > peak)
+			peak = img->composite[0][i];
+	ks_mutex_unlock(&img->image_mutex);
+	if (n)
+		wrfprintf(stdout, "Line hash @%s: %016llx peak %g\n", where, (unsigned long long) h, peak);
+	else
+		wrfprintf(stdout, "Line hash @%s: %016llx peak none\n", where, (unsigned long long) h);
+}
+
 // Opens the history for writing (emptying it); one message per run of failures
 static int open_history_for_writing()
 {
 	static int failure_told;
+	if (line_hashes_on() && !history_append_next)
+		wrfprintf(stdout, "Line hash restart\n");
 	history.cmd_out_file = wrfopen(history.history_path, history_append_next ? "a" : "w");
 	if (history.cmd_out_file == NULL)
 	{
@@ -278,7 +317,19 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 	vsnprintf(text, (size_t) n + 1, format, ap2);
 	va_end(ap2);
 
-	if (time_mode > HISTORY_NOT_RECORDED && !cmd_flags.archive_loading)
+	// the path as it resolves before the line runs (an Open moves the
+	// document's folder): the history may be replayed from another folder
+	const int recorded = time_mode > HISTORY_NOT_RECORDED && !cmd_flags.archive_loading;
+	char *absolute = recorded ? command_line_absolute_path(text) : NULL;
+	// run first: a line a command refused changed nothing, and the history,
+	// the list of what was done, doesn't get it (whichever way it was given)
+	int ran = run ? run_line(text, s, history_title_slot, redraw, NULL) : 0;
+	int refused = ran & RUN_LINE_REFUSED;
+	// a sound opened is analysed with the session's settings, which a
+	// replay must take before its line
+	if ((ran & RUN_LINE_OPENED_SOUND) && !refused && time_mode > HISTORY_NOT_RECORDED && s)
+		print_analysis_lines(s, &s->load.anal, s->load.constant_tr);
+	if (recorded && !refused)
 	{
 		if (!history.stopped && (history.cmd_out_file || open_history_for_writing()))
 		{
@@ -288,19 +339,22 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 				history.history_restart = 0;
 				whole = record(HISTORY_NO_STAMP, "Miravolantex Archive v1.2.2") && record(HISTORY_DATE_LINE, "");
 			}
-			// the path as it resolves now: the history may be replayed from another folder
-			char *absolute = whole ? command_line_absolute_path(text) : NULL;
+			if (whole && line_hashes_on() && (time_mode == HISTORY_TIME_LINE || time_mode == HISTORY_DATE_LINE))
+			{
+				// a file opened to append stands at its start until written
+				fseek(history.cmd_out_file, 0, SEEK_END);
+				char where[32];
+				snprintf(where, sizeof where, "%ld", ftell(history.cmd_out_file));
+				print_line_hash(s, where);
+			}
 			if (whole)
 				record(time_mode, absolute ? absolute : text);
-			free(absolute);
 		}
 		// the user's edit, recorded or not: the document no longer is as saved
 		if (s && s->img && line_edits_document(text))
 			s->img->as_saved = 0;
 	}
-
-	if (run)
-		run_line(text, s, history_title_slot, redraw, NULL);
+	free(absolute);
 	free(text);
 }
 
@@ -466,6 +520,9 @@ int update_history_file()
 		return 0;
 	}
 	history_close();
+	// the places of the lines printed so far no longer hold
+	if (line_hashes_on())
+		wrfprintf(stdout, "Line hash restart\n");
 	copy_lines(in, out, "history.mva");
 	int read_ok = !ferror(in);
 	fclose(in);

@@ -17,6 +17,9 @@
 // history_restart makes the next recorded command start with a header block.
 // None of this is locked: everything records on the main thread, one line at a time.
 // The time stamps read history_clock_ms, which tests replace.
+// MIRAVOLANTEX_PRINT_LINE_HASHES=1 prints the composite's hash as lines are
+// recorded and replayed, to find where a replay parts from its session (see
+// print_line_hash).
 #pragma once
 #include <cstdio>
 #include <cstdint>
@@ -74,7 +77,9 @@ enum history_time_mode {
 };
 
 // Records the command made from format (printf conventions) in time_mode (a
-// history_time_mode) and runs it when run is non-zero.
+// history_time_mode) and runs it when run is non-zero: run first, and
+// recorded only when no command refused it (run_line), so that the history
+// holds no line that did nothing.
 // User text goes in as an argument ("%s"), never as the format.
 // A line that names a file by a relative path is recorded with the path made
 // absolute as the command resolves it now (command_line_absolute_path), so
@@ -93,6 +98,24 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 int line_edits_document(const char *line);
 
 void printf_time(FILE *file, int time_mode);	// the stamp of a time mode, see above
+
+// A debugging aid for comparing a session with the replay of its history:
+// with MIRAVOLANTEX_PRINT_LINE_HASHES set, the session prints, as it begins a
+// time-stamped group of lines, "Line hash @OFFSET: HASH peak P" on standard
+// output (OFFSET the byte in the history file where the group's stamp goes,
+// HASH the composite's hash then, the group's own first line already done, P
+// its largest value: 0 for a black picture, "none" before there is a
+// composite), and "Line
+// hash restart" when the history file is emptied for a new document or
+// rewritten; the
+// archive loader prints "Line hash @OFFSET: HASH" before each command line of
+// the file it replays (the composite before it; not before a stroke's points)
+// and "Line hash @end: HASH" after the last. A live hash that the replay had
+// at none of the lines from its offset to the session's next one names the
+// first group whose replay differs (tests/app/e2e/monkey_drive.py compare).
+int line_hashes_on();
+void print_line_hash(sound_state_t *s, const char *where);	// where: the offset as text, or "end"
+
 void reset_history_time();			// forgets the last stamp (the next one is absolute)
 void copy_archive(const char *path);		// appends an archive's text to the history
 int update_history_file();			// rewrites the history through a temporary file and reopens it for appending; 1 when rewritten

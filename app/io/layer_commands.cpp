@@ -44,7 +44,7 @@ static layer_t *layer_for_line(cmd_line_t *c)
 {
 	layer_t *l = current_layer(c->img);
 	if (l == NULL)
-		wrfprintf(stderr, "\"%s\" acts on the current layer, and the document has no layer; ignored\n", c->line);
+		cmd_refuse("\"%s\" acts on the current layer, and the document has no layer; ignored\n", c->line);
 	return l;
 }
 
@@ -54,7 +54,7 @@ static layer_t *pixel_layer_for_line(cmd_line_t *c)
 	layer_t *l = layer_for_line(c);
 	if (l && l->data == NULL)
 	{
-		wrfprintf(stderr, "\"%s\" acts on pixels, and the current layer \"%s\" is a separator; ignored\n", c->line, l->name ? l->name : "");
+		cmd_refuse("\"%s\" acts on pixels, and the current layer \"%s\" is a separator; ignored\n", c->line, l->name ? l->name : "");
 		return NULL;
 	}
 	return l;
@@ -109,13 +109,13 @@ int cmd_original_layer(cmd_line_t *c)
 		return 0;
 	if (!image_size_is_valid((double) w, (double) h))
 	{
-		wrfprintf(stderr, "An original layer image of %lld x %lld pixels is outside the sizes allowed; unchanged\n", w, h);
+		cmd_refuse("An original layer image of %lld x %lld pixels is outside the sizes allowed; unchanged\n", w, h);
 		return 0;
 	}
 	float **orig = calloc_2d_contig_t(float, h, w);
 	if (orig == NULL)
 	{
-		wrfprintf(stderr, "Not enough memory for an original layer image of %lld x %lld pixels; unchanged\n", w, h);
+		cmd_refuse("Not enough memory for an original layer image of %lld x %lld pixels; unchanged\n", w, h);
 		return 0;
 	}
 	ks_mutex_lock(&img->image_mutex);
@@ -152,7 +152,7 @@ int cmd_duplicate(cmd_line_t *c)
 	{
 		free_null_2d((void ***) &data, 1);
 		free_null_2d((void ***) &orig, 1);
-		wrfprintf(stderr, "Not enough memory to duplicate the layer \"%s\"\n", src->name ? src->name : "");
+		cmd_refuse("Not enough memory to duplicate the layer \"%s\"\n", src->name ? src->name : "");
 		return 0;
 	}
 
@@ -223,14 +223,14 @@ int cmd_merge(cmd_line_t *c)
 			set_gamma_knob(img);
 		}
 		else
-			wrfprintf(stderr, "\"Merge down layer\" not done: %s\n", why);
+			cmd_refuse("\"Merge down layer\" not done: %s\n", why);
 	}
 
 	if (strcmp(word(1), "all to new layer") == 0)
 	{
 		if (img->composite == NULL || img->layers == NULL)
 		{
-			wrfprintf(stderr, "\"Merge all to new layer\" needs an image (a \"Dimensions\" line); no layer added\n");
+			cmd_refuse("\"Merge all to new layer\" needs an image (a \"Dimensions\" line); no layer added\n");
 			return 0;
 		}
 		if (img->needs_processing)
@@ -239,14 +239,14 @@ int cmd_merge(cmd_line_t *c)
 		if (img->count >= LAYER_MAX || img->composite == NULL)
 		{
 			ks_mutex_unlock(&img->image_mutex);
-			wrfprintf(stderr, "The document already has %d layers, the most it can hold; no layer added\n", LAYER_MAX);
+			cmd_refuse("The document already has %d layers, the most it can hold; no layer added\n", LAYER_MAX);
 			return 0;
 		}
 		float **data = (float **) copy_2d_contig((void **) img->composite, img->h, img->w, sizeof(float));
 		if (data == NULL)
 		{
 			ks_mutex_unlock(&img->image_mutex);
-			wrfprintf(stderr, "Not enough memory for a merged layer of %d x %d pixels\n", img->w, img->h);
+			cmd_refuse("Not enough memory for a merged layer of %d x %d pixels\n", img->w, img->h);
 			return 0;
 		}
 		img->current = img->count;
@@ -286,7 +286,7 @@ int cmd_delete(cmd_line_t *c)
 		set_gamma_knob(img);
 	}
 	else
-		wrfprintf(stderr, "\"%s\" not done: %s\n", c->line, have ? "the last layer of a document stays" : "the document has no layer");
+		cmd_refuse("\"%s\" not done: %s\n", c->line, have ? "the last layer of a document stays" : "the document has no layer");
 	return 0;
 }
 
@@ -301,7 +301,7 @@ int cmd_blending(cmd_line_t *c)
 	int mode = blend_mode_of_name(word(1));
 	if (mode < 0)
 	{
-		wrfprintf(stderr, "Blending mode \"%s\" unknown for layer \"%s\"\n", word(1), l->name ? l->name : "");
+		cmd_refuse("Blending mode \"%s\" unknown for layer \"%s\"\n", word(1), l->name ? l->name : "");
 		return 0;
 	}
 	ks_mutex_lock(&img->image_mutex);
@@ -319,10 +319,11 @@ int cmd_gamma(cmd_line_t *c)
 	layer_t *l = layer_for_line(c);
 	if (l == NULL)
 		return 0;
-	// the next line divides by this gamma: 0 or NaN would make every later change infinite
-	if (!std::isfinite(g) || g <= 0.f)
+	// the next line divides by this gamma: 0 or NaN would make every later
+	// change infinite; the Gamma knob turns from 1/16 to 16
+	if (!(g >= GAMMA_LINE_MIN && g <= GAMMA_LINE_MAX))
 	{
-		wrfprintf(stderr, "A gamma of %g is not a positive number; the layer is unchanged\n", g);
+		cmd_refuse("A gamma of %g is outside the range allowed (%g to %g, as the Gamma knob); the layer is unchanged\n", g, GAMMA_LINE_MIN, GAMMA_LINE_MAX);
 		return 0;
 	}
 	stroke_state.old_gamma = l->gamma;
@@ -360,6 +361,9 @@ int cmd_central(cmd_line_t *c)
 	l->centre_y = round_px(y);
 	l->centre_set = 1;
 	ks_mutex_unlock(&img->image_mutex);
+	// the tool that sets the point took an undo copy at its press, as every
+	// tool on the image does: an Undo after it acts on the same copy
+	layer_to_undo(img);
 	return 0;
 }
 
@@ -377,7 +381,7 @@ int cmd_operation(cmd_line_t *c)
 		op++;
 	if (op == OP_COUNT)
 	{
-		wrfprintf(stderr, "Operation \"%s\" unknown; the layer is unchanged\n", word(1));
+		cmd_refuse("Operation \"%s\" unknown; the layer is unchanged\n", word(1));
 		return 0;
 	}
 	if (pixel_layer_for_line(c) == NULL)
@@ -407,7 +411,7 @@ int cmd_move(cmd_line_t *c)
 	if (strcmp(word(2), "up") == 0 || strcmp(word(2), "down") == 0)
 	{
 		if (!layer_move(img, word(2)[0] == 'u' ? 1 : -1))
-			wrfprintf(stderr, "\"%s\" not done: the current layer is already at the %s\n", c->line, word(2)[0] == 'u' ? "top" : "bottom");
+			cmd_refuse("\"%s\" not done: the current layer is already at the %s\n", c->line, word(2)[0] == 'u' ? "top" : "bottom");
 		return 0;
 	}
 
@@ -421,7 +425,7 @@ int cmd_move(cmd_line_t *c)
 		float dx = plain_to_px(dxv, word(3), c->s, 1), dy = plain_to_px(dyv, word(4), c->s, 0);
 		if (!std::isfinite(dx) || !std::isfinite(dy) || fabsf(dx) > 1e9f || fabsf(dy) > 1e9f)
 		{
-			wrfprintf(stderr, "The move \"%s\" is not a move by a number of pixels; the layer is unchanged\n", c->line);
+			cmd_refuse("The move \"%s\" is not a move by a number of pixels; the layer is unchanged\n", c->line);
 			return 0;
 		}
 		// archives before 1.1 counted rows upwards
@@ -466,9 +470,10 @@ int cmd_multiply(cmd_line_t *c)
 	layer_t *l = pixel_layer_for_line(c);
 	if (l == NULL)
 		return 0;
-	if (!std::isfinite(f))
+	// the Layer intensity knob multiplies by 10^(dB / 20) for -60 to +60 dB
+	if (!(f >= 0.f && f <= MULTIPLY_LINE_MAX))
 	{
-		wrfprintf(stderr, "The layer cannot be multiplied by %g; unchanged\n", f);
+		cmd_refuse("The layer cannot be multiplied by %g: the factor must be from 0 to %g (+60 dB, as the Layer intensity knob); unchanged\n", f, MULTIPLY_LINE_MAX);
 		return 0;
 	}
 	layer_to_undo(img);
@@ -523,8 +528,12 @@ int cmd_draw(cmd_line_t *c)
 				st->brighten = i;
 			}
 	}
-	// the whole stroke is undone as one step
-	if (cmd_reader.ctx == CTX_SPRAY)
+	// the whole stroke is undone as one step: a stroke begins with its
+	// settings; a "Draw" line followed straight by a point changed the spray
+	// within the stroke, whose undo copy was taken at its start
+	const char *n = c->next_line;
+	int within_stroke = n && ((n[0] >= '0' && n[0] <= '9') || n[0] == '-' || n[0] == '.' || n[0] == '+');
+	if (cmd_reader.ctx == CTX_SPRAY && !within_stroke)
 		layer_to_undo(c->img);
 	return 1;
 }
@@ -536,7 +545,7 @@ int cmd_intensity(cmd_line_t *c)
 	double v = strcmp(word(1), "1.#INF") == 0 ? 100000. : ksip_expression_interp_double(word(1), NULL);
 	if (!std::isfinite(v))
 	{
-		wrfprintf(stderr, "The rectangle intensity \"%s\" is not a number; unchanged\n", word(1));
+		cmd_refuse("The rectangle intensity \"%s\" is not a number; unchanged\n", word(1));
 		return 0;
 	}
 	stroke_state.strength = (float) v;
@@ -605,7 +614,7 @@ int cmd_point(cmd_line_t *c)
 				st->rad_y = ry;
 			}
 			else
-				wrfprintf(stderr, "The point size \"%s\" is not a size in pixels; unchanged\n", c->line);
+				cmd_refuse("The point size \"%s\" is not a size in pixels; unchanged\n", c->line);
 		}
 	}
 	if (strcmp(word(1), "intensity") == 0)
@@ -616,7 +625,7 @@ int cmd_point(cmd_line_t *c)
 			if (std::isfinite(v))
 				st->strength = v;
 			else
-				wrfprintf(stderr, "The point intensity %g is not a number; unchanged\n", v);
+				cmd_refuse("The point intensity %g is not a number; unchanged\n", v);
 		}
 	}
 	return 1;
@@ -682,7 +691,7 @@ void stroke_line_after_table(cmd_line_t *c)
 	const char *uy = st->unit_y >= 0 && st->unit_y < UNIT_COUNT ? unit_name[st->unit_y] : "";
 	if (!std::isfinite(x) || !cmd_value_to_px(word(1), uy, c->s, 0, &y))
 	{
-		wrfprintf(stderr, "The point \"%s\" is not a position in the image; not painted\n", c->line);
+		cmd_refuse("The point \"%s\" is not a position in the image; not painted\n", c->line);
 		return;
 	}
 	st->x = x;

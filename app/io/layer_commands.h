@@ -29,6 +29,13 @@ struct cmd_line_t;
 // The bounds of stroke settings (HARMONICS_MAX, POINT_SIZE_PER_SIDE) are the
 // paint queue's, app/graphics/painting.h
 
+// The values a "Gamma" or "Multiply layer by" line takes: what the Gamma knob
+// (1/16 to 16) and the Layer intensity knob (-60 to +60 dB, a factor up to
+// 1000, and 0 for a layer cleared) give
+#define GAMMA_LINE_MIN 0.0625f
+#define GAMMA_LINE_MAX 16.f
+#define MULTIPLY_LINE_MAX 1000.1f
+
 // The reader state of strokes and rectangles, persisting from line to line
 struct stroke_state_t {
 	int erase;		// erase spray

@@ -1,5 +1,6 @@
 // units.cpp: unit conversion through pixels, the frequency scale, note names.
 #include "app/io/units.h"
+#include "app/io/command_reader.h"
 #include "app/spectral/freq_axis.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
@@ -182,7 +183,7 @@ int value_to_px_on_axis(const char *value, const char *unit, const unit_axis_t *
 		v = convert_unit_on_axis(text, identify_unit(unit), UNIT_PX, axis, horizontal, 0, 0.f);
 	if (!std::isfinite(v))
 	{
-		wrfprintf(stderr, "The value \"%s %s\" is not a valid %s position\n", value, unit, horizontal ? "horizontal" : "vertical");
+		cmd_refuse("The value \"%s %s\" is not a valid %s position\n", value, unit, horizontal ? "horizontal" : "vertical");
 		return 0;
 	}
 	*px = v;

@@ -33,4 +33,10 @@ struct load_request_t
 	ks_thread_t thread;
 	int low_priority;		// the loader's thread lowers its priority (the Open window's loads)
 	int quiet;			// a file that gives nothing is not told to the user (the early load's, told by the load after it)
+	// The line the taker records once the load gave a document ("Open ..." or
+	// "Import ..."), after the analysis settings when record_analysis is set;
+	// empty for a load that a command line runs, which is recorded as it is run.
+	// Set by the Open window's caller after the loader started; read by the taker.
+	char record_line[4200];
+	int record_analysis;
 };

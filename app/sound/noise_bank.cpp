@@ -135,10 +135,13 @@ static void step_count(const noise_bank_job_t *j, int t)
 }
 
 // Row r of the range, item k of its chunk: transformed into the chunk buffer
+// (left as it is once the build is cancelled: the band is cut first)
 static void transform_row(const noise_bank_job_t *j, const freq_axis_t *ax, int r, int k)
 {
 	float *w = j->chunk + (size_t) k * j->chunk_stride;
 	band_of_row(j, ax, j->h - 1 - r, j->bins);
+	if (cancelled(j->cancel))
+		return;
 	fftf_inverse_bins(j->bins, w, j->len);
 	j->row_rms[r] = root_mean_squaref(w, (size_t) j->len);
 }
@@ -181,6 +184,9 @@ static void write_samples(const noise_bank_job_t *j, int c0, int n, int k)
 		s1 = j->len;
 	for (int s = s0; s < s1; s += TILE)
 	{
+		// a cancel is taken within a tile: the bank is thrown away then
+		if (cancelled(j->cancel))
+			break;
 		int m = s + TILE <= s1 ? TILE : s1 - s;
 		for (int r0 = 0; r0 < n; r0 += 256)
 		{
@@ -252,6 +258,11 @@ static float *tilted_noise_spectrum(int len, double base, const std::atomic<int>
 	double e = 0.5 - base / 2.;
 	for (int k = 1; k < (len + 1) / 2; k++)
 	{
+		if ((k & 0xFFFF) == 0 && cancelled(cancel))
+		{
+			free(spec);
+			return NULL;
+		}
 		float f = (float) pow((double) k, e);
 		spec[k] *= f;
 		spec[len - k] *= f;

@@ -65,7 +65,7 @@ struct noise_bank_job_t {
 	float *bins;			// private: len/2 + 1 complex bins, aligned as fftf_alloc_bins aligns them
 	int row_begin, row_end;		// storage rows (0 at the top)
 	float *row_rms;			// by storage row
-	const std::atomic<int> *cancel;	// polled between items; NULL for none
+	const std::atomic<int> *cancel;	// polled between items and within the long ones; NULL for none
 	noise_bank_steps_t *steps;	// shared by the workers of one build
 };
 

@@ -148,14 +148,16 @@ int import_load(import_job_t *job, const char *path, int is_import, xyi_t method
 	}
 	// recorded, not run: the loader's thread reads the file, and the main loop
 	// takes the result in, so no command line runs off the main thread. A
-	// replay of the history runs these lines and loads the same way.
-	if (kind == 2)
-		print_analysis_commands(s);
+	// replay of the history runs these lines and loads the same way. They are
+	// recorded as the result is taken in, when the file gave a document: a
+	// line that opened nothing is not recorded
+	load_request_t *req = &s->load;
+	req->record_analysis = kind == 2;
 	if (is_import)
-		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, screen_dirty, "Import \"%s\"%s", path, tail);
+		snprintf(req->record_line, sizeof req->record_line, "Import \"%s\"%s", path, tail);
 	else
-		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, screen_dirty, "Open \"%s\"", path);
-	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, screen_dirty, "%s", "");
+		snprintf(req->record_line, sizeof req->record_line, "Open \"%s\"", path);
+	(void) screen_dirty;
 	job->in_use = 1;
 	job->sound = kind == 2;
 	return 1;

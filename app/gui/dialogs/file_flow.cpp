@@ -111,9 +111,8 @@ int file_flow_open(sound_state_t *s, const char *path)
 		load_archive(path, s, text ? text[TEXT_TITLE].text : NULL, &redraw);
 		return 1;
 	}
-	// a file that can't be read: its "Open" line runs here and tells why
-	if (kind == 2)
-		print_analysis_commands(s);
+	// a file that can't be read: its "Open" line runs here and tells why (a
+	// sound that opens records its analysis settings before it)
 	print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Open \"%s\"", path);
 	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, &redraw, "%s", "");
 	return 1;

@@ -45,6 +45,7 @@ static struct
 	int drag_given_up;	// a load came during that drag: no other begins until the knob is let go
 	int end_pending;	// a stroke's end work waits for the paint queue
 	int end_tool, end_fine, end_x, end_y;	// the stroke that waits, and where it was released
+	rect_painted_t rect;	// what the rectangle drag's last frame painted: its lines record this
 	int menu_closing;	// a second press on the open menu's title closes it at the release
 } pm;
 
@@ -332,6 +333,7 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 		}
 		f->tool_start_x = col;
 		f->tool_start_y = row;
+		pm.rect.painted = 0;
 	}
 	if (tool_is_spray(tool))
 	{
@@ -340,7 +342,7 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 	}
 	else if (tool == TOOL_RECTANGLE)
 		paint_rect(sfb0, s, image_view.mouse_ax, image_view.mouse_ay, f->fine_mode, f->tool_start_x, f->tool_start_y,
-			&f->rect_first_block, &f->rect_last_block, width, intensity);
+			&f->rect_first_block, &f->rect_last_block, width, intensity, &pm.rect);
 	else if (tool == TOOL_MOVE)
 		move_tool_layer(s, text ? text[TEXT_STATUS].text : NULL, col - f->tool_start_x, row - f->tool_start_y);
 	else if (tool == TOOL_CENTRAL_POINT)
@@ -367,13 +369,22 @@ static void rectangle_end(frame_state_t *f, sound_state_t *s, int fine, int x, i
 	}
 	else
 		factor = 1.f - v;
+	// the corner and factor the drag painted (the pointer truncated, the
+	// lightening's cap), in full, so that the replay multiplies the same pixels
+	// by the same number
+	if (pm.rect.painted)
+	{
+		x = pm.rect.end_x;
+		y = pm.rect.end_y;
+		factor = pm.rect.factor;
+	}
 	char ax[96], ay[96], bx[96], by[96];
 	position_text(s, 1, (float) f->tool_start_x, ax, sizeof ax);
 	position_text(s, 0, (float) f->tool_start_y, ay, sizeof ay);
 	position_text(s, 1, (float) x, bx, sizeof bx);
 	position_text(s, 0, (float) y, by, sizeof by);
 	int redraw = 0;
-	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, &redraw, "Draw rectangle\nIntensity %g", factor);
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, &redraw, "Draw rectangle\nIntensity %.9g", factor);
 	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, &redraw, "Rectangle start %s x %s", ax, ay);
 	print_cmd_and_run(HISTORY_NO_STAMP, 0, s, &redraw, "Rectangle end %s x %s\n", bx, by);
 }

@@ -9,6 +9,7 @@
 #include "app/gui/view/view_resample.h"
 #include "app/gui/view/waveform_strip.h"
 #include "app/graphics/compositing.h"
+#include "app/graphics/image_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
@@ -378,13 +379,16 @@ static view_crop_t fitted_crop(view_crop_t c, int w, int h)
 	return c;
 }
 
-// The new view of img (under image_mutex): the current layer alone or the composite
+// The new view of img (under image_mutex): the current layer alone, its group
+// alone or the composite
 static uint8 *build_view(image_state_t *img, view_crop_t c, int dw, int dh, int fast)
 {
 	float **src = img->composite;
 	layer_t *l = current_layer(img);
 	if (cmd_flags.view_layer_only && l && l->data)
 		src = l->data;
+	else if (image_flags.view_group_only && img->group_view && img->group_acc && img->composite)
+		src = img->group_acc;
 	if (src == NULL)
 		return NULL;
 	if (img->gradient == 1)

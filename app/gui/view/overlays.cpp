@@ -154,6 +154,15 @@ static void crosshair(uint32 *fb, const image_state_t *img, int x, int y, cursor
 			op(fb, img, c, y);
 }
 
+// A row worked out in floats, as an int: NaN (an axis no line lets through,
+// but a float cast of it is undefined) stays on y, and far rows stay far
+static int row_of(float r, int y)
+{
+	if (r != r)
+		return y;
+	return r < -1e6f ? -1000000 : r > 1e6f ? 1000000 : (int) r;
+}
+
 // Row of the k-th harmonic above the pointer's row y, in the view
 static int harmonic_row(const sound_state_t *s, const image_state_t *img, int y, int k)
 {
@@ -164,14 +173,14 @@ static int harmonic_row(const sound_state_t *s, const image_state_t *img, int y,
 	{
 		float lb = logf(s->logbase);
 		float P = rows / (logf(hi) / lb - logf(lo) / lb);
-		return (int) ((float) y - logf((float) k) / lb * P);
+		return row_of((float) y - logf((float) k) / lb * P, y);
 	}
 	// a linear scale: the harmonic k f of the frequency f under the pointer
 	if (hi <= lo || rows <= 0.f)
 		return y;
 	float q = (float) (img->screen_y + img->display_h - 1 - y) / rows;
 	float freq = lo + (hi - lo) * q;
-	return (int) ((float) y - (float) (k - 1) * freq / (hi - lo) * rows);
+	return row_of((float) y - (float) (k - 1) * freq / (hi - lo) * rows, y);
 }
 
 static void harmonic_marks(uint32 *fb, const sound_state_t *s, const image_state_t *img, int x, int y, int R, int gap, pixel_op_t op)

@@ -11,7 +11,11 @@
 # window's close request, as the seed picks; the close request when a dialog
 # covers the button) with status 0 and no sanitizer report; and the history
 # replayed in a fresh run must give the composite the driven run ended with
-# (MIRAVOLANTEX_PRINT_COMPOSITE_HASH). Every file or yes/no dialog is answered
+# (MIRAVOLANTEX_PRINT_COMPOSITE_HASH); when it doesn't, the per-line hashes of
+# both runs (MIRAVOLANTEX_PRINT_LINE_HASHES) name the first group of lines
+# whose replay differs. Whenever the document's composite goes all black, the
+# sweep is opened again from the console, so that the check compares pictures
+# with content. Every file or yes/no dialog is answered
 # "cancel"/"No" (MIRAVOLANTEX_DIALOG_ANSWER), and files and web addresses are
 # "opened" with true (MIRAVOLANTEX_OPEN_COMMAND), so nothing waits for a person.
 #
@@ -32,6 +36,7 @@ seconds=${4:-60}
 drive=$src/tests/app/e2e/monkey_drive.py
 actions=$tmp/actions.txt
 export MIRAVOLANTEX_PRINT_MENU_GEOMETRY=1 MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY=1 MIRAVOLANTEX_PRINT_COMPOSITE_HASH=1
+export MIRAVOLANTEX_PRINT_LINE_HASHES=1
 export MIRAVOLANTEX_OPEN_COMMAND=true
 echo "monkey seed $seed, $seconds s of input"
 
@@ -92,7 +97,7 @@ bar=$(sed -n 's/^Menu bar height \([0-9]*\)$/\1/p' "$tmp/first/out.txt" | head -
 
 #==== The random input ====
 count=$(python3 "$drive" drive --seed "$seed" --seconds "$seconds" --pid "$pid" --wid "$wid" \
-	--out "$tmp/first/out.txt" --log "$actions") || { stacks; fail "the random input stopped: $(tail -n 1 "$actions")"; }
+	--out "$tmp/first/out.txt" --log "$actions" --reopen "$tmp/sweep.wav") || { stacks; fail "the random input stopped: $(tail -n 1 "$actions")"; }
 # nothing held past the input
 for b in 1 2 3; do xdotool mouseup "$b" 2> /dev/null || true; done
 for k in shift ctrl f h b l End Left Right; do xdotool keyup "$k" 2> /dev/null || true; done
@@ -165,6 +170,10 @@ for _ in $(seq 1 60); do
 done
 quit
 hash2=$(composite_hash replay)
-[ "$hash1" = "$hash2" ] || fail "the replayed history ($lines lines) gives composite $hash2 ($(quit_size replay)), the driven run ended with $hash1 ($(quit_size first))"
+if [ "$hash1" != "$hash2" ]; then
+	python3 "$drive" compare --out "$tmp/first/out.txt" --replay-out "$tmp/replay/out.txt" --history "$tmp/replay.mva" >&2 || true
+	fail "the replayed history ($lines lines) gives composite $hash2 ($(quit_size replay)), the driven run ended with $hash1 ($(quit_size first))"
+fi
+reopened=$(grep -c 'black composite' "$actions" || true)
 
-echo "PASS: monkey seed $seed, $count actions in $seconds s, quit through $how, history still with no input, replay composite $hash2"
+echo "PASS: monkey seed $seed, $count actions in $seconds s, quit through $how, history still with no input, replay composite $hash2 (the sweep opened again $reopened times)"

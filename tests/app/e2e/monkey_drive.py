@@ -11,6 +11,13 @@
 #	monkey_drive.py drive --seed S --seconds T --pid P --wid W --out OUT --log LOG
 #	monkey_drive.py probe --pid P --wid W --limit 60	exit 0 once a frame answers the pointer
 #	monkey_drive.py close --wid W			sends the window manager's close request
+#	monkey_drive.py compare --out LIVE --replay-out REPLAY --history H
+#		says which group of lines of H first gives the replay another composite
+#		(the "Line hash" lines both runs print, MIRAVOLANTEX_PRINT_LINE_HASHES)
+#
+# With --reopen SOUND, drive opens SOUND again from the console whenever the
+# program last printed an all-black composite (a replay of a black document
+# matches any history), at most every 10 s.
 #
 # The actions are drawn from random.Random(seed) alone, each action taking the
 # same draws whatever the window shows, so one seed gives one stream of
@@ -112,6 +119,7 @@ class Printed:
 		self.menus = []		# [title, x0, x1, [(label, (x, y, w, h))]]
 		self.dialogs = {}	# title -> {element: (type, label, box)}
 		self.recent = []	# dialog titles, the last printed last
+		self.peak = None	# the composite's largest value at the last line hash (MIRAVOLANTEX_PRINT_LINE_HASHES)
 
 	def read(self):
 		try:
@@ -139,6 +147,13 @@ class Printed:
 		if m and self.menus:
 			self.menus[-1][3].append((m.group(1), tuple(int(m.group(i)) for i in range(2, 6))))
 			return
+		m = re.match(r'^Line hash @\d+: [0-9a-f]+ peak (\S+)$', line)
+		if m:
+			try:
+				self.peak = float(m.group(1))
+			except ValueError:
+				self.peak = None
+			return
 		m = re.match(r'^Dialog "(.*)" element (\d+) (\S+) "(.*)" box (-?\d+) (-?\d+) (\d+) (\d+)$', line)
 		if m:
 			title = m.group(1)
@@ -161,6 +176,8 @@ class Monkey:
 		self.start = time.monotonic()
 		self.lossless_clicks = 0
 		self.chain = []		# the xdotool commands of the action being made
+		self.reopen = a.reopen	# the sound opened again from the console when the document went black
+		self.reopened_at = -100.
 		self.geometry()
 
 	def note(self, text):
@@ -410,6 +427,9 @@ class Monkey:
 
 	def act_console(self):
 		line, close = self.random_line(), self.rng.random() < 0.4
+		return self.console_line(line, close)
+
+	def console_line(self, line, close):
 		# F3 toggles the console: pressed until it shows, at most twice, so
 		# that the line goes into it and not to the panel's letter keys
 		self.printed.read()
@@ -524,6 +544,22 @@ class Monkey:
 		("act_console", 6), ("act_dialog", 10), ("act_panel_button", 5), ("act_anywhere", 3),
 		("act_waveform", 2), ("act_escape", 2)]
 
+	def keep_visible(self):
+		"""When the composite went all black (what the program last printed of
+		it), the sound is opened again from the console, at most every 10 s:
+		a replay of a black document matches any history. The line is
+		recorded like any other; no draw of the seed's generator is taken."""
+		if not self.reopen or time.monotonic() - self.reopened_at < 10:
+			return None
+		self.printed.read()
+		if self.printed.peak is None or self.printed.peak > 0:
+			return None
+		self.reopened_at = time.monotonic()
+		self.printed.peak = None
+		self.key("Escape")
+		self.send()
+		return "black composite: " + self.console_line(f'Open "{self.reopen}"', True)
+
 	def drive(self, seconds, probe_every, hang_limit):
 		names, weights = [a for a, _ in self.ACTIONS], [w for _, w in self.ACTIONS]
 		end, next_probe, count = self.start + seconds, self.start + probe_every, 0
@@ -538,6 +574,12 @@ class Monkey:
 			self.pause(pause)
 			self.send()
 			count += 1
+			if count % 5 == 0:
+				kept = self.keep_visible()
+				if kept:
+					self.note(kept)
+					self.pause(1.0)
+					self.send()
 			if not alive(self.pid):
 				return self.failed(f"the program ended during the random input, after action {count}")
 			if time.monotonic() >= next_probe:
@@ -616,18 +658,87 @@ def close_window(wid):
 	return 0
 
 
+def line_hashes(path, restarts):
+	"""The "Line hash" lines a run printed: [(offset or "end", hash)]; with
+	restarts, from the last time its history was emptied (a replay's own
+	history, begun after it replayed, counts for nothing)"""
+	out = []
+	try:
+		with open(path, errors="replace") as f:
+			for line in f:
+				if restarts and line.startswith("Line hash restart"):
+					out = []
+				m = re.match(r'^Line hash @(\d+|end): ([0-9a-f]+)', line)
+				if m:
+					out.append((m.group(1), m.group(2)))
+	except OSError:
+		pass
+	return out
+
+
+def compare_line_hashes(live_out, replay_out, history):
+	"""Says which group of the history first gives the replay another
+	composite than the session had: a session's hash, taken as a group begins
+	(its first line done), must be one the replay had before one of the lines
+	from there to the session's next hash (or at the end). Exit 0 when one is
+	found (or none differs), 1 when there is nothing to compare."""
+	live, replay = line_hashes(live_out, True), line_hashes(replay_out, False)
+	if not live or not replay:
+		print("no per-line hashes to compare (live %d, replay %d)" % (len(live), len(replay)))
+		return 1
+	end = {h for o, h in replay if o == "end"}
+	replay = [(int(o), h) for o, h in replay if o != "end"]
+	try:
+		with open(history, "rb") as f:
+			text = f.read()
+	except OSError:
+		text = b""
+	stamps = [int(o) for o, _ in live if o != "end"]
+	for k, (o, h) in enumerate(live):
+		if o == "end":
+			continue
+		start = int(o)
+		stop = stamps[k + 1] if k + 1 < len(stamps) else len(text)
+		seen = {rh for ro, rh in replay if start <= ro <= stop}
+		if stop >= len(text):
+			seen |= end
+		if h in seen or not any(start <= ro <= stop for ro, _ in replay):
+			continue
+		lines = text[start:stop].decode(errors="replace").rstrip("\n").split("\n")
+		# a group that replaces the document (or a header that begins one): the session's hash may still be
+		# of the document before, which the history doesn't hold
+		if any(re.match(r"(Open|Import|Clear|Dimensions|Crop|Miravolantex) ", line) for line in lines):
+			continue
+		number = text[:start].count(b"\n") + 1
+		print(f"the replay first differs at line {number} (byte {start}): the session had composite {h} there, "
+			f"the replay none of {sorted(seen)} over these lines:")
+		for line in lines[:12]:
+			print("    " + line)
+		if len(lines) > 12:
+			print(f"    ... ({len(lines) - 12} more)")
+		return 0
+	print(f"every one of the session's {len(live)} per-line hashes is one the replay had; "
+		f"the difference comes after the last ({live[-1][0]})")
+	return 0
+
+
 def main():
 	p = argparse.ArgumentParser(description="the monkey test's random input")
-	p.add_argument("command", choices=["drive", "probe", "close"])
+	p.add_argument("command", choices=["drive", "probe", "close", "compare"])
 	p.add_argument("--seed", type=int, default=1)
 	p.add_argument("--seconds", type=float, default=60)
 	p.add_argument("--pid", type=int, default=0)
-	p.add_argument("--wid", type=int, required=True)
+	p.add_argument("--wid", type=int, default=0)
 	p.add_argument("--out", default="/dev/null")
 	p.add_argument("--log", default="")
 	p.add_argument("--limit", type=float, default=60, help="seconds a frame may take before the window counts as hung")
 	p.add_argument("--probe-every", type=float, default=10)
+	p.add_argument("--reopen", default="", help="the sound to open again when the composite is all black")
+	p.add_argument("--replay-out", default="", help="compare: the replay's output")
+	p.add_argument("--history", default="", help="compare: the history replayed")
 	a = p.parse_args()
+	if a.command == "compare":
+		return compare_line_hashes(a.out, a.replay_out, a.history)
 	if a.command == "close":
 		return close_window(a.wid)
 	m = Monkey(a)

@@ -290,11 +290,23 @@ TEST(Compositing, GroupsAndSeparators)
 		for (auto &l : c.layers)
 			st.add(l.mode, l.v, l.sep, l.off);
 		st.img.current = c.current;
+		// the group-only view is shown from the group buffer; the composite,
+		// which the sound is made of, is the whole stack's all the same
+		float whole = 0.f;
+		if (c.group_only)
+		{
+			process_layers(&st.s);
+			whole = st.img.composite[0][0];
+		}
 		image_flags.view_group_only = c.group_only;
 		st.img.needs_processing = 1;
 		process_layers(&st.s);
+		float **shown = c.group_only ? st.img.group_acc : st.img.composite;
+		EXPECT_EQ(st.img.group_view, c.group_only) << c.name;
 		for (int i = 0; i < 6; i++)
-			ASSERT_FLOAT_EQ(st.img.composite[0][i], c.expect) << c.name;
+			ASSERT_FLOAT_EQ(shown[0][i], c.expect) << c.name;
+		for (int i = 0; c.group_only && i < 6; i++)
+			ASSERT_FLOAT_EQ(st.img.composite[0][i], whole) << c.name << ": the option changed the composite";
 		EXPECT_EQ(st.img.needs_processing, 0) << c.name;
 	}
 }

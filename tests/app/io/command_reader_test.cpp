@@ -136,6 +136,24 @@ TEST(CommandReader, InvalidLinesChangeNothing)
 		{ "New original image (-1 x 5)", true },
 		{ "New original image (1000000 x 1000000)", true },
 		{ "Selected layer foo", true },
+		// values past what the knobs give: a base whose power over the range's
+		// octaves leaves the floats, ends missing, a gamma or factor no knob turns to
+		{ "Frequency scale 1e9", true },
+		{ "Frequency scale 0.5", true },
+		{ "Frequency scale nan", true },
+		{ "Frequency scale", true },
+		{ "Frequency range 100 Hz -", true },
+		{ "Frequency range 100 Hz - 200", true },
+		{ "Frequency range 100 - 200 Hz", true },
+		{ "Frequency range 100 Hz - 2e6 Hz", true },
+		{ "Frequency range 1e-38 Hz - 20000 Hz", true },
+		{ "Gamma 100", true },
+		{ "Gamma 0.01", true },
+		{ "Gamma inf", true },
+		{ "Multiply layer by 1e30", true },
+		{ "Multiply layer by -2", true },
+		{ "Blending frobnication", true },
+		{ "Operation frobnication", true },
 	};
 	for (auto &c : cases)
 	{
@@ -143,10 +161,15 @@ TEST(CommandReader, InvalidLinesChangeNothing)
 		d.runs({ "Dimensions 30 px x 20 px", "New layer \"base\"" });
 		d.img.layers[0].data[19][29] = 5.f;
 		float **data = d.img.layers[0].data;
+		int mode = d.img.layers[0].mode;
+		float gamma = d.img.layers[0].gamma;
 		testing::internal::CaptureStderr();
-		d.run(c.line);
+		int refused = run_line(c.line, &d.s, d.title, &d.redraw, NULL);
 		std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_EQ(!err.empty(), c.message) << c.line << ": " << err;
+		EXPECT_EQ(refused, (int) c.message) << c.line << ": a line that says why it changed nothing is refused, and not recorded";
+		EXPECT_EQ(d.img.layers[0].mode, mode) << c.line;
+		EXPECT_EQ(d.img.layers[0].gamma, gamma) << c.line;
 		EXPECT_EQ(d.img.w, 30) << c.line;
 		EXPECT_EQ(d.img.h, 20) << c.line;
 		EXPECT_EQ(d.img.count, 1) << c.line;

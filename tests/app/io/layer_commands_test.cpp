@@ -446,4 +446,21 @@ TEST(LayerCommands, SprayUndoCopyIsTakenAtDraw)
 	EXPECT_EQ(d.px(0), 2.f);
 }
 
+// A stroke whose spray changes on the way (the erase modifier pressed, say)
+// records a second "Draw" line straight before its next point: the stroke is
+// still one step, undone whole, as it was in the session
+TEST(LayerCommands, ASprayChangedWithinAStrokeIsUndoneWhole)
+{
+	Doc d;
+	d.run("New layer \"A\"");
+	d.fill(2);
+	d.run("Draw white spray", "Point size 2 px x 2 px");
+	d.fill(5);	// the stroke's first part
+	d.run("Draw dark spray", "3       \t2       \tT+0.100s");
+	d.fill(9);	// its second part
+	EXPECT_EQ(d.img.undo[0][0], 2.f);
+	d.run("Undo");
+	EXPECT_EQ(d.px(0), 2.f);
+}
+
 }	// namespace

@@ -112,3 +112,40 @@ TEST(OpenReplay, ReplayedOpenAnalysesAsTheLiveOne)
 	// the cases do tell the two analyses apart
 	EXPECT_NE(capped.hash, uncapped.hash);
 }
+
+// A sound opened by a line the user typed (the console) analyses with the
+// session's settings: its recording notes them before the line, so that a
+// replay in a session with others analyses the same; a file not found
+// records nothing at all
+TEST(OpenReplay, ATypedOpenRecordsTheSettingsItAnalysedWith)
+{
+	TempFolder folder("open_replay");
+	std::string sound = folder.path("tone.wav");
+	audio_format_restore({44100, SOUND_BUFFERLEN});
+	write_tone_wav(sound, 1., 44100, {110., 61.7}, {0.3, 0.2});
+	std::vector<std::string> lines;
+	image_of_t live;
+	{
+		HistoryIn history(folder);
+		AppDoc d;
+		set_analysis(&d.s, 24);
+		cmd_flags.constant_tr_on = 1;
+		testing::internal::CaptureStderr();
+		print_cmd_and_run(HISTORY_NO_STAMP, 1, &d.s, &d.redraw, "Open \"%s\"", folder.path("gone.wav").c_str());
+		testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(history.lines().empty()) << "a file not found opens nothing, and is not recorded";
+		print_cmd_and_run(HISTORY_NO_STAMP, 1, &d.s, &d.redraw, "Open \"%s\"", sound.c_str());
+		loaded_file_reception(&d.s);
+		live = image_of(d);
+		lines = history.lines();
+		cmd_flags.constant_tr_on = 0;
+	}
+	ASSERT_EQ(live.h, 49);
+	AppDoc d;
+	set_other_analysis(&d.s);
+	replay_lines(lines, &d.s);
+	image_of_t replayed = image_of(d);
+	EXPECT_EQ(replayed.w, live.w);
+	EXPECT_EQ(replayed.h, live.h);
+	EXPECT_EQ(replayed.hash, live.hash);
+}

@@ -254,6 +254,9 @@ TEST_F(ImportLoad, OneLoadAtATimeAndNothingRecordedForARefusedOne)
 	EXPECT_EQ(hist.lines().size(), recorded);
 	take_in();
 	EXPECT_EQ(d.img.w, 30);
+	// the load that gave a document is recorded as it is taken in
+	EXPECT_GT(hist.lines().size(), recorded);
+	recorded = hist.lines().size();
 	EXPECT_EQ(load(folder.path("missing.wav"), 0), 0) << "a file gone since it was chosen";
 	EXPECT_EQ(hist.lines().size(), recorded);
 	EXPECT_EQ(load(wav, 0), 1) << "the next load goes once the first is in";

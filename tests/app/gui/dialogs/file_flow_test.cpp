@@ -167,8 +167,8 @@ TEST(FileFlow, CommandLineFileLoadsOnTheLoadersThreadWithTheProgressWindow)
 	Doc before;	// without the time lines
 	{
 		// the way it was opened before: the same lines, run on this thread
+		// (the line records the analysis settings before it)
 		FlowDoc d;
-		print_analysis_commands(&d.s);
 		d.rec(("Open \"" + d.tone + "\"").c_str());
 		print_cmd_and_run(HISTORY_NO_STAMP, 1, &d.s, &d.redraw, "%s", "");
 		loaded_file_reception(&d.s);
@@ -185,7 +185,7 @@ TEST(FileFlow, CommandLineFileLoadsOnTheLoadersThreadWithTheProgressWindow)
 	dialogs();
 	loaded_file_reception(&d.s);
 	file_flow_step(&state, &d.s, NULL);	// opens it
-	EXPECT_EQ(d.opens_of(d.tone), 1);
+	EXPECT_EQ(d.opens_of(d.tone), 0) << "recorded once it gave a document";
 	EXPECT_NE(d.s.load.thread, (ks_thread_t) 0) << "the loader's own thread reads it, joined once taken in";
 	EXPECT_EQ(d.img.composite, nullptr) << "nothing is taken in during the frame that opened it";
 	EXPECT_EQ(import_dialog.job.in_use, 1);
@@ -199,6 +199,7 @@ TEST(FileFlow, CommandLineFileLoadsOnTheLoadersThreadWithTheProgressWindow)
 	EXPECT_EQ(import_dialog.job.in_use, 2) << "the progress window drew it";
 	d.wait_for_load();
 	loaded_file_reception(&d.s);
+	EXPECT_EQ(d.opens_of(d.tone), 1);
 	setenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY", "1", 1);
 	testing::internal::CaptureStdout();
 	dialogs();
@@ -255,7 +256,6 @@ TEST(FileFlow, TheCommandLinesEarlyLoadShowsItsProgressFromTheFirstFrame)
 	file_flow_step(&state, &d.s, NULL);	// the first frame: the file is for the next one
 	dialogs();
 	file_flow_step(&state, &d.s, NULL);	// opens it, taking the early result
-	EXPECT_EQ(d.opens_of(sound), 1);
 	EXPECT_EQ(import_dialog.job.in_use, 1);
 	dialogs();
 	EXPECT_TRUE(shown((window_func_t) dialog_import_load_progress)) << "the Open's own progress window";
@@ -263,6 +263,7 @@ TEST(FileFlow, TheCommandLinesEarlyLoadShowsItsProgressFromTheFirstFrame)
 	d.wait_for_load();
 	EXPECT_FALSE(early_load_unclaimed()) << "the Open's loader took it";
 	loaded_file_reception(&d.s);
+	EXPECT_EQ(d.opens_of(sound), 1) << "recorded once the load gave the document";
 	dialogs();
 	EXPECT_FALSE(shown((window_func_t) dialog_import_load_progress)) << "gone once taken in";
 	EXPECT_EQ(d.img.w, (int) nearbyint(40. * ANAL_PPS)) << "the early load's image became the document";
@@ -367,7 +368,7 @@ TEST(FileFlow, ACommandLineFileThatGivesNothingIsToldInTheWindow)
 		int state = file_flow.argc;
 		for (int f = 0; f < 3; f++)
 			d.frame(&state);
-		EXPECT_EQ(d.opens_of(path), 1) << c.name << ": recorded as before";
+		EXPECT_EQ(d.opens_of(path), 0) << c.name << ": an Open that opened nothing is not recorded";
 		EXPECT_TRUE(d.img.composite == nullptr || d.img.w == 0) << c.name << ": no document";
 		char told[1024] = "";
 		EXPECT_GT(user_notice_count(), notices) << c.name;

@@ -91,13 +91,19 @@ TEST_F(ConsoleDoc, ALineTheReaderDoesntTakeSaysSoAndIsNotRecorded)
 	}
 }
 
+// A line taken is recorded; a line a command refuses did nothing and is not
 TEST_F(ConsoleDoc, ALineTakenIsRecordedAsEverAndAFailureGivesItsReason)
 {
 	struct { const char *line, *said; } cases[] = {
 		{"Gamma 1.5", NULL},
-		{"Gamma -1", "\"Gamma -1\": A gamma of -1 is not a positive number; the layer is unchanged"},
+		{"Gamma -1", "\"Gamma -1\": A gamma of -1 is outside the range allowed (0.0625 to 16, as the Gamma knob); the layer is unchanged"},
 		{"// a note", NULL},
 		{"Merge down layer", "\"Merge down layer\": \"Merge down layer\" not done: the current layer has no layer below it"},
+		{"Blending frobnication", "\"Blending frobnication\": Blending mode \"frobnication\" unknown for layer \"Layer 0\""},
+		{"Frequency range 100 Hz -", "\"Frequency range 100 Hz -\": \"Frequency range 100 Hz -\" has no highest frequency: the line is written like "
+			"\"Frequency range 20 Hz - 20000 Hz\" (or with notes, \"Frequency range C0 - B9\"); unchanged"},
+		{"Frequency scale 1e9", NULL},
+		{"Open \"nonexistent.wav\"", NULL},
 	};
 	std::vector<std::string> expected;
 	for (auto &k : cases)
@@ -106,10 +112,16 @@ TEST_F(ConsoleDoc, ALineTakenIsRecordedAsEverAndAFailureGivesItsReason)
 		testing::internal::CaptureStderr();
 		console_run_line(&c, &d.s, &dirty, k.line);
 		testing::internal::GetCapturedStderr();
-		EXPECT_EQ(notice(), k.said ? k.said : "(none)") << k.line;
-		expected.push_back(k.line);
-		EXPECT_EQ(commands(), expected) << k.line << ": recorded with no time line, as ever";
+		int refused = notice() != "(none)";
+		if (k.said)
+		{
+			EXPECT_EQ(notice(), k.said) << k.line;
+		}
+		if (!refused)
+			expected.push_back(k.line);
+		EXPECT_EQ(commands(), expected) << k.line << (refused ? ": refused, not recorded" : ": recorded with no time line, as ever");
 	}
+	EXPECT_EQ(commands().size(), 2u) << "of the eight lines, the gamma taken and the note";
 	EXPECT_FLOAT_EQ(d.img.layers[0].gamma, 1.5f) << "the line taken ran";
 }
 

@@ -368,6 +368,43 @@ TEST(PanelMouse, ReplayedRectangleStrokeMatchesTheSession)
 	}
 }
 
+// The pointer between two pixels, a click with no drag and intensities whose
+// factor has many digits: the recorded lines paint what the drag painted
+TEST(PanelMouse, ReplayedRectangleIsTheOnePaintedAtAnyPointerFraction)
+{
+	// window pixel 120 + 103 is column 50.985 and 60 + 51 row 24.99: the
+	// fractions past a half, where rounding and truncating part
+	struct { const char *name; int x0, y0, x1, y1, buttons; float intensity; } cases[] = {
+		{"end past a half pixel", 120 + 21, 60 + 11, 120 + 103, 60 + 51, 1, 0.5f},
+		{"end back past the start", 120 + 103, 60 + 51, 120 + 21, 60 + 11, 1, 0.5f},
+		{"plain click past a half pixel", 120 + 103, 60 + 51, 120 + 103, 60 + 51, 1, 0.5f},
+		{"many digits", 120 + 21, 60 + 11, 120 + 103, 60 + 51, 1, 0.2345678f},
+		{"lightening at the cap", 120 + 21, 60 + 11, 120 + 103, 60 + 51, 2, 0.999995f},
+		{"lightening, many digits", 120 + 21, 60 + 11, 120 + 103, 60 + 51, 2, 0.3456789f},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<std::string> lines;
+		uint64 live;
+		{
+			Panel p;
+			ImageDoc d;
+			cmd_flags.time_unit = UNIT_PX;
+			cmd_flags.freq_pos_unit = UNIT_PX;
+			p.controls[CTRL_TOOL_INTENSITY].value = c.intensity;
+			tools.mouse_function = TOOL_RECTANGLE;
+			p.frame(&d.s, c.x0, c.y0, c.buttons);
+			p.frame(&d.s, c.x1, c.y1, c.buttons);
+			p.frame(&d.s, c.x1, c.y1, 0);
+			lines = d.history.lines();
+			live = d.layer_hash(0);
+		}
+		ImageDoc r;
+		replay_lines(lines, &r.s);
+		EXPECT_EQ(r.layer_hash(0), live) << c.name << ": " << joined(lines);
+	}
+}
+
 TEST(PanelMouse, FirstSprayStrokeSetsTheConvolutionCentre)
 {
 	Panel p;
