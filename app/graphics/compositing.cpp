@@ -420,7 +420,26 @@ static int composite_as_view(image_state_t *img)
 		return 0;
 	if (!unwritten_2d_contig((void **) only->data))
 		return 0;
-	return remap_2d_contig((void **) img->composite, (void **) only->data);
+	// live synthesis may be reading the composite's pages: it waits out the remap
+	ks_mutex_lock(&img->transposed_mutex);
+	int ok = remap_2d_contig((void **) img->composite, (void **) only->data);
+	if (ok && img->live_reads_composite)
+		img->transposed_ready = 1;	// another layer's pixels, perhaps
+	ks_mutex_unlock(&img->transposed_mutex);
+	return ok;
+}
+
+// Before the composite is written: while live synthesis reads its columns from
+// the composite, they are copied into transposed first (the pixels it already
+// plays), and live synthesis reads them there from then on
+static void composite_before_write(image_state_t *img)
+{
+	img->composite_is_view = 0;
+	ks_mutex_lock(&img->transposed_mutex);
+	if (img->live_reads_composite && img->transposed)
+		transpose_image(img->composite, img->transposed, img->w, img->h);
+	img->live_reads_composite = 0;
+	ks_mutex_unlock(&img->transposed_mutex);
 }
 
 static void composite_stack(image_state_t *img)
@@ -436,7 +455,11 @@ static void composite_stack(image_state_t *img)
 	}
 	process_layer_disabling(img);
 	if (separators == 0 && composite_as_view(img))
+	{
+		img->composite_is_view = 1;
 		return;
+	}
+	composite_before_write(img);
 	zero_image(img->composite, w, h);
 
 	// A stack without separators is one group, which the loop below would
@@ -518,7 +541,16 @@ void process_layers(sound_state_t *s)
 		ks_mutex_lock(&img->transposed_mutex);
 		if (img->composite && img->transposed)
 		{
-			transpose_image(img->composite, img->transposed, img->w, img->h);
+			// a view's pixels stay as they are until compositing writes the
+			// composite (composite_before_write): live synthesis reads them
+			// there, and the copy by column is made only then
+			if (img->composite_is_view)
+				img->live_reads_composite = 1;
+			else
+			{
+				transpose_image(img->composite, img->transposed, img->w, img->h);
+				img->live_reads_composite = 0;
+			}
 			img->transposed_ready = 1;
 			copied = 1;
 		}

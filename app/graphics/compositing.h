@@ -4,7 +4,10 @@
 // and each group is blended into the composite with the mode of the separator that
 // heads it (the group below the first separator always adds). With live synthesis
 // on it also refreshes `transposed`, the composite by column, and has the
-// live-volume thread estimate the output level from the loudest column.
+// live-volume thread estimate the output level from the loudest column. A
+// composite that is a view of a layer's unwritten pages (as after an Open) is
+// not copied: live synthesis reads its columns from the composite until
+// compositing next writes it, which first makes the copy.
 //
 //	ks_mutex_lock(&img->image_mutex);	// a layer-table edit
 //	... insert, delete or change layers ...

@@ -52,6 +52,8 @@ void free_image(image_state_t *img, int with_layers)
 	free_image_array(&img->transposed);
 	free_image_array(&img->undo);
 	img->undo_zeros = 0;
+	img->composite_is_view = 0;
+	img->live_reads_composite = 0;
 
 	if (with_layers && img->layers)
 	{

@@ -45,7 +45,15 @@ struct image_state_t {
 	// Group Only shows in place of the composite (compositing sets it under
 	// image_mutex; the composite, which the sound is made from, stays the whole stack)
 	int group_view;
-	float **transposed;		// w x h: the composite by column, for live synthesis
+	float **transposed;		// w x h: the composite by column, for live synthesis (untouched while live_reads_composite)
+	// 1 while the composite is a view of a layer's unwritten pages (as an Open
+	// leaves it), set by compositing under image_mutex
+	int composite_is_view;
+	// 1 while live synthesis reads its columns from the composite itself, which
+	// then holds the same pixels transposed would, and transposed is left
+	// unwritten; compositing fills transposed before it writes the composite.
+	// Under transposed_mutex
+	int live_reads_composite;
 	float **undo;			// h x w: the one undo level
 	int undo_zeros;			// 1 while undo is the zeroed block new_dimensions made, never written since
 	int orig_w, orig_h;
@@ -67,7 +75,7 @@ struct image_state_t {
 	// image before flip before display; flip before strip. display is replaced
 	// and freed holding both flip and display, so either one keeps it alive.
 	ks_mutex_t image_mutex;		// contents of the layers and of composite
-	ks_mutex_t transposed_mutex;	// transposed
+	ks_mutex_t transposed_mutex;	// transposed, live_reads_composite, and the composite's pages while live synthesis reads them
 	ks_mutex_t live_image_mutex;	// lifetime of the image buffers against the audio callback
 	ks_mutex_t flip_mutex;		// the screen buffer
 	ks_mutex_t display_mutex;	// display

@@ -131,9 +131,11 @@ float live_sum(const float *a, const float *b, const float *c, const float *nois
 	return f(a, b, c, noise, rows, w0, w1, w2);
 }
 
-// Copies columns c0 .. c0 + 2 (rows values each) into the cache; outside the
-// image they wrap with Loop and are silent without it.
-static void fill_columns(float *cols, int stride, int rows, float **transposed, int w, int c0, int loop)
+// Copies columns c0 .. c0 + 2 (rows values each) into the cache, from the
+// copy by column or, while the image holds none (live_reads_composite), from
+// the composite's rows; outside the image they wrap with Loop and are silent
+// without it. The caller holds transposed_mutex.
+static void fill_columns(float *cols, int stride, int rows, const image_state_t *img, int w, int c0, int loop)
 {
 	for (int k = 0; k < 3; k++)
 	{
@@ -150,7 +152,14 @@ static void fill_columns(float *cols, int stride, int rows, float **transposed, 
 			if (c < 0)
 				c += w;
 		}
-		memcpy(dst, transposed[c], (size_t) rows * sizeof(float));
+		if (img->live_reads_composite)
+		{
+			float **composite = img->composite;
+			for (int y = 0; y < rows; y++)
+				dst[y] = composite[y][c];
+		}
+		else
+			memcpy(dst, img->transposed[c], (size_t) rows * sizeof(float));
 	}
 }
 
@@ -317,7 +326,7 @@ void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 				if (ks_mutex_trylock(&img->transposed_mutex))
 				{
 					img->transposed_ready.store(0, std::memory_order_relaxed);
-					fill_columns(cols, brows, rows, img->transposed, w, c0, loop);
+					fill_columns(cols, brows, rows, img, w, c0, loop);
 					ks_mutex_unlock(&img->transposed_mutex);
 					L->c0 = c0;
 					L->cache_ok = 1;
@@ -346,6 +355,36 @@ void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 	}
 	ks_mutex_unlock(&img->live_noise_mutex);
 	ks_mutex_unlock(&img->live_image_mutex);
+}
+
+// The loudest column as the copy by column gives it, read from the rows: each
+// column's sum of squares is added up in the same order, row 0 first, so the
+// same column wins (the first of equal ones). Copies it into column and returns
+// 1; 0 when the sums' memory cannot be had.
+static int loudest_column_by_rows(float **rows, int w, int h, float *column, int *best_x)
+{
+	double *sums = (double *) calloc((size_t) w, sizeof(double));
+	if (sums == NULL)
+		return 0;
+	for (int y = 0; y < h; y++)
+	{
+		const float *r = rows[y];
+		for (int x = 0; x < w; x++)
+			sums[x] += (double) r[x] * r[x];
+	}
+	int best = 0;
+	double best_sum = 0.;
+	for (int x = 0; x < w; x++)
+		if (sums[x] > best_sum)
+		{
+			best_sum = sums[x];
+			best = x;
+		}
+	free(sums);
+	for (int y = 0; y < h; y++)
+		column[y] = rows[y][best];
+	*best_x = best;
+	return 1;
 }
 
 // The live level is set off the audio thread: by the live-volume thread after each
@@ -400,13 +439,21 @@ int calc_max_vol_live(sound_state_t *s)
 			column = (float *) wrcalloc((size_t) h, sizeof(float));
 			column_h = h;
 		}
+		int best = 0;
+		ks_mutex_lock(&img->transposed_mutex);
+		// right after an Open the columns are the composite's own (nothing
+		// writes it until compositing, under this lock, fills transposed first)
+		const int by_rows = img->live_reads_composite && img->transposed == t && img->w == w && img->h == h;
+		if (by_rows)
+			have = loudest_column_by_rows(img->composite, w, h, column, &best);
+		ks_mutex_unlock(&img->transposed_mutex);
 		const int band = h >= 65536 ? 1 : 65536 / h;	// columns per hold of the lock
-		int best = 0, same = 1;
+		int same = !by_rows;
 		double best_sum = 0.;
 		for (int x0 = 0; same && x0 < w; x0 += band)
 		{
 			ks_mutex_lock(&img->transposed_mutex);
-			same = img->transposed == t && img->w == w && img->h == h;
+			same = img->transposed == t && img->w == w && img->h == h && !img->live_reads_composite;
 			for (int x = x0; same && x < w && x < x0 + band; x++)
 			{
 				const float *c = t[x];
@@ -421,13 +468,16 @@ int calc_max_vol_live(sound_state_t *s)
 			}
 			ks_mutex_unlock(&img->transposed_mutex);
 		}
-		ks_mutex_lock(&img->transposed_mutex);
-		if (same && img->transposed == t && img->w == w && img->h == h && column)
+		if (!by_rows)
 		{
-			memcpy(column, t[best], (size_t) h * sizeof(float));
-			have = 1;
+			ks_mutex_lock(&img->transposed_mutex);
+			if (same && img->transposed == t && img->w == w && img->h == h && column)
+			{
+				memcpy(column, t[best], (size_t) h * sizeof(float));
+				have = 1;
+			}
+			ks_mutex_unlock(&img->transposed_mutex);
 		}
-		ks_mutex_unlock(&img->transposed_mutex);
 	}
 
 	if (have)

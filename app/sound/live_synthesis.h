@@ -9,8 +9,10 @@
 // s->stream_mutex held. It only try-locks the image's live_image_mutex and
 // live_noise_mutex (a held lock gives one silent buffer) and, when the cached
 // columns must be refilled, transposed_mutex (a held lock keeps the columns it
-// has until the next sample). It allocates nothing: the column cache comes with
-// the published bank.
+// has until the next sample). The columns come from the image's copy by column,
+// or from the composite's rows while that holds the same pixels unwritten
+// (image_state_t::live_reads_composite). It allocates nothing: the column
+// cache comes with the published bank.
 //
 // Rows summed: the image's, which must be the bank's: after a height change
 // the buffers stay silent (and the play position waits) until the bank of the
@@ -50,7 +52,8 @@ int live_cursor_interval();
 // k->cursor_jump (cleared when taken) are written back.
 void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k);
 
-// The live-volume estimate: from the loudest column of the image's transposed
+// The live-volume estimate: from the loudest column of the image's composite
+// (read from transposed, or from the composite while live synthesis reads it)
 // and the RMS of the live noise rows, sets s->norm. Runs one at a time; returns 0.
 // Called off the audio thread; takes transposed_mutex a band of columns at a
 // time (never for the whole scan), then live_norm_mutex. A transposed image

@@ -439,6 +439,52 @@ int thread_count()
 	return n;
 }
 
+// A composite that is a view of the one layer's unwritten pages, as an Open
+// leaves it, is not copied by column: live synthesis reads the composite, and
+// the level comes from it. The first composite that writes the composite makes
+// the copy, which then holds the composite by column.
+TEST(Compositing, LiveReadsAViewUntilTheCompositeIsWritten)
+{
+	const int w = 70, h = 5;
+	Stack st(w, h);
+	int k = layer_insert(&st.img);
+	layer_t *l = &st.img.layers[k];
+	l->data = calloc_2d_contig_shared_t(float, h, w);
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+			l->data[y][x] = x == 40 ? 2.f : 0.25f * (float) ((x + y) % 3);
+	seal_2d_contig((void **) l->data);
+	layer_defaults(&st.img);
+	float rms[h] = { 1, 1, 1, 1, 1 }, noise = 0;
+	st.s.live_noise = &noise;
+	st.s.row_rms = rms;
+	st.s.live_noise_rows = h;
+	synthesis_set_live(1);
+	process_layers(&st.s);
+	join_live_volume_thread(&st.s);
+	ASSERT_EQ(st.img.composite_is_view, 1);
+	EXPECT_EQ(st.img.live_reads_composite, 1);
+	EXPECT_EQ(st.img.transposed_ready, 1);
+	for (int x = 0; x < w; x++)
+		for (int y = 0; y < h; y++)
+			ASSERT_EQ(st.img.transposed[x][y], 0.f) << "the copy is written at " << x << ", " << y;
+	// column 40 is the loudest: 5 pixels of 2
+	EXPECT_NEAR(st.s.norm, sqrtf(20.f) * 5.196152f, 1e-4f);
+
+	// a second layer makes the composite a blend: the copy is made, and follows it
+	st.add(BLEND_ADD, 1.f);
+	process_layers(&st.s);
+	join_live_volume_thread(&st.s);
+	EXPECT_EQ(st.img.composite_is_view, 0);
+	EXPECT_EQ(st.img.live_reads_composite, 0);
+	for (int x = 0; x < w; x++)
+		for (int y = 0; y < h; y++)
+			ASSERT_EQ(st.img.transposed[x][y], st.img.composite[y][x]) << x << ", " << y;
+	EXPECT_NEAR(st.s.norm, sqrtf(45.f) * 5.196152f, 1e-4f);
+	st.s.live_noise = NULL;
+	st.s.row_rms = NULL;
+}
+
 TEST(Compositing, LiveCopyAndLevel)
 {
 	Stack st(4, 3);

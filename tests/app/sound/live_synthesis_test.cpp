@@ -216,6 +216,79 @@ TEST_F(LiveFixture, ColumnBeforeTheStart)
 	}
 }
 
+// Read from the composite's rows (as after an Open, when the image holds no
+// copy by column), live synthesis gives the same samples, bit for bit, and the
+// same live level as from the copy: forwards over the end with Loop, backwards,
+// across buffers, and with two equally loud columns for the level to choose from
+TEST_F(LiveFixture, ColumnsFromTheCompositeAreTheCopysColumns)
+{
+	noise_bank_params_t p = {LIVE_BLOCK_W, 9, 8000, 100.f, 3000.f, LIVE_PPS, 2.f, 2};
+	const int w = 37, h = 9;
+	auto pixel = [](int x, int y) { return (x == 5 || x == 30) ? 3.f : (float) ((x * 7 + y * 3) % 11) * 0.125f; };
+	struct Case {
+		const char *name;
+		int loop_on, backwards;
+		double start;
+	} cases[] = {{"forwards over the end", 1, 0, 30.}, {"backwards", 1, 1, 12.}, {"to the end without loop", 0, 0, 20.}};
+	// one bank for both ways (each build draws new noise)
+	float *bank0, *rms0;
+	int len;
+	ASSERT_EQ(noise_bank_build(&p, &bank0, &rms0, &len, NULL), 1);
+	std::vector<float> bank_copy(bank0, bank0 + (size_t) p.h * len), rms_copy(rms0, rms0 + p.h);
+	free(bank0);
+	free(rms0);
+	for (const Case &c : cases)
+	{
+		std::vector<float> got[2];
+		float level[2] = {0.f, 0.f};
+		for (int from_composite = 0; from_composite < 2; from_composite++)
+		{
+			live_synth_reset();
+			noise_bank_discard(&s);
+			float *bank = (float *) malloc(bank_copy.size() * sizeof(float)), *rms = (float *) malloc(rms_copy.size() * sizeof(float));
+			memcpy(bank, bank_copy.data(), bank_copy.size() * sizeof(float));
+			memcpy(rms, rms_copy.data(), rms_copy.size() * sizeof(float));
+			noise_bank_publish(&s, bank, p.h, len, rms);
+			image(w, h, 0.f);
+			if (from_composite)
+			{
+				// the copy stays zeros: every sound must come from the rows
+				img.composite = calloc_2d_contig_t(float, h, w);
+				for (int y = 0; y < h; y++)
+					for (int x = 0; x < w; x++)
+						img.composite[y][x] = pixel(x, y);
+				img.live_reads_composite = 1;
+			}
+			else
+				for (int x = 0; x < w; x++)
+					for (int y = 0; y < h; y++)
+						img.transposed[x][y] = pixel(x, y);
+			s.norm = 7.f;
+			calc_max_vol_live(&s);
+			level[from_composite] = s.norm.load();
+			s.play_x = c.start;
+			s.live_noise_pos = 0;
+			s.paused = 0;
+			playback_keys_t k = {};
+			k.loop_on = c.loop_on;
+			k.play_backwards = c.backwards;
+			for (int b = 0; b < 6; b++)
+			{
+				std::vector<float> v = run(700, &k);
+				got[from_composite].insert(got[from_composite].end(), v.begin(), v.end());
+			}
+		}
+		ASSERT_EQ(got[0].size(), got[1].size()) << c.name;
+		EXPECT_EQ(memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(float)), 0) << c.name;
+		EXPECT_GT(level[0], 0.f) << c.name;
+		EXPECT_EQ(level[0], level[1]) << c.name;
+		float loudest = 0.f;
+		for (float v : got[1])
+			loudest = fmaxf(loudest, fabsf(v));
+		EXPECT_GT(loudest, 0.f) << c.name;
+	}
+}
+
 TEST_F(LiveFixture, SilenceAndTheZeroLevel)
 {
 	// a black image, and one too faint to raise the level, at norm 0: silence, never NaN
