@@ -2,6 +2,7 @@
 // the table of them that their release looks up.
 #include "support/memory/shared_pages.h"
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
@@ -154,8 +155,15 @@ int shared_pages_unwritten(const void *p)
 	int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		return 0;
+	// on the heap: a thread-local block would be in every thread's static TLS,
+	// carved from stacks as small as the audio thread's
 	const size_t CHUNK = 4096;
-	static thread_local uint64_t entry[CHUNK];
+	uint64_t *entry = (uint64_t *) malloc(CHUNK * sizeof(uint64_t));
+	if (entry == NULL)
+	{
+		close(fd);
+		return 0;
+	}
 	int unwritten = 1;
 	for (size_t done = 0; unwritten && done < pages; )
 	{
@@ -174,6 +182,7 @@ int shared_pages_unwritten(const void *p)
 			}
 		done += n;
 	}
+	free(entry);
 	close(fd);
 	return unwritten;
 }

@@ -117,7 +117,7 @@ TEST_F(BusFixture, LockingABusBesideTheCallbackNeverDeadlocks)
 	double now = get_time_hr();
 	std::atomic<int> stop{0};
 	std::thread owner([&] {
-		for (int i = 0; !stop.load() && i < 200000; i++)
+		for (int i = 0; i == 0 || (!stop.load() && i < 200000); i++)	// once at least
 		{
 			audiosys_bus_lock(&a);
 			a.left = 0.25f;
@@ -132,6 +132,9 @@ TEST_F(BusFixture, LockingABusBesideTheCallbackNeverDeadlocks)
 	}
 	stop.store(1);
 	owner.join();
+	// the owner may not have run before the mixes above on a busy machine:
+	// one more mix once it has surely set the value
+	audiosys_mix(&audiosys, out.data(), now);
 	EXPECT_EQ(out[0], 0.25f);
 
 	// a bus without a mutex of its own, or none at all: nothing to take

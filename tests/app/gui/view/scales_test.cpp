@@ -301,15 +301,21 @@ struct InkBox {
 };
 static InkBox ink_of(PanelScreen &screen, bitmap_font_t *font, int x, int y, const std::string &s)
 {
-	std::fill(screen.pixels.begin(), screen.pixels.end(), 255);
+	// only the part of the screen that is looked at is cleared: a whole
+	// screen per label made the tests of many views slow
+	const int w = text_width(s.c_str(), *font);
+	const int y0 = std::max(0, y - 4), y1 = std::min(SCRN_H, y + 2 * font->h);
+	const int x0 = std::max(0, x - w - 8), x1 = std::min(SCRN_W, x + w + 8);
+	for (int yy = y0; yy < y1; yy++)
+		if (x1 > x0)
+			std::fill(&screen.pixels[((size_t) yy * SCRN_W + x0) * 4], &screen.pixels[((size_t) yy * SCRN_W + x1) * 4], 255);
 	std::vector<char> text(TEXT_SLOT_LEN, 0), drawn(TEXT_SLOT_LEN, 0);
 	snprintf(text.data(), text.size(), "%s", s.c_str());
 	text_slot_t slot = {font, x, y, text.data(), drawn.data(), 0, 0, 0, 0};
 	blit_text(&slot, screen.pixels.data(), 0, 0, 0);
 	InkBox b = {SCRN_W, SCRN_H, 0, 0};
-	const int w = text_width(s.c_str(), *font);
-	for (int yy = std::max(0, y - 4); yy < std::min(SCRN_H, y + 2 * font->h); yy++)
-		for (int xx = std::max(0, x - w - 8); xx < std::min(SCRN_W, x + w + 8); xx++)
+	for (int yy = y0; yy < y1; yy++)
+		for (int xx = x0; xx < x1; xx++)
 			if (screen.pixels[((size_t) yy * SCRN_W + xx) * 4] != 255)
 			{
 				b.x0 = std::min(b.x0, xx), b.y0 = std::min(b.y0, yy);
@@ -329,10 +335,11 @@ TEST(Scales, EdgeTimeLabelsKeepTheirNeighboursApart)
 	font_load(&font12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
 	ASSERT_EQ(font12.glyph_count, FONT_GLYPH_COUNT);
 	for (int W : {1100, 1600})
+	{
+		ScaleWindow win(W, 800);
+		PanelScreen screen(W, 800);
 		for (int crop_w = 12; crop_w <= 1200; crop_w++)
 		{
-			ScaleWindow win(W, 800);
-			PanelScreen screen(W, 800);
 			auto labels = bottom_scale_labels(crop_w, 0, 100.f);
 			std::vector<InkBox> ink;
 			for (auto &l : labels)
@@ -346,6 +353,7 @@ TEST(Scales, EdgeTimeLabelsKeepTheirNeighboursApart)
 						<< labels[edge].text << "\"";
 				}
 		}
+	}
 	font_free(&font12);
 	EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
 }
