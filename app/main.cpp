@@ -71,15 +71,9 @@ static void print_composite_hash(sound_state_t *s)
 	const char *on = getenv("MIRAVOLANTEX_PRINT_COMPOSITE_HASH");
 	if (on == NULL || on[0] == 0 || s->img == NULL)
 		return;
+	float peak;
+	uint64 h = document_composite_hash(s, &peak);
 	image_state_t *img = s->img;
-	// the dabs of a stroke still queued are part of the document
-	for (int waited = 0; image_flags.paint_queue_busy && waited < 10000; waited++)
-		sleep_ms(1);
-	process_layers(s);
-	join_live_volume_thread(s);
-	ks_mutex_lock(&img->image_mutex);
-	uint64 h = img->composite ? get_buffer_hash(img->composite[0], sizeof(float) * (size_t) img->w * img->h) : 0;
-	ks_mutex_unlock(&img->image_mutex);
 	wrfprintf(stdout, "Composite hash: %016llx (%d x %d)\n", (unsigned long long) h, img->w, img->h);
 }
 

@@ -165,10 +165,11 @@ int line_hashes_on()
 	return on && on[0];
 }
 
-void print_line_hash(sound_state_t *s, const char *where)
+uint64_t document_composite_hash(sound_state_t *s, float *peak)
 {
+	*peak = 0.f;
 	if (s == NULL || s->img == NULL)
-		return;
+		return 0;
 	image_state_t *img = s->img;
 	// the dabs of a stroke still queued are part of the document
 	for (int waited = 0; image_flags.paint_queue_busy && waited < 10000; waited++)
@@ -178,12 +179,20 @@ void print_line_hash(sound_state_t *s, const char *where)
 	ks_mutex_lock(&img->image_mutex);
 	size_t n = img->composite ? (size_t) img->w * img->h : 0;
 	uint64 h = n ? get_buffer_hash(img->composite[0], sizeof(float) * n) : 0;
-	float peak = 0.f;
 	for (size_t i = 0; i < n; i++)
-		if (img->composite[0][i] > peak)
-			peak = img->composite[0][i];
+		if (img->composite[0][i] > *peak)
+			*peak = img->composite[0][i];
 	ks_mutex_unlock(&img->image_mutex);
-	if (n)
+	return h;
+}
+
+void print_line_hash(sound_state_t *s, const char *where)
+{
+	if (s == NULL || s->img == NULL)
+		return;
+	float peak;
+	uint64 h = document_composite_hash(s, &peak);
+	if (s->img->composite && s->img->w > 0 && s->img->h > 0)
 		wrfprintf(stdout, "Line hash @%s: %016llx peak %g\n", where, (unsigned long long) h, peak);
 	else
 		wrfprintf(stdout, "Line hash @%s: %016llx peak none\n", where, (unsigned long long) h);

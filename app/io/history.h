@@ -114,6 +114,9 @@ void printf_time(FILE *file, int time_mode);	// the stamp of a time mode, see ab
 // at none of the lines from its offset to the session's next one names the
 // first group whose replay differs (tests/app/e2e/monkey_drive.py compare).
 int line_hashes_on();
+// The hash of the document's composite, made up to date first (the dabs still
+// queued painted, the layers composited), and its peak in peak; 0 for none
+uint64_t document_composite_hash(sound_state_t *s, float *peak);
 void print_line_hash(sound_state_t *s, const char *where);	// where: the offset as text, or "end"
 
 void reset_history_time();			// forgets the last stamp (the next one is absolute)

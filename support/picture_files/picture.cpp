@@ -263,6 +263,21 @@ static const char *stb_reason()
 	return why ? why : "no reason given";
 }
 
+// The pixels stb_image decoded, or NULL with the reason on stderr when it
+// decoded none (a file of a known format) or another size than its header's
+static void *stb_pixels_checked(void *pix, int fmt, int w, int h, int header_w, int header_h)
+{
+	if (pix && (w != header_w || h != header_h))
+	{
+		wrfprintf(stderr, "%s picture decoded as %d x %d pixels where its header says %d x %d\n", stb_format_name(fmt), w, h, header_w, header_h);
+		stbi_image_free(pix);
+		return NULL;
+	}
+	if (pix == NULL && fmt != STB_FMT_UNKNOWN)
+		wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stb_reason());
+	return pix;
+}
+
 // stb_image is built without its JPEG decoder (stb_impl.cpp); JPEG data is
 // refused here as well, so nothing in it reaches stb whatever the caller.
 // Netpbm files go to our own reader (pnm.h), so stb's never sees one. What
@@ -316,14 +331,7 @@ void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, 
 	if (stbi_is_hdr_from_memory(data, size) || stbi_is_16_bit_from_memory(data, size))
 	{
 		uint16 *pix = stbi_load_16_from_memory(data, size, &w, &h, &comp, 4);
-		if (pix && (w != iw || h != ih))
-		{
-			wrfprintf(stderr, "%s picture decoded as %d x %d pixels where its header says %d x %d\n", stb_format_name(fmt), w, h, iw, ih);
-			stbi_image_free(pix);
-			pix = NULL;
-		}
-		else if (pix == NULL && fmt != STB_FMT_UNKNOWN)
-			wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stb_reason());
+		pix = (uint16 *) stb_pixels_checked(pix, fmt, w, h, iw, ih);
 		if (pix)
 		{
 			out->dim = xyi(w, h);
@@ -335,14 +343,7 @@ void load_image_mem_libstb_image(raster_t *out, const uint8 *data, size_t size, 
 	}
 
 	uint8 *pix = stbi_load_from_memory(data, size, &w, &h, &comp, 4);
-	if (pix && (w != iw || h != ih))
-	{
-		wrfprintf(stderr, "%s picture decoded as %d x %d pixels where its header says %d x %d\n", stb_format_name(fmt), w, h, iw, ih);
-		stbi_image_free(pix);
-		pix = NULL;
-	}
-	else if (pix == NULL && fmt != STB_FMT_UNKNOWN)
-		wrfprintf(stderr, "%s picture could not be decoded (%s)\n", stb_format_name(fmt), stb_reason());
+	pix = (uint8 *) stb_pixels_checked(pix, fmt, w, h, iw, ih);
 	if (pix)
 	{
 		stb_output_fix(fmt, data, size, pix, w, h);
