@@ -156,6 +156,17 @@ static int size_orig_sound(sound_state_t *s, long long n, int keep)
 		memcpy(p, orig_snd, (size_t) old_len * sizeof(float));
 	orig_sound_set(p, (int) n);
 	s->block_len = block_len;
+	// the blocks' status and peak tables hold block_count entries: made for
+	// another count, they go (the threads that read them first), and the next
+	// block geometry makes them again
+	if ((int) block_count != s->block_count && (s->block_status || s->block_peak))
+	{
+		end_sound_threads(s);
+		free(s->block_status);
+		free(s->block_peak);
+		s->block_status = NULL;
+		s->block_peak = NULL;
+	}
 	s->block_count = (int) block_count;
 	return 1;
 }

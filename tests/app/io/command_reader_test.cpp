@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "app/io/command_reader.h"
+#include "app/sound/synth_threads.h"
 #include "app/io/units.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
@@ -199,6 +200,28 @@ TEST(CommandReader, RefusedOriginalKeepsDataAwayFromTheLayer)
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(d.px(0, 0, 0), 0.f);
 	EXPECT_EQ(d.px(0, 1, 0), 0.f);
+}
+
+// An original sound of another length gives the document another count of
+// synthesis blocks: the blocks' tables, made for the count before, are never
+// read or cleared past their end (clearing them overflowed a table of one)
+TEST(CommandReader, AnOriginalSoundOfAnotherLengthKeepsTheBlockTablesWhole)
+{
+	Doc d;
+	d.runs({ "Dimensions 2 px x 1 px", "Time resolution 100 px/s", "New layer \"a\"" });
+	d.s.length = 441;
+	ASSERT_EQ(set_block_geometry(&d.s, 2, 1, 0), 1);
+	ASSERT_NE(d.s.block_status, nullptr);
+	const int before = d.s.block_count;
+	d.run("New original sound (441000 samples)");
+	ASSERT_GT(d.s.block_count, before);
+	clear_synth_blocks(&d.s);	// under AddressSanitizer, a table shorter than the count is found here
+	if (d.s.block_status)
+		d.s.block_status[d.s.block_count - 1].store(1);
+	d.s.length = 441000;
+	ASSERT_EQ(set_block_geometry(&d.s, 2, 1, 0), 1);
+	clear_synth_blocks(&d.s);
+	EXPECT_NE(d.s.block_status, nullptr);
 }
 
 TEST(CommandReader, FilledFromLines)
