@@ -131,7 +131,7 @@ void window_min_size(int *w, int *h)
 {
 	// the area grows one for one with the window: a 0 x 0 window's is short by the panel's room
 	const image_area_t a = image_area(0, 0, PANEL_MARGIN_Y_MAX);
-	*w = std::max(1 - a.w, (int) PANEL_MIN_W);
+	*w = std::max(1 - a.w, panel_min_w());
 	*h = std::max(1 - a.h, (int) PANEL_MIN_H) + MENU_BAR_H;
 }
 
@@ -139,12 +139,9 @@ void window_keep_min_size()
 {
 	if (fb == NULL || fb->window == NULL)
 		return;
-	int mw, mh, w, h;
+	int mw, mh;
 	window_min_size(&mw, &mh);
-	SDL_SetWindowMinimumSize(fb->window, mw, mh);
-	SDL_GetWindowSize(fb->window, &w, &h);
-	if (w < mw || h < mh)
-		SDL_SetWindowSize(fb->window, std::max(w, mw), std::max(h, mh));
+	sdl_window_min_size_set(mw, mh);
 }
 
 int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)

@@ -13,6 +13,7 @@ struct frame_state_t {
 	int dialogs_drew;	// a window function drew into the toolkit's frame buffer this frame
 	int buttons_were_down;	// a mouse button was down in the previous frame
 	int first_frame;	// 1 on the first frame and after Alt+Enter: handled as a resize
+	int min_w_set;		// the window's least width last given (panel_min_w of the panel's mode then); 0 before the first frame
 	int argv_state;		// command-line opening state: starts as the argument count
 	double settle_until;	// every frame is presented until then (get_time_hr): the window may still be settling
 	mouse_edge_queue_t button_edges;	// button events not yet seen, one a frame (frame_input)

@@ -386,6 +386,20 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 	use_window_surface_if_software();
 }
 
+void sdl_window_min_size_set(int w, int h)
+{
+	if (fb == NULL || fb->window == NULL)
+		return;
+	int mw = 0, mh = 0, ww, wh;
+	SDL_GetWindowMinimumSize(fb->window, &mw, &mh);
+	mw = w > 0 ? w : mw;
+	mh = h > 0 ? h : mh;
+	SDL_SetWindowMinimumSize(fb->window, mw, mh);
+	SDL_GetWindowSize(fb->window, &ww, &wh);
+	if (ww < mw || wh < mh)
+		SDL_SetWindowSize(fb->window, ww < mw ? mw : ww, wh < mh ? mh : wh);
+}
+
 int sdl_handle_window_resize(zoom_t *zc)
 {
 	if (fb->window == NULL)

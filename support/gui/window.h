@@ -35,6 +35,9 @@ void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t
 // queue has no context (opencl_ok 0) or the CPU queue a processor without
 // SSSE3 or SSE4.1 (cpu_ok 0)
 int sdl_usable_drawq_mode(int mode, int opencl_ok, int cpu_ok);
+// The window's least size, w x h: a window smaller now grows to it (its next
+// sdl_handle_window_resize tells the change); 0 for either keeps that side's
+void sdl_window_min_size_set(int w, int h);
 int sdl_handle_window_resize(zoom_t *zc);	// 1 when the size changed; a window made smaller than its minimum size is set back to it
 void sdl_flip_fb();
 void sdl_flip_fb_srgb(const srgb_t *image);	// image of the window's size

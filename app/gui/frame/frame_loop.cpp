@@ -88,6 +88,12 @@ int frame_input(frame_state_t *f, const sound_state_t *s)
 
 	mouse_pre_event_proc(&mouse);
 	keyboard_pre_event_proc(&mouse);
+	// the lossless layout with several layers needs a wider window than the others
+	if (panel_min_w() != f->min_w_set)
+	{
+		f->min_w_set = panel_min_w();
+		sdl_window_min_size_set(f->min_w_set, 0);
+	}
 	int resized = sdl_handle_window_resize(&zc) || f->first_frame;
 
 	SDL_Event event;

@@ -456,6 +456,11 @@ static void place_control_texts(panel_control_t *c, text_slot_t *t, int mode)
 			place_slot(&t[i], free_place[i][0], free_place[i][1]);
 }
 
+int panel_min_w()
+{
+	return key.panel_lossless_shown && key.several_layers ? PANEL_MIN_W_LOSSLESS_LAYERS : PANEL_MIN_W;
+}
+
 void after_res_change(panel_control_t *c, text_slot_t *t, sound_state_t *s)
 {
 	if (c == NULL)

@@ -38,11 +38,15 @@ void make_button_sprite(panel_control_t *button, uint8 *icon, panel_control_t te
 // labels. Narrower than PANEL_MIN_W the panel no longer moves with the window
 // and its right side is cut off (the Save button lands on the knobs); shorter
 // than PANEL_MIN_H the image area shrinks under its labels and the tool
-// column comes down to the status line. (One meeting is the lossless layout's
-// own at any width up to about 1100 pixels: with several layers its "Layer
-// intensity" knob reaches the "Save" label.) The window's minimum size is made
-// from these (app/startup.h).
-enum { PANEL_MIN_W = 872, PANEL_MIN_H = 600, PANEL_MIN_IMAGE_H = 100 };
+// column comes down to the status line. The lossless layout with several
+// layers is wider: narrower than about 1100 pixels its "Layer intensity"
+// knob reaches the Save button and its label, and PANEL_MIN_W_LOSSLESS_LAYERS
+// keeps them a label's height apart. The window's minimum
+// size is made from these (app/startup.h), and follows the panel's mode
+// (panel_min_w).
+enum { PANEL_MIN_W = 872, PANEL_MIN_W_LOSSLESS_LAYERS = 1128, PANEL_MIN_H = 600, PANEL_MIN_IMAGE_H = 100 };
+// The least width of the panel in its mode now (key.panel_lossless_shown, key.several_layers)
+int panel_min_w();
 
 // Places every control, control text and free slot for SCRN_W x SCRN_H and the
 // panel mode (key.panel_lossless_shown, key.several_layers), sets MARGIN_Y and

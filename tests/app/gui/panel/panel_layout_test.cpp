@@ -634,7 +634,9 @@ TEST(ControlPanel, TheSmallestPanelHasEverythingApart)
 			snprintf(text[TEXT_STATUS].text, TEXT_SLOT_BYTES, "%s", status);
 			roomy = panel_clashes(panel_pieces(screen));
 		}
-		PanelScreen screen(PANEL_MIN_W, PANEL_MIN_H);
+		// the least width of the mode: the lossless layout's with several layers is its own
+		EXPECT_EQ(panel_min_w(), m.lossless && m.several ? (int) PANEL_MIN_W_LOSSLESS_LAYERS : (int) PANEL_MIN_W) << m.name;
+		PanelScreen screen(panel_min_w(), PANEL_MIN_H);
 		after_res_change(ctrl, text, NULL);
 		snprintf(text[TEXT_STATUS].text, TEXT_SLOT_BYTES, "%s", status);
 		const image_area_t a = image_area(SCRN_W, SCRN_H, MARGIN_Y);
@@ -649,15 +651,7 @@ TEST(ControlPanel, TheSmallestPanelHasEverythingApart)
 			bool in_image = b.x0 < a.x + a.w && b.x1 > a.x && b.y0 < a.y + a.h && b.y1 > a.y;
 			EXPECT_FALSE(in_image) << m.name << ": " << piece.name << " is drawn over the image area";
 		}
-		// the lossless layout with several layers has the Layer intensity knob
-		// (6) meet the Save button (12) and its label at every width the
-		// layout is tested at (1000 pixels) and below: that one is its own
-		const bool lossless_own = m.lossless && m.several;
 		for (const std::string &c : panel_clashes(p))
-		{
-			bool own = lossless_own && c.rfind("control 6", 0) == 0 && (c.find("control 12") != std::string::npos
-				|| c.find("text \"Save\"") != std::string::npos);
-			EXPECT_TRUE(roomy.count(c) || own) << m.name << ": " << c << " are drawn over one another";
-		}
+			EXPECT_TRUE(roomy.count(c)) << m.name << ": " << c << " are drawn over one another";
 	}
 }
