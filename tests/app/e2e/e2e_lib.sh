@@ -88,6 +88,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/scripts/lsan.supp:print_suppressions=0}
 unset XDG_DATA_HOME SDL_VIDEODRIVER
 export MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY=1
+# No session bus runs here: finding none, SDL's start-up has libdbus launch
+# one from the program, and on a loaded machine the program was seen waiting
+# on that launch for ever (read() of its pipe), with no window. An address
+# that fails at once leaves SDL without the bus, as it would be anyway.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/miravolantex-no-session-bus}
 
 history_of()	# name
 {
