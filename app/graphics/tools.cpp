@@ -305,8 +305,10 @@ void move_tool_layer_abs(sound_state_t *s, int dx, int dy)
 	ks_mutex_unlock(&img->image_mutex);
 }
 
-void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy)
+void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy, move_painted_t *moved)
 {
+	if (moved)
+		*moved = {0, 0};
 	if (s == NULL || s->img == NULL)
 		return;
 	image_state_t *img = s->img;
@@ -336,5 +338,7 @@ void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy)
 	}
 
 	shift_from_undo(img, l->data, dx, dy);
+	if (moved)
+		*moved = {dx, dy};
 	ks_mutex_unlock(&img->image_mutex);
 }

@@ -102,7 +102,12 @@ void paint_rect_abs(unsigned char *screen, sound_state_t *s, int x_a, int y_a, i
 // Shift held only the axis of the larger move on screen; the layer becomes its
 // undo copy shifted, what is uncovered 0. status_text (MOVE_STATUS_TEXT_SIZE
 // chars) receives "Moving by ... semitones, ... seconds" (Hz on a linear scale).
-void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy);
+// *moved, when given, receives the shift this frame gave the layer, after the
+// axis lock (0, 0 when there was no layer to move): the recorded move is this
+struct move_painted_t {
+	int dx, dy;		// image pixels right and down
+};
+void move_tool_layer(sound_state_t *s, char *status_text, int dx, int dy, move_painted_t *moved = nullptr);
 void move_tool_layer_abs(sound_state_t *s, int dx, int dy);	// the same move, no axis lock nor text; takes image_mutex
 // With Shift held (image_flags.shift_held), keeps only the axis of (*dx, *dy)
 // that moves further on screen (vertical on a tie); nothing without Shift

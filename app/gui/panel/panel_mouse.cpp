@@ -46,6 +46,7 @@ static struct
 	int end_pending;	// a stroke's end work waits for the paint queue
 	int end_tool, end_fine, end_x, end_y;	// the stroke that waits, and where it was released
 	rect_painted_t rect;	// what the rectangle drag's last frame painted: its lines record this
+	move_painted_t move;	// the shift the move drag's last frame gave the layer: its line records this
 	int menu_closing;	// a second press on the open menu's title closes it at the release
 } pm;
 
@@ -334,6 +335,7 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 		f->tool_start_x = col;
 		f->tool_start_y = row;
 		pm.rect.painted = 0;
+		pm.move = {0, 0};
 	}
 	if (tool_is_spray(tool))
 	{
@@ -344,7 +346,7 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 		paint_rect(sfb0, s, image_view.mouse_ax, image_view.mouse_ay, f->fine_mode, f->tool_start_x, f->tool_start_y,
 			&f->rect_first_block, &f->rect_last_block, width, intensity, &pm.rect);
 	else if (tool == TOOL_MOVE)
-		move_tool_layer(s, text ? text[TEXT_STATUS].text : NULL, col - f->tool_start_x, row - f->tool_start_y);
+		move_tool_layer(s, text ? text[TEXT_STATUS].text : NULL, col - f->tool_start_x, row - f->tool_start_y, &pm.move);
 	else if (tool == TOOL_CENTRAL_POINT)
 		set_layer_centre(s, col, row);
 }
@@ -399,8 +401,10 @@ void stroke_end(frame_state_t *f, sound_state_t *s, int tool, int fine, int x, i
 	s->img->refresh = tool == TOOL_MOVE || tool == TOOL_CENTRAL_POINT ? 1 : 2;
 	if (tool == TOOL_RECTANGLE)
 		rectangle_end(f, s, fine, x, y);
+	// the shift the layer was last given (Shift's axis lock as it was then), not
+	// the release's: the two differ when the pointer or Shift changed without a frame
 	if (tool == TOOL_MOVE)
-		print_move_tool_cmd(s, x - f->tool_start_x, y - f->tool_start_y);
+		print_move_tool_cmd(s, pm.move.dx, pm.move.dy);
 	if (tool == TOOL_CENTRAL_POINT)
 		record_centre(s, x, y);
 }

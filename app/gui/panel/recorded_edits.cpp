@@ -84,7 +84,6 @@ void print_move_tool_cmd(sound_state_t *s, int dx, int dy)
 {
 	if (s == NULL || s->img == NULL || current_pixel_layer(s->img) == NULL)
 		return;
-	move_tool_axis_lock(s->img, &dx, &dy);
 	int ux = cmd_flags.time_unit, uy = cmd_flags.freq_dim_unit;
 	if (ux != UNIT_PERCENT && ux != UNIT_SEC)
 		ux = UNIT_PX;

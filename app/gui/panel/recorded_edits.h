@@ -36,6 +36,7 @@ void move_layer(sound_state_t *s, int direction);
 void layer_drag_release(layer_drag_t *d, float *knob);
 
 // Records the Move Tool's finished move of (dx, dy) image pixels since the
-// press, "Move layer %+g %s x %+g %s" with up positive, in units a replay turns
-// back into the same pixels; the axis lock of Shift applies as it did to the drag
+// press, the shift the drag gave the layer (its axis lock applied),
+// "Move layer %+g %s x %+g %s" with up positive, in units a replay turns
+// back into the same pixels
 void print_move_tool_cmd(sound_state_t *s, int dx, int dy);

@@ -405,6 +405,42 @@ TEST(PanelMouse, ReplayedRectangleIsTheOnePaintedAtAnyPointerFraction)
 	}
 }
 
+// A Move drag records the shift it gave the layer: Shift let go, or the
+// pointer moved, between the last frame of the drag and the release change
+// nothing of what is recorded
+TEST(PanelMouse, ReplayedMoveIsTheShiftTheDragGave)
+{
+	struct { const char *name; int shift_drag, shift_release, x1, y1, x2, y2; } cases[] = {
+		{"Shift let go before the release", 1, 0, 120 + 60, 60 + 9, 120 + 60, 60 + 9},
+		{"Shift pressed before the release", 0, 1, 120 + 60, 60 + 9, 120 + 60, 60 + 9},
+		{"plain drag", 0, 0, 120 + 60, 60 + 9, 120 + 60, 60 + 9},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<std::string> lines;
+		uint64 live;
+		{
+			Panel p;
+			ImageDoc d;
+			cmd_flags.time_unit = UNIT_PX;
+			cmd_flags.freq_dim_unit = UNIT_PX;
+			d.run("Draw rectangle\nIntensity 4\nRectangle start 10 px x 10 px\nRectangle end 30 px x 20 px\n");
+			tools.mouse_function = TOOL_MOVE;
+			image_flags.shift_held = c.shift_drag;
+			p.frame(&d.s, 120 + 20, 60 + 5, 1);
+			p.frame(&d.s, c.x1, c.y1, 1);
+			image_flags.shift_held = c.shift_release;
+			p.frame(&d.s, c.x2, c.y2, 0);
+			image_flags.shift_held = 0;
+			lines = d.history.lines();
+			live = d.layer_hash(0);
+		}
+		ImageDoc r;
+		replay_lines(lines, &r.s);
+		EXPECT_EQ(r.layer_hash(0), live) << c.name << ": " << joined(lines);
+	}
+}
+
 TEST(PanelMouse, FirstSprayStrokeSetsTheConvolutionCentre)
 {
 	Panel p;
