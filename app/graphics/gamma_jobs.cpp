@@ -1,5 +1,6 @@
 // gamma_jobs.cpp: gamma and intensity of the current layer, live through a job thread.
 #include "app/graphics/gamma_jobs.h"
+#include "app/graphics/painting.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
@@ -189,6 +190,9 @@ void layer_drag_begin(layer_drag_t *d, sound_state_t *s, int kind)
 	d->kind = kind;
 	d->active = 1;
 	end_sound_threads(s);
+	// a stroke's dabs still queued are part of the layer the drag starts from
+	// (and of its undo copy): a replay paints them all before this knob's line
+	paint_queue_wait_idle();
 	layer_to_undo(img);
 	layer_t *l = current_layer(img);
 	if (l && l->data)

@@ -8,6 +8,7 @@
 #include "app/io/layer_commands.h"
 #include "app/io/command_flags.h"
 #include "app/graphics/image_flags.h"
+#include "app/graphics/gamma_jobs.h"
 
 namespace {
 
@@ -262,6 +263,31 @@ TEST(PaintQueue, DropsThe126thPendingDabAndPaintsTheRest)
 		EXPECT_EQ(accepted[k], k <= PAINT_QUEUE_MAX) << "dab " << k;
 		EXPECT_EQ(d.px(0, 4 + 6 * k, 4) > 0.5f, k <= PAINT_QUEUE_MAX) << "dab " << k;
 	}
+}
+
+// A Gamma or intensity drag begun while a stroke's dabs are still queued
+// starts from the layer with all of them, as a replay of the two lines does
+TEST(PaintQueue, AKnobDragStartsFromTheLayerWithEveryQueuedDab)
+{
+	Canvas d(40, 9);
+	// the consumer takes the dab and waits for the layer, held here
+	ks_mutex_lock(&d.img.image_mutex);
+	paint_dab_t dab = click_at(d, 0);
+	ASSERT_EQ(paint_point_queue(&dab), 1);
+	while (paint_queue_pending() != 0)
+		usleep(1000);
+	layer_drag_t drag = {};
+	std::atomic<int> begun{0};
+	std::thread knob([&] { layer_drag_begin(&drag, &d.s, LAYER_DRAG_GAMMA); begun = 1; });
+	usleep(100000);
+	EXPECT_EQ(begun.load(), 0) << "the drag waits for the queued dab";
+	ks_mutex_unlock(&d.img.image_mutex);
+	knob.join();
+	ASSERT_NE(drag.src, nullptr);
+	EXPECT_GT(drag.src[4][4], 0.5f) << "the drag's copy holds the dab";
+	float knob_value = 1.f, applied = 0.f;
+	layer_drag_end(&drag, &knob_value, &applied);
+	EXPECT_GT(d.px(0, 4, 4), 0.5f);
 }
 
 // The last dab of a stroke is painted and, after the release, the drained
