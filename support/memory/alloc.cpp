@@ -187,18 +187,25 @@ void **calloc_2d_contig(size_t rows, size_t cols, size_t elem_size)
 	return a;
 }
 
-void **calloc_2d_contig_shared(size_t rows, size_t cols, size_t elem_size)
+// A zeroed rows x cols block from make (one of the shared-pages allocators),
+// or from calloc when make gives none
+static void **calloc_2d_contig_pages(size_t rows, size_t cols, size_t elem_size, void *(*make)(size_t))
 {
 	size_t total;
 	if (__builtin_mul_overflow(cols, elem_size, &total) || __builtin_mul_overflow(rows, total, &total))
 		return NULL;
-	void *block = total ? shared_pages_alloc(total) : NULL;
+	void *block = total ? make(total) : NULL;
 	if (block == NULL)
 		return calloc_2d_contig(rows, cols, elem_size);
 	void **a = array_1d_to_2d_contig(block, rows, cols * elem_size);
 	if (a == NULL)
 		shared_pages_free(block);
 	return a;
+}
+
+void **calloc_2d_contig_shared(size_t rows, size_t cols, size_t elem_size)
+{
+	return calloc_2d_contig_pages(rows, cols, elem_size, shared_pages_alloc);
 }
 
 void seal_2d_contig(void **array)
@@ -220,16 +227,7 @@ void **view_2d_contig(void **src, size_t rows, size_t cols, size_t elem_size)
 
 void **calloc_2d_contig_remappable(size_t rows, size_t cols, size_t elem_size)
 {
-	size_t total;
-	if (__builtin_mul_overflow(cols, elem_size, &total) || __builtin_mul_overflow(rows, total, &total))
-		return NULL;
-	void *block = total ? shared_pages_alloc_anonymous(total) : NULL;
-	if (block == NULL)
-		return calloc_2d_contig(rows, cols, elem_size);
-	void **a = array_1d_to_2d_contig(block, rows, cols * elem_size);
-	if (a == NULL)
-		shared_pages_free(block);
-	return a;
+	return calloc_2d_contig_pages(rows, cols, elem_size, shared_pages_alloc_anonymous);
 }
 
 int remap_2d_contig(void **array, void **sealed)
