@@ -606,7 +606,10 @@ def probe(m, limit):
 	m.geometry()
 	x0, y0, x1, y1 = m.image_area(280)
 	titles = [((t[1] + t[2]) / 2, m.bar / 2) for t in m.printed.menus if t[0]][:4]
-	points = [(x0 + (x1 - x0) * f, y0 + (y1 - y0) * g) for f, g in ((0.2, 0.3), (0.7, 0.6), (0.4, 0.8))] + titles
+	# dialogs may cover the middle of the image area (where the readout
+	# doesn't follow the pointer), so the points go round its edges too
+	grid = [(f, g) for g in (0.05, 0.5, 0.95) for f in (0.02, 0.98, 0.2, 0.8, 0.4, 0.6)]
+	points = [(x0 + (x1 - x0) * f, y0 + (y1 - y0) * g) for f, g in grid] + titles
 	t0 = time.monotonic()
 	base = screen_hash()
 	i = 0
