@@ -290,6 +290,7 @@ void load_request_clear(load_request_t *req)
 	memset(req->path, 0, sizeof req->path);
 	req->record_line[0] = 0;
 	req->record_analysis = 0;
+	req->new_document = 0;
 	req->thread = 0;
 	req->done.store(0, std::memory_order_release);
 }
@@ -474,6 +475,14 @@ void loaded_file_reception(sound_state_t *s)
 
 	// a load of the Open window is recorded now that it gave a document: a
 	// file that opened nothing leaves no line that does nothing
+	if (req->new_document)
+	{
+		// the file's document comes in unedited: the lines recorded for the
+		// open (analysis settings, "Open") and its reception change nothing of it
+		img->as_saved = 1;
+		doc_directory_from_path(req->path);
+		history_start_new();
+	}
 	if (req->record_line[0])
 	{
 		if (req->record_analysis)

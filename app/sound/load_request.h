@@ -39,4 +39,9 @@ struct load_request_t
 	// Set by the Open window's caller after the loader started; read by the taker.
 	char record_line[4200];
 	int record_analysis;
+	// 1 when the document the load gives is a new one (the Open window's
+	// "Open"): the taker then starts its history, sets the document's folder
+	// and marks it as opened; a load that gives nothing leaves all three to
+	// the document that stays
+	int new_document;
 };

@@ -134,7 +134,7 @@ int import_load(import_job_t *job, const char *path, int is_import, xyi_t method
 	if (!command_path_ok(is_import ? "Import" : "Open", path, is_import ? strlen(tail) : 0))
 		return 0;
 	if (!is_import)
-		file_flow_new_document(s, path);
+		file_flow_stop_document_work(s, path);
 	// The progress window starts from 0 (not from the last load's 100 %)
 	// unless the load takes the command line's early load, whose analysis
 	// the window has shown since the first frame. Asked before the loader's
@@ -153,6 +153,7 @@ int import_load(import_job_t *job, const char *path, int is_import, xyi_t method
 	// line that opened nothing is not recorded
 	load_request_t *req = &s->load;
 	req->record_analysis = kind == 2;
+	req->new_document = !is_import;
 	if (is_import)
 		snprintf(req->record_line, sizeof req->record_line, "Import \"%s\"%s", path, tail);
 	else

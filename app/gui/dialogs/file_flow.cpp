@@ -69,23 +69,28 @@ int file_flow_ask_save(const sound_state_t *s)
 	return 1;
 }
 
-void file_flow_new_document(sound_state_t *s, const char *path)
+void file_flow_stop_document_work(sound_state_t *s, const char *path)
 {
 	if (path[0])
 		wrfprintf(stdout, "Opening file : %s\n", path);
 	else
 		wrfprintf(stdout, "Creating new image\n");
-	// the file's document comes in unedited: the lines recorded for the open
-	// (analysis settings, "Open") and its reception change nothing of it
-	s->img->as_saved = 1;
 	stop_paint_queue();
 	s->img->display_stopped = 1;
 	if (file_flow.threads)
 		ks_thread_join_and_null(&file_flow.threads->redraw);
 	s->img->display_stopped = 0;
-	doc_directory_from_path(path);
 	if (cmd_flags.constant_tr_on)
 		s->anal.min_bpo = 0.f;
+}
+
+void file_flow_new_document(sound_state_t *s, const char *path)
+{
+	file_flow_stop_document_work(s, path);
+	// the file's document comes in unedited: the lines recorded for the open
+	// (analysis settings, "Open") and its reception change nothing of it
+	s->img->as_saved = 1;
+	doc_directory_from_path(path);
 	// a new document starts a new history
 	history_start_new();
 }

@@ -63,9 +63,14 @@ int file_flow_open(sound_state_t *s, const char *path);
 void file_flow_preload(const char *path);
 // What an open of a new document does before the file is read, path checked
 // by the caller: the message ("Opening file : PATH", or "Creating new image"
-// for an empty path), the document marked as opened (as_saved), the
-// paint queue stopped, the redraw thread joined, the document folder set and
-// the history closed for a new segment
+// for an empty path), the paint queue stopped and the redraw thread joined.
+// The document is still the old one, which a load that gives nothing keeps
+void file_flow_stop_document_work(sound_state_t *s, const char *path);
+// That, and what makes the document a new one at once (a project, an empty
+// image, a file that can't be read): the document marked as opened
+// (as_saved), its folder set and the history closed for a new segment. A
+// load of the loader's thread does these when it gives a document
+// (load_request_t::new_document)
 void file_flow_new_document(sound_state_t *s, const char *path);
 // The question before the document is closed by an open or a new project:
 // 0 to go on at once (no document, one unchanged since it was opened or saved

@@ -262,6 +262,38 @@ TEST_F(ImportLoad, OneLoadAtATimeAndNothingRecordedForARefusedOne)
 	EXPECT_EQ(load(wav, 0), 1) << "the next load goes once the first is in";
 }
 
+// A file that opens nothing leaves the document it would have replaced as it
+// was: its history goes on in the same file, from the same first line, its
+// folder and its unsaved state stay, so a replay still rebuilds it
+TEST_F(ImportLoad, AFileThatOpensNothingLeavesTheDocumentsHistoryAsItWas)
+{
+	ASSERT_EQ(load(tif, 0), 1);
+	take_in();
+	print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "%s", "Operation invert");
+	ASSERT_EQ(d.img.as_saved, 0) << "the invert is unsaved work";
+	const std::string folder_before = current_doc_directory;
+
+	TempFolder other{"import_test_other"};
+	std::string bad = other.path("not_a_sound.wav");
+	write_text_file(bad, "this is no sound at all\n");
+	ASSERT_EQ(load(bad, 0), 1) << "the loader starts on it";
+	take_in();
+	EXPECT_EQ(d.img.w, 30) << "the picture stays";
+	EXPECT_EQ(d.img.as_saved, 0) << "its work is still unsaved: closing it still asks";
+	EXPECT_EQ(std::string(current_doc_directory), folder_before) << "relative paths still resolve in its folder";
+
+	print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "%s", "Operation invert");
+	print_cmd_and_run(HISTORY_TIME_LINE, 1, &d.s, &d.redraw, "%s", "Operation invert");
+	std::vector<std::string> lines = hist.lines();
+	std::string all = joined(lines);
+	EXPECT_NE(all.find("Open \"" + tif + "\""), std::string::npos) << all;
+	EXPECT_EQ(all.find("not_a_sound"), std::string::npos) << all;
+	AppDoc fresh;
+	replay_lines(lines, &fresh.s);
+	EXPECT_EQ(fresh.img.w, 30);
+	EXPECT_EQ(fresh.composite_hash(), d.composite_hash()) << "the replay gives the document the session has\n" << all;
+}
+
 // The Open window's root with the toolkit's view of a 1000 x 600 frame buffer
 
 struct ImportWindow : ImportLoad {
