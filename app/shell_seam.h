@@ -19,7 +19,8 @@
 // image_redraw, which the paint queue's consumer also calls when a stroke's
 // dabs are all painted, and start_waveform, which the live noise bank's
 // builder calls once it has published a bank. load_progress is called by the
-// archive loader on its thread, between two lines, at most every
+// archive loader on its thread, between two lines and while a line's sound is
+// analysed (app/io/archive.h, replay_progress), at most every
 // LOAD_PROGRESS_SECONDS: the shell shows how far the replay is and keeps the
 // window answering meanwhile, and it refreshes the panel and the menus, which
 // the lines of a replay leave alone.

@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 
+replay_progress_t replay_progress = {};
+
 int status_archive_req = 0;
 
 // Quoted texts go out on one line without a quote inside: a line end or a quote
@@ -201,6 +203,7 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 			snprintf(what, sizeof what, "Loading '%.200s'", get_filename_from_path(path));
 		double next_progress = get_time_hr() + LOAD_PROGRESS_SECONDS;
 		int progress_shown = 0;
+		const replay_progress_t outer = replay_progress;	// an archive opened by a line of another
 		for (int i = 0; lines && i < count; i++)
 		{
 			const double now = get_time_hr();
@@ -210,6 +213,7 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 				progress_shown = 1;
 				next_progress = get_time_hr() + LOAD_PROGRESS_SECONDS;
 			}
+			replay_progress = replay_progress_t{what, i, count, 0};
 			if (cut_end && i == count - 1 && lines[i][0] && !follows_base85_header(i > 0 ? lines[i - 1] : NULL))
 			{
 				char why[512];
@@ -229,9 +233,11 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 				print_line_hash(s, where);
 			}
 			run_line(lines[i], s, title, redraw, i + 1 < count ? lines[i + 1] : NULL);
+			progress_shown |= replay_progress.shown;
 			// an "Open" or "Import" line is taken in before the next line runs
 			loaded_file_reception(s);
 		}
+		replay_progress = outer;
 		if (progress_shown)
 			shell_seam.load_progress(s, what, count, count);
 		if (line_hashes_on())

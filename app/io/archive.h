@@ -15,6 +15,18 @@
 
 struct sound_state_t;
 
+// The replay under way, for a line that takes long to show meanwhile how far
+// the replay is: an "Open" whose sound is analysed (app/io/file_loading.cpp)
+// calls shell_seam.load_progress with these while the analysis runs. Set by
+// load_archive between two lines; what is NULL when no replay shows progress
+struct replay_progress_t
+{
+	const char *what;	// the replay's name on the status line ("Resuming the last session")
+	int done, total;	// lines run, lines in all
+	int shown;		// set by a line that showed it: the replay's end then puts the status line back
+};
+extern replay_progress_t replay_progress;
+
 extern int status_archive_req;	// save_archive() writes a status archive instead of a copy of the history
 
 int save_archive_status(const char *path, sound_state_t *s, const char *title);	// 0 when written, EOF on failure

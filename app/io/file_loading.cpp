@@ -1,4 +1,5 @@
 #include "app/io/file_loading.h"
+#include "app/io/archive.h"
 #include "app/io/command_reader.h"
 #include "app/io/early_load.h"
 #include "app/shell_seam.h"
@@ -12,6 +13,7 @@
 #include "app/sound/synth_threads.h"
 #include "app/spectral/analysis.h"
 #include "support/general/parallel_rows.h"
+#include "support/general/time.h"
 #include "support/gui/main_loop.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
@@ -363,6 +365,28 @@ static void *load_thread_body(void *arg)
 	return NULL;
 }
 
+// A replay's "Open" of a sound: the loader on a thread of this thread's
+// priority while this one shows the replay's progress with the analysis's, as
+// the replay does between two lines, until the result is there for the taker
+static int load_showing_replay_progress(sound_state_t *s, load_request_t *req)
+{
+	anal_progress_reset();
+	if (ks_thread_create(&req->thread, load_thread_body, req) != 1)
+		return load_file_isolated_thread(req);
+	char what[400];
+	const char *name = get_filename_from_path(req->path);
+	while (!req->done.load(std::memory_order_acquire))
+	{
+		snprintf(what, sizeof what, "%s (analysing '%.200s': %d%%)", replay_progress.what, name,
+			(int) (anal_progress.load() * 100.));
+		shell_seam.load_progress(s, what, replay_progress.done, replay_progress.total);
+		replay_progress.shown = 1;
+		sleep_ms((int) (LOAD_PROGRESS_SECONDS * 1000.));
+	}
+	ks_thread_join_and_null(&req->thread);
+	return 0;	// as the loader on this thread
+}
+
 // Both entries: one load at a time, never an archive, then the loader on this
 // thread or on its own
 // threaded: 0 on this thread, 1 on a thread of its own at low priority, 2 on
@@ -392,6 +416,8 @@ static int start_load(sound_state_t *s, const char *path, int import, int h_mode
 	if (!threaded)
 	{
 		early_load_discard();	// only the loader's thread takes it
+		if (replay_progress.what && file_type(path) == 2)
+			return load_showing_replay_progress(s, req);
 		return load_file_isolated_thread(req);
 	}
 	return ks_thread_create(&req->thread, load_thread_body, req);

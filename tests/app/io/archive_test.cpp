@@ -480,6 +480,38 @@ TEST_F(ArchiveTest, ReplayRefreshesTheShellOnceAndReportsItsProgress)
 	}
 }
 
+// An "Open" of a sound in a replay goes on showing the replay's progress, with
+// its analysis's, while the sound is analysed; the document is the same
+TEST_F(ArchiveTest, AReplaysOpenShowsItsAnalysisProgress)
+{
+	write_tone_wav(path("tone.wav"), 8., 44100, {440., 1760.}, {0.3, 0.2});
+	write_text_file(path("open.mva"), "Miravolantex Archive v1.2.2\nOpen \"" + path("tone.wav") + "\"\n\nGamma 2\n");
+	uint64 replayed;
+	xyi_t size;
+	{
+		Doc d;
+		shell_seam.load_progress = note_progress;
+		progress_calls.clear();
+		load_archive(path("open.mva").c_str(), &d.s, d.title, &d.redraw);
+		shell_seam = default_shell_seam();
+		size = xyi(d.img.w, d.img.h);
+		replayed = d.composite_hash();
+	}
+	ASSERT_GT(size.x, 100) << "the sound opened";
+	ASSERT_GE(progress_calls.size(), 2u) << "a report during the analysis and the end";
+	const progress_call_t &first = progress_calls.front(), &last = progress_calls.back();
+	EXPECT_EQ(first.what.rfind("Loading 'open.mva' (analysing 'tone.wav': ", 0), 0u) << first.what;
+	EXPECT_EQ(first.done, 1) << "the Open line, after the archive's first line";
+	EXPECT_EQ(first.total, last.total);
+	EXPECT_EQ(last.done, last.total) << "the replay's end puts the status line back";
+
+	// the same lines run with no progress to show make the same document
+	Doc d;
+	replay_lines(read_lines(path("open.mva")), &d.s, d.title);
+	EXPECT_EQ(xyi(d.img.w, d.img.h).x, size.x);
+	EXPECT_EQ(d.composite_hash(), replayed);
+}
+
 // A last line without its line end was cut short: run only when it is a
 // command as it stands, and never in the history, which is written in whole lines
 TEST_F(ArchiveTest, ACutLastLineIsLeftOutWithANotice)
