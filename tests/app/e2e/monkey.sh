@@ -13,9 +13,9 @@
 # replayed in a fresh run must give the composite the driven run ended with
 # (MIRAVOLANTEX_PRINT_COMPOSITE_HASH); when it doesn't, the per-line hashes of
 # both runs (MIRAVOLANTEX_PRINT_LINE_HASHES) name the first group of lines
-# whose replay differs. Whenever the document's composite goes all black, the
-# sweep is opened again from the console, so that the check compares pictures
-# with content. Every file or yes/no dialog is answered
+# whose replay differs. Whenever the document's composite goes all black (or
+# there is no document), the sweep is opened again from the console, so that
+# the check compares pictures with content. Every file or yes/no dialog is answered
 # "cancel"/"No" (MIRAVOLANTEX_DIALOG_ANSWER), and files and web addresses are
 # "opened" with true (MIRAVOLANTEX_OPEN_COMMAND), so nothing waits for a person.
 #

@@ -149,8 +149,9 @@ class Printed:
 			return
 		m = re.match(r'^Line hash @\d+: [0-9a-f]+ peak (\S+)$', line)
 		if m:
+			# "none": no document at all, which shows as little as a black one
 			try:
-				self.peak = float(m.group(1))
+				self.peak = 0. if m.group(1) == "none" else float(m.group(1))
 			except ValueError:
 				self.peak = None
 			return
@@ -545,10 +546,11 @@ class Monkey:
 		("act_waveform", 2), ("act_escape", 2)]
 
 	def keep_visible(self):
-		"""When the composite went all black (what the program last printed of
-		it), the sound is opened again from the console, at most every 10 s:
-		a replay of a black document matches any history. The line is
-		recorded like any other; no draw of the seed's generator is taken."""
+		"""When the composite went all black or there is no document (what
+		the program last printed of it), the sound is opened again from the
+		console, at most every 10 s: a replay of a black document matches
+		any history. The line is recorded like any other; no draw of the
+		seed's generator is taken."""
 		if not self.reopen or time.monotonic() - self.reopened_at < 10:
 			return None
 		self.printed.read()
