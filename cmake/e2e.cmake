@@ -51,6 +51,15 @@ add_test(NAME E2E.MonkeyRectangleSeed
 	COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/monkey.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR} 103 60
 	WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(E2E.MonkeyRectangleSeed PROPERTIES TIMEOUT 900 RESOURCE_LOCK x_display)
+# Two more seeds whose replays once differed: 128 (a view of the current
+# group that changed the composite without a line) and 107 (four
+# rectangles, one from a plain click, beside sprays, a rotation and inverts)
+foreach(seed 107 128)
+	add_test(NAME E2E.MonkeySeed${seed}
+		COMMAND bash ${CMAKE_SOURCE_DIR}/tests/app/e2e/monkey.sh $<TARGET_FILE:miravolantex> ${CMAKE_SOURCE_DIR} ${seed} 90
+		WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+	set_tests_properties(E2E.MonkeySeed${seed} PROPERTIES TIMEOUT 900 RESOURCE_LOCK x_display)
+endforeach()
 # A sound named on the command line relative to the folder the editor is
 # started in opens from there, though start-up changes the working folder
 miravolantex_e2e_test(RelativePath relative_path.sh)

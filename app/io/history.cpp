@@ -348,7 +348,11 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 				history.history_restart = 0;
 				whole = record(HISTORY_NO_STAMP, "Miravolantex Archive v1.2.2") && record(HISTORY_DATE_LINE, "");
 			}
-			if (whole && line_hashes_on() && (time_mode == HISTORY_TIME_LINE || time_mode == HISTORY_DATE_LINE))
+			// at each stamped line; and after a command without a stamp (a
+			// console line) that left no document, which shows nothing
+			const int gone = time_mode == HISTORY_NO_STAMP && text[0] >= 'A' && text[0] <= 'Z' &&
+				s && s->img && (s->img->w < 1 || s->img->h < 1);
+			if (whole && line_hashes_on() && (time_mode == HISTORY_TIME_LINE || time_mode == HISTORY_DATE_LINE || gone))
 			{
 				// a file opened to append stands at its start until written
 				fseek(history.cmd_out_file, 0, SEEK_END);
