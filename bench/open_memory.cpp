@@ -26,11 +26,13 @@
 #include "app/gui/view/image_display.h"
 #include "app/io/command_reader.h"
 #include "app/io/file_loading.h"
+#include "app/io/history.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/sound_state.h"
 #include "bench/bench_clock.h"
+#include "support/general/parallel_rows.h"
 #include "support/memory/shared_pages.h"
 #include <atomic>
 #include <thread>
@@ -272,6 +274,10 @@ int main(int argc, char **argv)
 		rss_peak[0] / MB, rss_peak[4] / MB, rss_peak[1] / MB, rss_peak[2] / MB, rss_peak[3] / MB);
 	printf("peak per second of audio: %.3f MB/s (the Open's own share %.3f MB/s)\n",
 		hwm4 / MB / seconds, (hwm4 - hwm0) / MB / seconds);
+	// for telling whether a change to the Open left its pixels as they were
+	float peak = 0.f;
+	unsigned long long hash = (unsigned long long) document_composite_hash(&s, &peak);
+	printf("composite hash %016llx, peak %.9g\n", hash, peak);
 
 	// The whole-sound transform lives only inside the analysis
 	int *sizes = NULL;
@@ -285,7 +291,7 @@ int main(int argc, char **argv)
 			max_m = sizes[i] > max_m ? sizes[i] : max_m;
 		double K = 2. * floor((double) s.pps / r * sizes[0] / 2. + .5);
 		double per_thread = (2. * (max_m > K ? max_m : K) + K) * sizeof(float);
-		int threads = (int) sysconf(_SC_NPROCESSORS_ONLN);
+		int threads = parallel_thread_count();
 		std::vector<int> distinct(sizes + 1, sizes + count);
 		std::sort(distinct.begin(), distinct.end());
 		distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
@@ -294,7 +300,7 @@ int main(int argc, char **argv)
 			points += m;
 		printf("row transforms: %zu sizes, %.1f M points in all (each size's plan keeps tables of about its points)\n",
 			distinct.size(), points / 1e6);
-		printf("transient: the whole-sound transform %.1f MB (%d floats); work buffers %.1f MB a thread (up to %d threads: %.1f MB); both freed by the end of the analysis\n",
+		printf("transient: the whole-sound transform %.1f MB (%d floats), given back as the rows pass; work buffers up to %.1f MB a thread (%d threads: %.1f MB), for the widest rows; both freed by the end of the analysis\n",
 			(double) sizes[0] * 4 / MB, sizes[0], per_thread / MB, threads, per_thread * threads / MB);
 	}
 	free(sizes);
