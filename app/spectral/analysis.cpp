@@ -417,8 +417,15 @@ void *anal_worker_thread(void *arg)
 			break;
 		}
 		anal_row(job, i, b.s, b.q, b.ds);
-		if (size >= 0 && job->sizes[size].rows_left.fetch_sub(1) == 1)
+		if (size >= 0 && job->sizes[size].rows_left.fetch_sub(1) == 1) {
 			fftf_plan_free(job->sizes[size].plan);	// the last row of its size
+#ifdef __GLIBC__
+			// Its tables, megabytes for the widest rows, came from the arena
+			// of the thread that planned it, which would keep them resident
+			// to the end of the analysis: their pages go back now
+			malloc_trim(0);
+#endif
+		}
 		job->row_finished[idx].store(1, std::memory_order_release);
 		give_back_spectrum(job);
 		publish_progress(job);
