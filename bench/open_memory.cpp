@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 #include "app/app_init.h"
@@ -156,6 +157,16 @@ unsigned long smaps_of(const void *p, size_t *rss, size_t *anon)
 	return inode;
 }
 
+// CPU seconds of the process so far, user and system: on a shared machine
+// they vary less than the wall time
+void cpu_seconds(double *user, double *sys)
+{
+	rusage r;
+	getrusage(RUSAGE_SELF, &r);
+	*user = r.ru_utime.tv_sec + r.ru_utime.tv_usec * 1e-6;
+	*sys = r.ru_stime.tv_sec + r.ru_stime.tv_usec * 1e-6;
+}
+
 // The largest VmRSS seen, sampled every 2 ms while the Open runs, and the
 // step it was seen in
 std::atomic<int> sampling{1}, step{0};
@@ -235,6 +246,8 @@ int main(int argc, char **argv)
 	double hwm0 = status_bytes("VmHWM");
 	std::thread sampler(sample_rss);
 
+	double u0, s0;
+	cpu_seconds(&u0, &s0);
 	double t0 = bench_now_s();
 	std::string line = "Open \"" + path + "\"";
 	run_line(line.c_str(), &s, title, &redraw, NULL);
@@ -259,7 +272,8 @@ int main(int argc, char **argv)
 	img.display_h = 753;
 	change_zoom_mv(&img, 1, 1, img.w * .5f, img.h * .5f);
 	image_redraw(&s, 0);
-	double t4 = bench_now_s(), hwm4 = status_bytes("VmHWM"), rss = status_bytes("VmRSS");
+	double t4 = bench_now_s(), hwm4 = status_bytes("VmHWM"), rss = status_bytes("VmRSS"), u4, s4;
+	cpu_seconds(&u4, &s4);
 	sampling = 0;
 	sampler.join();
 
@@ -268,6 +282,7 @@ int main(int argc, char **argv)
 		(double) img.w * img.h * 4 / MB);
 	printf("open: %.3f s (analysis %.3f, reception %.3f, compositing %.3f, view %.3f)\n",
 		t4 - t0, t1 - t0, t2 - t1, t3 - t2, t4 - t3);
+	printf("open CPU: %.3f s user, %.3f s system\n", u4 - u0, s4 - s0);
 	printf("VmHWM: %.1f MB before, after the analysis %.1f, the reception %.1f, compositing %.1f, the view %.1f; VmRSS now %.1f\n",
 		hwm0 / MB, hwm1 / MB, hwm2 / MB, hwm3 / MB, hwm4 / MB, rss / MB);
 	printf("largest VmRSS sampled in each step: reading and the forward transform %.1f MB, the analysis's rows %.1f, reception %.1f, compositing %.1f, view %.1f\n",
