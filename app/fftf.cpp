@@ -124,6 +124,33 @@ fftwf_plan find_plan(int n, int mode, int aligned, float *buf, fftwf_complex *sc
 // page cost more than its first transforms.
 enum { SCRATCH_KEEP = 1 << 20 };
 
+// A larger one is a mapping of its own, unmapped after its call: glibc's free
+// of a block of that size would raise its threshold for mapping blocks to it,
+// so that the next ones would come from the thread's arena and stay there,
+// resident, once freed
+fftwf_complex *map_scratch(size_t bins)
+{
+	const uintptr_t huge = (uintptr_t) 2 << 20;
+	size_t bytes = (bins * sizeof(fftwf_complex) + huge - 1) / huge * huge, span = bytes + huge;
+	void *p = mmap(NULL, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (p == MAP_FAILED)
+		return NULL;
+	// at a 2 MiB boundary, so that all of it can be huge pages
+	uintptr_t a = ((uintptr_t) p + huge - 1) & ~(huge - 1), end = (uintptr_t) p + span;
+	if (a > (uintptr_t) p)
+		munmap(p, a - (uintptr_t) p);
+	if (end > a + bytes)
+		munmap((void *) (a + bytes), end - (a + bytes));
+	madvise((void *) a, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
+	return (fftwf_complex *) a;
+}
+
+void unmap_scratch(fftwf_complex *c, size_t bins)
+{
+	const size_t huge = (size_t) 2 << 20;
+	munmap(c, (bins * sizeof(fftwf_complex) + huge - 1) / huge * huge);
+}
+
 fftwf_complex *alloc_scratch(size_t bins)
 {
 	const size_t huge = (size_t) 2 << 20;
@@ -148,7 +175,7 @@ thread_local scratch_t scratch_kept;
 fftwf_complex *get_scratch(size_t bins)
 {
 	if (bins > SCRATCH_KEEP)
-		return alloc_scratch(bins);
+		return map_scratch(bins);
 	if (scratch_kept.bins < bins) {
 		free(scratch_kept.p);
 		scratch_kept.p = alloc_scratch(bins);
@@ -159,8 +186,8 @@ fftwf_complex *get_scratch(size_t bins)
 
 void release_scratch(fftwf_complex *c, size_t bins)
 {
-	if (bins > SCRATCH_KEEP)
-		free(c);
+	if (bins > SCRATCH_KEEP && c)
+		unmap_scratch(c, bins);
 }
 
 // Complex bins 0..n/2 -> half-complex, times s. This pass is all that fftf

@@ -20,17 +20,20 @@
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 #include "app/app_init.h"
 #include "app/gui/view/image_display.h"
 #include "app/io/command_reader.h"
 #include "app/io/file_loading.h"
+#include "app/io/history.h"
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/sound_state.h"
 #include "bench/bench_clock.h"
+#include "support/general/parallel_rows.h"
 #include "support/memory/shared_pages.h"
 #include <atomic>
 #include <thread>
@@ -154,6 +157,16 @@ unsigned long smaps_of(const void *p, size_t *rss, size_t *anon)
 	return inode;
 }
 
+// CPU seconds of the process so far, user and system: on a shared machine
+// they vary less than the wall time
+void cpu_seconds(double *user, double *sys)
+{
+	rusage r;
+	getrusage(RUSAGE_SELF, &r);
+	*user = r.ru_utime.tv_sec + r.ru_utime.tv_usec * 1e-6;
+	*sys = r.ru_stime.tv_sec + r.ru_stime.tv_usec * 1e-6;
+}
+
 // The largest VmRSS seen, sampled every 2 ms while the Open runs, and the
 // step it was seen in
 std::atomic<int> sampling{1}, step{0};
@@ -233,6 +246,8 @@ int main(int argc, char **argv)
 	double hwm0 = status_bytes("VmHWM");
 	std::thread sampler(sample_rss);
 
+	double u0, s0;
+	cpu_seconds(&u0, &s0);
 	double t0 = bench_now_s();
 	std::string line = "Open \"" + path + "\"";
 	run_line(line.c_str(), &s, title, &redraw, NULL);
@@ -257,7 +272,8 @@ int main(int argc, char **argv)
 	img.display_h = 753;
 	change_zoom_mv(&img, 1, 1, img.w * .5f, img.h * .5f);
 	image_redraw(&s, 0);
-	double t4 = bench_now_s(), hwm4 = status_bytes("VmHWM"), rss = status_bytes("VmRSS");
+	double t4 = bench_now_s(), hwm4 = status_bytes("VmHWM"), rss = status_bytes("VmRSS"), u4, s4;
+	cpu_seconds(&u4, &s4);
 	sampling = 0;
 	sampler.join();
 
@@ -266,12 +282,17 @@ int main(int argc, char **argv)
 		(double) img.w * img.h * 4 / MB);
 	printf("open: %.3f s (analysis %.3f, reception %.3f, compositing %.3f, view %.3f)\n",
 		t4 - t0, t1 - t0, t2 - t1, t3 - t2, t4 - t3);
+	printf("open CPU: %.3f s user, %.3f s system\n", u4 - u0, s4 - s0);
 	printf("VmHWM: %.1f MB before, after the analysis %.1f, the reception %.1f, compositing %.1f, the view %.1f; VmRSS now %.1f\n",
 		hwm0 / MB, hwm1 / MB, hwm2 / MB, hwm3 / MB, hwm4 / MB, rss / MB);
 	printf("largest VmRSS sampled in each step: reading and the forward transform %.1f MB, the analysis's rows %.1f, reception %.1f, compositing %.1f, view %.1f\n",
 		rss_peak[0] / MB, rss_peak[4] / MB, rss_peak[1] / MB, rss_peak[2] / MB, rss_peak[3] / MB);
 	printf("peak per second of audio: %.3f MB/s (the Open's own share %.3f MB/s)\n",
 		hwm4 / MB / seconds, (hwm4 - hwm0) / MB / seconds);
+	// for telling whether a change to the Open left its pixels as they were
+	float peak = 0.f;
+	unsigned long long hash = (unsigned long long) document_composite_hash(&s, &peak);
+	printf("composite hash %016llx, peak %.9g\n", hash, peak);
 
 	// The whole-sound transform lives only inside the analysis
 	int *sizes = NULL;
@@ -285,7 +306,7 @@ int main(int argc, char **argv)
 			max_m = sizes[i] > max_m ? sizes[i] : max_m;
 		double K = 2. * floor((double) s.pps / r * sizes[0] / 2. + .5);
 		double per_thread = (2. * (max_m > K ? max_m : K) + K) * sizeof(float);
-		int threads = (int) sysconf(_SC_NPROCESSORS_ONLN);
+		int threads = parallel_thread_count();
 		std::vector<int> distinct(sizes + 1, sizes + count);
 		std::sort(distinct.begin(), distinct.end());
 		distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
@@ -294,7 +315,7 @@ int main(int argc, char **argv)
 			points += m;
 		printf("row transforms: %zu sizes, %.1f M points in all (each size's plan keeps tables of about its points)\n",
 			distinct.size(), points / 1e6);
-		printf("transient: the whole-sound transform %.1f MB (%d floats); work buffers %.1f MB a thread (up to %d threads: %.1f MB); both freed by the end of the analysis\n",
+		printf("transient: the whole-sound transform %.1f MB (%d floats), given back as the rows pass; work buffers up to %.1f MB a thread (%d threads: %.1f MB), for the widest rows; both freed by the end of the analysis\n",
 			(double) sizes[0] * 4 / MB, sizes[0], per_thread / MB, threads, per_thread * threads / MB);
 	}
 	free(sizes);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <unistd.h>
 
 int sound_rate_is_valid(double r)
 {
@@ -33,13 +34,17 @@ float *alloc_sound_samples(size_t count, int zeroed)
 	// 65-170 ms with a rare stall of 0.4-2 s when the kernel compacts memory
 	// for them. Prefaulting the block at once (MADV_POPULATE_WRITE) was
 	// slower either way, and faulting it from several threads no steadier.
-	const size_t huge = (size_t) 2 << 20;
+	// The hint covers every page the block touches, up to the ends of its
+	// mapping: a hint over part of a mapping splits it in several, and realloc
+	// can then no longer move it whole (mremap refuses a range over several
+	// mappings) and copies it instead, as the document's original sound grows
+	// to its block storage; the huge pages go to the aligned 2 MiB within.
+	const size_t huge = (size_t) 2 << 20, page = (size_t) sysconf(_SC_PAGESIZE);
 	if (bytes >= 2 * huge)
 	{
-		uintptr_t from = ((uintptr_t) out + huge - 1) & ~(uintptr_t) (huge - 1);
-		uintptr_t to = ((uintptr_t) out + bytes) & ~(uintptr_t) (huge - 1);
-		if (to > from)
-			madvise((void *) from, to - from, MADV_HUGEPAGE);	// a hint: refused, nothing changes
+		uintptr_t from = (uintptr_t) out & ~(uintptr_t) (page - 1);
+		uintptr_t to = ((uintptr_t) out + bytes + page - 1) & ~(uintptr_t) (page - 1);
+		madvise((void *) from, to - from, MADV_HUGEPAGE);	// a hint: refused, nothing changes
 	}
 	return out;
 }

@@ -13,6 +13,12 @@
 // number of pieces (fftf_split_*, app/fftf.h) that the same threads run before
 // the rows; the pieces do not depend on the thread count, so neither does the
 // image, bit for bit.
+//
+// Memory: the spectrum and the image are the large blocks, and they are never
+// whole at once. The rows run top first; as they pass, the spectrum's pages no
+// row left to do reads go back to the system (give_back_spectrum), while an
+// image in a memory file gets its pages from the rows that write them. Each
+// thread's buffers follow the size of its rows.
 #include "app/spectral/analysis.h"
 #include "app/spectral/bmsq_kernel.h"
 #include "app/spectral/engine_helpers.h"
@@ -21,12 +27,15 @@
 #include "app/fftf.h"
 #include "support/general/wrappers.h"
 #include "support/general/threading.h"
+#include "support/general/parallel_rows.h"
 #include "support/math/dsp.h"
 #include "support/math/functions.h"
 #include "support/memory/alloc.h"
+#include "support/memory/shared_pages.h"
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <cfloat>
@@ -84,8 +93,15 @@ struct anal_job_t {
 	const fftf_split_t *split;
 	std::atomic<int> piece_next[FFTF_SPLIT_PHASES], piece_done[FFTF_SPLIT_PHASES];
 	std::atomic<int> failed;	// a piece found no memory: the spectrum is unusable
+	// Giving the spectrum back as the rows pass (see give_back_spectrum)
+	const int *reach;		// reach[idx]: highest bin the rows from the idx-th taken on read; reach[h] = 0
+	std::atomic<unsigned char> *row_finished;	// [idx]: 1 once the idx-th row taken is written (release)
+	std::atomic<int> giving_back;	// 1 while a thread gives pages back; the others don't wait for it
+	int frontier;			// rows taken before it are all finished; under giving_back
+	char *kept_lo, *kept_hi;	// the spectrum's pages in [kept_lo, kept_hi) are given back; under giving_back
 	// The analysis's own new blocks (the spectrum when transformed here, and
-	// the image), mapped by every thread first, a piece at a time
+	// the image unless it is in a memory file), mapped by every thread first,
+	// a piece at a time
 	void *fresh[2];
 	size_t fresh_bytes[2];
 	std::atomic<size_t> fresh_next, fresh_done;
@@ -100,12 +116,6 @@ void hint_huge_pages(void *p, size_t bytes)
 	uintptr_t from = ((uintptr_t) p + huge - 1) & ~(huge - 1), to = ((uintptr_t) p + bytes) & ~(huge - 1);
 	if (to > from)
 		madvise((void *) from, to - from, MADV_HUGEPAGE);
-}
-
-int get_core_count()
-{
-	long n = sysconf(_SC_NPROCESSORS_ONLN);
-	return n < 1 ? 1 : n > 256 ? 256 : (int) n;
 }
 
 
@@ -241,6 +251,55 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 	memcpy(dst, row, copy * sizeof(float));
 }
 
+// Pages the rows no longer read go back to the system. Under AddressSanitizer
+// they are also poisoned until the spectrum is freed, so that a row that still
+// read one is reported there rather than taking zeros for its band.
+void give_back_pages(char *p, size_t bytes)
+{
+	madvise(p, bytes, MADV_DONTNEED);
+	ASAN_POISON_MEMORY_REGION(p, bytes);
+}
+
+// The spectrum's pages that no row left to do reads go back to the system as
+// the rows pass, so that it shrinks while the image grows. Rows are taken top
+// first and a row's band lies below the top of the rows taken before it,
+// except where wide low bands reach above narrower ones (reach[] takes the
+// highest of all the rows left). Whole huge pages only: a part of one would
+// split it. In the packed layout bin k is at 2k and 2k + 1, so the pages above
+// the highest bin go; in the half-complex one it is at k and N - k, so the
+// pages between the two go. Whichever thread finishes a row and finds no other
+// giving back does it; a row finished meanwhile is seen at the next.
+void give_back_spectrum(anal_job_t *job)
+{
+	if (job->giving_back.exchange(1, std::memory_order_acquire))
+		return;
+	int f = job->frontier;
+	while (f < job->h && job->row_finished[f].load(std::memory_order_acquire))
+		f++;
+	job->frontier = f;
+
+	const uintptr_t huge = FRESH_PIECE_BYTES;
+	const long top = job->reach[f], N = job->N;
+	const uintptr_t base = (uintptr_t) job->spec;
+	// the floats still read: [0, lo) and, half-complex, [hi, N) too
+	long lo = job->packed ? 2 * top + 2 : top + 1, hi = job->packed ? N : N - top;
+	if (lo > hi)
+		lo = hi;
+	char *from = (char *) ((base + (uintptr_t) lo * sizeof(float) + huge - 1) & ~(huge - 1));
+	char *to = (char *) ((base + (uintptr_t) hi * sizeof(float)) & ~(huge - 1));
+	if (from < to) {
+		if (job->kept_lo == NULL)
+			job->kept_lo = job->kept_hi = to;	// nothing given back yet
+		if (from < job->kept_lo)
+			give_back_pages(from, job->kept_lo - from);
+		if (to > job->kept_hi)
+			give_back_pages(job->kept_hi, to - job->kept_hi);
+		job->kept_lo = from < job->kept_lo ? from : job->kept_lo;
+		job->kept_hi = to > job->kept_hi ? to : job->kept_hi;
+	}
+	job->giving_back.store(0, std::memory_order_release);
+}
+
 // The pieces of the split transform, phase by phase: each thread takes pieces
 // while there are any, then waits for the pieces others took
 void run_split_phases(anal_job_t *job)
@@ -275,6 +334,69 @@ void map_fresh_blocks(anal_job_t *job)
 		job->fresh_done.wait(d);
 }
 
+// A thread's buffers for its rows: s and q of m floats, ds of K
+struct row_buffers_t {
+	void *block;	// all three, NULL before the first row
+	size_t bytes;	// its size, a multiple of 2 MiB
+	int m;		// the size they were made for
+	float *s, *q, *ds;
+};
+
+// A block of bytes (a multiple of 2 MiB) at a 2 MiB boundary, in a mapping of
+// its own that free_row_block unmaps whole: glibc's free of a block this
+// large would raise its threshold for mapping blocks to that size, and keep
+// the next ones, made and freed as the rows shrink, in its arenas for good
+void *map_row_block(size_t bytes)
+{
+	const uintptr_t huge = (uintptr_t) 2 << 20;
+	size_t span = bytes + huge;
+	void *p = mmap(NULL, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (p == MAP_FAILED)
+		return NULL;
+	uintptr_t a = ((uintptr_t) p + huge - 1) & ~(huge - 1), end = (uintptr_t) p + span;
+	if (a > (uintptr_t) p)
+		munmap(p, a - (uintptr_t) p);
+	if (end > a + bytes)
+		munmap((void *) (a + bytes), end - (a + bytes));
+	return (void *) a;
+}
+
+void free_row_block(row_buffers_t *b)
+{
+	if (b->block)
+		munmap(b->block, b->bytes);
+	b->block = NULL;
+}
+
+// Buffers for a row of size m: those of the rows before while m is no larger
+// and more than half their size, else new ones. The rows come largest first,
+// so the few widest rows alone hold buffers of the widest size, and a thread
+// done with them gives those back. One block on huge pages where the system
+// gives them: every thread's first touches of megabytes in small pages cost
+// more system time than its share of the transforms. q keeps the place
+// modulo 64 bytes that it had at max_m past s, whatever the size: the
+// transforms' plans depend on the alignment of their buffer, and so, to
+// the last bit, may their result. 0 when out of memory.
+int fit_row_buffers(row_buffers_t *b, const anal_job_t *job, int m)
+{
+	if (b->block && m <= b->m && 2 * (size_t) m > (size_t) b->m)
+		return 1;
+	free_row_block(b);
+	const size_t huge = (size_t) 2 << 20, line = 64 / sizeof(float);
+	size_t q_at = ((size_t) m + line - 1) / line * line + (size_t) job->max_m % line;
+	size_t bytes = ((q_at + m + job->K) * sizeof(float) + huge - 1) / huge * huge;
+	b->block = map_row_block(bytes);
+	if (b->block == NULL)
+		return 0;
+	madvise(b->block, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
+	b->bytes = bytes;
+	b->m = m;
+	b->s = (float *) b->block;
+	b->q = b->s + q_at;
+	b->ds = b->q + m;
+	return 1;
+}
+
 void *anal_worker_thread(void *arg)
 {
 	anal_job_t *job = (anal_job_t *) arg;
@@ -283,32 +405,33 @@ void *anal_worker_thread(void *arg)
 	run_split_phases(job);
 	if (job->failed.load())
 		return NULL;
-
-	// One block for the three buffers, on huge pages where the system gives
-	// them: every thread's first touches of megabytes in small pages cost
-	// more system time than its share of the transforms
-	const size_t huge = (size_t) 2 << 20;
-	size_t floats = 2 * (size_t) job->max_m + job->K;
-	size_t bytes = (floats * sizeof(float) + huge - 1) / huge * huge;
-	void *block = NULL;
-	if (posix_memalign(&block, huge, bytes) != 0) {
-		job->failed.store(1);
-		return NULL;
-	}
-	madvise(block, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
-	float *s = (float *) block, *q = s + job->max_m, *ds = q + job->max_m;
+	give_back_spectrum(job);	// what lies above the top row's band
 
 	// Top rows first: with the widest bands they take longest, and starting
 	// them early keeps the threads busy until the end
+	row_buffers_t b = {};
 	for (int idx; (idx = job->next_row.fetch_add(1)) < job->h; ) {
 		const int i = job->h - 1 - idx, size = job->rows[i].size;
-		anal_row(job, i, s, q, ds);
-		if (size >= 0 && job->sizes[size].rows_left.fetch_sub(1) == 1)
+		if (job->rows[i].nb > 0 && !fit_row_buffers(&b, job, job->rows[i].m)) {
+			job->failed.store(1);
+			break;
+		}
+		anal_row(job, i, b.s, b.q, b.ds);
+		if (size >= 0 && job->sizes[size].rows_left.fetch_sub(1) == 1) {
 			fftf_plan_free(job->sizes[size].plan);	// the last row of its size
+#ifdef __GLIBC__
+			// Its tables, megabytes for the widest rows, came from the arena
+			// of the thread that planned it, which would keep them resident
+			// to the end of the analysis: their pages go back now
+			malloc_trim(0);
+#endif
+		}
+		job->row_finished[idx].store(1, std::memory_order_release);
+		give_back_spectrum(job);
 		publish_progress(job);
 	}
 
-	free(block);
+	free_row_block(&b);
 	return NULL;
 }
 
@@ -546,16 +669,34 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 		job.piece_done[ph] = 0;
 	}
 	job.failed = 0;
+	// the rows taken from the idx-th on (row h - 1 - idx first) read bins up to reach[idx]
+	int *reach = (int *) wrcalloc(h + 1, sizeof(int));
+	for (int idx = h - 1; idx >= 0; idx--) {
+		const anal_row_t *r = &rows[h - 1 - idx];
+		int top = r->nb > 0 ? r->L + r->nb : 0;
+		reach[idx] = top > reach[idx + 1] ? top : reach[idx + 1];
+	}
+	job.reach = reach;
+	job.row_finished = new std::atomic<unsigned char>[h];
+	for (int idx = 0; idx < h; idx++)
+		job.row_finished[idx] = 0;
+	job.giving_back = 0;
+	job.frontier = 0;
+	job.kept_lo = job.kept_hi = NULL;
 	job.fresh[0] = own_spectrum || !packed ? NULL : spec;	// the whole transform wrote it already
 	job.fresh_bytes[0] = (size_t) N * sizeof(float);
-	job.fresh[1] = result[0];
+	// An image in a memory file is left to the rows, which fill it top first,
+	// so that it grows as the spectrum shrinks: its small pages are each
+	// zeroed once whichever thread writes them first. Anonymous memory takes
+	// huge pages, which threads writing rows side by side would zero twice.
+	job.fresh[1] = shared_pages_is_block(result[0]) ? NULL : result[0];
 	job.fresh_bytes[1] = (size_t) h * w * sizeof(float);
 	job.fresh_next = 0;
 	job.fresh_done = 0;
 
-	// Threads: as asked, or one per processor, no more than there are rows or
-	// than the buffers' memory allows
-	int threads = thread_count > 0 ? thread_count : get_core_count();
+	// Threads: as asked, or one per processor this process may run on, no
+	// more than there are rows or than the buffers' memory allows
+	int threads = thread_count > 0 ? thread_count : parallel_thread_count();
 	double per_thread = (2. * job.max_m + K) * sizeof(float);
 	int mem_threads = (int) fmax(1., floor(ANAL_WORKER_BYTES_MAX / per_thread));
 	if (threads > mem_threads)
@@ -580,6 +721,10 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 		if (job.sizes[c].rows_left.load() > 0)
 			fftf_plan_free(job.sizes[c].plan);
 	delete[] job.sizes;
+	delete[] job.row_finished;
+	free(reach);
+	if (job.kept_lo)
+		ASAN_UNPOISON_MEMORY_REGION(job.kept_lo, job.kept_hi - job.kept_lo);	// for free()
 
 	anal_progress = 1.;
 	free(rows);

@@ -201,6 +201,78 @@ TEST(Analysis, ThreadsGiveTheSameImage)
 	}
 }
 
+// A sound long enough that the analysis gives its spectrum back to the system
+// while the rows run, a huge page at a time: every row still finds its band,
+// in either layout of the spectrum, on one thread or several, and steady
+// sines come out at the levels, each to the others, that a short sound (whose
+// spectrum spans too few pages to give any back) gives them. (A build with assertions also makes the
+// pages given back unreadable, so that a row that still read one stops there.)
+TEST(Analysis, LongSoundsKeepEveryBand)
+{
+	struct { const char *name; float base; int constant_tr, spectrum; } cases[] = {
+		{"log", 2, 0, 0},
+		{"constant time resolution", 2, 1, 0},
+		{"linear", 1, 0, 0},
+		{"spectrum given", 2, 0, 1},
+	};
+	const int rows[] = {10, 36, 62};
+	const double amps[] = {1., 0.5, 0.25};
+	for (auto &c : cases) {
+		anal_setup_t s;
+		s.base = c.base;
+		s.constant_tr = c.constant_tr;
+		auto analyse = [&](double seconds, int threads, image_t *im) {
+			std::vector<float> snd((size_t) (seconds * SR));
+			for (int k = 0; k < 3; k++) {
+				std::vector<float> v = sine(s.row_freq(rows[k]), seconds, amps[k]);
+				for (size_t i = 0; i < snd.size(); i++)
+					snd[i] += v[i];
+			}
+			if (!c.spectrum) {
+				im->p = s.run(snd, &im->w, threads);
+				return;
+			}
+			int N = 2 * (int) snd.size();
+			float *spec = (float *) calloc(N, sizeof(float));
+			memcpy(spec, snd.data(), snd.size() * sizeof(float));
+			fftf(spec, spec, N, 0);
+			im->p = anal_threaded(spec, snd.size(), SR, &im->w, s.h, N, s.fmax / SR, s.pps / SR, s.fmin / SR,
+				s.bpo, s.min_bpo, s.transition_pps, s.base, s.constant_tr, threads);
+		};
+		image_t one, many, short_sound;
+		analyse(40., 1, &one);
+		analyse(40., 0, &many);
+		analyse(3., 0, &short_sound);
+		ASSERT_TRUE(one.p && many.p && short_sound.p) << c.name;
+		ASSERT_EQ(one.w, 4000) << c.name;
+		ASSERT_EQ(many.w, 4000) << c.name;
+		EXPECT_EQ(memcmp(one.p[0], many.p[0], sizeof(float) * one.w * s.h), 0) << c.name << ": threads differ";
+
+		double level[3];
+		for (int k = 0; k < 3; k++) {
+			const int row = rows[k];
+			double lo = 1e30, hi = 0;
+			for (int x = 100; x < one.w - 100; x += 7) {
+				float v = one.p[row][x];
+				lo = std::min(lo, (double) v);
+				hi = std::max(hi, (double) v);
+				for (int y = row - 4; y <= row + 4; y++) {
+					ASSERT_LE(one.p[y][x], v) << c.name << ": row " << y << " above the sine's row " << row << " at column " << x;
+				}
+			}
+			ASSERT_GT(hi, 0.) << c.name << ": row " << row;
+			EXPECT_LT((hi - lo) / hi, 0.01) << c.name << ": row " << row << " is not constant";
+			level[k] = hi;
+		}
+		// the levels grow with the square root of the transform size, so
+		// the short sound's are compared row to row
+		for (int k = 1; k < 3; k++) {
+			double want = short_sound.p[rows[k]][150] / short_sound.p[rows[0]][150];
+			EXPECT_NEAR(level[k] / level[0], want, 0.01 * want) << c.name << ": row " << rows[k];
+		}
+	}
+}
+
 TEST(Analysis, ConstantTimeResolutionWidensLowBands)
 {
 	// Near 100 Hz the transition time resolution asks for bands ~9 rows wide;
