@@ -317,7 +317,9 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 	if (f->interaction_mode != MOUSE_TOOL || !doc_has_image(s))
 		return;
 	image_state_t *img = s->img;
-	int tool = tools.mouse_function, first = f->prev_interaction_mode != MOUSE_TOOL;
+	// a view drag in the middle of a stroke (End or the middle button held)
+	// pauses it: the stroke goes on from where it was, with its undo copy
+	int tool = tools.mouse_function, first = (f->prev_interaction_mode & ~MOUSE_VIEW_DRAG) != MOUSE_TOOL;
 	int col = mouse_ax_to_x(img->display_w), row = mouse_ay_to_y(img->display_h);
 	float width = knob_value(CTRL_SPRAY_WIDTH, tools.tool_width), intensity = knob_value(CTRL_TOOL_INTENSITY, tools.tool_intensity);
 	if (first)
@@ -416,7 +418,9 @@ int stroke_end_pending()
 
 static void stroke_release(frame_state_t *f, sound_state_t *s)
 {
-	if (f->prev_interaction_mode == MOUSE_TOOL && f->interaction_mode == MOUSE_IDLE && doc_has_image(s))
+	// the button let go while the view is dragged ends the stroke too
+	if ((f->prev_interaction_mode & ~MOUSE_VIEW_DRAG) == MOUSE_TOOL && (f->interaction_mode & ~MOUSE_VIEW_DRAG) == MOUSE_IDLE &&
+		doc_has_image(s))
 	{
 		image_flags.stroke_active = 0;
 		pm.end_pending = 1;

@@ -405,6 +405,52 @@ TEST(PanelMouse, ReplayedRectangleIsTheOnePaintedAtAnyPointerFraction)
 	}
 }
 
+// The view dragged in the middle of a rectangle (End or the middle button held
+// with the left one): the drag pauses the rectangle, which goes on from its
+// start once the view is let go, and ends with one set of lines when the left
+// button is let go, before the view or while it is still dragged
+TEST(PanelMouse, ARectangleDrawnAcrossAViewDragIsRecordedOnceAsPainted)
+{
+	struct { const char *name; int release_while_panning; } cases[] = {
+		{"view let go first", 0},
+		{"button let go while the view is dragged", 1},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<std::string> lines;
+		uint64 live;
+		{
+			Panel p;
+			ImageDoc d;
+			cmd_flags.time_unit = UNIT_PX;
+			cmd_flags.freq_pos_unit = UNIT_PX;
+			p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
+			tools.mouse_function = TOOL_RECTANGLE;
+			p.frame(&d.s, d.wx(10), d.wy(5), 1);
+			p.frame(&d.s, d.wx(30), d.wy(20), 1);
+			key.pan_held = 1;
+			p.frame(&d.s, d.wx(35), d.wy(22), 1);
+			p.frame(&d.s, d.wx(45), d.wy(25), 1);
+			if (c.release_while_panning)
+				p.frame(&d.s, d.wx(45), d.wy(25), 0);
+			key.pan_held = 0;
+			p.frame(&d.s, d.wx(60), d.wy(30), c.release_while_panning ? 0 : 1);
+			p.frame(&d.s, d.wx(60), d.wy(30), 0);
+			p.frame(&d.s, d.wx(60), d.wy(30), 0);
+			lines = d.history.lines();
+			live = d.layer_hash(0);
+		}
+		std::string all = joined(lines);
+		size_t first = all.find("Draw rectangle");
+		ASSERT_NE(first, std::string::npos) << c.name << ": " << all;
+		EXPECT_EQ(all.find("Draw rectangle", first + 1), std::string::npos) << c.name << ": one rectangle\n" << all;
+		EXPECT_NE(all.find("Rectangle start 10 px x 5 px"), std::string::npos) << c.name << ": from where it began\n" << all;
+		ImageDoc r;
+		replay_lines(lines, &r.s);
+		EXPECT_EQ(r.layer_hash(0), live) << c.name << ": " << all;
+	}
+}
+
 // A Move drag records the shift it gave the layer: Shift let go, or the
 // pointer moved, between the last frame of the drag and the release change
 // nothing of what is recorded
