@@ -281,6 +281,32 @@ void blend_layers_conv_direct(float **src, float **dst, int w, int h, int centre
 
 //==== Two layers ====
 
+// Modes 0 to 8 and the copy of an empty destination work row by row, each row
+// alone: bands of rows go to the cores (a layer of an hour-long sound is 800 MB)
+struct row_blend_job_t {
+	float **src, **dst;
+	int w;
+	int mode;	// a pixel mode, or -1 to copy
+};
+
+static void row_blend_band(void *ctx, int y0, int y1)
+{
+	const row_blend_job_t *j = (const row_blend_job_t *) ctx;
+	for (int y = y0; y < y1; y++)
+		if (j->src[y] && j->dst[y])
+		{
+			if (j->mode < 0)
+				memcpy(j->dst[y], j->src[y], (size_t) j->w * sizeof(float));
+			else
+				blend_row(j->src[y], j->dst[y], j->w, j->mode);
+		}
+}
+
+static int copies_over_empty(int mode)
+{
+	return mode == BLEND_ADD || mode == BLEND_RSUB || mode == BLEND_DIFF || mode == BLEND_MAX;
+}
+
 void blend_two_layers(float **src, float **dst, int w, int h, int centre_x, int centre_y, int mode, int dst_filled)
 {
 	if (src == NULL || dst == NULL || w <= 0 || h <= 0 || mode < 0 || mode >= BLEND_MODE_COUNT)
@@ -289,10 +315,11 @@ void blend_two_layers(float **src, float **dst, int w, int h, int centre_x, int 
 	if (dst_filled == 0)
 	{
 		// an empty destination: the modes whose result over zero is the source copy it
-		if (mode == BLEND_ADD || mode == BLEND_RSUB || mode == BLEND_DIFF || mode == BLEND_MAX)
-			for (int y = 0; y < h; y++)
-				if (src[y] && dst[y])
-					memcpy(dst[y], src[y], (size_t) w * sizeof(float));
+		if (copies_over_empty(mode))
+		{
+			row_blend_job_t j = {src, dst, w, -1};
+			parallel_rows(h, (size_t) w, row_blend_band, &j);
+		}
 		return;
 	}
 
@@ -310,9 +337,10 @@ void blend_two_layers(float **src, float **dst, int w, int h, int centre_x, int 
 			blend_layers_conv(src, dst, xyi_t{w, h}, xyi_t{centre_x, centre_y}, mode == BLEND_CONV_LOOPED);
 			break;
 		default:
-			for (int y = 0; y < h; y++)
-				if (src[y] && dst[y])
-					blend_row(src[y], dst[y], w, mode);
+		{
+			row_blend_job_t j = {src, dst, w, mode};
+			parallel_rows(h, (size_t) w, row_blend_band, &j);
+		}
 	}
 }
 
@@ -330,10 +358,23 @@ void process_layer_disabling(image_state_t *img)
 	}
 }
 
+struct zero_job_t {
+	float *p;
+	size_t w;
+};
+
+static void zero_band(void *ctx, int y0, int y1)
+{
+	const zero_job_t *j = (const zero_job_t *) ctx;
+	memset(&j->p[(size_t) y0 * j->w], 0, (size_t) (y1 - y0) * j->w * sizeof(float));
+}
+
 static void zero_image(float **p, int w, int h)
 {
-	if (p)
-		memset(p[0], 0, (size_t) w * h * sizeof(float));
+	if (p == NULL)
+		return;
+	zero_job_t j = {p[0], (size_t) w};
+	parallel_rows(h, (size_t) w, zero_band, &j);
 }
 
 struct transpose_job_t {
@@ -431,15 +472,21 @@ static int composite_as_view(image_state_t *img)
 
 // Before the composite is written: while live synthesis reads its columns from
 // the composite, they are copied into transposed first (the pixels it already
-// plays), and live synthesis reads them there from then on
-static void composite_before_write(image_state_t *img)
+// plays), and live synthesis reads them there from then on. A composite that
+// was a view is then made zeros of its own memory: written as a view, each of
+// its pages would first be copied from the file, to be overwritten at once.
+// Returns 1 when the composite is zeros already.
+static int composite_before_write(image_state_t *img)
 {
+	int was_view = img->composite_is_view;
 	img->composite_is_view = 0;
 	ks_mutex_lock(&img->transposed_mutex);
 	if (img->live_reads_composite && img->transposed)
 		transpose_image(img->composite, img->transposed, img->w, img->h);
 	img->live_reads_composite = 0;
+	int zeroed = was_view && zero_2d_contig_remappable((void **) img->composite);
 	ks_mutex_unlock(&img->transposed_mutex);
+	return zeroed;
 }
 
 static void composite_stack(image_state_t *img)
@@ -459,8 +506,7 @@ static void composite_stack(image_state_t *img)
 		img->composite_is_view = 1;
 		return;
 	}
-	composite_before_write(img);
-	zero_image(img->composite, w, h);
+	int zeroed = composite_before_write(img);
 
 	// A stack without separators is one group, which the loop below would
 	// sum in group_acc and then copy whole into the composite (the first
@@ -470,6 +516,18 @@ static void composite_stack(image_state_t *img)
 	// (its pages faulted in) was most of the first composite's time.
 	if (separators == 0)
 	{
+		// the first layer on that copies over the empty composite writes
+		// every pixel of it (a layer without separators has all its rows):
+		// the composite needs no zeros first
+		int first_copies = 0;
+		for (int k = 0; k < img->count; k++)
+			if (!img->layers[k].disabled)
+			{
+				first_copies = copies_over_empty(img->layers[k].mode);
+				break;
+			}
+		if (!zeroed && !first_copies)
+			zero_image(img->composite, w, h);
 		int filled = 0;
 		for (int k = 0; k < img->count; k++)
 		{
@@ -482,6 +540,8 @@ static void composite_stack(image_state_t *img)
 		return;
 	}
 
+	if (!zeroed)
+		zero_image(img->composite, w, h);
 	zero_image(img->group_acc, w, h);
 	int head = 0, head_mode = BLEND_ADD, layer_filled = 0, group_filled = 0;
 	for (int k = 0; k <= img->count; k++)

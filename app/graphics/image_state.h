@@ -121,8 +121,18 @@ void layer_to_undo(image_state_t *img);	// layer_to_buffer into undo; called bef
 // layer_to_undo for a current layer known to hold nothing but zeros (one just
 // made): the same undo, without writing the pages of an undo still untouched
 void zeros_to_undo(image_state_t *img);
+// Before a pass that writes every pixel of the current layer: a layer whose
+// block is a view of a memory file (as an Open leaves it) gets a block of its
+// own memory with the same pixels, since written in place each of its pages
+// would be copied from the file one fault at a time (seconds for an hour-long
+// sound). Nothing for any other layer or when memory runs out. The caller
+// holds image_mutex.
+void layer_own_pages(image_state_t *img);
 void undo_to_layer(image_state_t *img);	// copies undo back into the current layer
-int undo_swap_layer(image_state_t *img);	// exchanges the current layer's pixels with undo (so a second call redoes); 0 when there is nothing to exchange
+// Exchanges the current layer's pixels with undo (so a second call redoes), by
+// handing the two blocks over: the layer's row pointers change. The caller holds
+// image_mutex. 0 when there is nothing to exchange.
+int undo_swap_layer(image_state_t *img);
 
 // Changes the image size: with exact 0 each axis only grows, with exact 1 the size
 // is the one asked. Every layer keeps its top-left part (time 0, highest frequency);
