@@ -156,8 +156,7 @@ double spray(LongDoc &d, int frames)
 		double t0 = bench_now_s();
 		paint_point(d.screen.data(), &d.s, 0, PAINT_WHITE, n == 0, x, y, 30.f, 0.5f);
 		paint_queue_wait_idle();
-		d.img.needs_processing = 1;
-		image_redraw(&d.s, 1);
+		image_redraw(&d.s, 1);	// the stroke's redraw thread asks for no whole composite
 		total += ms_since(t0);
 	}
 	image_flags.stroke_active = 0;

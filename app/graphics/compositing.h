@@ -60,6 +60,17 @@ void blend_layers_vconv_line(float **src, float **dst, float *out, int x, int h,
 
 void process_layer_disabling(image_state_t *img);	// disabled = off, or in the group of a separator that is off
 void process_layers(sound_state_t *s);	// composites the image of s (see above); a no-op without a composite or while loading_layers
+// Composites only the part spray dabs changed since the last composite
+// (image_state_t::changed_x0 ...), where the stack allows it: every layer and
+// group in a pixel mode (0 to 8), the composite no view, no group view, no live
+// synthesis. 1 when the composite is up to date for the dabs (also when nothing
+// changed); 0 when only a whole process_layers can make it so.
+int process_layers_changed(sound_state_t *s);
+// The largest composite pixel (at least 0) of columns x0 .. x0 + w - 1 and
+// rows y0 .. y0 + h - 1, as the view's scan of those pixels finds it, from the
+// largest of each run of columns compositing keeps; -1 when it keeps none.
+// The caller holds image_mutex.
+float composite_crop_max(const image_state_t *img, int x0, int y0, int w, int h);
 
 // Blends the current layer into the one below with the current layer's mode and
 // centre, as over a filled destination; nothing unless both have data. Deleting

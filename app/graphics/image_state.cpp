@@ -5,6 +5,7 @@
 #include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,11 @@ void free_image(image_state_t *img, int with_layers)
 	free_image_array(&img->transposed);
 	free_image_array(&img->undo);
 	img->undo_zeros = 0;
+	free(img->composite_max);
+	img->composite_max = NULL;
+	img->composite_max_w = 0;
+	img->composite_max_valid = 0;
+	img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
 	img->composite_is_view = 0;
 	img->live_reads_composite = 0;
 
@@ -171,6 +177,22 @@ void undo_to_layer(image_state_t *img)
 	if (data == NULL || img->undo == NULL)
 		return;
 	parallel_memcpy(data[0], img->undo[0], (size_t) img->w * img->h * sizeof(float));
+}
+
+void image_mark_changed(image_state_t *img, int x0, int y0, int x1, int y1)
+{
+	if (img->changed_x0 >= img->changed_x1)
+	{
+		img->changed_x0 = x0;
+		img->changed_y0 = y0;
+		img->changed_x1 = x1 + 1;
+		img->changed_y1 = y1 + 1;
+		return;
+	}
+	img->changed_x0 = std::min(img->changed_x0, x0);
+	img->changed_y0 = std::min(img->changed_y0, y0);
+	img->changed_x1 = std::max(img->changed_x1, x1 + 1);
+	img->changed_y1 = std::max(img->changed_y1, y1 + 1);
 }
 
 int undo_swap_layer(image_state_t *img)

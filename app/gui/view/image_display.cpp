@@ -137,20 +137,23 @@ void display_gradient_pixel(float s, uint8 *out)
 // The mappings take the brightness s of a value against the crop's largest
 enum { MAP_GREY = VIEW_MAP_GREY, MAP_TINT = VIEW_MAP_TINT, MAP_GRADIENT = VIEW_MAP_GRADIENT };
 
-// The mapping of the block's values; rows without data show the palette's fourth colour
-static view_map_t make_map(float **rows, int w, int h, int kind)
+// The mapping of the block's values, by their largest value max (below 0: found
+// here); rows without data show the palette's fourth colour
+static view_map_t make_map(float **rows, int w, int h, int kind, float max = -1.f)
 {
 	const uint8 no_data[4] = {(uint8) palette_byte(12), (uint8) palette_byte(13), (uint8) palette_byte(14), 0};
-	return view_map(kind, view_rows_max(rows, w, h), gradient.pic, gradient.pic ? gradient.pic_w : 0, no_data);
+	if (max < 0.f)
+		max = view_rows_max(rows, w, h);
+	return view_map(kind, max, gradient.pic, gradient.pic ? gradient.pic_w : 0, no_data);
 }
 
 // The w x h block mapped to 4-byte pixels
-static uint8 *map_block(float **rows, uint8 **pic_rows, int w, int h, int kind)
+static uint8 *map_block(float **rows, uint8 **pic_rows, int w, int h, int kind, float max = -1.f)
 {
 	uint8 *out = (uint8 *) malloc((size_t) w * h * 4);
 	if (out == NULL)
 		return NULL;
-	view_map_t m = make_map(rows, w, h, kind);
+	view_map_t m = make_map(rows, w, h, kind, max);
 	view_map_rows(&m, rows, pic_rows, w, h, out);
 	return out;
 }
@@ -257,11 +260,11 @@ float **resize_rows_float(float **rows, int w, int h, int dw, int dh)
 }
 
 // Mapped, then scaled by the tent filter
-static uint8 *resize_smooth(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind)
+static uint8 *resize_smooth(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind, float max = -1.f)
 {
 	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
 		return NULL;
-	uint8 *block = map_block(rows, pic_rows, w, h, kind);
+	uint8 *block = map_block(rows, pic_rows, w, h, kind, max);
 	uint8 *out = (uint8 *) malloc((size_t) dw * dh * 4);	// the filter writes every byte
 	if (block && out)
 		tent_bytes(block, out, w, h, dw, dh, (double) (h - 1) / dh);
@@ -275,14 +278,14 @@ static uint8 *resize_smooth(float **rows, uint8 **pic_rows, int w, int h, int dw
 }
 
 // Each output pixel maps its nearest source pixel
-static uint8 *resize_nearest(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind)
+static uint8 *resize_nearest(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind, float max = -1.f)
 {
 	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
 		return NULL;
 	uint8 *out = (uint8 *) malloc((size_t) dw * dh * 4);
 	if (out == NULL)
 		return NULL;
-	view_map_t m = make_map(rows, w, h, kind);
+	view_map_t m = make_map(rows, w, h, kind, max);
 	view_nearest(&m, rows, pic_rows, w, h, out, dw, dh, view_rect_t{0, 0, dw, dh});
 	return out;
 }
@@ -325,8 +328,10 @@ static bool use_smooth(int fast, int cw)
 	return (!fast && cw <= 1999 && !key.force_fast_on) || key.force_smooth_on;
 }
 
-// The crop's row pointers into rows (and pic): NULL rows stay NULL
-static uint8 *crop_and_resize(float **rows, uint8 *pic, int pic_w, view_crop_t c, int dw, int dh, int fast, int kind)
+// The crop's row pointers into rows (and pic): NULL rows stay NULL. max is the
+// crop's largest value when the caller knows it, else below 0
+static uint8 *crop_and_resize(float **rows, uint8 *pic, int pic_w, view_crop_t c, int dw, int dh, int fast, int kind,
+	float max = -1.f)
 {
 	if (rows == NULL || c.w <= 0 || c.h <= 0 || c.x < 0 || c.y < 0)
 		return NULL;
@@ -347,8 +352,8 @@ static uint8 *crop_and_resize(float **rows, uint8 *pic, int pic_w, view_crop_t c
 	// take gigabytes, so such a crop is sampled instead
 	const bool small_enough = (size_t) c.w * c.h <= SMOOTH_CROP_PIXELS_MAX;
 	if (use_smooth(fast, c.w) && small_enough)
-		return resize_smooth(r.data(), pr, c.w, c.h, dw, dh, kind);
-	return resize_nearest(r.data(), pr, c.w, c.h, dw, dh, kind);
+		return resize_smooth(r.data(), pr, c.w, c.h, dw, dh, kind, max);
+	return resize_nearest(r.data(), pr, c.w, c.h, dw, dh, kind, max);
 }
 
 uint8 *resize_image_generic_zoom(float **rows, uint8 *pic, int pic_w, int dw, int dh, int fast)
@@ -391,9 +396,12 @@ static uint8 *build_view(image_state_t *img, view_crop_t c, int dw, int dh, int 
 		src = img->group_acc;
 	if (src == NULL)
 		return NULL;
+	// the composite's largest values by runs of columns, which compositing
+	// keeps: the crop of an hour-long image is not read whole for its largest
+	float max = src == img->composite ? composite_crop_max(img, c.x, c.y, c.w, c.h) : -1.f;
 	if (img->gradient == 1)
-		return crop_and_resize(src, NULL, 0, c, dw, dh, fast, MAP_GRADIENT);
-	return crop_and_resize(src, img->pic, img->pic_w, c, dw, dh, fast, MAP_TINT);
+		return crop_and_resize(src, NULL, 0, c, dw, dh, fast, MAP_GRADIENT, max);
+	return crop_and_resize(src, img->pic, img->pic_w, c, dw, dh, fast, MAP_TINT, max);
 }
 
 static std::atomic<int> redraw_running{0};
@@ -416,7 +424,8 @@ void image_redraw(sound_state_t *s, int fast)
 	if (redraw_running.exchange(1))
 		return;
 
-	if (img->needs_processing)
+	// a stroke's dabs alone need the part they changed composited
+	if (img->needs_processing || !process_layers_changed(s))
 		process_layers(s);
 
 	ks_mutex_lock(&img->display_mutex);
@@ -482,7 +491,11 @@ int constant_image_redraw(sound_state_t *s)
 		return 0;
 	while (!s->img->display_stopped)
 	{
-		s->img->needs_processing = 1;
+		// a spray stroke's dabs mark what they change, which the redraw
+		// composites alone; every other writer of the layer (a drag of the
+		// Move tool, a knob's passes) is composited whole
+		if (!image_flags.stroke_active)
+			s->img->needs_processing = 1;
 		image_redraw(s, 1);
 	}
 	running = 0;
