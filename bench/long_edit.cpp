@@ -11,7 +11,8 @@
 // (floor_copy_ms): the least a pass that writes the whole layer costs. The
 // goals are 1000 ms for an edit and its Undo and 8 ms for a stroke's frame.
 //
-//	taskset -c 4-7 bench_long_edit [minutes]	(60 by default)
+//	taskset -c 4-7 bench_long_edit [minutes [noise]]	(60 by default, with live
+//	synthesis on as the window has it; "noise" with it off)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,9 @@
 #include "app/graphics/layer_operations.h"
 #include "app/graphics/painting.h"
 #include "app/graphics/window_screen.h"
+#include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
+#include "app/sound/live_synthesis.h"
 #include "support/general/parallel_rows.h"
 #include "support/memory/alloc.h"
 #include "bench/bench_clock.h"
@@ -182,17 +185,23 @@ int main(int argc, char **argv)
 	int minutes = argc > 1 ? atoi(argv[1]) : 60;
 	if (minutes < 1)
 		minutes = 60;
+	// as the window starts by default, unless asked otherwise
+	int live = !(argc > 2 && strcmp(argv[2], "noise") == 0);
+	synthesis_set_live(live);
 	double t0 = bench_now_s();
 	LongDoc d(minutes);
-	printf("document %d x %d (%d min, %.0f MB a buffer) opened in %.0f ms on %d threads\n", d.w, H, minutes,
-		(double) d.w * H * 4 / 1e6, ms_since(t0), parallel_thread_count());
+	printf("document %d x %d (%d min, %.0f MB a buffer, live synthesis %s) opened in %.0f ms on %d threads\n", d.w, H,
+		minutes, (double) d.w * H * 4 / 1e6, live ? "on" : "off", ms_since(t0), parallel_thread_count());
 	double floor = floor_copy(d);
 	printf("floor_copy_ms %.1f\n", floor);
 	// Invert then Undo twice: the first pair from the Open's pages, the second
 	// from the layer the first pair left
 	for (int round = 0; round < 2; round++)
 	{
-		double a = invert(d), b = undo(d);
+		double a = invert(d);
+		join_live_volume_thread(&d.s);	// its scan of the level, on the side
+		double b = undo(d);
+		join_live_volume_thread(&d.s);
 		printf("round %d: invert_ms %.1f (%.1f x floor)  undo_ms %.1f (%.1f x floor)\n", round, a, a / floor, b, b / floor);
 	}
 	d.zoomed();
@@ -202,5 +211,6 @@ int main(int argc, char **argv)
 	spray(d, 3);
 	printf("spray_full_ms %.2f\n", spray(d, 40));
 	paint_queue_end();
+	join_live_volume_thread(&d.s);
 	return 0;
 }

@@ -473,22 +473,25 @@ static int composite_as_view(image_state_t *img)
 	return ok;
 }
 
-// Before the composite is written: while live synthesis reads its columns from
-// the composite, they are copied into transposed first (the pixels it already
-// plays), and live synthesis reads them there from then on. A composite that
-// was a view is then made zeros of its own memory: written as a view, each of
-// its pages would first be copied from the file, to be overwritten at once.
-// Returns 1 when the composite is zeros already.
-static int composite_before_write(image_state_t *img)
+// Before the composite is written, which the caller does holding
+// transposed_mutex when *holding comes back 1: while live synthesis reads its
+// columns from the composite, it keeps the columns it holds until the write is
+// done (the audio callback only tries the lock), then reads the new ones there
+// until process_layers makes the copy by column. Copying the old pixels into
+// transposed first, for the moment of the write, cost a pass over the whole
+// image by column (seconds for an hour-long sound). A composite that was a
+// view is made zeros of its own memory: written as a view, each of its pages
+// would first be copied from the file, to be overwritten at once. Returns 1
+// when the composite is zeros already.
+static int composite_before_write(image_state_t *img, int *holding)
 {
 	int was_view = img->composite_is_view;
 	img->composite_is_view = 0;
 	ks_mutex_lock(&img->transposed_mutex);
-	if (img->live_reads_composite && img->transposed)
-		transpose_image(img->composite, img->transposed, img->w, img->h);
-	img->live_reads_composite = 0;
 	int zeroed = was_view && zero_2d_contig_remappable((void **) img->composite);
-	ks_mutex_unlock(&img->transposed_mutex);
+	*holding = img->live_reads_composite;
+	if (!*holding)
+		ks_mutex_unlock(&img->transposed_mutex);
 	return zeroed;
 }
 
@@ -616,9 +619,11 @@ static void composite_stack(image_state_t *img)
 		img->composite_is_view = 1;
 		return;
 	}
-	int zeroed = composite_before_write(img);
+	int holding = 0, zeroed = composite_before_write(img, &holding);
 	stack_area_t a{0, 0, img->w, img->h, 1, {}};
 	blend_stack(img, a, separators, zeroed);
+	if (holding)
+		ks_mutex_unlock(&img->transposed_mutex);
 }
 
 //==== The largest value of each run of columns ====
@@ -790,13 +795,14 @@ int process_layers_changed(sound_state_t *s)
 	ks_mutex_lock(&img->image_mutex);
 	int x0 = std::max(0, img->changed_x0), y0 = std::max(0, img->changed_y0);
 	int x1 = std::min(img->w, img->changed_x1), y1 = std::min(img->h, img->changed_y1);
-	int done = 1;
+	int done = 1, live = 0;
 	if (img->composite == NULL || img->layers == NULL || x0 >= x1 || y0 >= y1)
 		;	// nothing changed, or nothing to composite
 	// the rest of the composite must be as the whole pass left it: not a view
 	// of a layer's pages (which the dabs wrote), nor a picture of one group
-	// only, nor the copy live synthesis reads by column
-	else if (img->composite_is_view || img->group_view || image_flags.view_group_only || synthesis_mode().live_on ||
+	// only, nor what live synthesis reads its columns from, which it does
+	// without image_mutex
+	else if (img->composite_is_view || img->live_reads_composite || img->group_view || image_flags.view_group_only ||
 		!stack_is_pixelwise(img))
 		done = 0;
 	else
@@ -806,8 +812,25 @@ int process_layers_changed(sound_state_t *s)
 		blend_stack(img, a, separators, 0);
 		composite_max_update(img, x0, y0, x1, y1);
 		img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
+		// live synthesis reads the columns of the copy by column (never the
+		// composite itself here: it does that only while the composite is a view)
+		live = synthesis_mode().live_on && img->transposed;
+		if (live)
+		{
+			ks_mutex_lock(&img->transposed_mutex);
+			for (int x = x0; x < x1; x++)
+			{
+				float *column = img->transposed[x];
+				for (int y = y0; y < y1; y++)
+					column[y] = img->composite[y][x];
+			}
+			img->transposed_ready = 1;
+			ks_mutex_unlock(&img->transposed_mutex);
+		}
 	}
 	ks_mutex_unlock(&img->image_mutex);
+	if (live)
+		start_live_volume_thread(s);
 	return done;
 }
 

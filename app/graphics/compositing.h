@@ -7,7 +7,8 @@
 // live-volume thread estimate the output level from the loudest column. A
 // composite that is a view of a layer's unwritten pages (as after an Open) is
 // not copied: live synthesis reads its columns from the composite until
-// compositing next writes it, which first makes the copy.
+// compositing next writes it, which it does holding transposed_mutex (live
+// synthesis keeps the columns it has meanwhile), and makes the copy after.
 //
 //	ks_mutex_lock(&img->image_mutex);	// a layer-table edit
 //	... insert, delete or change layers ...
@@ -62,9 +63,10 @@ void process_layer_disabling(image_state_t *img);	// disabled = off, or in the g
 void process_layers(sound_state_t *s);	// composites the image of s (see above); a no-op without a composite or while loading_layers
 // Composites only the part spray dabs changed since the last composite
 // (image_state_t::changed_x0 ...), where the stack allows it: every layer and
-// group in a pixel mode (0 to 8), the composite no view, no group view, no live
-// synthesis. 1 when the composite is up to date for the dabs (also when nothing
-// changed); 0 when only a whole process_layers can make it so.
+// group in a pixel mode (0 to 8), the composite no view, no group view. With
+// live synthesis on, the same part of transposed follows, and the live-volume
+// thread is asked for a new level. 1 when the composite is up to date for the
+// dabs (also when nothing changed); 0 when only a whole process_layers can make it so.
 int process_layers_changed(sound_state_t *s);
 // The largest composite pixel (at least 0) of columns x0 .. x0 + w - 1 and
 // rows y0 .. y0 + h - 1, as the view's scan of those pixels finds it, from the

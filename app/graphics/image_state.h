@@ -52,8 +52,8 @@ struct image_state_t {
 	int composite_is_view;
 	// 1 while live synthesis reads its columns from the composite itself, which
 	// then holds the same pixels transposed would, and transposed is left
-	// unwritten; compositing fills transposed before it writes the composite.
-	// Under transposed_mutex
+	// unwritten; compositing writes the composite holding transposed_mutex
+	// and fills transposed afterwards. Under transposed_mutex
 	int live_reads_composite;
 	float **undo;			// h x w: the one undo level
 	int undo_zeros;			// 1 while undo is the zeroed block new_dimensions made, never written since

@@ -11,6 +11,7 @@
 #include "app/graphics/image_state.h"
 #include "app/graphics/painting.h"
 #include "app/gui/view/view_resample.h"
+#include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "support/memory/alloc.h"
 
@@ -44,15 +45,18 @@ TEST(StrokeComposite, ChangedPartIsTheWholeComposite)
 		const char *name;
 		int mode2, separator_mode;	// the second layer's mode; the separator's (-1: none)
 		int composited_alone;		// 1 when the stack lets the changed part be composited alone
+		int live;			// live synthesis on: its copy by column follows
 	} cases[] = {
-		{"one group, addition", BLEND_ADD, -1, 1},
-		{"one group, multiplication", BLEND_MUL, -1, 1},
-		{"groups, difference over division", BLEND_DIV, BLEND_DIFF, 1},
-		{"a propagation needs the whole", BLEND_HPROP, -1, 0},
+		{"one group, addition", BLEND_ADD, -1, 1, 0},
+		{"one group, multiplication", BLEND_MUL, -1, 1, 0},
+		{"groups, difference over division", BLEND_DIV, BLEND_DIFF, 1, 0},
+		{"a propagation needs the whole", BLEND_HPROP, -1, 0, 0},
+		{"live synthesis, groups", BLEND_SUB, BLEND_MAX, 1, 1},
 	};
 	for (auto &c : cases)
 	{
 		Doc d(W, H);
+		synthesis_set_live(c.live);
 		d.fill_pattern(3);
 		add_layers(d, c.mode2, c.separator_mode);
 		process_layers(&d.s);
@@ -71,6 +75,11 @@ TEST(StrokeComposite, ChangedPartIsTheWholeComposite)
 			process_layers(&d.s);
 		const std::vector<float> part = composite(d);
 		EXPECT_EQ(d.img.changed_x0, d.img.changed_x1) << c.name << ": the changed part is left marked";
+		join_live_volume_thread(&d.s);
+		for (int x = 0; c.live && x < W; x++)
+			for (int y = 0; y < H; y++)
+				ASSERT_TRUE(d.img.transposed[x][y] == d.img.composite[y][x] ||
+					(std::isnan(d.img.transposed[x][y]) && std::isnan(d.img.composite[y][x]))) << c.name << " at " << x << ", " << y;
 		process_layers(&d.s);
 		join_live_volume_thread(&d.s);
 		EXPECT_TRUE(same_bits(part, composite(d))) << c.name;
@@ -88,6 +97,7 @@ TEST(StrokeComposite, ChangedPartIsTheWholeComposite)
 		}
 		EXPECT_EQ(composite_crop_max(&d.img, W - 10, 0, 11, H), -1.f) << c.name << ": a crop past the image";
 	}
+	synthesis_set_live(0);
 }
 
 }
