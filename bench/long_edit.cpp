@@ -90,7 +90,8 @@ struct LongDoc {
 		image_redraw(&s, 0);
 	}
 
-	// A spectrogram's look: a few partials along each column, a slow swell, and noise
+	// A spectrogram's look: a few partials along each column, a slow swell, and
+	// noise, its peak 1 as an Open normalises it
 	void fill(float **image)
 	{
 		struct job_t { float **p; int w; };
@@ -100,7 +101,7 @@ struct LongDoc {
 			for (int y = y0; y < y1; y++)
 			{
 				unsigned r = 977u * (unsigned) y + 1;
-				float partial = (y % 48) < 3 ? 0.6f : 0.02f;
+				float partial = (y % 48) < 3 ? 0.99f : 0.02f;
 				for (int x = 0; x < j->w; x++)
 				{
 					r = r * 1664525u + 1013904223u;
@@ -109,6 +110,7 @@ struct LongDoc {
 				}
 			}
 		}, &j);
+		image[0][0] = 1.f;
 	}
 
 	void whole() { change_zoom_mv(&img, 1, 1, w * .5f, H * .5f); }
@@ -152,17 +154,20 @@ double undo(LongDoc &d)
 double spray(LongDoc &d, int frames)
 {
 	image_flags.stroke_active = 1;
-	double total = 0.;
+	double total = 0., dab = 0.;
 	for (int n = 0; n < frames; n++)
 	{
 		float x = 300.f + (float) (n * 7 % 1200), y = 300.f + (float) (n * 3 % 300);
 		double t0 = bench_now_s();
 		paint_point(d.screen.data(), &d.s, 0, PAINT_WHITE, n == 0, x, y, 30.f, 0.5f);
 		paint_queue_wait_idle();
+		dab += ms_since(t0);
 		image_redraw(&d.s, 1);	// the stroke's redraw thread asks for no whole composite
 		total += ms_since(t0);
 	}
 	image_flags.stroke_active = 0;
+	if (frames > 3)
+		printf("  of which the dab %.2f ms\n", dab / frames);
 	return total / frames;
 }
 
@@ -204,11 +209,15 @@ int main(int argc, char **argv)
 		join_live_volume_thread(&d.s);
 		printf("round %d: invert_ms %.1f (%.1f x floor)  undo_ms %.1f (%.1f x floor)\n", round, a, a / floor, b, b / floor);
 	}
+	// a stroke's first frames composite whole (the layer Undo gave back is a
+	// view again) and start a scan of the live level: the frames after are timed
 	d.zoomed();
 	spray(d, 3);
+	join_live_volume_thread(&d.s);
 	printf("spray_zoom_ms %.2f\n", spray(d, 40));
 	d.whole();
 	spray(d, 3);
+	join_live_volume_thread(&d.s);
 	printf("spray_full_ms %.2f\n", spray(d, 40));
 	paint_queue_end();
 	join_live_volume_thread(&d.s);

@@ -743,6 +743,7 @@ void process_layers(sound_state_t *s)
 		composite_group_view(img);
 	img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
 	composite_max_update(img, 0, 0, img->w, img->h);
+	img->composite_passes++;
 	ks_mutex_unlock(&img->image_mutex);
 
 	if (synthesis_mode().live_on)
@@ -787,7 +788,7 @@ static int stack_is_pixelwise(image_state_t *img)
 	return 1;
 }
 
-int process_layers_changed(sound_state_t *s)
+int process_layers_changed(sound_state_t *s, int *part)
 {
 	if (s == NULL || s->img == NULL || image_flags.loading_layers)
 		return 1;
@@ -795,7 +796,7 @@ int process_layers_changed(sound_state_t *s)
 	ks_mutex_lock(&img->image_mutex);
 	int x0 = std::max(0, img->changed_x0), y0 = std::max(0, img->changed_y0);
 	int x1 = std::min(img->w, img->changed_x1), y1 = std::min(img->h, img->changed_y1);
-	int done = 1, live = 0;
+	int done = 1;
 	if (img->composite == NULL || img->layers == NULL || x0 >= x1 || y0 >= y1)
 		;	// nothing changed, or nothing to composite
 	// the rest of the composite must be as the whole pass left it: not a view
@@ -812,10 +813,13 @@ int process_layers_changed(sound_state_t *s)
 		blend_stack(img, a, separators, 0);
 		composite_max_update(img, x0, y0, x1, y1);
 		img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
+		if (part)
+		{
+			part[0] = x0, part[1] = y0, part[2] = x1, part[3] = y1;
+		}
 		// live synthesis reads the columns of the copy by column (never the
 		// composite itself here: it does that only while the composite is a view)
-		live = synthesis_mode().live_on && img->transposed;
-		if (live)
+		if (synthesis_mode().live_on && img->transposed)
 		{
 			ks_mutex_lock(&img->transposed_mutex);
 			for (int x = x0; x < x1; x++)
@@ -829,8 +833,11 @@ int process_layers_changed(sound_state_t *s)
 		}
 	}
 	ks_mutex_unlock(&img->image_mutex);
-	if (live)
-		start_live_volume_thread(s);
+	// The live level is not estimated again here: its scan reads the whole
+	// image, which on every frame of a stroke would take a core from the
+	// frames for as long as the stroke lasts. The stroke's end composites
+	// whole, which asks for it; meanwhile live synthesis's level follower
+	// rises at once on a sample far above the level.
 	return done;
 }
 

@@ -64,10 +64,12 @@ void process_layers(sound_state_t *s);	// composites the image of s (see above);
 // Composites only the part spray dabs changed since the last composite
 // (image_state_t::changed_x0 ...), where the stack allows it: every layer and
 // group in a pixel mode (0 to 8), the composite no view, no group view. With
-// live synthesis on, the same part of transposed follows, and the live-volume
-// thread is asked for a new level. 1 when the composite is up to date for the
+// live synthesis on, the same part of transposed follows (the live level waits
+// for the next whole composite, at the stroke's end). 1 when the composite is up to date for the
 // dabs (also when nothing changed); 0 when only a whole process_layers can make it so.
-int process_layers_changed(sound_state_t *s);
+// part (4 ints or NULL) gets the part composited, x0, y0, x1, y1 with x1 and y1
+// past it, and is left as it is when nothing was.
+int process_layers_changed(sound_state_t *s, int *part);
 // The largest composite pixel (at least 0) of columns x0 .. x0 + w - 1 and
 // rows y0 .. y0 + h - 1, as the view's scan of those pixels finds it, from the
 // largest of each run of columns compositing keeps; -1 when it keeps none.

@@ -70,6 +70,7 @@ struct image_state_t {
 	float *composite_max;
 	int composite_max_w;
 	int composite_max_valid;
+	unsigned composite_passes;	// whole composites made (a stroke's parts not counted), under image_mutex
 	int orig_w, orig_h;
 	float **orig;			// the original image (analysis or loaded picture) before any edit
 	float prev_peak;		// composite peak at the frame loop's last check

@@ -70,7 +70,13 @@ TEST(StrokeComposite, ChangedPartIsTheWholeComposite)
 			paint_point_abs(NULL, &d.s, 0, 0, b.type, 1, b.x, b.y, b.r, b.r, 0.8f);
 		image_flags.stroke_active = 0;
 		EXPECT_GT(d.img.changed_x1, d.img.changed_x0) << c.name;
-		EXPECT_EQ(process_layers_changed(&d.s), c.composited_alone) << c.name;
+		int done_part[4] = {-1, -1, -1, -1};
+		EXPECT_EQ(process_layers_changed(&d.s, done_part), c.composited_alone) << c.name;
+		if (c.composited_alone)
+		{
+			// the three dabs, the NaN and the dab cut by the image's corner
+			EXPECT_TRUE(done_part[0] <= 31 && done_part[1] <= 5 && done_part[2] == W && done_part[3] == H) << c.name;
+		}
 		if (!c.composited_alone)
 			process_layers(&d.s);
 		const std::vector<float> part = composite(d);
