@@ -450,10 +450,13 @@ int calc_max_vol_live(sound_state_t *s)
 		const int band = h >= 65536 ? 1 : 65536 / h;	// columns per hold of the lock
 		int same = !by_rows;
 		double best_sum = 0.;
+		// end_sound_threads, which joins this thread, asks the scan to stop
+		// there: it finds nothing, and whoever stopped it asks for another
 		for (int x0 = 0; same && x0 < w; x0 += band)
 		{
 			ks_mutex_lock(&img->transposed_mutex);
-			same = img->transposed == t && img->w == w && img->h == h && !img->live_reads_composite;
+			same = img->transposed == t && img->w == w && img->h == h && !img->live_reads_composite &&
+				!s->stop.load(std::memory_order_relaxed);
 			for (int x = x0; same && x < w && x < x0 + band; x++)
 			{
 				const float *c = t[x];
