@@ -10,7 +10,10 @@
 #include "support/general/wrappers.h"
 #include "support/general/threading.h"
 #include "support/memory/alloc.h"
+#include <algorithm>
 #include <cfloat>
+#include <deque>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -281,6 +284,32 @@ void blend_layers_conv_direct(float **src, float **dst, int w, int h, int centre
 
 //==== Two layers ====
 
+// Modes 0 to 8 and the copy of an empty destination work row by row, each row
+// alone: bands of rows go to the cores (a layer of an hour-long sound is 800 MB)
+struct row_blend_job_t {
+	float **src, **dst;
+	int w;
+	int mode;	// a pixel mode, or -1 to copy
+};
+
+static void row_blend_band(void *ctx, int y0, int y1)
+{
+	const row_blend_job_t *j = (const row_blend_job_t *) ctx;
+	for (int y = y0; y < y1; y++)
+		if (j->src[y] && j->dst[y])
+		{
+			if (j->mode < 0)
+				memcpy(j->dst[y], j->src[y], (size_t) j->w * sizeof(float));
+			else
+				blend_row(j->src[y], j->dst[y], j->w, j->mode);
+		}
+}
+
+static int copies_over_empty(int mode)
+{
+	return mode == BLEND_ADD || mode == BLEND_RSUB || mode == BLEND_DIFF || mode == BLEND_MAX;
+}
+
 void blend_two_layers(float **src, float **dst, int w, int h, int centre_x, int centre_y, int mode, int dst_filled)
 {
 	if (src == NULL || dst == NULL || w <= 0 || h <= 0 || mode < 0 || mode >= BLEND_MODE_COUNT)
@@ -289,10 +318,11 @@ void blend_two_layers(float **src, float **dst, int w, int h, int centre_x, int 
 	if (dst_filled == 0)
 	{
 		// an empty destination: the modes whose result over zero is the source copy it
-		if (mode == BLEND_ADD || mode == BLEND_RSUB || mode == BLEND_DIFF || mode == BLEND_MAX)
-			for (int y = 0; y < h; y++)
-				if (src[y] && dst[y])
-					memcpy(dst[y], src[y], (size_t) w * sizeof(float));
+		if (copies_over_empty(mode))
+		{
+			row_blend_job_t j = {src, dst, w, -1};
+			parallel_rows(h, (size_t) w, row_blend_band, &j);
+		}
 		return;
 	}
 
@@ -310,9 +340,10 @@ void blend_two_layers(float **src, float **dst, int w, int h, int centre_x, int 
 			blend_layers_conv(src, dst, xyi_t{w, h}, xyi_t{centre_x, centre_y}, mode == BLEND_CONV_LOOPED);
 			break;
 		default:
-			for (int y = 0; y < h; y++)
-				if (src[y] && dst[y])
-					blend_row(src[y], dst[y], w, mode);
+		{
+			row_blend_job_t j = {src, dst, w, mode};
+			parallel_rows(h, (size_t) w, row_blend_band, &j);
+		}
 	}
 }
 
@@ -330,10 +361,23 @@ void process_layer_disabling(image_state_t *img)
 	}
 }
 
+struct zero_job_t {
+	float *p;
+	size_t w;
+};
+
+static void zero_band(void *ctx, int y0, int y1)
+{
+	const zero_job_t *j = (const zero_job_t *) ctx;
+	memset(&j->p[(size_t) y0 * j->w], 0, (size_t) (y1 - y0) * j->w * sizeof(float));
+}
+
 static void zero_image(float **p, int w, int h)
 {
-	if (p)
-		memset(p[0], 0, (size_t) w * h * sizeof(float));
+	if (p == NULL)
+		return;
+	zero_job_t j = {p[0], (size_t) w};
+	parallel_rows(h, (size_t) w, zero_band, &j);
 }
 
 struct transpose_job_t {
@@ -429,38 +473,63 @@ static int composite_as_view(image_state_t *img)
 	return ok;
 }
 
-// Before the composite is written: while live synthesis reads its columns from
-// the composite, they are copied into transposed first (the pixels it already
-// plays), and live synthesis reads them there from then on
-static void composite_before_write(image_state_t *img)
+// Before the composite is written, which the caller does holding
+// transposed_mutex when *holding comes back 1: while live synthesis reads its
+// columns from the composite, it keeps the columns it holds until the write is
+// done (the audio callback only tries the lock), then reads the new ones there
+// until process_layers makes the copy by column. Copying the old pixels into
+// transposed first, for the moment of the write, cost a pass over the whole
+// image by column (seconds for an hour-long sound). A composite that was a
+// view is made zeros of its own memory: written as a view, each of its pages
+// would first be copied from the file, to be overwritten at once. Returns 1
+// when the composite is zeros already.
+static int composite_before_write(image_state_t *img, int *holding)
 {
+	int was_view = img->composite_is_view;
 	img->composite_is_view = 0;
 	ks_mutex_lock(&img->transposed_mutex);
-	if (img->live_reads_composite && img->transposed)
-		transpose_image(img->composite, img->transposed, img->w, img->h);
-	img->live_reads_composite = 0;
-	ks_mutex_unlock(&img->transposed_mutex);
+	int zeroed = was_view && zero_2d_contig_remappable((void **) img->composite);
+	*holding = img->live_reads_composite;
+	if (!*holding)
+		ks_mutex_unlock(&img->transposed_mutex);
+	return zeroed;
 }
 
-static void composite_stack(image_state_t *img)
-{
-	int w = img->w, h = img->h;
+// The part of the image a pass composites: the whole image, or the rectangle
+// a stroke changed, whose rows it reads through tables of its own (every mode
+// a rectangle is composited with works pixel by pixel, so the pixels come out
+// as the whole pass makes them)
+struct stack_area_t {
+	int x0, y0, w, h;
+	int whole;
+	std::deque<std::vector<float *>> tables;	// the row tables handed out, kept until the pass ends
 
-	int group = 0, separators = 0;
-	for (int k = 0; k < img->count; k++)
+	float **rows(float **p)
 	{
-		if (img->layers[k].data == NULL)
-			group = k, separators++;
-		img->layers[k].group = group;
+		if (whole || p == NULL)
+			return p;
+		tables.emplace_back(h);
+		std::vector<float *> &t = tables.back();
+		for (int y = 0; y < h; y++)
+			t[y] = p[y0 + y] + x0;
+		return t.data();
 	}
-	process_layer_disabling(img);
-	if (separators == 0 && composite_as_view(img))
+	void zero(float **p)
 	{
-		img->composite_is_view = 1;
-		return;
+		if (whole)
+			zero_image(p, w, h);
+		else if (p)
+			for (int y = 0; y < h; y++)
+				memset(p[y0 + y] + x0, 0, (size_t) w * sizeof(float));
 	}
-	composite_before_write(img);
-	zero_image(img->composite, w, h);
+};
+
+// Blends the layers into the composite over the area: zeroed 1 when the
+// composite's area is zeros already
+static void blend_stack(image_state_t *img, stack_area_t &a, int separators, int zeroed)
+{
+	const int w = a.w, h = a.h;
+	float **composite = a.rows(img->composite);
 
 	// A stack without separators is one group, which the loop below would
 	// sum in group_acc and then copy whole into the composite (the first
@@ -470,19 +539,34 @@ static void composite_stack(image_state_t *img)
 	// (its pages faulted in) was most of the first composite's time.
 	if (separators == 0)
 	{
+		// the first layer on that copies over the empty composite writes
+		// every pixel of it (a layer without separators has all its rows):
+		// the composite needs no zeros first
+		int first_copies = 0;
+		for (int k = 0; k < img->count; k++)
+			if (!img->layers[k].disabled)
+			{
+				first_copies = copies_over_empty(img->layers[k].mode);
+				break;
+			}
+		if (!zeroed && !first_copies)
+			a.zero(img->composite);
 		int filled = 0;
 		for (int k = 0; k < img->count; k++)
 		{
 			layer_t *l = &img->layers[k];
 			if (l->disabled)
 				continue;
-			blend_two_layers(l->data, img->composite, w, h, l->centre_x, l->centre_y, l->mode, filled);
+			blend_two_layers(a.rows(l->data), composite, w, h, l->centre_x, l->centre_y, l->mode, filled);
 			filled = 1;
 		}
 		return;
 	}
 
-	zero_image(img->group_acc, w, h);
+	float **group_acc = a.rows(img->group_acc);
+	if (!zeroed)
+		a.zero(img->composite);
+	a.zero(img->group_acc);
 	int head = 0, head_mode = BLEND_ADD, layer_filled = 0, group_filled = 0;
 	for (int k = 0; k <= img->count; k++)
 	{
@@ -491,7 +575,7 @@ static void composite_stack(image_state_t *img)
 			layer_t *l = &img->layers[k];
 			if (l->disabled)
 				continue;
-			blend_two_layers(l->data, img->group_acc, w, h, l->centre_x, l->centre_y, l->mode, layer_filled);
+			blend_two_layers(a.rows(l->data), group_acc, w, h, l->centre_x, l->centre_y, l->mode, layer_filled);
 			layer_filled = 1;
 			continue;
 		}
@@ -500,10 +584,10 @@ static void composite_stack(image_state_t *img)
 		{
 			int cx = img->count > 0 ? img->layers[head].centre_x : 0;
 			int cy = img->count > 0 ? img->layers[head].centre_y : 0;
-			blend_two_layers(img->group_acc, img->composite, w, h, cx, cy, head_mode, group_filled);
+			blend_two_layers(group_acc, composite, w, h, cx, cy, head_mode, group_filled);
 			group_filled = 1;
 		}
-		zero_image(img->group_acc, w, h);
+		a.zero(img->group_acc);
 		layer_filled = 0;
 		if (k < img->count)
 		{
@@ -511,6 +595,131 @@ static void composite_stack(image_state_t *img)
 			head_mode = img->layers[k].mode;
 		}
 	}
+}
+
+// The groups numbered, the disabled layers marked; returns the separators
+static int stack_groups(image_state_t *img)
+{
+	int group = 0, separators = 0;
+	for (int k = 0; k < img->count; k++)
+	{
+		if (img->layers[k].data == NULL)
+			group = k, separators++;
+		img->layers[k].group = group;
+	}
+	process_layer_disabling(img);
+	return separators;
+}
+
+static void composite_stack(image_state_t *img)
+{
+	int separators = stack_groups(img);
+	if (separators == 0 && composite_as_view(img))
+	{
+		img->composite_is_view = 1;
+		return;
+	}
+	int holding = 0, zeroed = composite_before_write(img, &holding);
+	stack_area_t a{0, 0, img->w, img->h, 1, {}};
+	blend_stack(img, a, separators, zeroed);
+	if (holding)
+		ks_mutex_unlock(&img->transposed_mutex);
+}
+
+//==== The largest value of each run of columns ====
+
+struct max_runs_job_t {
+	image_state_t *img;
+	int r0, r1;	// the runs to make, of every row from y0
+	int y0;
+};
+
+static void max_runs_band(void *ctx, int ya, int yb)
+{
+	const max_runs_job_t *j = (const max_runs_job_t *) ctx;
+	image_state_t *img = j->img;
+	for (int y = j->y0 + ya; y < j->y0 + yb; y++)
+	{
+		const float *row = img->composite[y];
+		float *out = &img->composite_max[(size_t) y * img->composite_max_w];
+		for (int r = j->r0; r < j->r1; r++)
+		{
+			int x1 = std::min(img->w, (r + 1) * (int) COMPOSITE_MAX_RUN);
+			// as the view's own scan takes them: a NaN never becomes the largest
+			float m = 0.f;
+			for (int x = r * COMPOSITE_MAX_RUN; x < x1; x++)
+				m = std::max(m, row[x]);
+			out[r] = m;
+		}
+	}
+}
+
+// The runs over columns x0 .. x1 - 1 of rows y0 .. y1 - 1 made again from the
+// composite (the table allocated first when it is not); under image_mutex
+static void composite_max_update(image_state_t *img, int x0, int y0, int x1, int y1)
+{
+	int runs = (img->w + COMPOSITE_MAX_RUN - 1) / COMPOSITE_MAX_RUN;
+	if (img->composite_max == NULL || img->composite_max_w != runs)
+	{
+		free(img->composite_max);
+		img->composite_max = (float *) malloc((size_t) runs * img->h * sizeof(float));
+		img->composite_max_w = runs;
+		img->composite_max_valid = 0;
+		if (img->composite_max == NULL)
+			return;		// the view scans the pixels themselves
+		x0 = y0 = 0;
+		x1 = img->w;
+		y1 = img->h;
+	}
+	max_runs_job_t j = {img, x0 / COMPOSITE_MAX_RUN, (x1 + COMPOSITE_MAX_RUN - 1) / COMPOSITE_MAX_RUN, y0};
+	parallel_rows(y1 - y0, (size_t) (j.r1 - j.r0) * COMPOSITE_MAX_RUN, max_runs_band, &j);
+	img->composite_max_valid = 1;
+}
+
+struct crop_max_job_t {
+	const image_state_t *img;
+	int x0, y0, x1;
+	std::vector<float> band_max;	// one per chunk of rows, indexed by its first row
+};
+
+static void crop_max_band(void *ctx, int ya, int yb)
+{
+	crop_max_job_t *j = (crop_max_job_t *) ctx;
+	const image_state_t *img = j->img;
+	const int R = COMPOSITE_MAX_RUN;
+	const int r0 = (j->x0 + R - 1) / R, r1 = j->x1 / R;	// the runs wholly inside
+	float m = 0.f;
+	for (int y = j->y0 + ya; y < j->y0 + yb; y++)
+	{
+		const float *row = img->composite[y];
+		if (r0 >= r1)
+		{
+			for (int x = j->x0; x < j->x1; x++)
+				m = std::max(m, row[x]);
+			continue;
+		}
+		const float *runs = &img->composite_max[(size_t) y * img->composite_max_w];
+		for (int x = j->x0; x < r0 * R; x++)
+			m = std::max(m, row[x]);
+		for (int r = r0; r < r1; r++)
+			m = std::max(m, runs[r]);
+		for (int x = r1 * R; x < j->x1; x++)
+			m = std::max(m, row[x]);
+	}
+	j->band_max[ya] = m;
+}
+
+float composite_crop_max(const image_state_t *img, int x0, int y0, int w, int h)
+{
+	if (!img->composite_max_valid || img->composite == NULL || w <= 0 || h <= 0 || x0 < 0 || y0 < 0 ||
+		x0 + w > img->w || y0 + h > img->h)
+		return -1.f;
+	crop_max_job_t j{img, x0, y0, x0 + w, std::vector<float>(h, 0.f)};
+	parallel_rows(h, (size_t) w / COMPOSITE_MAX_RUN + 2 * COMPOSITE_MAX_RUN, crop_max_band, &j);
+	float m = 0.f;
+	for (float v : j.band_max)
+		m = std::max(m, v);
+	return m;
 }
 
 void process_layers(sound_state_t *s)
@@ -532,6 +741,9 @@ void process_layers(sound_state_t *s)
 	composite_stack(img);
 	if (image_flags.view_group_only)
 		composite_group_view(img);
+	img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
+	composite_max_update(img, 0, 0, img->w, img->h);
+	img->composite_passes++;
 	ks_mutex_unlock(&img->image_mutex);
 
 	if (synthesis_mode().live_on)
@@ -562,6 +774,71 @@ void process_layers(sound_state_t *s)
 
 	conv_cache_purge_unused();
 	img->needs_processing = 0;
+}
+
+// 1 when every layer on and every group's head blends pixel by pixel (modes 0 to 8)
+static int stack_is_pixelwise(image_state_t *img)
+{
+	for (int k = 0; k < img->count; k++)
+	{
+		const layer_t *l = &img->layers[k];
+		if ((l->data == NULL || !l->disabled) && (l->mode < 0 || l->mode > BLEND_MAX))
+			return 0;
+	}
+	return 1;
+}
+
+int process_layers_changed(sound_state_t *s, int *part)
+{
+	if (s == NULL || s->img == NULL || image_flags.loading_layers)
+		return 1;
+	image_state_t *img = s->img;
+	ks_mutex_lock(&img->image_mutex);
+	int x0 = std::max(0, img->changed_x0), y0 = std::max(0, img->changed_y0);
+	int x1 = std::min(img->w, img->changed_x1), y1 = std::min(img->h, img->changed_y1);
+	int done = 1;
+	if (img->composite == NULL || img->layers == NULL || x0 >= x1 || y0 >= y1)
+		;	// nothing changed, or nothing to composite
+	// the rest of the composite must be as the whole pass left it: not a view
+	// of a layer's pages (which the dabs wrote), nor a picture of one group
+	// only, nor what live synthesis reads its columns from, which it does
+	// without image_mutex
+	else if (img->composite_is_view || img->live_reads_composite || img->group_view || image_flags.view_group_only ||
+		!stack_is_pixelwise(img))
+		done = 0;
+	else
+	{
+		int separators = stack_groups(img);
+		stack_area_t a{x0, y0, x1 - x0, y1 - y0, 0, {}};
+		blend_stack(img, a, separators, 0);
+		composite_max_update(img, x0, y0, x1, y1);
+		img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
+		if (part)
+		{
+			part[0] = x0, part[1] = y0, part[2] = x1, part[3] = y1;
+		}
+		// live synthesis reads the columns of the copy by column (never the
+		// composite itself here: it does that only while the composite is a view)
+		if (synthesis_mode().live_on && img->transposed)
+		{
+			ks_mutex_lock(&img->transposed_mutex);
+			for (int x = x0; x < x1; x++)
+			{
+				float *column = img->transposed[x];
+				for (int y = y0; y < y1; y++)
+					column[y] = img->composite[y][x];
+			}
+			img->transposed_ready = 1;
+			ks_mutex_unlock(&img->transposed_mutex);
+		}
+	}
+	ks_mutex_unlock(&img->image_mutex);
+	// The live level is not estimated again here: its scan reads the whole
+	// image, which on every frame of a stroke would take a core from the
+	// frames for as long as the stroke lasts. The stroke's end composites
+	// whole, which asks for it; meanwhile live synthesis's level follower
+	// rises at once on a sample far above the level.
+	return done;
 }
 
 void merge_two_layers(image_state_t *img)

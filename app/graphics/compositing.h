@@ -7,7 +7,8 @@
 // live-volume thread estimate the output level from the loudest column. A
 // composite that is a view of a layer's unwritten pages (as after an Open) is
 // not copied: live synthesis reads its columns from the composite until
-// compositing next writes it, which first makes the copy.
+// compositing next writes it, which it does holding transposed_mutex (live
+// synthesis keeps the columns it has meanwhile), and makes the copy after.
 //
 //	ks_mutex_lock(&img->image_mutex);	// a layer-table edit
 //	... insert, delete or change layers ...
@@ -60,6 +61,20 @@ void blend_layers_vconv_line(float **src, float **dst, float *out, int x, int h,
 
 void process_layer_disabling(image_state_t *img);	// disabled = off, or in the group of a separator that is off
 void process_layers(sound_state_t *s);	// composites the image of s (see above); a no-op without a composite or while loading_layers
+// Composites only the part spray dabs changed since the last composite
+// (image_state_t::changed_x0 ...), where the stack allows it: every layer and
+// group in a pixel mode (0 to 8), the composite no view, no group view. With
+// live synthesis on, the same part of transposed follows (the live level waits
+// for the next whole composite, at the stroke's end). 1 when the composite is up to date for the
+// dabs (also when nothing changed); 0 when only a whole process_layers can make it so.
+// part (4 ints or NULL) gets the part composited, x0, y0, x1, y1 with x1 and y1
+// past it, and is left as it is when nothing was.
+int process_layers_changed(sound_state_t *s, int *part);
+// The largest composite pixel (at least 0) of columns x0 .. x0 + w - 1 and
+// rows y0 .. y0 + h - 1, as the view's scan of those pixels finds it, from the
+// largest of each run of columns compositing keeps; -1 when it keeps none.
+// The caller holds image_mutex.
+float composite_crop_max(const image_state_t *img, int x0, int y0, int w, int h);
 
 // Blends the current layer into the one below with the current layer's mode and
 // centre, as over a filled destination; nothing unless both have data. Deleting

@@ -58,6 +58,7 @@ void gamma_layer(image_state_t *img, float **src, float **dst, float power)
 		// powf costs about ten copies of a pixel: so much more work for the threads
 		parallel_rows(img->h, (size_t) img->w * 10, layer_pass_rows, &p);
 	}
+	img->needs_processing = 1;	// the whole layer changed, perhaps during a stroke's redraws
 	ks_mutex_unlock(&img->image_mutex);
 }
 
@@ -71,6 +72,7 @@ void intensitify_layer(image_state_t *img, float **src, float **dst, float facto
 		layer_pass_t p = {src[0], dst[0], (size_t) img->w, factor, 0};
 		parallel_rows(img->h, (size_t) img->w, layer_pass_rows, &p);
 	}
+	img->needs_processing = 1;	// the whole layer changed, perhaps during a stroke's redraws
 	ks_mutex_unlock(&img->image_mutex);
 }
 

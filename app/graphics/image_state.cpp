@@ -5,6 +5,7 @@
 #include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,11 @@ void free_image(image_state_t *img, int with_layers)
 	free_image_array(&img->transposed);
 	free_image_array(&img->undo);
 	img->undo_zeros = 0;
+	free(img->composite_max);
+	img->composite_max = NULL;
+	img->composite_max_w = 0;
+	img->composite_max_valid = 0;
+	img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
 	img->composite_is_view = 0;
 	img->live_reads_composite = 0;
 
@@ -131,8 +137,16 @@ void layer_to_buffer(image_state_t *img, float **rows)
 
 void layer_to_undo(image_state_t *img)
 {
-	if (img->undo && current_data(img))
-		img->undo_zeros = 0;
+	float **data = current_data(img);
+	if (img->undo == NULL || data == NULL)
+		return;
+	img->undo_zeros = 0;
+	// a layer still as its memory file was sealed (an opened sound's, never
+	// written since) is the file's pixels: the undo copy becomes a view of the
+	// same file, its pages shared until either is written, rather than a copy
+	// of hundreds of megabytes for an hour-long sound
+	if (unwritten_2d_contig((void **) data) && remap_2d_contig((void **) img->undo, (void **) data))
+		return;
 	layer_to_buffer(img, img->undo);
 }
 
@@ -144,12 +158,41 @@ void zeros_to_undo(image_state_t *img)
 	img->undo_zeros = 1;
 }
 
+void layer_own_pages(image_state_t *img)
+{
+	float **data = current_data(img);
+	if (data == NULL || !sealed_2d_contig((void **) data))
+		return;
+	float **own = calloc_2d_contig_remappable_t(float, img->h, img->w);
+	if (own == NULL)
+		return;	// written where it is, slower but the same
+	parallel_memcpy(own[0], data[0], (size_t) img->w * img->h * sizeof(float));
+	free_2d((void **) data, 1);
+	img->layers[img->current].data = own;
+}
+
 void undo_to_layer(image_state_t *img)
 {
 	float **data = current_data(img);
 	if (data == NULL || img->undo == NULL)
 		return;
-	memcpy(data[0], img->undo[0], (size_t) img->w * img->h * sizeof(float));
+	parallel_memcpy(data[0], img->undo[0], (size_t) img->w * img->h * sizeof(float));
+}
+
+void image_mark_changed(image_state_t *img, int x0, int y0, int x1, int y1)
+{
+	if (img->changed_x0 >= img->changed_x1)
+	{
+		img->changed_x0 = x0;
+		img->changed_y0 = y0;
+		img->changed_x1 = x1 + 1;
+		img->changed_y1 = y1 + 1;
+		return;
+	}
+	img->changed_x0 = std::min(img->changed_x0, x0);
+	img->changed_y0 = std::min(img->changed_y0, y0);
+	img->changed_x1 = std::max(img->changed_x1, x1 + 1);
+	img->changed_y1 = std::max(img->changed_y1, y1 + 1);
 }
 
 int undo_swap_layer(image_state_t *img)
@@ -158,14 +201,13 @@ int undo_swap_layer(image_state_t *img)
 	if (data == NULL || img->undo == NULL)
 		return 0;
 	img->undo_zeros = 0;
-	float *a = data[0], *b = img->undo[0];
-	size_t n = (size_t) img->w * img->h;
-	for (size_t i = 0; i < n; i++)
-	{
-		float t = a[i];
-		a[i] = b[i];
-		b[i] = t;
-	}
+	// Both are contiguous blocks of h rows of w, each with its row table: the
+	// blocks change hands instead of their pixels, which for an hour-long
+	// sound was two passes over 800 MB. Whoever reads a layer's rows does it
+	// under image_mutex, which the caller holds, and takes them from the record.
+	float **t = img->layers[img->current].data;
+	img->layers[img->current].data = img->undo;
+	img->undo = t;
 	return 1;
 }
 
@@ -201,7 +243,8 @@ int new_dimensions(image_state_t *img, int new_w, int new_h, int exact)
 	float **composite = calloc_2d_contig_remappable_t(float, new_h, new_w);
 	float **group_acc = try_alloc_image(new_h, new_w);
 	float **transposed = try_alloc_image(new_w, new_h);
-	float **undo = try_alloc_image(new_h, new_w);
+	// of its own mapping too: layer_to_undo may make it a view of a layer's pages
+	float **undo = calloc_2d_contig_remappable_t(float, new_h, new_w);
 	int ok = new_data && composite && group_acc && transposed && undo;
 	for (int i = 0; ok && i < layer_count; i++)
 		if (img->layers[i].data)

@@ -15,6 +15,7 @@
 #include "support/general/threading.h"
 
 enum { LAYER_MAX = 8192 };	// entries of the layer table
+enum { COMPOSITE_MAX_RUN = 64 };	// columns of a run of image_state_t::composite_max
 
 struct layer_t {
 	float **data;		// h rows of w floats; NULL marks a separator
@@ -51,11 +52,25 @@ struct image_state_t {
 	int composite_is_view;
 	// 1 while live synthesis reads its columns from the composite itself, which
 	// then holds the same pixels transposed would, and transposed is left
-	// unwritten; compositing fills transposed before it writes the composite.
-	// Under transposed_mutex
+	// unwritten; compositing writes the composite holding transposed_mutex
+	// and fills transposed afterwards. Under transposed_mutex
 	int live_reads_composite;
 	float **undo;			// h x w: the one undo level
 	int undo_zeros;			// 1 while undo is the zeroed block new_dimensions made, never written since
+	// The part of the layers that spray dabs changed since the composite was
+	// last made, columns x0 .. x1 - 1 and rows y0 .. y1 - 1 (empty when x0 >= x1),
+	// so that a stroke's frame composites that part alone. Under image_mutex;
+	// a whole composite empties it.
+	int changed_x0, changed_y0, changed_x1, changed_y1;
+	// The largest composite pixel of each run of COMPOSITE_MAX_RUN columns of
+	// each row (h rows of composite_max_w), at least 0: the view's brightness
+	// scale, the largest value of what it shows, found without reading every
+	// pixel of an hour-long composite. Valid while composite_max_valid; made and
+	// kept by compositing, under image_mutex
+	float *composite_max;
+	int composite_max_w;
+	int composite_max_valid;
+	unsigned composite_passes;	// whole composites made (a stroke's parts not counted), under image_mutex
 	int orig_w, orig_h;
 	float **orig;			// the original image (analysis or loaded picture) before any edit
 	float prev_peak;		// composite peak at the frame loop's last check
@@ -121,8 +136,21 @@ void layer_to_undo(image_state_t *img);	// layer_to_buffer into undo; called bef
 // layer_to_undo for a current layer known to hold nothing but zeros (one just
 // made): the same undo, without writing the pages of an undo still untouched
 void zeros_to_undo(image_state_t *img);
+// Before a pass that writes every pixel of the current layer: a layer whose
+// block is a view of a memory file (as an Open leaves it) gets a block of its
+// own memory with the same pixels, since written in place each of its pages
+// would be copied from the file one fault at a time (seconds for an hour-long
+// sound). Nothing for any other layer or when memory runs out. The caller
+// holds image_mutex.
+void layer_own_pages(image_state_t *img);
 void undo_to_layer(image_state_t *img);	// copies undo back into the current layer
-int undo_swap_layer(image_state_t *img);	// exchanges the current layer's pixels with undo (so a second call redoes); 0 when there is nothing to exchange
+// Adds columns x0 .. x1 and rows y0 .. y1 (inclusive) to the part a stroke
+// changed (image_state_t::changed_x0 ...). The caller holds image_mutex.
+void image_mark_changed(image_state_t *img, int x0, int y0, int x1, int y1);
+// Exchanges the current layer's pixels with undo (so a second call redoes), by
+// handing the two blocks over: the layer's row pointers change. The caller holds
+// image_mutex. 0 when there is nothing to exchange.
+int undo_swap_layer(image_state_t *img);
 
 // Changes the image size: with exact 0 each axis only grows, with exact 1 the size
 // is the one asked. Every layer keeps its top-left part (time 0, highest frequency);

@@ -4,6 +4,7 @@
 #include "app/spectral/freq_axis.h"
 #include "app/graphics/resize_float.h"
 #include "app/sound/sound_state.h"
+#include "support/general/parallel_rows.h"
 #include "support/general/wrappers.h"
 #include "support/math/cpu_functions.h"
 #include <algorithm>
@@ -152,15 +153,29 @@ static int op_vflip(sound_state_t *, image_state_t *img, float **d)
 	return 1;
 }
 
-static int op_invert(sound_state_t *, image_state_t *img, float **d)
+struct invert_job_t {
+	float *p;
+	size_t w;
+};
+
+static void invert_band(void *ctx, int y0, int y1)
 {
-	size_t n = (size_t) img->w * img->h;
-	float *p = d[0];
-	for (size_t i = 0; i < n; i++)
+	const invert_job_t *j = (const invert_job_t *) ctx;
+	float *p = j->p;
+	for (size_t i = (size_t) y0 * j->w, end = (size_t) y1 * j->w; i < end; i++)
 	{
 		float v = 1.f - sqrtf(std::clamp(p[i], 0.f, 1.f));
 		p[i] = v * v;
 	}
+}
+
+// Each pixel alone, so bands of rows go to the cores: the layer of an
+// hour-long sound is 200 million pixels, and after an Open each page written
+// is first copied from the analysis's memory file
+static int op_invert(sound_state_t *, image_state_t *img, float **d)
+{
+	invert_job_t j = {d[0], (size_t) img->w};
+	parallel_rows(img->h, (size_t) img->w, invert_band, &j);
 	return 1;
 }
 
@@ -647,6 +662,8 @@ int layer_operation_on(sound_state_t *s, image_state_t *img, int op)
 	if (img == NULL || op < 0 || op >= OP_COUNT)
 		return 0;
 	ks_mutex_lock(&img->image_mutex);
+	// every operation writes most of the layer, if not all
+	layer_own_pages(img);
 	float **d = current_data(img);
 	int done = d ? op_table[op].func(s, img, d) : 0;
 	ks_mutex_unlock(&img->image_mutex);

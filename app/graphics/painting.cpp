@@ -117,6 +117,8 @@ void paint_single_point(unsigned char *screen, sound_state_t *s, int erase, int 
 	if (!pixel_range((double) xc - rx, (double) xc + rx, w, &x0, &x1) || !pixel_range((double) yc - ry, (double) yc + ry, h, &y0, &y1))
 		return;
 
+	image_mark_changed(img, x0, y0, x1, y1);
+
 	// the bell's two factors, by column and by row
 	enum { STACK_SPAN = 1024 };
 	float gx_stack[STACK_SPAN], gy_stack[STACK_SPAN];

@@ -360,14 +360,20 @@ void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 // The loudest column as the copy by column gives it, read from the rows: each
 // column's sum of squares is added up in the same order, row 0 first, so the
 // same column wins (the first of equal ones). Copies it into column and returns
-// 1; 0 when the sums' memory cannot be had.
-static int loudest_column_by_rows(float **rows, int w, int h, float *column, int *best_x)
+// 1; 0 when the sums' memory cannot be had or stop was set meanwhile (looked
+// at between rows: an hour-long image's rows are long)
+static int loudest_column_by_rows(float **rows, int w, int h, float *column, int *best_x, const std::atomic<int> *stop)
 {
 	double *sums = (double *) calloc((size_t) w, sizeof(double));
 	if (sums == NULL)
 		return 0;
 	for (int y = 0; y < h; y++)
 	{
+		if (stop->load(std::memory_order_relaxed))
+		{
+			free(sums);
+			return 0;
+		}
 		const float *r = rows[y];
 		for (int x = 0; x < w; x++)
 			sums[x] += (double) r[x] * r[x];
@@ -445,15 +451,18 @@ int calc_max_vol_live(sound_state_t *s)
 		// writes it until compositing, under this lock, fills transposed first)
 		const int by_rows = img->live_reads_composite && img->transposed == t && img->w == w && img->h == h;
 		if (by_rows)
-			have = loudest_column_by_rows(img->composite, w, h, column, &best);
+			have = loudest_column_by_rows(img->composite, w, h, column, &best, &s->stop);
 		ks_mutex_unlock(&img->transposed_mutex);
 		const int band = h >= 65536 ? 1 : 65536 / h;	// columns per hold of the lock
 		int same = !by_rows;
 		double best_sum = 0.;
+		// end_sound_threads, which joins this thread, asks the scan to stop
+		// there: it finds nothing, and whoever stopped it asks for another
 		for (int x0 = 0; same && x0 < w; x0 += band)
 		{
 			ks_mutex_lock(&img->transposed_mutex);
-			same = img->transposed == t && img->w == w && img->h == h && !img->live_reads_composite;
+			same = img->transposed == t && img->w == w && img->h == h && !img->live_reads_composite &&
+				!s->stop.load(std::memory_order_relaxed);
 			for (int x = x0; same && x < w && x < x0 + band; x++)
 			{
 				const float *c = t[x];

@@ -42,7 +42,9 @@ int start_sound_threads(sound_state_t *s, int lossless, int view_x);
 // Waits for every worker to end its pass (handles cleared); stop stays clear.
 void join_sound_threads(sound_state_t *s);
 // Sets stop, joins every worker (handles cleared) and the image's live-volume
-// thread, clears stop. Workers waiting on Suspend Processing end at once.
+// thread, clears stop. Workers waiting on Suspend Processing end at once, and
+// a live-volume scan in progress ends with the level unchanged: the caller
+// asks for another when the image still needs one.
 void end_sound_threads(sound_state_t *s);
 
 // Block geometry of an image of w x h at s->pps and s->length: block_w (4 s of

@@ -235,6 +235,16 @@ int remap_2d_contig(void **array, void **sealed)
 	return array && sealed ? shared_pages_remap_view(array[0], sealed[0]) : 0;
 }
 
+int zero_2d_contig_remappable(void **array)
+{
+	return array ? shared_pages_remap_anonymous(array[0]) : 0;
+}
+
+int sealed_2d_contig(void **array)
+{
+	return array ? shared_pages_is_sealed(array[0]) : 0;
+}
+
 int unwritten_2d_contig(void **array)
 {
 	return array ? shared_pages_unwritten(array[0]) : 0;

@@ -68,6 +68,10 @@ void **view_2d_contig(void **src, size_t rows, size_t cols, size_t elem_size);
 void **calloc_2d_contig_remappable(size_t rows, size_t cols, size_t elem_size);
 int remap_2d_contig(void **array, void **sealed);
 int unwritten_2d_contig(void **array);
+// A remappable array or a view made zeros of its own memory again, in place
+// (shared_pages_remap_anonymous): 1 when done, 0 (nothing changed) for any other
+int zero_2d_contig_remappable(void **array);
+int sealed_2d_contig(void **array);	// 1 for a sealed array or a view, whose pages are its file's until written
 void free_2d(void **array, size_t rows);	// frees rows row pointers (row 0 unmapped when it is a shared block), then the array
 void free_null_2d(void ***array, size_t rows);	// free_2d, then *array = NULL
 // Typed forms, so that `float **im` needs no casts

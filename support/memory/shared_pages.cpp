@@ -82,6 +82,7 @@ void *shared_pages_alloc_anonymous(size_t bytes)
 	void *p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 	if (p == MAP_FAILED)
 		return NULL;
+	madvise(p, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
 	std::lock_guard<std::mutex> lock(table_mutex);
 	if (add_locked(p, bytes, -1, 0) == NULL)
 	{
@@ -95,6 +96,13 @@ int shared_pages_is_block(const void *p)
 {
 	std::lock_guard<std::mutex> lock(table_mutex);
 	return find_locked(p) != NULL;
+}
+
+int shared_pages_is_sealed(const void *p)
+{
+	std::lock_guard<std::mutex> lock(table_mutex);
+	shared_entry_t *e = find_locked(p);
+	return e && e->sealed && e->fd >= 0;
 }
 
 void shared_pages_seal(void *block)
@@ -206,6 +214,24 @@ int shared_pages_remap_view(void *block, const void *sealed)
 		close(e->fd);
 	e->fd = fd;
 	e->sealed = 1;
+	return 1;
+}
+
+int shared_pages_remap_anonymous(void *block)
+{
+	std::lock_guard<std::mutex> lock(table_mutex);
+	shared_entry_t *e = find_locked(block);
+	// a block that is still its file's only writable mapping is no view
+	if (e == NULL || (e->fd >= 0 && !e->sealed))
+		return 0;
+	void *q = mmap(block, e->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+	if (q == MAP_FAILED)
+		return 0;
+	madvise(q, e->bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
+	if (e->fd >= 0)
+		close(e->fd);
+	e->fd = -1;
+	e->sealed = 0;
 	return 1;
 }
 

@@ -26,6 +26,7 @@ void *shared_pages_alloc(size_t bytes);	// a zeroed block of bytes (> 0) in a me
 // mapping fails.
 void *shared_pages_alloc_anonymous(size_t bytes);
 int shared_pages_is_block(const void *p);	// 1 when p starts a block or a view of this file
+int shared_pages_is_sealed(const void *p);	// 1 when p is a sealed block or a view: its pages are the file's until written
 void shared_pages_seal(void *block);	// fixes the contents views show; the block keeps reading and writing as before
 void *shared_pages_view(const void *block);	// a private mapping of the sealed contents; NULL when block is no sealed block (or the mapping fails)
 // 1 when p is a sealed block or a view none of whose pages was copied on
@@ -36,5 +37,10 @@ int shared_pages_unwritten(const void *p);
 // sealed's contents at its seal, in place: its address stays, its own pages
 // go. 1 when done; 0, with nothing changed, when it can't be.
 int shared_pages_remap_view(void *block, const void *sealed);
+// Turns a view (or an anonymous block) back into anonymous zeroed memory of
+// its own, in place: its address stays, the pages it shared or copied go. For
+// a view about to be written whole, whose writes would each copy a page of
+// the file first. 1 when done; 0, with nothing changed, for any other pointer.
+int shared_pages_remap_anonymous(void *block);
 int shared_pages_free(void *p);		// unmaps a block or a view and returns 1; 0 (nothing done) for any other pointer
 size_t shared_pages_file_bytes(const void *p);	// the memory the file under p holds (shared by every view); 0 for no block

@@ -13,6 +13,7 @@
 #include "app/graphics/image_view.h"
 #include "app/graphics/tools.h"
 #include "app/shell_seam.h"
+#include "app/sound/live_synthesis.h"
 #include "app/sound/noise_bank.h"
 #include "app/sound/sound_blocks.h"
 #include "app/sound/sound_state.h"
@@ -395,6 +396,10 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 			start_sound_threads(s, mode.lossless_mode, image_view.crop_x);
 		shell_seam.start_waveform(s);
 	}
+	// the composite's live level: the scan its compositing started was cut
+	// short by the threads' ends above, which wait for it
+	if (refresh != 0 && synthesis_mode().live_on && !synthesis_mode().lossless_mode)
+		start_live_volume_thread(s);
 	img->refresh = refresh;
 }
 

@@ -137,20 +137,23 @@ void display_gradient_pixel(float s, uint8 *out)
 // The mappings take the brightness s of a value against the crop's largest
 enum { MAP_GREY = VIEW_MAP_GREY, MAP_TINT = VIEW_MAP_TINT, MAP_GRADIENT = VIEW_MAP_GRADIENT };
 
-// The mapping of the block's values; rows without data show the palette's fourth colour
-static view_map_t make_map(float **rows, int w, int h, int kind)
+// The mapping of the block's values, by their largest value max (below 0: found
+// here); rows without data show the palette's fourth colour
+static view_map_t make_map(float **rows, int w, int h, int kind, float max = -1.f)
 {
 	const uint8 no_data[4] = {(uint8) palette_byte(12), (uint8) palette_byte(13), (uint8) palette_byte(14), 0};
-	return view_map(kind, view_rows_max(rows, w, h), gradient.pic, gradient.pic ? gradient.pic_w : 0, no_data);
+	if (max < 0.f)
+		max = view_rows_max(rows, w, h);
+	return view_map(kind, max, gradient.pic, gradient.pic ? gradient.pic_w : 0, no_data);
 }
 
 // The w x h block mapped to 4-byte pixels
-static uint8 *map_block(float **rows, uint8 **pic_rows, int w, int h, int kind)
+static uint8 *map_block(float **rows, uint8 **pic_rows, int w, int h, int kind, float max = -1.f)
 {
 	uint8 *out = (uint8 *) malloc((size_t) w * h * 4);
 	if (out == NULL)
 		return NULL;
-	view_map_t m = make_map(rows, w, h, kind);
+	view_map_t m = make_map(rows, w, h, kind, max);
 	view_map_rows(&m, rows, pic_rows, w, h, out);
 	return out;
 }
@@ -257,11 +260,11 @@ float **resize_rows_float(float **rows, int w, int h, int dw, int dh)
 }
 
 // Mapped, then scaled by the tent filter
-static uint8 *resize_smooth(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind)
+static uint8 *resize_smooth(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind, float max = -1.f)
 {
 	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
 		return NULL;
-	uint8 *block = map_block(rows, pic_rows, w, h, kind);
+	uint8 *block = map_block(rows, pic_rows, w, h, kind, max);
 	uint8 *out = (uint8 *) malloc((size_t) dw * dh * 4);	// the filter writes every byte
 	if (block && out)
 		tent_bytes(block, out, w, h, dw, dh, (double) (h - 1) / dh);
@@ -275,14 +278,14 @@ static uint8 *resize_smooth(float **rows, uint8 **pic_rows, int w, int h, int dw
 }
 
 // Each output pixel maps its nearest source pixel
-static uint8 *resize_nearest(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind)
+static uint8 *resize_nearest(float **rows, uint8 **pic_rows, int w, int h, int dw, int dh, int kind, float max = -1.f)
 {
 	if (rows == NULL || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
 		return NULL;
 	uint8 *out = (uint8 *) malloc((size_t) dw * dh * 4);
 	if (out == NULL)
 		return NULL;
-	view_map_t m = make_map(rows, w, h, kind);
+	view_map_t m = make_map(rows, w, h, kind, max);
 	view_nearest(&m, rows, pic_rows, w, h, out, dw, dh, view_rect_t{0, 0, dw, dh});
 	return out;
 }
@@ -325,8 +328,10 @@ static bool use_smooth(int fast, int cw)
 	return (!fast && cw <= 1999 && !key.force_fast_on) || key.force_smooth_on;
 }
 
-// The crop's row pointers into rows (and pic): NULL rows stay NULL
-static uint8 *crop_and_resize(float **rows, uint8 *pic, int pic_w, view_crop_t c, int dw, int dh, int fast, int kind)
+// The crop's row pointers into rows (and pic): NULL rows stay NULL. max is the
+// crop's largest value when the caller knows it, else below 0
+static uint8 *crop_and_resize(float **rows, uint8 *pic, int pic_w, view_crop_t c, int dw, int dh, int fast, int kind,
+	float max = -1.f)
 {
 	if (rows == NULL || c.w <= 0 || c.h <= 0 || c.x < 0 || c.y < 0)
 		return NULL;
@@ -347,8 +352,8 @@ static uint8 *crop_and_resize(float **rows, uint8 *pic, int pic_w, view_crop_t c
 	// take gigabytes, so such a crop is sampled instead
 	const bool small_enough = (size_t) c.w * c.h <= SMOOTH_CROP_PIXELS_MAX;
 	if (use_smooth(fast, c.w) && small_enough)
-		return resize_smooth(r.data(), pr, c.w, c.h, dw, dh, kind);
-	return resize_nearest(r.data(), pr, c.w, c.h, dw, dh, kind);
+		return resize_smooth(r.data(), pr, c.w, c.h, dw, dh, kind, max);
+	return resize_nearest(r.data(), pr, c.w, c.h, dw, dh, kind, max);
 }
 
 uint8 *resize_image_generic_zoom(float **rows, uint8 *pic, int pic_w, int dw, int dh, int fast)
@@ -379,9 +384,88 @@ static view_crop_t fitted_crop(view_crop_t c, int w, int h)
 	return c;
 }
 
+// What the view in img->display was made from, so that the next redraw of a
+// stroke's frame maps again only the output pixels whose source a dab changed.
+// Touched only by image_redraw, one call at a time, under image_mutex.
+static struct {
+	int valid;		// 1 when display was made by nearest sampling of the composite from what follows
+	float **composite;	// the composite then, and the whole composites made up to it
+	unsigned passes;
+	view_crop_t c;
+	int dw, dh, kind;
+	float max;		// the crop's largest value, which every pixel's brightness depends on
+	const uint8 *pic, *gradient;	// the tint and the gradient picture, with their widths
+	int pic_w, gradient_w;
+	int part[4];		// composite pixels changed since, x0, y0, x1, y1 (empty when x0 >= x1)
+} last_view;
+
+// Output positions 0 .. n - 1 whose nearest source (along an axis of m source
+// positions from first) lies in a .. b - 1, as from .. to - 1; empty when none
+static void nearest_span(int n, int m, int first, int a, int b, int *from, int *to)
+{
+	*from = n, *to = 0;
+	for (int i = 0; i < n; i++)
+	{
+		int k = first + std::min(m - 1, (int) ((double) i * (m - 1) / n + 0.5));
+		if (k >= a && k < b)
+		{
+			*from = std::min(*from, i);
+			*to = i + 1;
+		}
+	}
+}
+
+// The view shown (img->display) made again in place, only where the stroke
+// changed the composite, when it was sampled from the same crop with the same
+// mapping: the output pixels whose source changed are sampled anew, holding
+// the flip and display locks under which the frame drawing and the overlays
+// read it. Returns 1 when done so, 0 when it can't be.
+static int view_part_again(image_state_t *img, view_crop_t c, int dw, int dh, int kind, float max, int nearest)
+{
+	const uint8 *pic = kind == MAP_TINT ? img->pic : NULL;
+	int pic_w = pic ? img->pic_w : 0;
+	if (!nearest || !last_view.valid || last_view.composite != img->composite || last_view.passes != img->composite_passes ||
+		memcmp(&last_view.c, &c, sizeof c) != 0 || last_view.dw != dw || last_view.dh != dh || last_view.kind != kind ||
+		!(last_view.max == max) || last_view.pic != pic || last_view.pic_w != pic_w ||
+		last_view.gradient != gradient.pic || last_view.gradient_w != (gradient.pic ? gradient.pic_w : 0))
+		return 0;
+	ks_mutex_lock(&img->flip_mutex);
+	ks_mutex_lock(&img->display_mutex);
+	uint8 *view = img->display;
+	if (view == NULL || img->display_w != dw || img->display_h != dh)
+	{
+		ks_mutex_unlock(&img->display_mutex);
+		ks_mutex_unlock(&img->flip_mutex);
+		return 0;
+	}
+	int x0, x1, y0, y1;
+	nearest_span(dw, c.w, c.x, last_view.part[0], last_view.part[2], &x0, &x1);
+	nearest_span(dh, c.h, c.y, last_view.part[1], last_view.part[3], &y0, &y1);
+	if (x0 < x1 && y0 < y1)
+	{
+		std::vector<float *> r(c.h);
+		std::vector<uint8 *> p;
+		const bool tinted = pic && pic_w >= c.x + c.w;
+		if (tinted)
+			p.resize(c.h);
+		for (int i = 0; i < c.h; i++)
+		{
+			r[i] = img->composite[c.y + i] + c.x;
+			if (tinted)
+				p[i] = &img->pic[((size_t) (c.y + i) * pic_w + c.x) * 4];
+		}
+		view_map_t m = make_map(r.data(), c.w, c.h, kind, max);
+		view_nearest(&m, r.data(), tinted ? p.data() : NULL, c.w, c.h, view, dw, dh, view_rect_t{x0, y0, x1, y1});
+	}
+	ks_mutex_unlock(&img->display_mutex);
+	ks_mutex_unlock(&img->flip_mutex);
+	return 1;
+}
+
 // The new view of img (under image_mutex): the current layer alone, its group
-// alone or the composite
-static uint8 *build_view(image_state_t *img, view_crop_t c, int dw, int dh, int fast)
+// alone or the composite. NULL with *in_place 1 when the view shown was made
+// again where it is.
+static uint8 *build_view(image_state_t *img, view_crop_t c, int dw, int dh, int fast, int *in_place)
 {
 	float **src = img->composite;
 	layer_t *l = current_layer(img);
@@ -391,9 +475,47 @@ static uint8 *build_view(image_state_t *img, view_crop_t c, int dw, int dh, int 
 		src = img->group_acc;
 	if (src == NULL)
 		return NULL;
-	if (img->gradient == 1)
-		return crop_and_resize(src, NULL, 0, c, dw, dh, fast, MAP_GRADIENT);
-	return crop_and_resize(src, img->pic, img->pic_w, c, dw, dh, fast, MAP_TINT);
+	// the composite's largest values by runs of columns, which compositing
+	// keeps: the crop of an hour-long image is not read whole for its largest
+	float max = src == img->composite ? composite_crop_max(img, c.x, c.y, c.w, c.h) : -1.f;
+	const int kind = img->gradient == 1 ? MAP_GRADIENT : MAP_TINT;
+	const int nearest = !(use_smooth(fast, c.w) && (size_t) c.w * c.h <= SMOOTH_CROP_PIXELS_MAX);
+	*in_place = src == img->composite && max >= 0.f && view_part_again(img, c, dw, dh, kind, max, nearest);
+	uint8 *view = NULL;
+	if (!*in_place)
+		view = kind == MAP_GRADIENT ? crop_and_resize(src, NULL, 0, c, dw, dh, fast, MAP_GRADIENT, max)
+			: crop_and_resize(src, img->pic, img->pic_w, c, dw, dh, fast, MAP_TINT, max);
+	last_view.valid = (*in_place || view) && src == img->composite && max >= 0.f && nearest;
+	last_view.composite = img->composite;
+	last_view.passes = img->composite_passes;
+	last_view.c = c;
+	last_view.dw = dw;
+	last_view.dh = dh;
+	last_view.kind = kind;
+	last_view.max = max;
+	last_view.pic = kind == MAP_TINT ? img->pic : NULL;
+	last_view.pic_w = last_view.pic ? img->pic_w : 0;
+	last_view.gradient = gradient.pic;
+	last_view.gradient_w = gradient.pic ? gradient.pic_w : 0;
+	last_view.part[0] = last_view.part[2] = 0;
+	return view;
+}
+
+// Adds part (x0, y0, x1, y1) to the composite pixels changed since the view was made
+static void view_part_changed(const int *part)
+{
+	int *p = last_view.part;
+	if (part[0] >= part[2] || part[1] >= part[3])
+		return;
+	if (p[0] >= p[2])
+	{
+		memcpy(p, part, 4 * sizeof(int));
+		return;
+	}
+	p[0] = std::min(p[0], part[0]);
+	p[1] = std::min(p[1], part[1]);
+	p[2] = std::max(p[2], part[2]);
+	p[3] = std::max(p[3], part[3]);
 }
 
 static std::atomic<int> redraw_running{0};
@@ -416,18 +538,24 @@ void image_redraw(sound_state_t *s, int fast)
 	if (redraw_running.exchange(1))
 		return;
 
-	if (img->needs_processing)
+	// a stroke's dabs alone need the part they changed composited
+	int part[4] = {0, 0, 0, 0};
+	if (img->needs_processing || !process_layers_changed(s, part))
 		process_layers(s);
+	ks_mutex_lock(&img->image_mutex);
+	view_part_changed(part);
+	ks_mutex_unlock(&img->image_mutex);
 
 	ks_mutex_lock(&img->display_mutex);
 	const int dw = img->display_w, dh = img->display_h;
 	ks_mutex_unlock(&img->display_mutex);
 
 	uint8 *view = NULL;
+	int in_place = 0;
 	ks_mutex_lock(&img->image_mutex);
 	// "Clear image" frees the composite under this lock
 	if (img->composite && img->w > 0 && img->h > 0)
-		view = build_view(img, fitted_crop(current_crop(), img->w, img->h), dw, dh, fast);
+		view = build_view(img, fitted_crop(current_crop(), img->w, img->h), dw, dh, fast, &in_place);
 	ks_mutex_unlock(&img->image_mutex);
 
 	// Both locks: the frame drawing and the overlays read display under one or the other
@@ -439,7 +567,7 @@ void image_redraw(sound_state_t *s, int fast)
 		old = img->display;
 		img->display = view;
 	}
-	free(old);
+	free(old);	// NULL for a view made again in place
 	ks_mutex_unlock(&img->display_mutex);
 
 	// the overlays are drawn again over the new view: their erasing copies
@@ -482,7 +610,11 @@ int constant_image_redraw(sound_state_t *s)
 		return 0;
 	while (!s->img->display_stopped)
 	{
-		s->img->needs_processing = 1;
+		// a spray stroke's dabs mark what they change, which the redraw
+		// composites alone; every other writer of the layer (a drag of the
+		// Move tool, a knob's passes) is composited whole
+		if (!image_flags.stroke_active)
+			s->img->needs_processing = 1;
 		image_redraw(s, 1);
 	}
 	running = 0;

@@ -220,6 +220,38 @@ TEST_F(LiveFixture, ColumnBeforeTheStart)
 // copy by column), live synthesis gives the same samples, bit for bit, and the
 // same live level as from the copy: forwards over the end with Loop, backwards,
 // across buffers, and with two equally loud columns for the level to choose from
+// Ending the sound threads joins the live-volume thread: a scan asked to stop
+// ends with the level as it was, read by column or from the composite's rows,
+// and the next scan finds the level
+TEST_F(LiveFixture, StoppedScanLeavesTheLevel)
+{
+	for (int from_composite = 0; from_composite < 2; from_composite++)
+	{
+		image(3, 2, 0.f);
+		const float columns[3][2] = {{1, 1}, {2, 2}, {0, 1}};
+		for (int x = 0; x < 3; x++)
+			for (int y = 0; y < 2; y++)
+				img.transposed[x][y] = columns[x][y];
+		if (from_composite)
+		{
+			img.composite = calloc_2d_contig_t(float, 2, 3);
+			for (int x = 0; x < 3; x++)
+				for (int y = 0; y < 2; y++)
+					img.composite[y][x] = columns[x][y];
+			img.live_reads_composite = 1;
+		}
+		flat_bank(2, 16, 0.f);
+		s.row_rms[0] = s.row_rms[1] = 1.f;
+		s.norm = 7.f;
+		s.stop = 1;
+		calc_max_vol_live(&s);
+		EXPECT_EQ(s.norm.load(), 7.f) << (from_composite ? "from the composite" : "by column");
+		s.stop = 0;
+		calc_max_vol_live(&s);
+		EXPECT_NEAR(s.norm.load(), sqrtf(8.f) * 5.196152f, 1e-4f) << (from_composite ? "from the composite" : "by column");
+	}
+}
+
 TEST_F(LiveFixture, ColumnsFromTheCompositeAreTheCopysColumns)
 {
 	noise_bank_params_t p = {LIVE_BLOCK_W, 9, 8000, 100.f, 3000.f, LIVE_PPS, 2.f, 2};

@@ -110,6 +110,62 @@ TEST(SharedPages, RemappedBlocksAndUnwrittenPages)
 		EXPECT_EQ(shared_pages_free(p), 1);
 }
 
+// A view (or a sealed block) about to be written whole made zeros of its own
+// memory again: the others sharing its file keep the sealed contents, and a
+// block still writing its file, or any other pointer, is refused
+TEST(SharedPages, ViewsMadeZerosOfTheirOwn)
+{
+	const size_t n = 3 * PAGE_FLOATS + 1;
+	float *a = (float *) shared_pages_alloc(n * sizeof(float));
+	float *c = (float *) shared_pages_alloc_anonymous(n * sizeof(float));
+	ASSERT_NE(a, nullptr);
+	ASSERT_NE(c, nullptr);
+	for (size_t i = 0; i < n; i++)
+		a[i] = c[i] = (float) (i + 1);
+	int on_stack = 0;
+	EXPECT_EQ(shared_pages_remap_anonymous(a), 0);	// still the file's writer
+	EXPECT_EQ(shared_pages_remap_anonymous(&on_stack), 0);
+	EXPECT_EQ(shared_pages_is_sealed(a), 0);
+	EXPECT_EQ(a[n - 1], (float) n);
+	shared_pages_seal(a);
+	float *b = (float *) shared_pages_view(a);
+	ASSERT_NE(b, nullptr);
+	ASSERT_EQ(shared_pages_remap_view(c, a), 1);
+	b[PAGE_FLOATS] = -1.f;	// one page copied, the others shared
+	struct {
+		float *p;
+		int sealed;	// before
+	} cases[] = {{b, 1}, {c, 1}, {a, 1}};
+	float *readers[] = {a, b, c};
+	for (auto &k : cases)
+	{
+		EXPECT_EQ(shared_pages_is_sealed(k.p), k.sealed);
+		ASSERT_EQ(shared_pages_remap_anonymous(k.p), 1);
+		EXPECT_EQ(shared_pages_is_sealed(k.p), 0);
+		EXPECT_EQ(shared_pages_view(k.p), nullptr);
+		for (size_t i = 0; i < n; i++)
+			ASSERT_EQ(k.p[i], 0.f) << i;
+		// the others still read the file, until their own turn
+		for (float *r : readers)
+		{
+			if (shared_pages_is_sealed(r))
+			{
+				EXPECT_EQ(r[n - 1], (float) n);
+			}
+		}
+		k.p[0] = 2.f;	// writable memory
+	}
+	// an anonymous block can be a view again
+	float *d = (float *) shared_pages_alloc(n * sizeof(float));
+	ASSERT_NE(d, nullptr);
+	d[3] = 4.f;
+	shared_pages_seal(d);
+	ASSERT_EQ(shared_pages_remap_view(c, d), 1);
+	EXPECT_EQ(c[3], 4.f);
+	for (float *p : {a, b, c, d})
+		EXPECT_EQ(shared_pages_free(p), 1);
+}
+
 // The 2D forms: a shared array and its views are freed by free_2d like any
 // contiguous array; the view of an ordinary array is a copy of it
 TEST(SharedPages, TwoDimensionalArrays)

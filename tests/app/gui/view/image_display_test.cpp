@@ -10,6 +10,8 @@
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
 #include "app/graphics/tools.h"
+#include "app/graphics/painting.h"
+#include "app/graphics/image_flags.h"
 #include "support/general/threading.h"
 
 // A document of w x h with its composite filled by value(x, y), shown in a
@@ -316,4 +318,61 @@ TEST(ImageDisplay, DocumentSizesReachTheViewThroughTheSeam)
 	EXPECT_NE(d.img.display, nullptr);
 	EXPECT_EQ(flip, 1);
 	MARGIN_Y = saved_margin;
+}
+
+static float ramp_to_one(int x, int y) { return x == 0 && y == 0 ? 1.f : 0.001f * (float) ((x * 7 + y * 13) % 500); }
+
+// A stroke's frames redraw the view only where their dabs changed the
+// composite, which must give the bytes a whole redraw gives: for a view wider
+// and narrower than the image, grey or through a tint, the largest value
+// kept (dabs under 1) or raised (a dab past it, where the view is made whole)
+TEST(ImageDisplay, StrokeFramesRedrawnInPartAreTheWholeView)
+{
+	struct {
+		const char *name;
+		int w, h, dw, dh;
+		float zoom;
+		int tint;
+		float strength;	// of the dabs: white at most 1 keeps the largest value 1
+		int type;
+	} cases[] = {
+		{"view narrower than the image", 3000, 60, 400, 90, 1.f, 0, 0.7f, PAINT_WHITE},
+		{"zoomed in", 3000, 60, 400, 90, 4.f, 0, 0.7f, PAINT_DARK},
+		{"tinted", 900, 40, 700, 120, 1.f, 1, 0.5f, PAINT_WHITE},
+		{"the largest value raised", 900, 40, 700, 120, 1.f, 0, 3.f, PAINT_WHITE},
+		{"brightened", 900, 40, 700, 120, 2.f, 0, 0.9f, PAINT_BRIGHTEN},
+	};
+	for (auto &c : cases)
+	{
+		ShownDoc doc(c.w, c.h, ramp_to_one, c.dw, c.dh);
+		image_state_t &img = doc.d.img;
+		std::vector<uint8> tint;
+		if (c.tint)
+		{
+			tint.resize((size_t) c.w * c.h * 4);
+			for (size_t i = 0; i < tint.size(); i++)
+				tint[i] = (uint8) (i * 31 % 251);
+			img.pic = (unsigned char *) malloc(tint.size());
+			memcpy(img.pic, tint.data(), tint.size());
+			img.pic_w = c.w;
+			img.pic_h = c.h;
+		}
+		change_zoom_mv(&img, c.zoom, 1, c.w * .5f, c.h * .5f);
+		image_redraw(&doc.d.s, 1);
+		image_flags.stroke_active = 1;
+		const std::vector<uint8> first(img.display, img.display + (size_t) c.dw * c.dh * 4);
+		for (int frame = 0; frame < 4; frame++)
+		{
+			float x = c.w * (0.3f + 0.1f * frame), y = c.h * 0.4f + frame;
+			paint_point_abs(NULL, &doc.d.s, 0, 0, c.type, frame == 0, x, y, 20.f, 5.f, c.strength);
+			image_redraw(&doc.d.s, 1);
+		}
+		image_flags.stroke_active = 0;
+		const std::vector<uint8> part(img.display, img.display + (size_t) c.dw * c.dh * 4);
+		EXPECT_TRUE(part != first) << c.name << ": the dabs show nowhere";
+		img.needs_processing = 1;
+		image_redraw(&doc.d.s, 1);
+		const std::vector<uint8> whole(img.display, img.display + (size_t) c.dw * c.dh * 4);
+		EXPECT_TRUE(part == whole) << c.name;
+	}
 }

@@ -1,0 +1,117 @@
+// A layer as an Open leaves it (a sealed memory file, its original and the
+// composite views of the same pages) edited, undone and redone: the layer, its
+// undo copy, its original and the composite must be, to the bit, what the same
+// lines give on a layer of plain memory.
+#include <gtest/gtest.h>
+#include "../app_fixture.h"
+#include "layer_doc.h"
+#include <cstring>
+#include <vector>
+#include "app/graphics/compositing.h"
+#include "app/graphics/image_state.h"
+#include "app/graphics/layer_operations.h"
+#include "app/sound/sound_state.h"
+#include "support/memory/alloc.h"
+
+namespace {
+
+const int W = 3000, H = 7;	// several pages a buffer, rows across page edges
+
+std::vector<float> composite_of(Doc &d)
+{
+	process_layers(&d.s);
+	join_live_volume_thread(&d.s);
+	return std::vector<float>(d.img.composite[0], d.img.composite[0] + d.n());
+}
+
+std::vector<float> undo_of(Doc &d)
+{
+	return std::vector<float>(d.img.undo[0], d.img.undo[0] + d.n());
+}
+
+// The layer's pixels moved into a sealed memory file, with the layer's and the
+// document's originals views of it: what the Open of a sound gives
+void as_opened(Doc &d)
+{
+	layer_t *l = &d.img.layers[d.img.current];
+	float **sealed = calloc_2d_contig_shared_t(float, H, W);
+	ASSERT_NE(sealed, nullptr);
+	memcpy(sealed[0], l->data[0], d.n() * sizeof(float));
+	seal_2d_contig((void **) sealed);
+	free_2d((void **) l->data, 1);
+	l->data = sealed;
+	l->orig = (float **) view_2d_contig((void **) sealed, H, W, sizeof(float));
+	l->orig_w = W;
+	l->orig_h = H;
+}
+
+TEST(OpenedLayer, EditsAndUndoGiveWhatAPlainLayerGives)
+{
+	struct {
+		const char *line;
+		int mode;	// the layer's blend mode: Multiply leaves an empty composite empty
+	} cases[] = {
+		{"Operation invert", BLEND_ADD},
+		{"Operation horizontal flip", BLEND_ADD},
+		{"Operation mask invert", BLEND_ADD},
+		{"Operation square", BLEND_MAX},
+		{"Operation rotation by 180", BLEND_ADD},
+		{"Operation invert", BLEND_MUL},
+	};
+	for (auto &c : cases)
+	{
+		Doc plain(W, H), opened(W, H);
+		plain.fill_pattern();
+		opened.fill_pattern();
+		as_opened(opened);
+		layer_t *p = &plain.img.layers[plain.img.current];
+		p->orig = (float **) copy_2d_contig((void **) p->data, H, W, sizeof(float));
+		p->orig_w = W;
+		p->orig_h = H;
+		for (Doc *d : {&plain, &opened})
+			d->img.layers[d->img.current].mode = c.mode;
+		const std::vector<float> before = opened.pixels(), first = composite_of(opened);
+		ASSERT_TRUE(same_bits(first, composite_of(plain))) << c.line;
+		if (c.mode == BLEND_ADD)
+		{
+			ASSERT_EQ(opened.img.composite_is_view, 1) << c.line << ": the composite of the opened layer is no view";
+		}
+
+		for (Doc *d : {&plain, &opened})
+		{
+			layer_to_undo(&d->img);
+			d->run(c.line);
+		}
+		const std::vector<float> edited = plain.pixels();
+		EXPECT_FALSE(same_bits(edited, before)) << c.line << ": the case changes nothing";
+		EXPECT_TRUE(same_bits(opened.pixels(), edited)) << c.line;
+		EXPECT_TRUE(same_bits(undo_of(opened), before)) << c.line << ": undo copy";
+		EXPECT_TRUE(same_bits(composite_of(opened), composite_of(plain))) << c.line << ": composite after the edit";
+		layer_t *l = &opened.img.layers[opened.img.current];
+		EXPECT_EQ(memcmp(l->orig[0], before.data(), opened.n() * sizeof(float)), 0) << c.line << ": the original";
+
+		// Undo, then Undo again (the redo), then a second edit from the layer Undo gave back
+		const std::vector<float> *expected[] = {&before, &edited};
+		for (int step = 0; step < 2; step++)
+		{
+			for (Doc *d : {&plain, &opened})
+				d->run("Undo");
+			EXPECT_TRUE(same_bits(opened.pixels(), *expected[step])) << c.line << ", undo " << step;
+			EXPECT_TRUE(same_bits(plain.pixels(), *expected[step])) << c.line << ", undo " << step;
+			EXPECT_TRUE(same_bits(undo_of(opened), *expected[1 - step])) << c.line << ", undo " << step;
+			EXPECT_TRUE(same_bits(composite_of(opened), composite_of(plain))) << c.line << ", undo " << step;
+		}
+		for (Doc *d : {&plain, &opened})
+		{
+			d->run("Undo");
+			layer_to_undo(&d->img);
+			d->run(c.line);
+		}
+		EXPECT_TRUE(same_bits(opened.pixels(), edited)) << c.line << ": edited again";
+		EXPECT_TRUE(same_bits(undo_of(opened), before)) << c.line << ": undo copy again";
+		EXPECT_TRUE(same_bits(composite_of(opened), composite_of(plain))) << c.line << ": composite again";
+		EXPECT_EQ(memcmp(l->orig[0], before.data(), opened.n() * sizeof(float)), 0) << c.line << ": the original again";
+	}
+}
+
+}
