@@ -15,6 +15,10 @@
 // released: only then is its value taken, and its line recorded, so that a
 // replay of the history changes the document where the session did.
 //
+// The live noise bank is built only while something plays: a restart or the
+// toggle while stopped puts it off (noise_bank_defer), and the first frame end
+// that finds playback running starts its build.
+//
 // The panel's knobs hold the wanted values; with no panel (tests, tools) the
 // sound state's own values are wanted, so only `refresh` restarts. Main thread.
 #pragma once

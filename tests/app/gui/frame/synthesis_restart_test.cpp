@@ -144,6 +144,9 @@ TEST(SynthesisRestart, WhatEachRefreshAndKnobRestarts)
 	d.s.noise_bank_rebuilding = 1;
 	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 1, 1)), "redraw geometry restart") << "the bank being built";
 	d.s.noise_bank_rebuilding = 0;
+	d.s.noise_bank_deferred = 1;
+	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 1, 1)), "redraw geometry restart") << "the bank put off until playback";
+	d.s.noise_bank_deferred = 0;
 	free_noise_array(&d.s.band_noise);
 	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 2, 0)), "redraw geometry noise restart keep") << "no band noise yet";
 }
@@ -455,6 +458,10 @@ TEST(SynthesisRestart, LiveToggle)
 	EXPECT_EQ(synthesis_mode().live_on, 1);
 	EXPECT_EQ(synthesis_mode().lossless_mode, 0) << "live synthesis turns lossless off";
 	EXPECT_DOUBLE_EQ(d.s.play_x.load(), 50.);
+	EXPECT_EQ(d.s.noise_bank_deferred, 1) << "stopped: the bank waits for playback";
+	d.s.paused = 0;
+	synthesis_restart(&d.s, NULL);
+	d.s.paused = 1;
 	noise_bank_wait(&d.s);
 	EXPECT_EQ(d.s.live_noise_rows, 4);
 	cmd_flags.live_toggle_req = 1;
@@ -468,4 +475,58 @@ TEST(SynthesisRestart, LiveToggle)
 	std::vector<std::string> want = {"Synthesis live", "Synthesis noise"};
 	EXPECT_EQ(d.commands(), want);
 	cmd_flags.panel_refresh_req = 0;
+}
+
+// The live bank is built for playback only: a restart while stopped leaves
+// none and starts no builder, and the frame end that finds playback running
+// builds it once, for the image's rows; a restart while playing builds it at
+// once; turning live synthesis off forgets the want
+TEST(SynthesisRestart, TheLiveBankIsBuiltOnlyOncePlaybackStarts)
+{
+	struct {
+		const char *name;
+		int playing;		// paused 0 at the restart
+	} cases[] = {{"stopped", 0}, {"playing", 1}};
+	for (auto &c : cases)
+	{
+		RestartDoc d(200, 6);
+		synthesis_set_live(1);
+		d.s.paused = c.playing ? 0 : 1;
+		d.img.refresh = 1;
+		synthesis_restart(&d.s, NULL);
+		if (!c.playing)
+		{
+			EXPECT_EQ(d.s.noise_bank_deferred, 1) << c.name;
+			EXPECT_EQ(d.s.noise_bank_rebuilding.load(), 0) << c.name;
+			EXPECT_EQ(d.s.noise_builder, (ks_thread_t) 0) << c.name;
+			EXPECT_EQ(d.s.live_noise, nullptr) << c.name;
+			// frames go by stopped: still nothing, and no restart asked again
+			for (int i = 0; i < 3; i++)
+				synthesis_restart(&d.s, NULL);
+			EXPECT_EQ(d.s.live_noise, nullptr) << c.name;
+			EXPECT_EQ(d.s.noise_builder, (ks_thread_t) 0) << c.name;
+			d.s.paused = 0;
+			synthesis_restart(&d.s, NULL);
+		}
+		EXPECT_EQ(d.s.noise_bank_deferred, 0) << c.name;
+		d.s.paused = 1;
+		noise_bank_wait(&d.s);
+		EXPECT_NE(d.s.live_noise, nullptr) << c.name;
+		EXPECT_EQ(d.s.live_noise_rows, 6) << c.name;
+		EXPECT_EQ(d.s.noise_bank_rebuilding.load(), 0) << c.name;
+	}
+	// put off, then live synthesis turned off: nothing is built on playing
+	RestartDoc d(200, 6);
+	synthesis_set_live(1);
+	d.img.refresh = 1;
+	synthesis_restart(&d.s, NULL);
+	ASSERT_EQ(d.s.noise_bank_deferred, 1);
+	cmd_flags.live_toggle_req = 1;
+	live_synthesis_toggle(&d.s);
+	EXPECT_EQ(d.s.noise_bank_deferred, 0);
+	d.s.paused = 0;
+	synthesis_restart(&d.s, NULL);
+	d.s.paused = 1;
+	EXPECT_EQ(d.s.noise_builder, (ks_thread_t) 0);
+	EXPECT_EQ(d.s.live_noise, nullptr);
 }
