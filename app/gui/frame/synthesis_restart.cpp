@@ -75,8 +75,12 @@ restart_plan_t restart_plan(const sound_state_t *s, const synth_knobs_t *k, int 
 	p.geometry = refresh != 0 || pps;
 	p.noise_banks = refresh == 3 || fmin || fmax || scale || pps;
 	// a bank being built is not missing: rebuilding it would cancel it again on
-	// every restart until none finishes; nor is one put off until playback
-	int bank_missing = s->live_noise == NULL && !s->noise_bank_rebuilding && !s->noise_bank_deferred;
+	// every restart until none finishes; nor is one put off until playback.
+	// The builder publishes the bank under live_norm_mutex, on its own thread
+	ks_mutex_lock(&s->img->live_norm_mutex);
+	int no_bank = s->live_noise == NULL;
+	ks_mutex_unlock(&s->img->live_norm_mutex);
+	int bank_missing = no_bank && !s->noise_bank_rebuilding && !s->noise_bank_deferred;
 	p.live_bank = p.noise_banks && live && (fmin || fmax || scale || s->img->h != s->noise_rows || bank_missing);
 	p.restart = refresh != 0 || fmin || fmax || scale || pps;
 	p.keep_blocks = refresh == 2;
@@ -235,7 +239,7 @@ static void set_geometry(sound_state_t *s, const synth_knobs_t *k)
 	int live = mode.live_on && !mode.lossless_mode;
 	if (s->paused == 0 && !live)
 		s->paused = 2;	// held while the blocks are made again
-	end_sound_threads(s);
+	stop_sound_workers(s);
 	long long len = mode.lossless_mode ? orig_len : restart_sound_length(img->w, k->pps);
 	// a play position still inside the new sound stays where the user is listening
 	if (s->play_pos < 0 || s->play_pos >= len)
@@ -343,7 +347,7 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 		set_geometry(s, &k);
 	if (p.noise_banks)
 	{
-		end_sound_threads(s);
+		stop_sound_workers(s);
 		free_noise_array(&s->band_noise);
 		mode = synthesis_mode();
 		if (mode.live_on && !mode.lossless_mode)
@@ -390,7 +394,7 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 	// 7.
 	if (p.restart)
 	{
-		end_sound_threads(s);
+		stop_sound_workers(s);
 		if (!p.keep_blocks)
 			clear_synth_blocks(s);
 		s->blocks_changed = 1;

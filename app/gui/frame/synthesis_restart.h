@@ -60,7 +60,9 @@ long long restart_sound_length(int w, float pps);
 // highest, a time resolution making the sound longer than 2e9 samples) is
 // refused with a message and its knob goes back to the document's value. A
 // lossless mode without the original sound of the image's size is turned off
-// with a message before anything restarts. screen_dirty may be NULL.
+// with a message before anything restarts. The workers are stopped without
+// waiting for the live-volume thread (stop_sound_workers), which the
+// compositing of the same frame may have started. screen_dirty may be NULL.
 void synthesis_restart(sound_state_t *s, int *screen_dirty);
 
 // The Live Synthesis toggle (cmd_flags.live_toggle_req, cleared here): flips

@@ -14,8 +14,12 @@
 #include "app/io/command_flags.h"
 #include "app/sound/sound_flags.h"
 #include "app/graphics/tools.h"
+#include "app/sound/live_synthesis.h"
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -529,4 +533,36 @@ TEST(SynthesisRestart, TheLiveBankIsBuiltOnlyOncePlaybackStarts)
 	d.s.paused = 1;
 	EXPECT_EQ(d.s.noise_builder, (ks_thread_t) 0);
 	EXPECT_EQ(d.s.live_noise, nullptr);
+}
+
+// A restart for a knob of the axis, live, while the live-volume thread runs:
+// the restart does not wait for that thread's scan. The test holds the copy
+// by column's mutex, so the scan can't end before the test lets it go: a
+// restart that joined the thread would still be waiting then.
+TEST(SynthesisRestart, ARestartDoesNotWaitForTheLiveVolumeScan)
+{
+	struct {
+		const char *name;
+		int knob;
+		float value;
+	} cases[] = {{"lowest frequency", CTRL_MIN_FREQ, 30.f}, {"time resolution", CTRL_TIME_RES, 50.f}};
+	for (auto &c : cases)
+	{
+		RestartDoc d(400, 16);
+		synthesis_set_live(1);
+		d.use_panel();
+		d.img.refresh = 1;
+		synthesis_restart(&d.s, NULL);
+		d.img.refresh = 0;
+		ks_mutex_lock(&d.img.transposed_mutex);
+		start_live_volume_thread(&d.s);
+		d.panel[c.knob].value = c.value;
+		auto restart = std::async(std::launch::async, [&d] { synthesis_restart(&d.s, NULL); });
+		bool returned = restart.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+		ks_mutex_unlock(&d.img.transposed_mutex);
+		restart.wait();
+		EXPECT_TRUE(returned) << c.name << ": the restart waited for the live-volume thread";
+		EXPECT_EQ(c.knob == CTRL_MIN_FREQ ? d.s.fmin : d.s.pps, c.value) << c.name;
+		join_live_volume_thread(&d.s);
+	}
 }
