@@ -25,6 +25,7 @@
 #include "app/graphics/picture_bytes.h"
 #include "support/platform/platform_linux.h"
 #include <SDL2/SDL.h>
+#include <malloc.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -125,6 +126,12 @@ void startup_large_pages(int argc, char **argv)
 	execv("/proc/self/exe", argv);
 	// the exec failed: go on with small pages; the value is kept so that
 	// nothing tries again
+}
+
+void startup_malloc_arenas()
+{
+	if (mallopt(M_ARENA_MAX, MALLOC_ARENAS) != 1)
+		wrfprintf(stderr, "The allocator kept its own number of arenas\n");
 }
 
 void window_min_size(int *w, int *h)

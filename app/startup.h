@@ -5,6 +5,7 @@
 // drawing code below the shell reads.
 //
 //	startup_large_pages(argc, argv);		// first of all: may start the program again
+//	startup_malloc_arenas();			// then, before any thread starts
 //	startup_preload_begin();			// once, in the resource folder
 //	graphics_init_window_sdl(&sfb0, &sfb1);		// once, after config_load
 //	... the fonts and the panel's pictures, then startup_preload_end();
@@ -29,6 +30,16 @@
 // with the tunable added to GLIBC_TUNABLES when that mode is on and it is not
 // set yet; it returns when nothing is to be done or the exec failed.
 void startup_large_pages(int argc, char **argv);
+// At most MALLOC_ARENAS of glibc's allocator arenas, set after that restart.
+// Each thread that allocates gets an arena of its own up to 8 per core, and
+// with the tunable each arena's heap is made of 2 MB pages, so every one of
+// the window's threads (the loader's and the analysis's workers, the
+// pictures' and the font's makers, the redraw, the synthesis workers) kept
+// 4 MB or more resident for a few small blocks: 57 MB after opening 10
+// minutes of sound, with no change in the launch to the spectrogram
+// (bench/launch_bench.sh: 2.3-3.3 s with 2 arenas and without, alternating).
+enum { MALLOC_ARENAS = 2 };
+void startup_malloc_arenas();
 // The two pieces it decides with, for its tests: 1 when the text of
 // /sys/kernel/mm/transparent_hugepage/enabled selects "madvise"; and the
 // GLIBC_TUNABLES value with the tunable added to old (NULL: unset) in out,

@@ -15,6 +15,15 @@
 # fresh HOME and SDL's "disk" audio driver. When spek is installed, it opens
 # the same file in runs alternating with the program's, and its time is
 # measured the same way over its whole window.
+#
+# Memory: when the spectrogram stands still, the editor's peak (VmHWM) and
+# resident size (VmRSS) are read from /proc, and beside them the headless Open
+# of the same file in a fresh process (bench_open_memory: its time, a cold
+# Open, and its VmHWM), so that what the window adds to an Open shows as a
+# difference of two peaks. With --baseline a second build of the editor is
+# launched in runs alternating with the first, for before/after figures taken
+# in one run on a shared machine; --smaps writes each launch's largest
+# mappings at the end (with --keep, in the kept folder).
 import argparse
 import json
 import math
@@ -216,6 +225,63 @@ def whole_window(w, h):
 	return 0, 0, w, h
 
 
+def status_kb(pid, field):
+	"""A field of /proc/PID/status in kB, None when it can't be read"""
+	try:
+		with open("/proc/%d/status" % pid) as f:
+			for line in f:
+				if line.startswith(field + ":"):
+					return int(line.split()[1])
+	except OSError:
+		pass
+	return None
+
+
+def write_smaps(pid, path, least_kb=4096):
+	"""The mappings of the process with more than least_kb resident, largest first, and its rollup"""
+	maps, head = [], ""
+	try:
+		with open("/proc/%d/smaps" % pid) as f:
+			for line in f:
+				first = line.split(None, 1)[0]
+				if "-" in first and not first.endswith(":"):
+					head = line.strip()
+				elif first == "Rss:":
+					kb = int(line.split()[1])
+					if kb >= least_kb:
+						maps.append((kb, head))
+		with open("/proc/%d/smaps_rollup" % pid) as f:
+			rollup = f.read()
+	except OSError:
+		return
+	with open(path, "w") as out:
+		out.write(rollup + "\n")
+		for kb, h in sorted(maps, reverse=True):
+			out.write("%9.1f MB  %s\n" % (kb / 1e3, h))
+
+
+def headless_memory(bench, wav, minutes):
+	"""The cold headless Open of the file in a fresh process: (seconds, VmHWM in MB), or None"""
+	if not bench or not os.access(bench, os.X_OK):
+		return None
+	env = dict(os.environ, MIRAVOLANTEX_BENCH_SOUND=wav)
+	tunables = env.get("GLIBC_TUNABLES", "")
+	if "glibc.malloc.hugetlb=" not in tunables:
+		env["GLIBC_TUNABLES"] = (tunables + ":" if tunables else "") + "glibc.malloc.hugetlb=1"
+	r = subprocess.run([bench, str(minutes)], env=env, capture_output=True, text=True)
+	if r.returncode != 0:
+		print("headless Open (memory) failed:", r.stderr.strip()[-400:], file=sys.stderr)
+		return None
+	open_s = hwm = None
+	for line in r.stdout.splitlines():
+		if line.startswith("open: "):
+			open_s = float(line.split()[1])
+		elif line.startswith("VmHWM: "):
+			# "... the view X; VmRSS now Y": the peak after the whole Open
+			hwm = float(line.split(";")[0].split()[-1])
+	return (open_s, hwm) if open_s is not None and hwm is not None else None
+
+
 def headless_open(bench, wav):
 	if not bench or not os.access(bench, os.X_OK):
 		return None
@@ -259,69 +325,125 @@ def fmt(s):
 	return "%.3f s" % s if s is not None else "n/a"
 
 
+def median_of(values):
+	values = [v for v in values if v is not None]
+	return statistics.median(values) if values else None
+
+
 def main():
-	ap = argparse.ArgumentParser(description="Launch and processor figures of the editor on a sound of tones")
+	ap = argparse.ArgumentParser(description="Launch, memory and processor figures of the editor on a sound of tones")
 	ap.add_argument("binary")
 	ap.add_argument("--minutes", type=int, default=3)
 	ap.add_argument("--runs", type=int, default=3, help="launches of each viewer (alternating)")
 	ap.add_argument("--open-bench", default="", help="the headless Open benchmark (bench_document_open)")
+	ap.add_argument("--memory-bench", default="", help="the headless Open's memory (bench_open_memory); default: beside the binary")
+	ap.add_argument("--baseline", default="", help="a second build of the editor, launched in runs alternating with the first")
+	ap.add_argument("--no-cpu", action="store_true", help="skip the idle, playing and paused processor figures")
+	ap.add_argument("--smaps", action="store_true", help="write each launch's largest mappings (smaps.txt in its folder)")
+	ap.add_argument("--wav", default="", help="the tones written once to this file and kept there (made when missing, its length read when there)")
 	ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
 	a = ap.parse_args()
 	for tool in ("Xvfb", "xdotool"):
 		if shutil.which(tool) is None:
 			sys.exit("%s is not installed (apt-get install -y xvfb xdotool)" % tool)
-	binary = os.path.realpath(a.binary)
-	if not os.access(binary, os.X_OK):
-		sys.exit("no program at %s (build it: cmake --build build --target miravolantex)" % binary)
+	editors = [("editor", os.path.realpath(a.binary))]
+	if a.baseline:
+		editors.append(("base", os.path.realpath(a.baseline)))
+	for kind, path in editors:
+		if not os.access(path, os.X_OK):
+			sys.exit("no program at %s (build it: cmake --build build --target miravolantex)" % path)
+	# each editor's headless Open, from its own build folder
+	memory_bench = {kind: os.path.join(os.path.dirname(path), "bench_open_memory") for kind, path in editors}
+	if a.memory_bench:
+		memory_bench["editor"] = a.memory_bench
 	spek = shutil.which("spek")
 
 	tmp = tempfile.mkdtemp(prefix="miravolantex_launch_")
 	xvfb = None
 	try:
-		wav = os.path.join(tmp, "tones_%dmin.wav" % a.minutes)
-		print("writing %d minutes of stereo tones to %s" % (a.minutes, wav), flush=True)
-		write_tones(wav, 60 * a.minutes)
+		wav = a.wav or os.path.join(tmp, "tones_%dmin.wav" % a.minutes)
+		if a.wav and os.path.exists(wav):
+			a.minutes = round((os.path.getsize(wav) - 44) / (44100 * 4) / 60.)
+		else:
+			print("writing %d minutes of stereo tones to %s" % (a.minutes, wav), flush=True)
+			write_tones(wav, 60 * a.minutes)
 		xvfb, display, fb = start_xvfb(tmp)
 		os.environ["DISPLAY"] = display	# for xdotool too
 		base_env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="disk")
 		for k in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
 			base_env.pop(k, None)
+		binaries = dict(editors)
 
 		def launch(kind, i):
 			d = os.path.join(tmp, "%s%d" % (kind, i))
 			os.makedirs(os.path.join(d, "home"))
 			env = dict(base_env, HOME=os.path.join(d, "home"), SDL_DISKAUDIOFILE=os.path.join(d, "audio.raw"))
-			if kind == "editor":
+			if kind != "spek":
 				env["MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY"] = "1"
-				return Launch([binary, wav], "^Miravolantex", editor_view, env, fb, d, editor_loaded)
-			return Launch([spek, wav], "[Ss]pek", whole_window, env, fb, d)
+				return Launch([binaries[kind], wav], "^Miravolantex", editor_view, env, fb, d, editor_loaded), d
+			return Launch([spek, wav], "[Ss]pek", whole_window, env, fb, d), d
 
-		times = {"editor": [], "spek": []}
+		kinds = [k for k, _ in editors] + (["spek"] if spek else [])
+		times = {k: [] for k in kinds}
+		memory = {k: [] for k in kinds}	# (VmHWM, VmRSS) in MB when the spectrogram stands still
+		headless = {k: [] for k, _ in editors}	# (cold Open s, VmHWM MB)
 		cpu = None
 		for i in range(a.runs):
-			for kind in ("editor", "spek") if spek else ("editor",):
-				run = launch(kind, i).wait()
+			for kind in kinds:
+				run, d = launch(kind, i)
+				run.wait()
+				pid = run.proc.pid
+				hwm, rss = status_kb(pid, "VmHWM"), status_kb(pid, "VmRSS")
+				memory[kind].append((hwm / 1e3 if hwm else None, rss / 1e3 if rss else None))
+				if a.smaps:
+					write_smaps(pid, os.path.join(d, "smaps.txt"))
 				times[kind].append((run.to_window, run.to_picture))
-				print("%-6s run %d: window %s, spectrogram %s" % (kind, i + 1, fmt(run.to_window), fmt(run.to_picture)), flush=True)
-				if kind == "editor" and i == a.runs - 1:
+				print("%-6s run %d: window %s, spectrogram %s, VmHWM %s MB, VmRSS %s MB" % (kind, i + 1,
+					fmt(run.to_window), fmt(run.to_picture), "%.0f" % (hwm / 1e3) if hwm else "n/a",
+					"%.0f" % (rss / 1e3) if rss else "n/a"), flush=True)
+				if kind == "editor" and i == a.runs - 1 and not a.no_cpu:
 					cpu = measure_cpu(run)
 				run.stop()
+				if kind in headless:
+					h = headless_memory(memory_bench[kind], wav, a.minutes)
+					headless[kind].append(h)
+					if h:
+						print("%-6s run %d: headless Open %s, VmHWM %.0f MB" % (kind, i + 1, fmt(h[0]), h[1]), flush=True)
 
 		open_s = headless_open(a.open_bench, wav)
-		win = statistics.median(t[0] for t in times["editor"])
-		pic = statistics.median(t[1] for t in times["editor"])
+		seconds = 60. * a.minutes
 		print()
 		print("sound: %d min stereo WAV, screen %dx%d, medians of %d runs" % (a.minutes, SCREEN_W, SCREEN_H, a.runs))
-		print("launch to window:              %s" % fmt(win))
-		print("launch to spectrogram:         %s" % fmt(pic))
-		print("headless Open:                 %s" % fmt(open_s))
-		print("launch-to-spectrogram / Open:  %s" % ("%.2f" % (pic / open_s) if open_s else "n/a"))
+		for kind, path in editors:
+			win = median_of(t[0] for t in times[kind])
+			pic = median_of(t[1] for t in times[kind])
+			hwm = median_of(m[0] for m in memory[kind])
+			cold = median_of(h[0] for h in headless[kind] if h)
+			cold_hwm = median_of(h[1] for h in headless[kind] if h)
+			print("%s (%s):" % ("new" if kind == "editor" else "baseline", path))
+			print("  launch to window:                  %s" % fmt(win))
+			print("  launch to spectrogram:             %s" % fmt(pic))
+			print("  cold headless Open:                %s" % fmt(cold))
+			print("  spectrogram / cold Open:           %s" % ("%.2f" % (pic / cold) if pic and cold else "n/a"))
+			if hwm:
+				print("  window VmHWM:                      %.0f MB (%.3f MB/s of audio)" % (hwm, hwm / seconds))
+			if cold_hwm:
+				print("  headless Open VmHWM:               %.0f MB (%.3f MB/s of audio)" % (cold_hwm, cold_hwm / seconds))
+			if hwm and cold_hwm:
+				print("  the window adds:                   %.0f MB (%.3f MB/s of audio)" % (hwm - cold_hwm, (hwm - cold_hwm) / seconds))
+		if a.baseline:
+			pn = [t[1] for t in times["editor"]]
+			pb = [t[1] for t in times["base"]]
+			print("new / baseline launch to spectrogram, run by run: %s" % ", ".join("%.2f" % (n / b) for n, b in zip(pn, pb)))
+		pic = median_of(t[1] for t in times["editor"])
+		print("headless Open (warm, bench_document_open): %s" % fmt(open_s))
+		print("launch-to-spectrogram / warm Open:  %s" % ("%.2f" % (pic / open_s) if open_s else "n/a"))
 		if cpu:
 			print("idle CPU (10 s):               %.1f %% of a core" % cpu[0])
 			print("paused CPU (10 s, 1 s after):  %.1f %% of a core" % cpu[1])
 			print("playing CPU (10 s):            %.1f %% of a core" % cpu[2])
 		if spek:
-			spic = statistics.median(t[1] for t in times["spek"])
+			spic = median_of(t[1] for t in times["spek"])
 			print("spek launch to spectrogram:    %s" % fmt(spic))
 			print("ours / spek:                   %.2f" % (pic / spic))
 		else:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the threaded tests with ThreadSanitizer in build-tsan/ and runs the ones
 # where threads meet: compositing and the live-volume thread against layer edits,
-# the synthesis workers against redo marks, the noise-bank builder and its
+# the synthesis workers against redo marks, a restart beside the live-volume thread, the noise-bank builder and its
 # workers, the audio thread, a bus locked beside the mixing, the paint queue,
 # the audio device's callback, the output recorder's ring, the file loader's
 # thread, two threads running command lines, the block workers that render a
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRAVOLANTEX_TSAN=ON -DMIRAVOLANTEX_WERROR=ON
-cmake --build build-tsan -j "${JOBS:-$(nproc)}" --target test_app_graphics test_app_sound test_app_io test_app_gui_dialogs test_app_gui_panel test_app_gui_view test_support_graphics test_app_spectral test_app_fftf
+cmake --build build-tsan -j "${JOBS:-$(nproc)}" --target test_app_graphics test_app_sound test_app_io test_app_gui_dialogs test_app_gui_frame test_app_gui_panel test_app_gui_view test_support_graphics test_app_spectral test_app_fftf
 # the first report ends the program with a failure, and so the script
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -31,6 +31,7 @@ run_tsan()
 run_tsan build-tsan/test_app_graphics "--gtest_filter=CompositingThreads.*:Compositing.LiveCompositesKeepOneVolumeThread:Compositing.LiveCopyAndLevel:GammaJobs.*:PaintQueue.*"
 run_tsan build-tsan/test_app_sound "--gtest_filter=BlocksFixture.ConcurrentClaimingRendersEveryBlockOnce:SynthFixture.EveryBlockOnceAndAMarkedBlockAgain:SynthFixture.EndDuringSuspend:SynthFixture.LosslessSaveRendererEqualsTheWorkers:BuilderFixture.BuildsBackToBackLastParametersWin:NoiseBank.TheBankDoesNotDependOnTheWorkers:BusFixture.LockingABusBesideTheCallbackNeverDeadlocks:LiveFixture.AudioThreadDuringRebuilds:AudioFixture.*"
 run_tsan build-tsan/test_app_gui_dialogs "--gtest_filter=ImportLoad.ConsoleLinesWaitForTheLoadersThread:AudioDialog.TheLimiterSettingsReachWhatTheCallbackRunsAndUnusableOnesKeepTheirValue"
+run_tsan build-tsan/test_app_gui_frame "--gtest_filter=SynthesisRestart.ARestartDoesNotWaitForTheLiveVolumeScan:SynthesisRestart.TheLiveBankIsBuiltOnlyOncePlaybackStarts:SynthesisRestart.LiveToggle"
 run_tsan build-tsan/test_app_gui_panel "--gtest_filter=PanelMouse.FirstSprayStrokeSetsTheConvolutionCentre:PanelMouse.GammaDragChangesTheLayerAndRecordsItsValue:PanelMouse.AGammaDragHeldAcrossALoadIsGivenUp"
 run_tsan build-tsan/test_app_gui_view "--gtest_filter=ImageDisplay.StrokeWhileRedrawing:WaveformStrip.EachStartTakesOverTheHandle"
 run_tsan build-tsan/test_app_io "--gtest_filter=LiveRecording.AudioThreadPushesWhileTheMainLoopWrites:FileReception.LoaderThreadIsJoinedByTheReception:OpenReplay.*:ReaderThreads.*:CommandReader.SaveWritesByFileType:CommandLineSession.*"

@@ -559,13 +559,29 @@ void noise_bank_wait(sound_state_t *s)
 
 void noise_bank_discard(sound_state_t *s)
 {
+	s->noise_bank_deferred = 0;
 	cancel_and_join(s);
 	noise_bank_publish(s, NULL, 0, 0, NULL);
 	s->noise_bank_rebuilding.store(0, std::memory_order_relaxed);
 }
 
+void noise_bank_defer(sound_state_t *s)
+{
+	noise_bank_discard(s);
+	s->noise_bank_deferred = 1;
+}
+
+int noise_bank_start_deferred(sound_state_t *s)
+{
+	if (!s->noise_bank_deferred)
+		return 0;
+	noise_bank_rebuild(s);
+	return 1;
+}
+
 void noise_bank_rebuild(sound_state_t *s)
 {
+	s->noise_bank_deferred = 0;
 	cancel_and_join(s);
 	noise_bank_publish(s, NULL, 0, 0, NULL);
 	s->noise_bank_rebuilding.store(1, std::memory_order_relaxed);

@@ -18,6 +18,10 @@
 //	noise_bank_rebuild(s);	// cancels and joins a running build, discards the
 //				// bank, starts a builder thread that publishes the new one
 //	noise_bank_discard(s);	// outside live synthesis, and at shutdown
+// or, while nothing plays, the build put off until playback starts (the bank
+// is the largest buffer of live synthesis and nothing but playback reads it):
+//	noise_bank_defer(s);		// discards the bank, builds nothing yet
+//	noise_bank_start_deferred(s);	// every frame while playing: the build, once
 // The bank, its rows, its length, the RMS of its rows and the audio thread's
 // column cache are published as one record (see sound_state.h) under the
 // image's live_norm_mutex then live_noise_mutex.
@@ -100,6 +104,13 @@ float *init_noise_array_full_bw(int block_w, int h, int *len, int samplerate, fl
 void noise_bank_rebuild(sound_state_t *s);
 void noise_bank_discard(sound_state_t *s);
 void noise_bank_wait(sound_state_t *s);
+// Main thread. defer: as discard, and the bank of the live_ parameters is
+// wanted (noise_bank_deferred set): until it is built live synthesis is
+// silent and its play position waits, as during any rebuild. start_deferred:
+// the wanted build started (noise_bank_rebuild) when one is deferred, 1 then.
+// rebuild and discard clear the want.
+void noise_bank_defer(sound_state_t *s);
+int noise_bank_start_deferred(sound_state_t *s);
 
 // Replaces the published record under the two mutexes and frees the old one;
 // bank and row_rms (rows entries) become the sound state's. A NULL bank discards.

@@ -78,6 +78,7 @@ struct sound_state_t {
 	ks_thread_t noise_builder;	// the running bank builder, 0 for none (main thread only)
 	std::atomic<int> noise_builder_cancel;	// asks the running builder to give up, polled between rows
 	std::atomic<int> noise_bank_rebuilding;	// set while the bank is being replaced, cleared at publication
+	int noise_bank_deferred;	// 1: a bank is wanted for the live_ parameters, built once playback starts (main thread only)
 	std::atomic<double> play_x;	// play position in image columns
 	int live_noise_pos;		// read position in the bank (audio thread)
 

@@ -290,7 +290,7 @@ void join_sound_threads(sound_state_t *s)
 			ks_thread_join_and_null(&s->workers[i]);
 }
 
-void end_sound_threads(sound_state_t *s)
+static void end_workers(sound_state_t *s, int live_volume_too)
 {
 	if (s == NULL)
 		return;
@@ -298,13 +298,16 @@ void end_sound_threads(sound_state_t *s)
 	if (s->workers)
 		for (int i = 0; i < s->worker_count; i++)
 			ks_thread_join_and_null(&s->workers[i]);
-	if (s->img)
+	if (s->img && live_volume_too)
 		join_live_volume_thread(s);
 	if (s->worker_block)
 		for (int i = 0; i < s->worker_count; i++)
 			s->worker_block[i].store(-1, std::memory_order_relaxed);
 	s->stop.store(0, std::memory_order_relaxed);
 }
+
+void end_sound_threads(sound_state_t *s) { end_workers(s, 1); }
+void stop_sound_workers(sound_state_t *s) { end_workers(s, 0); }
 
 int block_width_of(float pps, int h, int long_block)
 {

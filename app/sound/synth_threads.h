@@ -46,6 +46,14 @@ void join_sound_threads(sound_state_t *s);
 // a live-volume scan in progress ends with the level unchanged: the caller
 // asks for another when the image still needs one.
 void end_sound_threads(sound_state_t *s);
+// The same without waiting for the live-volume thread, for a restart that
+// frees no image buffer: that thread reads the image only under
+// transposed_mutex, checking it is the one it began with, and the bank and
+// its rows only under live_norm_mutex, where the restart replaces them, and
+// it writes nothing but the atomic norm. Its scan of a long document at the
+// lowest priority took up to a third of a second, which the frame that shows
+// a new document spent waiting.
+void stop_sound_workers(sound_state_t *s);
 
 // Block geometry of an image of w x h at s->pps and s->length: block_w (4 s of
 // columns rounded down to even, times h/1000 + 1 above 1000 rows; 120 s with

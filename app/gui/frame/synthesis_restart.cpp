@@ -76,8 +76,12 @@ restart_plan_t restart_plan(const sound_state_t *s, const synth_knobs_t *k, int 
 	p.geometry = refresh != 0 || pps;
 	p.noise_banks = refresh == 3 || fmin || fmax || scale || pps;
 	// a bank being built is not missing: rebuilding it would cancel it again on
-	// every restart until none finishes
-	int bank_missing = s->live_noise == NULL && !s->noise_bank_rebuilding;
+	// every restart until none finishes; nor is one put off until playback.
+	// The builder publishes the bank under live_norm_mutex, on its own thread
+	ks_mutex_lock(&s->img->live_norm_mutex);
+	int no_bank = s->live_noise == NULL;
+	ks_mutex_unlock(&s->img->live_norm_mutex);
+	int bank_missing = no_bank && !s->noise_bank_rebuilding && !s->noise_bank_deferred;
 	p.live_bank = p.noise_banks && live && (fmin || fmax || scale || s->img->h != s->noise_rows || bank_missing);
 	p.restart = refresh != 0 || fmin || fmax || scale || pps;
 	p.keep_blocks = refresh == 2;
@@ -190,7 +194,11 @@ static void record_mode(sound_state_t *s)
 }
 
 // A new live noise bank for the wanted axis, built on its thread; the builder
-// sets the live volume and redraws the waveform once it is published
+// sets the live volume and redraws the waveform once it is published. While
+// nothing plays the build waits for playback (synthesis_restart starts it):
+// the bank is the largest buffer live synthesis has (rows x 2 s of samples,
+// 206 MB for 571 rows), nothing else reads it, and an Open that leaves it
+// unbuilt peaks no higher in the window than without one.
 static void rebuild_live_bank(sound_state_t *s, const synth_knobs_t *k)
 {
 	s->live_block_w = LIVE_BLOCK_W;
@@ -198,7 +206,10 @@ static void rebuild_live_bank(sound_state_t *s, const synth_knobs_t *k)
 	s->live_fmin = k->fmin;
 	s->live_fmax = k->fmax;
 	s->live_logbase = k->logbase;
-	noise_bank_rebuild(s);
+	if (s->paused.load() == 1)
+		noise_bank_defer(s);
+	else
+		noise_bank_rebuild(s);
 }
 
 static void build_band_noise(sound_state_t *s, const synth_knobs_t *k)
@@ -229,7 +240,7 @@ static void set_geometry(sound_state_t *s, const synth_knobs_t *k)
 	int live = mode.live_on && !mode.lossless_mode;
 	if (s->paused == 0 && !live)
 		s->paused = 2;	// held while the blocks are made again
-	end_sound_threads(s);
+	stop_sound_workers(s);
 	long long len = mode.lossless_mode ? orig_len : restart_sound_length(img->w, k->pps);
 	// a play position still inside the new sound stays where the user is listening
 	if (s->play_pos < 0 || s->play_pos >= len)
@@ -260,6 +271,11 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 	int refresh = img->refresh.load();
 	if (!has_document(s))
 		return;
+	// 0. playback begun with the live bank put off: it is built now, and
+	// live synthesis is silent, its position waiting, until it is published
+	synthesis_mode_t live_mode = synthesis_mode();
+	if (live_mode.live_on && !live_mode.lossless_mode && s->paused.load() != 1)
+		noise_bank_start_deferred(s);
 
 	// 1. strokes changing the loudness a hundredfold make the level out of date
 	if (refresh == 2 && tools.mouse_function != TOOL_WHITE_PAINT_SPRAY)
@@ -332,7 +348,7 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 		set_geometry(s, &k);
 	if (p.noise_banks)
 	{
-		end_sound_threads(s);
+		stop_sound_workers(s);
 		free_noise_array(&s->band_noise);
 		mode = synthesis_mode();
 		if (mode.live_on && !mode.lossless_mode)
@@ -379,7 +395,7 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 	// 7.
 	if (p.restart)
 	{
-		end_sound_threads(s);
+		stop_sound_workers(s);
 		if (!p.keep_blocks)
 			clear_synth_blocks(s);
 		s->blocks_changed = 1;

@@ -15,6 +15,10 @@
 // released: only then is its value taken, and its line recorded, so that a
 // replay of the history changes the document where the session did.
 //
+// The live noise bank is built only while something plays: a restart or the
+// toggle while stopped puts it off (noise_bank_defer), and the first frame end
+// that finds playback running starts its build.
+//
 // The panel's knobs hold the wanted values; with no panel (tests, tools) the
 // sound state's own values are wanted, so only `refresh` restarts. Main thread.
 #pragma once
@@ -56,7 +60,9 @@ long long restart_sound_length(int w, float pps);
 // highest, a time resolution making the sound longer than 2e9 samples) is
 // refused with a message and its knob goes back to the document's value. A
 // lossless mode without the original sound of the image's size is turned off
-// with a message before anything restarts. screen_dirty may be NULL.
+// with a message before anything restarts. The workers are stopped without
+// waiting for the live-volume thread (stop_sound_workers), which the
+// compositing of the same frame may have started. screen_dirty may be NULL.
 void synthesis_restart(sound_state_t *s, int *screen_dirty);
 
 // The Live Synthesis toggle (cmd_flags.live_toggle_req, cleared here): flips

@@ -14,8 +14,12 @@
 #include "app/io/command_flags.h"
 #include "app/sound/sound_flags.h"
 #include "app/graphics/tools.h"
+#include "app/sound/live_synthesis.h"
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -144,6 +148,9 @@ TEST(SynthesisRestart, WhatEachRefreshAndKnobRestarts)
 	d.s.noise_bank_rebuilding = 1;
 	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 1, 1)), "redraw geometry restart") << "the bank being built";
 	d.s.noise_bank_rebuilding = 0;
+	d.s.noise_bank_deferred = 1;
+	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 1, 1)), "redraw geometry restart") << "the bank put off until playback";
+	d.s.noise_bank_deferred = 0;
 	free_noise_array(&d.s.band_noise);
 	EXPECT_EQ(plan_text(restart_plan(&d.s, &k, 2, 0)), "redraw geometry noise restart keep") << "no band noise yet";
 }
@@ -455,6 +462,10 @@ TEST(SynthesisRestart, LiveToggle)
 	EXPECT_EQ(synthesis_mode().live_on, 1);
 	EXPECT_EQ(synthesis_mode().lossless_mode, 0) << "live synthesis turns lossless off";
 	EXPECT_DOUBLE_EQ(d.s.play_x.load(), 50.);
+	EXPECT_EQ(d.s.noise_bank_deferred, 1) << "stopped: the bank waits for playback";
+	d.s.paused = 0;
+	synthesis_restart(&d.s, NULL);
+	d.s.paused = 1;
 	noise_bank_wait(&d.s);
 	EXPECT_EQ(d.s.live_noise_rows, 4);
 	cmd_flags.live_toggle_req = 1;
@@ -468,4 +479,90 @@ TEST(SynthesisRestart, LiveToggle)
 	std::vector<std::string> want = {"Synthesis live", "Synthesis noise"};
 	EXPECT_EQ(d.commands(), want);
 	cmd_flags.panel_refresh_req = 0;
+}
+
+// The live bank is built for playback only: a restart while stopped leaves
+// none and starts no builder, and the frame end that finds playback running
+// builds it once, for the image's rows; a restart while playing builds it at
+// once; turning live synthesis off forgets the want
+TEST(SynthesisRestart, TheLiveBankIsBuiltOnlyOncePlaybackStarts)
+{
+	struct {
+		const char *name;
+		int playing;		// paused 0 at the restart
+	} cases[] = {{"stopped", 0}, {"playing", 1}};
+	for (auto &c : cases)
+	{
+		RestartDoc d(200, 6);
+		synthesis_set_live(1);
+		d.s.paused = c.playing ? 0 : 1;
+		d.img.refresh = 1;
+		synthesis_restart(&d.s, NULL);
+		if (!c.playing)
+		{
+			EXPECT_EQ(d.s.noise_bank_deferred, 1) << c.name;
+			EXPECT_EQ(d.s.noise_bank_rebuilding.load(), 0) << c.name;
+			EXPECT_EQ(d.s.noise_builder, (ks_thread_t) 0) << c.name;
+			EXPECT_EQ(d.s.live_noise, nullptr) << c.name;
+			// frames go by stopped: still nothing, and no restart asked again
+			for (int i = 0; i < 3; i++)
+				synthesis_restart(&d.s, NULL);
+			EXPECT_EQ(d.s.live_noise, nullptr) << c.name;
+			EXPECT_EQ(d.s.noise_builder, (ks_thread_t) 0) << c.name;
+			d.s.paused = 0;
+			synthesis_restart(&d.s, NULL);
+		}
+		EXPECT_EQ(d.s.noise_bank_deferred, 0) << c.name;
+		d.s.paused = 1;
+		noise_bank_wait(&d.s);
+		EXPECT_NE(d.s.live_noise, nullptr) << c.name;
+		EXPECT_EQ(d.s.live_noise_rows, 6) << c.name;
+		EXPECT_EQ(d.s.noise_bank_rebuilding.load(), 0) << c.name;
+	}
+	// put off, then live synthesis turned off: nothing is built on playing
+	RestartDoc d(200, 6);
+	synthesis_set_live(1);
+	d.img.refresh = 1;
+	synthesis_restart(&d.s, NULL);
+	ASSERT_EQ(d.s.noise_bank_deferred, 1);
+	cmd_flags.live_toggle_req = 1;
+	live_synthesis_toggle(&d.s);
+	EXPECT_EQ(d.s.noise_bank_deferred, 0);
+	d.s.paused = 0;
+	synthesis_restart(&d.s, NULL);
+	d.s.paused = 1;
+	EXPECT_EQ(d.s.noise_builder, (ks_thread_t) 0);
+	EXPECT_EQ(d.s.live_noise, nullptr);
+}
+
+// A restart for a knob of the axis, live, while the live-volume thread runs:
+// the restart does not wait for that thread's scan. The test holds the copy
+// by column's mutex, so the scan can't end before the test lets it go: a
+// restart that joined the thread would still be waiting then.
+TEST(SynthesisRestart, ARestartDoesNotWaitForTheLiveVolumeScan)
+{
+	struct {
+		const char *name;
+		int knob;
+		float value;
+	} cases[] = {{"lowest frequency", CTRL_MIN_FREQ, 30.f}, {"time resolution", CTRL_TIME_RES, 50.f}};
+	for (auto &c : cases)
+	{
+		RestartDoc d(400, 16);
+		synthesis_set_live(1);
+		d.use_panel();
+		d.img.refresh = 1;
+		synthesis_restart(&d.s, NULL);
+		d.img.refresh = 0;
+		ks_mutex_lock(&d.img.transposed_mutex);
+		start_live_volume_thread(&d.s);
+		d.panel[c.knob].value = c.value;
+		auto restart = std::async(std::launch::async, [&d] { synthesis_restart(&d.s, NULL); });
+		bool returned = restart.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+		ks_mutex_unlock(&d.img.transposed_mutex);
+		restart.wait();
+		EXPECT_TRUE(returned) << c.name << ": the restart waited for the live-volume thread";
+		EXPECT_EQ(c.knob == CTRL_MIN_FREQ ? d.s.fmin : d.s.pps, c.value) << c.name;
+		join_live_volume_thread(&d.s);
+	}
 }
