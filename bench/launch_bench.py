@@ -369,7 +369,10 @@ def main():
 			write_tones(wav, 60 * a.minutes)
 		xvfb, display, fb = start_xvfb(tmp)
 		os.environ["DISPLAY"] = display	# for xdotool too
-		base_env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="disk")
+		# a session bus address that fails at once: with none, SDL's start-up may
+		# have libdbus launch a bus, and wait on that launch for ever
+		base_env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="disk",
+			DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/miravolantex-bench-bus")
 		for k in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
 			base_env.pop(k, None)
 		binaries = dict(editors)
