@@ -8,6 +8,7 @@
 #include "app/fftf.h"
 #include "support/general/wrappers.h"
 #include "support/general/threading.h"
+#include "support/memory/alloc.h"
 #include <fftw3.h>
 #include <atomic>
 #include <new>
@@ -124,31 +125,21 @@ fftwf_plan find_plan(int n, int mode, int aligned, float *buf, fftwf_complex *sc
 // page cost more than its first transforms.
 enum { SCRATCH_KEEP = 1 << 20 };
 
-// A larger one is a mapping of its own, unmapped after its call: glibc's free
-// of a block of that size would raise its threshold for mapping blocks to it,
-// so that the next ones would come from the thread's arena and stay there,
-// resident, once freed
+// A larger one is a mapping of its own, unmapped after its call (see
+// map_2m_block: freed to glibc, it would stay resident in the thread's arena)
 fftwf_complex *map_scratch(size_t bins)
 {
-	const uintptr_t huge = (uintptr_t) 2 << 20;
-	size_t bytes = (bins * sizeof(fftwf_complex) + huge - 1) / huge * huge, span = bytes + huge;
-	void *p = mmap(NULL, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if (p == MAP_FAILED)
-		return NULL;
-	// at a 2 MiB boundary, so that all of it can be huge pages
-	uintptr_t a = ((uintptr_t) p + huge - 1) & ~(huge - 1), end = (uintptr_t) p + span;
-	if (a > (uintptr_t) p)
-		munmap(p, a - (uintptr_t) p);
-	if (end > a + bytes)
-		munmap((void *) (a + bytes), end - (a + bytes));
-	madvise((void *) a, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
-	return (fftwf_complex *) a;
+	size_t bytes;
+	void *p = map_2m_block(bins * sizeof(fftwf_complex), &bytes);
+	if (p)
+		madvise(p, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
+	return (fftwf_complex *) p;
 }
 
 void unmap_scratch(fftwf_complex *c, size_t bins)
 {
-	const size_t huge = (size_t) 2 << 20;
-	munmap(c, (bins * sizeof(fftwf_complex) + huge - 1) / huge * huge);
+	const size_t huge = FRESH_PIECE_BYTES;
+	unmap_2m_block(c, (bins * sizeof(fftwf_complex) + huge - 1) / huge * huge);
 }
 
 fftwf_complex *alloc_scratch(size_t bins)

@@ -342,29 +342,11 @@ struct row_buffers_t {
 	float *s, *q, *ds;
 };
 
-// A block of bytes (a multiple of 2 MiB) at a 2 MiB boundary, in a mapping of
-// its own that free_row_block unmaps whole: glibc's free of a block this
-// large would raise its threshold for mapping blocks to that size, and keep
-// the next ones, made and freed as the rows shrink, in its arenas for good
-void *map_row_block(size_t bytes)
-{
-	const uintptr_t huge = (uintptr_t) 2 << 20;
-	size_t span = bytes + huge;
-	void *p = mmap(NULL, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if (p == MAP_FAILED)
-		return NULL;
-	uintptr_t a = ((uintptr_t) p + huge - 1) & ~(huge - 1), end = (uintptr_t) p + span;
-	if (a > (uintptr_t) p)
-		munmap(p, a - (uintptr_t) p);
-	if (end > a + bytes)
-		munmap((void *) (a + bytes), end - (a + bytes));
-	return (void *) a;
-}
-
+// The buffers are a mapping of their own (map_2m_block): made and freed as
+// the rows shrink, through malloc they would stay in the arenas for good
 void free_row_block(row_buffers_t *b)
 {
-	if (b->block)
-		munmap(b->block, b->bytes);
+	unmap_2m_block(b->block, b->bytes);
 	b->block = NULL;
 }
 
@@ -385,7 +367,7 @@ int fit_row_buffers(row_buffers_t *b, const anal_job_t *job, int m)
 	const size_t huge = (size_t) 2 << 20, line = 64 / sizeof(float);
 	size_t q_at = ((size_t) m + line - 1) / line * line + (size_t) job->max_m % line;
 	size_t bytes = ((q_at + m + job->K) * sizeof(float) + huge - 1) / huge * huge;
-	b->block = map_row_block(bytes);
+	b->block = map_2m_block(bytes, &bytes);
 	if (b->block == NULL)
 		return 0;
 	madvise(b->block, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <sys/mman.h>
 
 // Reallocates *p to new_count elements and zeroes the part beyond alloc_count.
 // Returns 0 (and leaves *p alone) when the size overflows or realloc fails.
@@ -99,6 +100,31 @@ size_t fresh_piece_count(const void *block, size_t bytes)
 		return 0;
 	uintptr_t a = (uintptr_t) block, first = a / FRESH_PIECE_BYTES, last = (a + bytes - 1) / FRESH_PIECE_BYTES;
 	return (size_t) (last - first + 1);
+}
+
+void *map_2m_block(size_t bytes, size_t *mapped)
+{
+	const uintptr_t huge = FRESH_PIECE_BYTES;
+	bytes = (bytes + huge - 1) / huge * huge;
+	const size_t span = bytes + huge;
+	void *p = mmap(NULL, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (p == MAP_FAILED)
+		return NULL;
+	// the part before the first 2 MiB boundary and after the block go back
+	uintptr_t a = ((uintptr_t) p + huge - 1) & ~(huge - 1), end = (uintptr_t) p + span;
+	if (a > (uintptr_t) p)
+		munmap(p, a - (uintptr_t) p);
+	if (end > a + bytes)
+		munmap((void *) (a + bytes), end - (a + bytes));
+	if (mapped)
+		*mapped = bytes;
+	return (void *) a;
+}
+
+void unmap_2m_block(void *block, size_t mapped)
+{
+	if (block)
+		munmap(block, mapped);
 }
 
 void map_fresh_piece(void *block, size_t bytes, size_t piece)

@@ -44,6 +44,15 @@ void map_fresh_piece(void *block, size_t bytes, size_t piece);
 size_t fresh_piece_count_list(void *const *blocks, const size_t *bytes, int count);
 void map_fresh_piece_list(void *const *blocks, const size_t *bytes, int count, size_t piece);
 
+// A block in an anonymous mapping of its own, starting at a multiple of 2 MiB
+// so that all of it may be huge pages, for buffers too large to give back to
+// malloc (glibc's free of a block that size raises its threshold for mapping
+// blocks to it, and the next ones of that size stay resident in an arena).
+// bytes is rounded up to a multiple of 2 MiB, which *mapped gets when not
+// NULL; NULL when the system refuses. unmap_2m_block(p, mapped) gives it back.
+void *map_2m_block(size_t bytes, size_t *mapped);
+void unmap_2m_block(void *block, size_t mapped);
+
 // Two-dimensional arrays
 void **calloc_2d(size_t rows, size_t cols, size_t elem_size);
 void **calloc_2d_contig(size_t rows, size_t cols, size_t elem_size);
