@@ -260,15 +260,22 @@ def write_smaps(pid, path, least_kb=4096):
 			out.write("%9.1f MB  %s\n" % (kb / 1e3, h))
 
 
-def headless_memory(bench, wav, minutes):
-	"""The cold headless Open of the file in a fresh process: (seconds, VmHWM in MB), or None"""
-	if not bench or not os.access(bench, os.X_OK):
-		return None
+def bench_env(wav):
+	"""The headless benchmarks' environment: the file, and the large pages the
+	editor starts itself on (app/startup.h), so that both sides of a ratio
+	have them"""
 	env = dict(os.environ, MIRAVOLANTEX_BENCH_SOUND=wav)
 	tunables = env.get("GLIBC_TUNABLES", "")
 	if "glibc.malloc.hugetlb=" not in tunables:
 		env["GLIBC_TUNABLES"] = (tunables + ":" if tunables else "") + "glibc.malloc.hugetlb=1"
-	r = subprocess.run([bench, str(minutes)], env=env, capture_output=True, text=True)
+	return env
+
+
+def headless_memory(bench, wav, minutes):
+	"""The cold headless Open of the file in a fresh process: (seconds, VmHWM in MB), or None"""
+	if not bench or not os.access(bench, os.X_OK):
+		return None
+	r = subprocess.run([bench, str(minutes)], env=bench_env(wav), capture_output=True, text=True)
 	if r.returncode != 0:
 		print("headless Open (memory) failed:", r.stderr.strip()[-400:], file=sys.stderr)
 		return None
@@ -285,13 +292,7 @@ def headless_memory(bench, wav, minutes):
 def headless_open(bench, wav):
 	if not bench or not os.access(bench, os.X_OK):
 		return None
-	env = dict(os.environ, MIRAVOLANTEX_BENCH_SOUND=wav)
-	# on the large pages the editor starts itself on (app/startup.h), so
-	# that both sides of the ratio have them
-	tunables = env.get("GLIBC_TUNABLES", "")
-	if "glibc.malloc.hugetlb=" not in tunables:
-		env["GLIBC_TUNABLES"] = (tunables + ":" if tunables else "") + "glibc.malloc.hugetlb=1"
-	r = subprocess.run([bench, "--benchmark_format=json"], env=env, capture_output=True, text=True)
+	r = subprocess.run([bench, "--benchmark_format=json"], env=bench_env(wav), capture_output=True, text=True)
 	if r.returncode != 0:
 		print("headless Open failed:", r.stderr.strip()[-400:], file=sys.stderr)
 		return None
