@@ -35,6 +35,7 @@
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
+#include "bench/document_view.h"
 #include "support/general/parallel_rows.h"
 #include "bench/bench_clock.h"
 #include "bench/read_floor.h"
@@ -110,14 +111,7 @@ int open_and_show(const std::string &path)
 	if (img.w > 0 && img.h > 0)
 	{
 		process_layers(&s);
-		img.screen = screen.data();
-		img.redraw_flag = &redraw;
-		img.screen_x = 120;
-		img.screen_y = 102;
-		img.display_w = 1740;
-		img.display_h = 753;
-		change_zoom_mv(&img, 1, 1, img.w * .5f, img.h * .5f);
-		image_redraw(&s, 0);
+		bench_view_document(&img, &s, screen.data(), &redraw);
 		shown = img.display != NULL;
 	}
 	app_document_free(&img, &s);

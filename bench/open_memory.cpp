@@ -33,6 +33,7 @@
 #include "app/sound/sound_blocks.h"
 #include "app/sound/sound_state.h"
 #include "bench/bench_clock.h"
+#include "bench/document_view.h"
 #include "support/general/parallel_rows.h"
 #include "support/memory/shared_pages.h"
 #include <atomic>
@@ -264,14 +265,7 @@ int main(int argc, char **argv)
 	process_layers(&s);
 	double t3 = bench_now_s(), hwm3 = status_bytes("VmHWM");
 	step = 3;
-	img.screen = screen.data();
-	img.redraw_flag = &redraw;
-	img.screen_x = 120;
-	img.screen_y = 102;
-	img.display_w = 1740;
-	img.display_h = 753;
-	change_zoom_mv(&img, 1, 1, img.w * .5f, img.h * .5f);
-	image_redraw(&s, 0);
+	bench_view_document(&img, &s, screen.data(), &redraw);
 	double t4 = bench_now_s(), hwm4 = status_bytes("VmHWM"), rss = status_bytes("VmRSS"), u4, s4;
 	cpu_seconds(&u4, &s4);
 	sampling = 0;

@@ -459,8 +459,7 @@ static int composite_as_view(image_state_t *img)
 		}
 	if (only == NULL || only->data == NULL)
 		return 0;
-	int m = only->mode;
-	if (m != BLEND_ADD && m != BLEND_RSUB && m != BLEND_DIFF && m != BLEND_MAX)
+	if (!copies_over_empty(only->mode))
 		return 0;
 	if (!unwritten_2d_contig((void **) only->data))
 		return 0;
