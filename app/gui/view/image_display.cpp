@@ -406,7 +406,7 @@ static void nearest_span(int n, int m, int first, int a, int b, int *from, int *
 	*from = n, *to = 0;
 	for (int i = 0; i < n; i++)
 	{
-		int k = first + std::min(m - 1, (int) ((double) i * (m - 1) / n + 0.5));
+		int k = first + view_nearest_source(i, n, m);
 		if (k >= a && k < b)
 		{
 			*from = std::min(*from, i);

@@ -280,7 +280,7 @@ static void nearest_band(void *ctx, int y0, int y1)
 	const int n = j->r.x1 - j->r.x0;
 	for (int y = j->r.y0 + y0; y < j->r.y0 + y1; y++)
 	{
-		const int s = std::min(j->h - 1, (int) ((double) y * (j->h - 1) / j->dh + 0.5));
+		const int s = view_nearest_source(y, j->dh, j->h);
 		uint8 *o = &j->dst[((size_t) y * j->dw + j->r.x0) * 4];
 		const float *row = j->rows[s];
 		const uint8 *tint = j->pic_rows ? j->pic_rows[s] : NULL;
@@ -302,7 +302,7 @@ void view_nearest(const view_map_t *m, float **rows, uint8 **pic_rows, int w, in
 		return;
 	std::vector<int> col(r.x1 - r.x0);
 	for (int x = r.x0; x < r.x1; x++)
-		col[x - r.x0] = std::min(w - 1, (int) ((double) x * (w - 1) / dw + 0.5));
+		col[x - r.x0] = view_nearest_source(x, dw, w);
 	nearest_job_t j{m, rows, pic_rows, h, dw, dh, dst, r, col.data()};
 	parallel_rows(r.y1 - r.y0, (size_t) (r.x1 - r.x0), nearest_band, &j);
 }

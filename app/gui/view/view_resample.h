@@ -131,8 +131,14 @@ void view_map_rows(const view_map_t *m, float **rows, uint8 **pic_rows, int w, i
 // each channel is truncated after adding 1e-3 (a sum of weights rounded below
 // 1 must not turn 100 into 99). Bytes 0 to 2 are written and byte 3 is 0.
 void view_tent_bytes(const uint8 *src, int w, int h, uint8 *dst, int dw, int dh, double ax, double ay, view_rect_t r);
-// Output (x, y) maps source (x (w - 1) / dw + 0.5, y (h - 1) / dh + 0.5), cut
-// down to whole pixels and kept inside
+// The source position of output position i of n along an axis of m: i (m - 1)
+// / n + 0.5, cut down to a whole pixel and kept inside
+static inline int view_nearest_source(int i, int n, int m)
+{
+	int k = (int) ((double) i * (m - 1) / n + 0.5);
+	return k < m - 1 ? k : m - 1;
+}
+// Output (x, y) maps source (view_nearest_source(x, dw, w), view_nearest_source(y, dh, h))
 void view_nearest(const view_map_t *m, float **rows, uint8 **pic_rows, int w, int h, uint8 *dst, int dw, int dh,
 	view_rect_t r);
 
