@@ -158,17 +158,67 @@ void zeros_to_undo(image_state_t *img)
 	img->undo_zeros = 1;
 }
 
-void layer_own_pages(image_state_t *img)
+// A memory file of its own for the current layer, when its block is sealed:
+// NULL when it needs none (or memory runs out, and it is written where it is,
+// slower but the same). layer_seal_pages seals it once the pass is done, and
+// the composite and the undo copy can then be views of it again.
+static float **own_block_for(image_state_t *img)
 {
 	float **data = current_data(img);
 	if (data == NULL || !sealed_2d_contig((void **) data))
-		return;
-	float **own = calloc_2d_contig_remappable_t(float, img->h, img->w);
-	if (own == NULL)
-		return;	// written where it is, slower but the same
-	parallel_memcpy(own[0], data[0], (size_t) img->w * img->h * sizeof(float));
-	free_2d((void **) data, 1);
+		return NULL;
+	return calloc_2d_contig_shared_t(float, img->h, img->w);
+}
+
+static void take_own_block(image_state_t *img, float **own)
+{
+	free_2d((void **) img->layers[img->current].data, 1);
 	img->layers[img->current].data = own;
+}
+
+void layer_own_pages(image_state_t *img)
+{
+	float **own = own_block_for(img);
+	if (own == NULL)
+		return;
+	float **data = current_data(img);
+	parallel_memcpy(own[0], data[0], (size_t) img->w * img->h * sizeof(float));
+	take_own_block(img, own);
+}
+
+struct pixel_pass_t {
+	const float *src;
+	float *dst;
+	pixel_span_t span;
+	size_t n;
+};
+
+enum { PIXEL_PIECE = 65536 };	// pixels a piece: 256 KiB, as parallel_memcpy's
+
+static void pixel_pass_pieces(void *ctx, int p0, int p1)
+{
+	const pixel_pass_t *j = (const pixel_pass_t *) ctx;
+	size_t a = (size_t) p0 * PIXEL_PIECE, b = std::min(j->n, (size_t) p1 * PIXEL_PIECE);
+	j->span(j->src + a, j->dst + a, b - a);
+}
+
+void layer_pixel_pass(image_state_t *img, pixel_span_t span)
+{
+	float **data = current_data(img);
+	if (data == NULL || span == NULL)
+		return;
+	float **own = own_block_for(img);
+	pixel_pass_t j = {data[0], own ? own[0] : data[0], span, (size_t) img->w * img->h};
+	parallel_rows((int) ((j.n + PIXEL_PIECE - 1) / PIXEL_PIECE), PIXEL_PIECE, pixel_pass_pieces, &j);
+	if (own)
+		take_own_block(img, own);
+}
+
+void layer_seal_pages(image_state_t *img)
+{
+	float **data = current_data(img);
+	if (data)
+		seal_2d_contig((void **) data);
 }
 
 void undo_to_layer(image_state_t *img)

@@ -140,9 +140,21 @@ void zeros_to_undo(image_state_t *img);
 // block is a view of a memory file (as an Open leaves it) gets a block of its
 // own memory with the same pixels, since written in place each of its pages
 // would be copied from the file one fault at a time (seconds for an hour-long
-// sound). Nothing for any other layer or when memory runs out. The caller
-// holds image_mutex.
+// sound). The block is a memory file of its own, not yet sealed. Nothing for
+// any other layer or when memory runs out. The caller holds image_mutex.
 void layer_own_pages(image_state_t *img);
+// A pixelwise pass over n pixels from src into dst, which may be src
+typedef void (*pixel_span_t)(const float *src, float *dst, size_t n);
+// The current layer's pixels through span, on every core: into the block of
+// its own layer_own_pages would make, with no second pass, or in place for a
+// layer that needs none. The caller holds image_mutex.
+void layer_pixel_pass(image_state_t *img, pixel_span_t span);
+// After either pass: the current layer's memory file sealed, so that while
+// nothing writes it again the composite (one layer on) and the next undo copy
+// are views of its pages rather than copies of them (for an hour-long sound,
+// 822 MB each of fresh pages and seconds). Nothing for a layer whose block is
+// no unsealed memory file. The caller holds image_mutex.
+void layer_seal_pages(image_state_t *img);
 void undo_to_layer(image_state_t *img);	// copies undo back into the current layer
 // Adds columns x0 .. x1 and rows y0 .. y1 (inclusive) to the part a stroke
 // changed (image_state_t::changed_x0 ...). The caller holds image_mutex.

@@ -8,6 +8,7 @@
 #include "support/general/wrappers.h"
 #include "support/math/cpu_functions.h"
 #include <algorithm>
+#include <emmintrin.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -153,30 +154,25 @@ static int op_vflip(sound_state_t *, image_state_t *img, float **d)
 	return 1;
 }
 
-struct invert_job_t {
-	float *p;
-	size_t w;
-};
-
-static void invert_band(void *ctx, int y0, int y1)
+// 1 - sqrt clamped to 0 .. 1, squared: four pixels at a time as the scalar
+// tail does each (max then min keep a NaN, as std::clamp does), to the bit.
+// Pixelwise, so the layer of an hour-long sound (200 million pixels) goes to
+// the cores in pieces, and after an Open into pages of its own as it is copied.
+static void invert_span(const float *src, float *dst, size_t n)
 {
-	const invert_job_t *j = (const invert_job_t *) ctx;
-	float *p = j->p;
-	for (size_t i = (size_t) y0 * j->w, end = (size_t) y1 * j->w; i < end; i++)
+	const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
+	size_t i = 0;
+	for (; i + 4 <= n; i += 4)
 	{
-		float v = 1.f - sqrtf(std::clamp(p[i], 0.f, 1.f));
-		p[i] = v * v;
+		__m128 v = _mm_min_ps(one, _mm_max_ps(zero, _mm_loadu_ps(&src[i])));
+		v = _mm_sub_ps(one, _mm_sqrt_ps(v));
+		_mm_storeu_ps(&dst[i], _mm_mul_ps(v, v));
 	}
-}
-
-// Each pixel alone, so bands of rows go to the cores: the layer of an
-// hour-long sound is 200 million pixels, and after an Open each page written
-// is first copied from the analysis's memory file
-static int op_invert(sound_state_t *, image_state_t *img, float **d)
-{
-	invert_job_t j = {d[0], (size_t) img->w};
-	parallel_rows(img->h, (size_t) img->w, invert_band, &j);
-	return 1;
+	for (; i < n; i++)
+	{
+		float v = 1.f - sqrtf(std::clamp(src[i], 0.f, 1.f));
+		dst[i] = v * v;
+	}
 }
 
 static int op_mask_invert(sound_state_t *, image_state_t *img, float **d)
@@ -303,31 +299,22 @@ static int op_vnorm(sound_state_t *s, image_state_t *img, float **d)
 	return 1;
 }
 
-static int op_reciprocal(sound_state_t *, image_state_t *img, float **d)
+static void reciprocal_span(const float *src, float *dst, size_t n)
 {
-	size_t n = (size_t) img->w * img->h;
-	float *p = d[0];
 	for (size_t i = 0; i < n; i++)
-		p[i] = p[i] > 0.f ? 1.f / p[i] : 0.f;
-	return 1;
+		dst[i] = src[i] > 0.f ? 1.f / src[i] : 0.f;
 }
 
-static int op_square(sound_state_t *, image_state_t *img, float **d)
+static void square_span(const float *src, float *dst, size_t n)
 {
-	size_t n = (size_t) img->w * img->h;
-	float *p = d[0];
 	for (size_t i = 0; i < n; i++)
-		p[i] *= p[i];
-	return 1;
+		dst[i] = src[i] * src[i];
 }
 
-static int op_sqrt(sound_state_t *, image_state_t *img, float **d)
+static void sqrt_span(const float *src, float *dst, size_t n)
 {
-	size_t n = (size_t) img->w * img->h;
-	float *p = d[0];
 	for (size_t i = 0; i < n; i++)
-		p[i] = sse_sqrtf_raw(p[i]);
-	return 1;
+		dst[i] = sse_sqrtf_raw(src[i]);
 }
 
 static int op_erase(sound_state_t *, image_state_t *img, float **d)
@@ -623,37 +610,38 @@ static int op_rotate_180(sound_state_t *, image_state_t *img, float **d)
 }
 
 struct op_entry_t {
-	op_func_t func;
-	int refresh;	// the refresh request it leaves: 0 unchanged, 1, or 3
+	op_func_t func;		// the pass over the layer, or NULL for a pixelwise one
+	int refresh;		// the refresh request it leaves: 0 unchanged, 1, or 3
+	pixel_span_t span;	// a pixelwise operation's pass over pixels (layer_pixel_pass)
 };
 
 // In the order of the OP_ codes
 static const op_entry_t op_table[] = {
-	{ op_erase, 1 },
-	{ op_invert, 0 },
-	{ op_mask_invert, 0 },
-	{ op_hflip, 0 },
-	{ op_vflip, 0 },
-	{ op_haverage, 1 },
-	{ op_vaverage, 1 },
-	{ op_hcurves, 1 },
-	{ op_vcurves, 1 },
-	{ op_fill_left, 1 },
-	{ op_fill_bottom, 1 },
-	{ op_normalisation, 1 },
-	{ op_set_sum, 1 },
-	{ op_hnorm, 1 },
-	{ op_vnorm, 1 },
-	{ op_reciprocal, 1 },
-	{ op_square, 1 },
-	{ op_sqrt, 1 },
-	{ op_fill_white, 1 },
-	{ op_fill_pink, 1 },
-	{ op_fill_brown, 1 },
-	{ op_group_semitone, 1 },
-	{ op_rotate_90, 3 },
-	{ op_rotate_180, 3 },
-	{ op_rotate_270, 3 },
+	{ op_erase, 1, NULL },
+	{ NULL, 0, invert_span },
+	{ op_mask_invert, 0, NULL },
+	{ op_hflip, 0, NULL },
+	{ op_vflip, 0, NULL },
+	{ op_haverage, 1, NULL },
+	{ op_vaverage, 1, NULL },
+	{ op_hcurves, 1, NULL },
+	{ op_vcurves, 1, NULL },
+	{ op_fill_left, 1, NULL },
+	{ op_fill_bottom, 1, NULL },
+	{ op_normalisation, 1, NULL },
+	{ op_set_sum, 1, NULL },
+	{ op_hnorm, 1, NULL },
+	{ op_vnorm, 1, NULL },
+	{ NULL, 1, reciprocal_span },
+	{ NULL, 1, square_span },
+	{ NULL, 1, sqrt_span },
+	{ op_fill_white, 1, NULL },
+	{ op_fill_pink, 1, NULL },
+	{ op_fill_brown, 1, NULL },
+	{ op_group_semitone, 1, NULL },
+	{ op_rotate_90, 3, NULL },
+	{ op_rotate_180, 3, NULL },
+	{ op_rotate_270, 3, NULL },
 };
 static_assert(sizeof(op_table) / sizeof(op_table[0]) == OP_COUNT, "one entry per operation");
 
@@ -661,17 +649,24 @@ int layer_operation_on(sound_state_t *s, image_state_t *img, int op)
 {
 	if (img == NULL || op < 0 || op >= OP_COUNT)
 		return 0;
+	const op_entry_t *e = &op_table[op];
 	ks_mutex_lock(&img->image_mutex);
-	// every operation writes most of the layer, if not all
-	layer_own_pages(img);
-	float **d = current_data(img);
-	int done = d ? op_table[op].func(s, img, d) : 0;
+	int done = current_data(img) != NULL;
+	if (done && e->span)
+		layer_pixel_pass(img, e->span);
+	else if (done)
+	{
+		// every operation writes most of the layer, if not all
+		layer_own_pages(img);
+		done = e->func(s, img, current_data(img));
+	}
+	layer_seal_pages(img);
 	ks_mutex_unlock(&img->image_mutex);
 	if (!done)
 		return 0;
-	if (op_table[op].refresh == 3)
+	if (e->refresh == 3)
 		img->refresh.store(3);
-	else if (op_table[op].refresh)
+	else if (e->refresh)
 		img->refresh.fetch_or(1);
 	return 1;
 }

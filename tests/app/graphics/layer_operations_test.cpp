@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
 #include "layer_doc.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,31 @@ TEST(LayerOperations, PerPixel)
 				EXPECT_NEAR(v, c.out, 2e-7f * fabsf(c.out)) << layer_operation_name[c.op] << " of " << c.in;
 		}
 	}
+}
+
+// Invert runs four pixels at a time: every pixel, whatever its place among
+// the four and whatever its value, must come out as the one-pixel formula
+// gives it, to the bit
+TEST(LayerOperations, InvertIsTheOnePixelFormulaToTheBit)
+{
+	const float specials[] = { NAN, -NAN, INFINITY, -INFINITY, 0.f, -0.f, 1.f, 1.0000001f, 0.99999994f,
+		1e-45f, -1e-45f, 1.17549435e-38f, 0.5f, 2.f, -0.25f };
+	Doc doc(37, 3);	// 111 pixels: four at a time, then three alone
+	uint32_t seed = 1;
+	for (size_t i = 0; i < doc.n(); i++)
+	{
+		seed = seed * 1664525u + 1013904223u;
+		doc.p()[i] = i % 3 == 0 ? specials[(i / 3) % (sizeof specials / sizeof specials[0])] :
+			(float) (seed >> 8) / 12582912.f - 0.1f;
+	}
+	std::vector<float> want = doc.pixels();
+	for (float &x : want)
+	{
+		float v = 1.f - sqrtf(std::clamp(x, 0.f, 1.f));
+		x = v * v;
+	}
+	ASSERT_EQ(layer_operation(&doc.s, OP_INVERT), 1);
+	EXPECT_TRUE(same_bits(doc.pixels(), want));
 }
 
 // No positive pixel, or pixels summing to 0: the layer stays as it was, never NaN

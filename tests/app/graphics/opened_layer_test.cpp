@@ -114,4 +114,47 @@ TEST(OpenedLayer, EditsAndUndoGiveWhatAPlainLayerGives)
 	}
 }
 
+// A whole-layer edit of an opened layer leaves a sealed memory file: the
+// composite and the next undo copy view its pages, yet a write after it (a
+// stroke's dab) reaches the layer alone, and a chain of edits undoes to the
+// pixels each edit left
+TEST(OpenedLayer, AnEditsPixelsAreSharedUntilWritten)
+{
+	Doc plain(W, H), opened(W, H);
+	plain.fill_pattern();
+	opened.fill_pattern();
+	as_opened(opened);
+	for (Doc *d : {&plain, &opened})
+	{
+		layer_to_undo(&d->img);
+		d->run("Operation invert");
+	}
+	const std::vector<float> inverted = plain.pixels();
+	ASSERT_TRUE(same_bits(composite_of(opened), composite_of(plain)));
+	EXPECT_EQ(opened.img.composite_is_view, 1) << "the composite of the inverted layer is no view";
+
+	// a second edit: its undo copy views the inverted layer's file
+	for (Doc *d : {&plain, &opened})
+	{
+		layer_to_undo(&d->img);
+		d->run("Operation vertical flip");
+	}
+	EXPECT_TRUE(same_bits(undo_of(opened), inverted));
+	EXPECT_TRUE(same_bits(opened.pixels(), plain.pixels()));
+
+	// a dab on the flipped layer: the composite follows it, the undo copy doesn't
+	for (Doc *d : {&plain, &opened})
+		for (int y = 0; y < H; y++)
+			d->d()[y][W / 2 + y] = 9.f;
+	EXPECT_TRUE(same_bits(composite_of(opened), composite_of(plain))) << "composite after the dab";
+	EXPECT_EQ(opened.img.composite_is_view, 0) << "a written layer's composite is still a view";
+	EXPECT_TRUE(same_bits(undo_of(opened), inverted)) << "the dab reached the undo copy";
+
+	for (Doc *d : {&plain, &opened})
+		d->run("Undo");
+	EXPECT_TRUE(same_bits(opened.pixels(), inverted));
+	EXPECT_TRUE(same_bits(composite_of(opened), composite_of(plain))) << "composite after the Undo";
+	EXPECT_EQ(opened.img.composite_is_view, 1) << "the composite of the layer Undo gave back is no view";
+}
+
 }

@@ -204,7 +204,7 @@ TEST_F(FileReception, EditsOfAnOpenedSoundLeaveItsOriginalsAlone)
 	EXPECT_TRUE(same(img.orig));
 	EXPECT_TRUE(composite_is_layer());
 	EXPECT_FALSE(same(img.composite));
-	EXPECT_EQ(unwritten_2d_contig((void **) img.composite), 0);
+	EXPECT_EQ(unwritten_2d_contig((void **) img.composite), 1);	// a view of the inverted layer's pages
 	run("Undo");
 	EXPECT_TRUE(same(l.data));
 	EXPECT_TRUE(composite_is_layer());
