@@ -382,18 +382,21 @@ static void zero_image(float **p, int w, int h)
 
 struct transpose_job_t {
 	float **src, **dst;
-	int h;
+	int x0, y0, y1;	// the rectangle's first column, and its rows y0 .. y1 - 1
 };
 
-// Rows xa .. xb - 1 of the transposed image. 32 x 32 blocks: one block of each
-// side (4 KiB each) stays in L1 while it is read by rows and written by columns
+// Columns x0 + xa .. x0 + xb - 1 of the rectangle, as rows of the transposed
+// image. 32 x 32 blocks: one block of each side (4 KiB each) stays in L1
+// while it is read by rows and written by columns
 static void transpose_band(void *ctx, int xa, int xb)
 {
 	const transpose_job_t *j = (const transpose_job_t *) ctx;
 	enum { B = 32 };
-	for (int y0 = 0; y0 < j->h; y0 += B)
+	xa += j->x0;
+	xb += j->x0;
+	for (int y0 = j->y0; y0 < j->y1; y0 += B)
 	{
-		int y1 = y0 + B < j->h ? y0 + B : j->h;
+		int y1 = y0 + B < j->y1 ? y0 + B : j->y1;
 		for (int x0 = xa; x0 < xb; x0 += B)
 		{
 			int x1 = x0 + B < xb ? x0 + B : xb;
@@ -409,13 +412,20 @@ static void transpose_band(void *ctx, int xa, int xb)
 
 // Bands of the transposed image's rows on every core: each thread writes rows
 // of its own, so no cache line is written by two of them. On one core the
-// copy of a 3-minute sound's image took 40 to 90 ms after each composite.
+// copy of a 3-minute sound's image took 40 to 90 ms after each composite, and
+// a stroke's frame over an hour-long sound shown whole (18000 columns of 75
+// rows) 3 ms read column by column.
+static void transpose_rect(float **src, float **dst, int x0, int y0, int x1, int y1)
+{
+	if (x1 <= x0 || y1 <= y0)
+		return;
+	transpose_job_t j = {src, dst, x0, y0, y1};
+	parallel_rows(x1 - x0, (size_t) (y1 - y0), transpose_band, &j);
+}
+
 void transpose_image(float **src, float **dst, int w, int h)
 {
-	if (w <= 0 || h <= 0)
-		return;
-	transpose_job_t j = {src, dst, h};
-	parallel_rows(w, (size_t) h, transpose_band, &j);
+	transpose_rect(src, dst, 0, 0, w, h);
 }
 
 // View Current Group Only's picture, under image_mutex, once the composite is
@@ -821,12 +831,7 @@ int process_layers_changed(sound_state_t *s, int *part)
 		if (synthesis_mode().live_on && img->transposed)
 		{
 			ks_mutex_lock(&img->transposed_mutex);
-			for (int x = x0; x < x1; x++)
-			{
-				float *column = img->transposed[x];
-				for (int y = y0; y < y1; y++)
-					column[y] = img->composite[y][x];
-			}
+			transpose_rect(img->composite, img->transposed, x0, y0, x1, y1);
 			img->transposed_ready = 1;
 			ks_mutex_unlock(&img->transposed_mutex);
 		}

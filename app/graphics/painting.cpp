@@ -11,6 +11,7 @@
 #include "support/general/threading.h"
 #include "support/math/cpu_functions.h"
 #include <cmath>
+#include <emmintrin.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,51 @@ static void smart_erase_column(float **data, float **orig, int x, int y0, int y1
 	}
 }
 
+// What a dab does to a pixel v, with g its weight there
+enum dab_kind_t {
+	DAB_NONE,
+	DAB_SCALE_DOWN,		// (1 - g) v: darken, and erase above the bottom layer
+	DAB_TOWARD_ONE,		// (1 - g) v + g: white
+	DAB_BRIGHTEN,		// (1 + gain g) v
+	DAB_BACK_TO_ORIG,	// v + g (o - v): erase of the bottom layer toward its original o
+};
+
+// One row of a dab over n pixels: g = sy gx[i] at each. Four pixels at a time,
+// each by the same operations in the same order as the one-pixel tail, so the
+// pixels are those of a pixel-by-pixel loop to the bit; a dab over an
+// hour-long sound shown whole spans ten thousand columns
+static void dab_row(dab_kind_t kind, float *row, const float *orow, const float *gx, float sy, int n)
+{
+	const __m128 one = _mm_set1_ps(1.f), gain = _mm_set1_ps(PAINT_NEW_CLICK_GAIN), s4 = _mm_set1_ps(sy);
+	int i = 0;
+	for (; i + 4 <= n; i += 4)
+	{
+		__m128 g = _mm_mul_ps(s4, _mm_loadu_ps(&gx[i])), v = _mm_loadu_ps(&row[i]);
+		switch (kind)
+		{
+		case DAB_SCALE_DOWN: v = _mm_mul_ps(_mm_sub_ps(one, g), v); break;
+		case DAB_TOWARD_ONE: v = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, g), v), g); break;
+		case DAB_BRIGHTEN: v = _mm_mul_ps(_mm_add_ps(one, _mm_mul_ps(gain, g)), v); break;
+		case DAB_BACK_TO_ORIG: v = _mm_add_ps(v, _mm_mul_ps(g, _mm_sub_ps(_mm_loadu_ps(&orow[i]), v))); break;
+		case DAB_NONE: break;
+		}
+		_mm_storeu_ps(&row[i], v);
+	}
+	for (; i < n; i++)
+	{
+		float g = sy * gx[i], v = row[i];
+		switch (kind)
+		{
+		case DAB_SCALE_DOWN: v = (1.f - g) * v; break;
+		case DAB_TOWARD_ONE: v = (1.f - g) * v + g; break;
+		case DAB_BRIGHTEN: v = (1.f + PAINT_NEW_CLICK_GAIN * g) * v; break;
+		case DAB_BACK_TO_ORIG: v = v + g * (orow[i] - v); break;
+		case DAB_NONE: break;
+		}
+		row[i] = v;
+	}
+}
+
 void paint_single_point(unsigned char *screen, sound_state_t *s, int erase, int type, float xc, float yc, float rx, float ry, float strength)
 {
 	(void) screen;
@@ -138,27 +184,12 @@ void paint_single_point(unsigned char *screen, sound_state_t *s, int erase, int 
 	}
 	else
 	{
-		int bottom = img->current == 0;
-		for (int y = y0; y <= y1; y++)
-		{
-			float sy = strength * gy[y - y0];
-			float *row = data[y];
-			const float *orow = uses_orig ? orig[y] : NULL;
-			for (int x = x0; x <= x1; x++)
-			{
-				float g = sy * gx[x - x0];
-				float v = row[x];
-				if (erase)
-					v = bottom ? v + g * (orow[x] - v) : (1.f - g) * v;
-				else if (type == PAINT_DARK)
-					v = (1.f - g) * v;
-				else if (type == PAINT_WHITE)
-					v = (1.f - g) * v + g;
-				else if (type == PAINT_BRIGHTEN)
-					v = (1.f + PAINT_NEW_CLICK_GAIN * g) * v;
-				row[x] = v;
-			}
-		}
+		dab_kind_t kind = erase ? (img->current == 0 ? DAB_BACK_TO_ORIG : DAB_SCALE_DOWN) :
+			type == PAINT_DARK ? DAB_SCALE_DOWN : type == PAINT_WHITE ? DAB_TOWARD_ONE :
+			type == PAINT_BRIGHTEN ? DAB_BRIGHTEN : DAB_NONE;
+		if (kind != DAB_NONE)
+			for (int y = y0; y <= y1; y++)
+				dab_row(kind, &data[y][x0], uses_orig ? &orig[y][x0] : NULL, gx, strength * gy[y - y0], nx);
 	}
 
 	if (gx != gx_stack)

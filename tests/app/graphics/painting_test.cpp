@@ -51,6 +51,51 @@ TEST(Painting, DabTable)
 	}
 }
 
+// A dab's rows go four pixels at a time: each kind, over widths whose last
+// pixels go one by one, must give every pixel the one-pixel formula's bits
+TEST(Painting, DabRowsAreThePixelFormulaToTheBit)
+{
+	struct Case {
+		const char *name;
+		int erase, type, layer;
+	} cases[] = {
+		{ "white", 0, PAINT_WHITE, 1 },
+		{ "dark", 0, PAINT_DARK, 1 },
+		{ "brighten", 0, PAINT_BRIGHTEN, 1 },
+		{ "erase toward the original", 1, PAINT_WHITE, 0 },
+		{ "erase toward 0", 1, PAINT_WHITE, 1 },
+	};
+	const int W = 61, H = 9;
+	for (auto &c : cases)
+		for (float rx : { 4.3f, 5.f, 7.7f, 13.1f })
+		{
+			Canvas d(W, H, 2);
+			d.run(c.layer == 0 ? "Selected layer 0" : "Selected layer 1");
+			d.give_orig(c.layer, 0.f);
+			uint32_t seed = 5;
+			for (int y = 0; y < H; y++)
+				for (int x = 0; x < W; x++)
+				{
+					seed = seed * 1664525u + 1013904223u;
+					d.px(c.layer, x, y) = (float) (seed >> 8) / 16777216.f;
+					d.img.layers[c.layer].orig[y][x] = (float) (seed & 255) / 97.f;
+				}
+			std::vector<float> want(d.img.layers[c.layer].data[0], d.img.layers[c.layer].data[0] + W * H);
+			const float xc = 30.4f, yc = 4.f, ry = 3.f, strength = 0.7f;
+			for (int y = (int) (yc - ry); y <= (int) (yc + ry); y++)
+				for (int x = (int) trunc(xc - rx); x <= (int) floor(xc + rx); x++)
+				{
+					float g = strength * gaussianf(3.f * ((float) y - yc) / ry) * gaussianf(3.f * ((float) x - xc) / rx);
+					float &v = want[(size_t) y * W + x], o = d.img.layers[c.layer].orig[y][x];
+					v = c.erase ? (c.layer == 0 ? v + g * (o - v) : (1.f - g) * v) : c.type == PAINT_DARK ? (1.f - g) * v :
+						c.type == PAINT_WHITE ? (1.f - g) * v + g : (1.f + G * g) * v;
+				}
+			paint_single_point(NULL, &d.s, c.erase, c.type, xc, yc, rx, ry, strength);
+			std::vector<float> got(d.img.layers[c.layer].data[0], d.img.layers[c.layer].data[0] + W * H);
+			EXPECT_EQ(memcmp(got.data(), want.data(), want.size() * sizeof(float)), 0) << c.name << ", radius " << rx;
+		}
+}
+
 // Smart erase lowers a peak standing above its column's floor and leaves the floor
 TEST(Painting, SmartEraseLowersPeaks)
 {
