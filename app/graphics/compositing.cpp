@@ -647,10 +647,11 @@ static void max_runs_band(void *ctx, int ya, int yb)
 {
 	const max_runs_job_t *j = (const max_runs_job_t *) ctx;
 	image_state_t *img = j->img;
+	const int runs = img->composite_max_w, S = COMPOSITE_MAX_SPAN;
 	for (int y = j->y0 + ya; y < j->y0 + yb; y++)
 	{
 		const float *row = img->composite[y];
-		float *out = &img->composite_max[(size_t) y * img->composite_max_w];
+		float *out = &img->composite_max[(size_t) y * runs];
 		for (int r = j->r0; r < j->r1; r++)
 		{
 			int x1 = std::min(img->w, (r + 1) * (int) COMPOSITE_MAX_RUN);
@@ -660,19 +661,32 @@ static void max_runs_band(void *ctx, int ya, int yb)
 				m = std::max(m, row[x]);
 			out[r] = m;
 		}
+		// the spans those runs are in
+		float *span = &img->composite_max_span[(size_t) y * img->composite_max_span_w];
+		for (int k = j->r0 / S; k * S < j->r1; k++)
+		{
+			float m = 0.f;
+			for (int r = k * S; r < std::min(runs, (k + 1) * S); r++)
+				m = std::max(m, out[r]);
+			span[k] = m;
+		}
 	}
 }
 
 // The runs over columns x0 .. x1 - 1 of rows y0 .. y1 - 1 made again from the
-// composite (the table allocated first when it is not); under image_mutex
+// composite, and their spans (the block allocated first when it is not);
+// under image_mutex
 static void composite_max_update(image_state_t *img, int x0, int y0, int x1, int y1)
 {
 	int runs = (img->w + COMPOSITE_MAX_RUN - 1) / COMPOSITE_MAX_RUN;
 	if (img->composite_max == NULL || img->composite_max_w != runs)
 	{
+		int spans = (runs + COMPOSITE_MAX_SPAN - 1) / COMPOSITE_MAX_SPAN;
 		free(img->composite_max);
-		img->composite_max = (float *) malloc((size_t) runs * img->h * sizeof(float));
+		img->composite_max = (float *) malloc(((size_t) runs + spans) * img->h * sizeof(float));
 		img->composite_max_w = runs;
+		img->composite_max_span = img->composite_max ? img->composite_max + (size_t) runs * img->h : NULL;
+		img->composite_max_span_w = spans;
 		img->composite_max_valid = 0;
 		if (img->composite_max == NULL)
 			return;		// the view scans the pixels themselves
@@ -691,29 +705,43 @@ struct crop_max_job_t {
 	std::vector<float> band_max;	// one per chunk of rows, indexed by its first row
 };
 
+static float max_of(float m, const float *v, int a, int b)
+{
+	for (int i = a; i < b; i++)
+		m = std::max(m, v[i]);
+	return m;
+}
+
+// The pixels at either end, the runs wholly inside, and of those the spans
+// wholly inside: each value of the crop counted once, in whatever order (the
+// largest is the same)
 static void crop_max_band(void *ctx, int ya, int yb)
 {
 	crop_max_job_t *j = (crop_max_job_t *) ctx;
 	const image_state_t *img = j->img;
-	const int R = COMPOSITE_MAX_RUN;
+	const int R = COMPOSITE_MAX_RUN, S = COMPOSITE_MAX_SPAN;
 	const int r0 = (j->x0 + R - 1) / R, r1 = j->x1 / R;	// the runs wholly inside
+	const int k0 = (r0 + S - 1) / S, k1 = r1 / S;		// the spans wholly inside them
 	float m = 0.f;
 	for (int y = j->y0 + ya; y < j->y0 + yb; y++)
 	{
 		const float *row = img->composite[y];
 		if (r0 >= r1)
 		{
-			for (int x = j->x0; x < j->x1; x++)
-				m = std::max(m, row[x]);
+			m = max_of(m, row, j->x0, j->x1);
 			continue;
 		}
 		const float *runs = &img->composite_max[(size_t) y * img->composite_max_w];
-		for (int x = j->x0; x < r0 * R; x++)
-			m = std::max(m, row[x]);
-		for (int r = r0; r < r1; r++)
-			m = std::max(m, runs[r]);
-		for (int x = r1 * R; x < j->x1; x++)
-			m = std::max(m, row[x]);
+		m = max_of(m, row, j->x0, r0 * R);
+		if (k0 < k1)
+		{
+			m = max_of(m, runs, r0, k0 * S);
+			m = max_of(m, &img->composite_max_span[(size_t) y * img->composite_max_span_w], k0, k1);
+			m = max_of(m, runs, k1 * S, r1);
+		}
+		else
+			m = max_of(m, runs, r0, r1);
+		m = max_of(m, row, r1 * R, j->x1);
 	}
 	j->band_max[ya] = m;
 }
@@ -724,7 +752,7 @@ float composite_crop_max(const image_state_t *img, int x0, int y0, int w, int h)
 		x0 + w > img->w || y0 + h > img->h)
 		return -1.f;
 	crop_max_job_t j{img, x0, y0, x0 + w, std::vector<float>(h, 0.f)};
-	parallel_rows(h, (size_t) w / COMPOSITE_MAX_RUN + 2 * COMPOSITE_MAX_RUN, crop_max_band, &j);
+	parallel_rows(h, (size_t) w / ((int) COMPOSITE_MAX_RUN * COMPOSITE_MAX_SPAN) + 4 * COMPOSITE_MAX_RUN, crop_max_band, &j);
 	float m = 0.f;
 	for (float v : j.band_max)
 		m = std::max(m, v);

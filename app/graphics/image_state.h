@@ -16,6 +16,7 @@
 
 enum { LAYER_MAX = 8192 };	// entries of the layer table
 enum { COMPOSITE_MAX_RUN = 64 };	// columns of a run of image_state_t::composite_max
+enum { COMPOSITE_MAX_SPAN = 64 };	// runs of a span of image_state_t::composite_max_span (4096 columns)
 
 struct layer_t {
 	float **data;		// h rows of w floats; NULL marks a separator
@@ -70,6 +71,12 @@ struct image_state_t {
 	float *composite_max;
 	int composite_max_w;
 	int composite_max_valid;
+	// The largest of each span of COMPOSITE_MAX_SPAN runs of each row (h rows
+	// of composite_max_span_w), in the same block as composite_max and kept
+	// with it: an hour-long crop shown whole reads 50 thousand of these
+	// rather than 3 million runs a frame
+	float *composite_max_span;
+	int composite_max_span_w;
 	unsigned composite_passes;	// whole composites made (a stroke's parts not counted), under image_mutex
 	int orig_w, orig_h;
 	float **orig;			// the original image (analysis or loaded picture) before any edit

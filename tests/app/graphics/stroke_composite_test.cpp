@@ -106,4 +106,40 @@ TEST(StrokeComposite, ChangedPartIsTheWholeComposite)
 	synthesis_set_live(0);
 }
 
+// Crops of an image wide enough for spans of runs: whole spans inside, crops
+// cutting a span, a run or lying in one, the largest value raised and lowered
+// by a stroke's part; each must be what a scan of the crop finds
+TEST(StrokeComposite, CropMaxOverSpansOfRuns)
+{
+	const int SW = 3 * (int) COMPOSITE_MAX_RUN * COMPOSITE_MAX_SPAN + 700, SH = 6;
+	Doc d(SW, SH);
+	d.fill_pattern(5);
+	process_layers(&d.s);
+	struct { int x, y, w, h; } crops[] = {{0, 0, SW, SH}, {4095, 1, 8194, 4}, {4096, 0, 4096, SH}, {5000, 2, 100, 3},
+		{63, 0, 12200, 2}, {SW - 4097, 3, 4097, 3}, {8190, 0, 5, SH}};
+	auto check = [&](const char *when) {
+		for (auto &k : crops)
+		{
+			std::vector<float *> rows(k.h);
+			for (int y = 0; y < k.h; y++)
+				rows[y] = d.img.composite[k.y + y] + k.x;
+			EXPECT_EQ(composite_crop_max(&d.img, k.x, k.y, k.w, k.h), view_rows_max(rows.data(), k.w, k.h))
+				<< when << ", crop at " << k.x << ", " << k.y << " of " << k.w;
+		}
+	};
+	check("opened");
+	const int at[][2] = {{6000, 2}, {9000, 4}, {SW - 1, 5}};
+	for (auto &p : at)
+	{
+		// the largest value raised in one place, then lowered below the rest
+		for (float v : {50.f, -1.f})
+		{
+			d.img.layers[d.img.current].data[p[1]][p[0]] = v;
+			image_mark_changed(&d.img, p[0], p[1], p[0], p[1]);
+			ASSERT_EQ(process_layers_changed(&d.s, NULL), 1);
+			check(v > 0.f ? "raised" : "lowered");
+		}
+	}
+}
+
 }
