@@ -488,16 +488,16 @@ static int composite_as_view(image_state_t *img)
 // done (the audio callback only tries the lock), then reads the new ones there
 // until process_layers makes the copy by column. Copying the old pixels into
 // transposed first, for the moment of the write, cost a pass over the whole
-// image by column (seconds for an hour-long sound). A composite that was a
-// view is made zeros of its own memory: written as a view, each of its pages
+// image by column (seconds for an hour-long sound). A composite whose block
+// is a view (of a layer's pages, perhaps since written by a stroke's parts)
+// is made zeros of its own memory: written as a view, each of its pages
 // would first be copied from the file, to be overwritten at once. Returns 1
 // when the composite is zeros already.
 static int composite_before_write(image_state_t *img, int *holding)
 {
-	int was_view = img->composite_is_view;
 	img->composite_is_view = 0;
 	ks_mutex_lock(&img->transposed_mutex);
-	int zeroed = was_view && zero_2d_contig_remappable((void **) img->composite);
+	int zeroed = sealed_2d_contig((void **) img->composite) && zero_2d_contig_remappable((void **) img->composite);
 	*holding = img->live_reads_composite;
 	if (!*holding)
 		ks_mutex_unlock(&img->transposed_mutex);
@@ -836,27 +836,39 @@ int process_layers_changed(sound_state_t *s, int *part)
 	int done = 1;
 	if (img->composite == NULL || img->layers == NULL || x0 >= x1 || y0 >= y1)
 		;	// nothing changed, or nothing to composite
-	// the rest of the composite must be as the whole pass left it: not a view
-	// of a layer's pages (which the dabs wrote), nor a picture of one group
-	// only, nor what live synthesis reads its columns from, which it does
-	// without image_mutex
-	else if (img->composite_is_view || img->live_reads_composite || img->group_view || image_flags.view_group_only ||
-		!stack_is_pixelwise(img))
+	// the rest of the composite must be as the whole pass left it: not a
+	// picture of one group only
+	else if (img->group_view || image_flags.view_group_only || !stack_is_pixelwise(img))
 		done = 0;
 	else
 	{
+		// A composite that is a view of a layer's pages (as an Open or a
+		// whole-layer operation leaves it) is written here too: the part's
+		// rows copy their pages of the file and the view keeps the rest,
+		// where a whole pass would first write 800 MB of an hour-long image
+		// before the stroke's first dab showed. Live synthesis, which then
+		// reads its columns from the composite, keeps those it holds while
+		// the part is written (the audio callback only tries the lock).
+		img->composite_is_view = 0;
+		const int holding = img->live_reads_composite;	// written under image_mutex too
+		if (holding)
+			ks_mutex_lock(&img->transposed_mutex);
 		int separators = stack_groups(img);
 		stack_area_t a{x0, y0, x1 - x0, y1 - y0, 0, {}};
 		blend_stack(img, a, separators, 0);
+		if (holding)
+		{
+			img->transposed_ready = 1;
+			ks_mutex_unlock(&img->transposed_mutex);
+		}
 		composite_max_update(img, x0, y0, x1, y1);
 		img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
 		if (part)
 		{
 			part[0] = x0, part[1] = y0, part[2] = x1, part[3] = y1;
 		}
-		// live synthesis reads the columns of the copy by column (never the
-		// composite itself here: it does that only while the composite is a view)
-		if (synthesis_mode().live_on && img->transposed)
+		// otherwise live synthesis reads the columns of the copy by column
+		if (synthesis_mode().live_on && img->transposed && !holding)
 		{
 			ks_mutex_lock(&img->transposed_mutex);
 			transpose_rect(img->composite, img->transposed, x0, y0, x1, y1);

@@ -63,9 +63,11 @@ void process_layer_disabling(image_state_t *img);	// disabled = off, or in the g
 void process_layers(sound_state_t *s);	// composites the image of s (see above); a no-op without a composite or while loading_layers
 // Composites only the part spray dabs changed since the last composite
 // (image_state_t::changed_x0 ...), where the stack allows it: every layer and
-// group in a pixel mode (0 to 8), the composite no view, no group view. With
-// live synthesis on, the same part of transposed follows (the live level waits
-// for the next whole composite, at the stroke's end). 1 when the composite is up to date for the
+// group in a pixel mode (0 to 8), no group view. A composite that is a view
+// of a layer's pages is written in that part (its other pages stay the
+// file's), and while live synthesis reads it, under transposed_mutex;
+// otherwise with live synthesis on, the same part of transposed follows (the
+// live level waits for the next whole composite, at the stroke's end). 1 when the composite is up to date for the
 // dabs (also when nothing changed); 0 when only a whole process_layers can make it so.
 // part (4 ints or NULL) gets the part composited, x0, y0, x1, y1 with x1 and y1
 // past it, and is left as it is when nothing was.

@@ -54,7 +54,8 @@ struct image_state_t {
 	// 1 while live synthesis reads its columns from the composite itself, which
 	// then holds the same pixels transposed would, and transposed is left
 	// unwritten; compositing writes the composite holding transposed_mutex
-	// and fills transposed afterwards. Under transposed_mutex
+	// and fills transposed afterwards. Written under image_mutex and
+	// transposed_mutex, read under either
 	int live_reads_composite;
 	float **undo;			// h x w: the one undo level
 	int undo_zeros;			// 1 while undo is the zeroed block new_dimensions made, never written since

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
+#include <chrono>
+#include <algorithm>
+#include "support/general/threading.h"
+#include "support/memory/alloc.h"
+#include "app/graphics/painting.h"
 #include "app/io/command_reader.h"
 #include "app/io/layer_commands.h"
 #include "app/graphics/compositing.h"
@@ -98,6 +103,78 @@ TEST(CompositingThreads, LiveVolumeThreadAgainstEndingTheSoundThreads)
 	d.stop_redraw();
 
 	EXPECT_EQ(d.img.live_norm_thread, (ks_thread_t) 0);
+}
+
+// A stroke's parts written into a composite that views the opened layer's
+// pages while live synthesis reads its columns from it, as the audio callback
+// does: only trying transposed_mutex, and reading the composite under it
+TEST(CompositingThreads, StrokePartsAgainstLiveReadsOfAViewingComposite)
+{
+	const int w = 300, h = 12;
+	image_state_t img{};
+	sound_state_t s{};
+	float rms[h], noise = 0;
+	for (float &r : rms)
+		r = 1.f;
+	image_state_init(&img);
+	s.img = &img;
+	s.fmin = 20.f;
+	s.fmax = 20480.f;
+	s.logbase = 2.f;
+	s.pps = 100.f;
+	s.live_noise = &noise;
+	s.row_rms = rms;
+	s.live_noise_rows = h;
+	cmd_reader.ctx = CTX_NONE;
+	image_flags.view_group_only = 0;
+	synthesis_set_live(1);
+	char dims[64];
+	snprintf(dims, sizeof dims, "Dimensions %d px x %d px", w, h);
+	run_line(dims, &s, NULL, NULL, NULL);
+	run_line("New layer \"Layer 0\"", &s, NULL, NULL, NULL);
+	// the layer as an Open leaves it: a sealed memory file
+	layer_t *l = &img.layers[img.current];
+	float **sealed = calloc_2d_contig_shared_t(float, h, w);
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+			sealed[y][x] = 0.01f * (float) ((x + y) % 7);
+	seal_2d_contig((void **) sealed);
+	free_2d((void **) l->data, 1);
+	l->data = sealed;
+	process_layers(&s);
+	join_live_volume_thread(&s);
+	ASSERT_EQ(img.live_reads_composite, 1);
+
+	std::atomic<int> done{0};
+	std::atomic<float> heard{0.f};
+	std::thread audio([&] {
+		float column[h];
+		for (int c = 0; !done.load(); c = (c + 1) % w)
+			if (ks_mutex_trylock(&img.transposed_mutex))
+			{
+				for (int y = 0; y < h; y++)
+					column[y] = img.live_reads_composite ? img.composite[y][c] : img.transposed[c][y];
+				ks_mutex_unlock(&img.transposed_mutex);
+				heard = std::max(heard.load(), column[h / 2]);
+			}
+	});
+	image_flags.stroke_active = 1;
+	for (int i = 0; i < 200; i++)
+	{
+		paint_point_abs(NULL, &s, 0, 0, PAINT_WHITE, i == 0, (float) (i % w), 6.f, 8.f, 3.f, 0.5f);
+		EXPECT_EQ(process_layers_changed(&s, NULL), 1);
+	}
+	image_flags.stroke_active = 0;
+	for (int i = 0; i < 2000 && heard.load() <= 0.07f; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	done = 1;
+	audio.join();
+	EXPECT_GT(heard.load(), 0.07f) << "the reader never saw a dab";
+	synthesis_set_live(0);
+	s.live_noise = NULL;
+	s.row_rms = NULL;
+	run_line("Clear image", &s, NULL, NULL, NULL);
+	free(img.layers);
 }
 
 }	// namespace

@@ -10,6 +10,9 @@
 #include "app/graphics/compositing.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/layer_operations.h"
+#include "app/graphics/image_flags.h"
+#include "app/graphics/painting.h"
+#include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "support/memory/alloc.h"
 
@@ -155,6 +158,59 @@ TEST(OpenedLayer, AnEditsPixelsAreSharedUntilWritten)
 	EXPECT_TRUE(same_bits(opened.pixels(), inverted));
 	EXPECT_TRUE(same_bits(composite_of(opened), composite_of(plain))) << "composite after the Undo";
 	EXPECT_EQ(opened.img.composite_is_view, 1) << "the composite of the layer Undo gave back is no view";
+}
+
+// A stroke on an opened layer, live synthesis on: its frames composite only
+// the dabs' part into the composite that views the layer's pages (live
+// synthesis reading it there, no copy by column made), and the stroke's end
+// composites whole to the same bits a plain layer gives
+TEST(OpenedLayer, AStrokesPartsAreWrittenIntoTheViewingComposite)
+{
+	Doc plain(W, H), opened(W, H);
+	plain.fill_pattern();
+	opened.fill_pattern();
+	as_opened(opened);
+	std::vector<float> rms(H, 1.f);
+	float noise = 0.f;
+	for (Doc *d : {&plain, &opened})
+	{
+		d->s.live_noise = &noise;
+		d->s.row_rms = rms.data();
+		d->s.live_noise_rows = H;
+	}
+	synthesis_set_live(1);
+	const std::vector<float> before = opened.pixels();
+	composite_of(plain);
+	composite_of(opened);
+	ASSERT_EQ(opened.img.composite_is_view, 1);
+	ASSERT_EQ(opened.img.live_reads_composite, 1);
+
+	image_flags.stroke_active = 1;
+	for (Doc *d : {&plain, &opened})
+	{
+		paint_point_abs(NULL, &d->s, 0, 0, PAINT_WHITE, 1, 1500.f, 3.f, 40.f, 2.f, 0.8f);
+		paint_point_abs(NULL, &d->s, 0, 0, PAINT_DARK, 1, 2990.f, 5.f, 30.f, 3.f, 0.8f);
+		EXPECT_EQ(process_layers_changed(&d->s, NULL), 1);
+	}
+	image_flags.stroke_active = 0;
+	const std::vector<float> part(opened.img.composite[0], opened.img.composite[0] + opened.n());
+	EXPECT_TRUE(same_bits(part, std::vector<float>(plain.img.composite[0], plain.img.composite[0] + plain.n())));
+	EXPECT_TRUE(same_bits(part, opened.pixels())) << "the one layer's composite is not its pixels";
+	EXPECT_EQ(opened.img.live_reads_composite, 1);
+	for (int x = 0; x < W; x++)
+		for (int y = 0; y < H; y++)
+			ASSERT_EQ(opened.img.transposed[x][y], 0.f) << "a copy by column was written at " << x << ", " << y;
+	layer_t *l = &opened.img.layers[opened.img.current];
+	EXPECT_EQ(memcmp(l->orig[0], before.data(), opened.n() * sizeof(float)), 0) << "the part reached the original";
+
+	// the stroke's end: a whole composite, the same bits, and the copy by column made
+	EXPECT_TRUE(same_bits(composite_of(opened), composite_of(plain)));
+	EXPECT_TRUE(same_bits(composite_of(opened), part));
+	EXPECT_EQ(opened.img.live_reads_composite, 0);
+	EXPECT_EQ(opened.img.transposed[1500][3], opened.img.composite[3][1500]);
+	synthesis_set_live(0);
+	for (Doc *d : {&plain, &opened})
+		d->s.live_noise = NULL, d->s.row_rms = NULL;
 }
 
 }
