@@ -15,6 +15,10 @@ struct image_flags_t {
 
 	// The paint queue (app/graphics/painting.h) and the frame loop
 	std::atomic<int> stroke_active;		// state: a spray stroke is being painted (set by the frame loop)
+	// state: the stroke under way (or ending) is a spray stroke, whose dabs
+	// mark what they change: from its first dab to its end work, also after
+	// the release, the redraw composites those parts alone (set by the frame loop)
+	std::atomic<int> stroke_parts;
 	std::atomic<int> paint_queue_busy;	// state: the paint queue holds or paints dabs (set by the queue's producer, cleared by its consumer)
 	std::atomic<int> paint_queue_stop;	// request: drop the pending dabs at once (file flow; the queue clears it)
 	std::atomic<int> stroke_finish_req;	// request: do the end-of-stroke work (the queue, drained after the release)

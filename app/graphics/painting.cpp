@@ -342,7 +342,8 @@ static void after_drain(sound_state_t *s)
 	image_state_t *img = s->img;
 	if (img->refresh.load() != 0 || image_flags.stroke_active.load())
 		return;
-	img->needs_processing = 1;
+	// the last dabs' part (the stack composited whole only where it needs):
+	// a whole pass would write every page of an hour-long image again
 	shell_seam.image_redraw(s, 0);
 	image_flags.redraw_req = 1;
 	image_flags.change_level_value = 2;

@@ -219,16 +219,21 @@ static void build_band_noise(sound_state_t *s, const synth_knobs_t *k)
 	s->band_noise = init_noise_array(s->block_w, s->img->h, &s->block_len, SOUND_SAMPLERATE, k->fmin, k->pps, k->fmax, k->logbase);
 }
 
-// The largest composite pixel (0 for none)
+// The largest composite pixel (0 for none): from the largest values
+// compositing keeps by runs of columns, which an hour-long image's 200
+// million pixels need not be read for, or a scan where it keeps none
 static float composite_peak(image_state_t *img)
 {
-	float m = 0.f;
 	ks_mutex_lock(&img->image_mutex);
-	if (img->composite)
+	float m = img->composite && img->w > 0 && img->h > 0 ? composite_crop_max(img, 0, 0, img->w, img->h) : 0.f;
+	if (m < 0.f)
+	{
+		m = 0.f;
 		for (int y = 0; y < img->h; y++)
 			for (int x = 0; x < img->w; x++)
 				if (img->composite[y][x] > m)
 					m = img->composite[y][x];
+	}
 	ks_mutex_unlock(&img->image_mutex);
 	return m;
 }
@@ -285,11 +290,16 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 			refresh = 1;
 		img->prev_peak = m;
 	}
-	// 2.
+	// 2. A spray stroke's end (2) composites what is left of its dabs' parts,
+	// which its frames composited alone, and estimates the live level again
+	// as a whole composite would have
 	if (refresh != 0)
 	{
-		img->needs_processing = 1;
+		if (refresh != 2)
+			img->needs_processing = 1;
 		shell_seam.image_redraw(s, 0);
+		if (refresh == 2 && synthesis_mode().live_on)
+			start_live_volume_thread(s);
 		if (screen_dirty)
 			*screen_dirty = 1;
 	}

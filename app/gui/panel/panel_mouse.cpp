@@ -262,6 +262,7 @@ static void redraw_thread_stop(sound_state_t *s)
 	s->img->display_stopped = 1;
 	ks_thread_join_and_null(&pm.redraw);
 	s->img->display_stopped = 0;
+	image_flags.stroke_parts = 0;	// what is left of a stroke's parts goes with the frame's redraw
 }
 
 void panel_mouse_quit()
@@ -324,6 +325,7 @@ static void tool_on_image(frame_state_t *f, sound_state_t *s)
 	float width = knob_value(CTRL_SPRAY_WIDTH, tools.tool_width), intensity = knob_value(CTRL_TOOL_INTENSITY, tools.tool_intensity);
 	if (first)
 	{
+		image_flags.stroke_parts = tool_is_spray(tool);
 		redraw_thread_start(f, s);
 		end_sound_threads(s);
 		layer_to_undo(img);
@@ -401,6 +403,10 @@ void stroke_end(frame_state_t *f, sound_state_t *s, int tool, int fine, int x, i
 		shell_seam.start_waveform(s);
 	image_flags.stroke_finish_req = 0;
 	s->img->refresh = tool == TOOL_MOVE || tool == TOOL_CENTRAL_POINT ? 1 : 2;
+	// a spray stroke's dabs marked what they changed, which the frame's
+	// redraw composites alone; what the other tools changed goes whole
+	if (!tool_is_spray(tool))
+		s->img->needs_processing = 1;
 	if (tool == TOOL_RECTANGLE)
 		rectangle_end(f, s, fine, x, y);
 	// the shift the layer was last given (Shift's axis lock as it was then), not

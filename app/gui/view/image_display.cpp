@@ -611,9 +611,10 @@ int constant_image_redraw(sound_state_t *s)
 	while (!s->img->display_stopped)
 	{
 		// a spray stroke's dabs mark what they change, which the redraw
-		// composites alone; every other writer of the layer (a drag of the
-		// Move tool, a knob's passes) is composited whole
-		if (!image_flags.stroke_active)
+		// composites alone, also once the button is let go; every other
+		// writer of the layer (a drag of the Move tool, a knob's passes) is
+		// composited whole
+		if (!image_flags.stroke_active && !image_flags.stroke_parts)
 			s->img->needs_processing = 1;
 		image_redraw(s, 1);
 	}

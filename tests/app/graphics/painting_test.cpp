@@ -355,7 +355,10 @@ TEST(PaintQueue, DrainedQueueFinishesTheReleasedStroke)
 	EXPECT_EQ(image_flags.change_level_pending.load(), 1);
 	EXPECT_EQ(image_flags.change_level_value.load(), 2);
 	EXPECT_EQ(image_flags.redraw_req.load(), 1);
-	EXPECT_EQ(d.img.needs_processing.load(), 1);
+	// the dabs marked their part, which the redraw composites alone: no
+	// whole composite is asked of an hour-long image at each stroke's end
+	EXPECT_EQ(d.img.needs_processing.load(), 0);
+	EXPECT_GT(d.img.changed_x1, d.img.changed_x0);
 	EXPECT_EQ(image_flags.paint_queue_busy.load(), 0);
 }
 

@@ -14,6 +14,8 @@
 #include "app/io/command_flags.h"
 #include "app/sound/sound_flags.h"
 #include "app/graphics/tools.h"
+#include "app/graphics/compositing.h"
+#include "app/graphics/image_state.h"
 #include "app/sound/live_synthesis.h"
 #include <algorithm>
 #include <chrono>
@@ -194,6 +196,46 @@ TEST(SynthesisRestart, GeometryAndWorkersAfterAnEdit)
 	for (int p = 0; p < d.s.block_count; p++)
 		EXPECT_NE(d.s.block_peak[p], -1.f) << "block " << p << " was rendered again";
 	EXPECT_EQ(d.s.block_status[3].load(), 2);
+}
+
+// A stroke's end (refresh 2) asks for no whole composite: its frames
+// composited what its dabs changed. Only a peak moved a hundredfold since the
+// last check does (refresh 1), the peak read from what compositing keeps by
+// runs of columns as a scan of the pixels finds it (a NaN never the largest)
+TEST(SynthesisRestart, AStrokesEndCompositesWholeOnlyForAPeakMovedAHundredfold)
+{
+	RestartDoc d(5000, 4);
+	tools.mouse_function = TOOL_DARK_SPRAY;
+	float **l = d.img.layers[d.img.current].data;
+	l[1][4500] = 3.f;
+	l[2][10] = NAN;
+	process_layers(&d.s);
+	d.img.needs_processing = 0;
+	struct {
+		float pixel;		// put at column 0 of row 0 by the stroke
+		float prev;		// the last check's peak
+		int whole;		// a whole composite asked
+		float peak;		// the peak this check finds
+	} cases[] = {
+		{0.5f, 2.f, 0, 3.f},
+		{0.5f, 0.02f, 1, 3.f},
+		{3000.f, 3.f, 1, 3000.f},
+		{3000.f, 40.f, 0, 3000.f},
+	};
+	for (auto &c : cases)
+	{
+		l[0][0] = c.pixel;
+		image_mark_changed(&d.img, 0, 0, 0, 0);
+		ASSERT_EQ(process_layers_changed(&d.s, NULL), 1);
+		d.img.prev_peak = c.prev;
+		d.img.refresh = 2;
+		d.img.needs_processing = 0;
+		synthesis_restart(&d.s, NULL);
+		join_sound_threads(&d.s);
+		EXPECT_EQ(d.img.needs_processing.load(), c.whole) << c.pixel << " after " << c.prev;
+		EXPECT_EQ(d.img.prev_peak, c.peak) << c.pixel << " after " << c.prev;
+	}
+	tools.mouse_function = TOOL_CURSOR;
 }
 
 TEST(SynthesisRestart, KnobValuesTheDocumentRefuses)
