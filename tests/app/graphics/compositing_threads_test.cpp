@@ -20,15 +20,15 @@
 
 namespace {
 
-// A live-synthesis document of w x h pixels with one layer, and a redraw
-// thread compositing it over and over until stop_redraw
+// A live-synthesis document of w x h pixels with one layer, and (when
+// redrawing) a redraw thread compositing it over and over until stop_redraw
 struct LiveDoc {
 	image_state_t img{};
 	sound_state_t s{};
 	float rms[24] = {}, noise = 0;
 	std::atomic<int> stop{ 0 }, passes{ 0 };
 	std::thread redraw;
-	LiveDoc(int w, int h, float row_rms, int noise_rows)
+	LiveDoc(int w, int h, float row_rms, int noise_rows, bool redrawing = true)
 	{
 		image_state_init(&img);
 		s.img = &img;
@@ -48,13 +48,14 @@ struct LiveDoc {
 		snprintf(dims, sizeof dims, "Dimensions %d px x %d px", w, h);
 		run_line(dims, &s, NULL, NULL, NULL);
 		run_line("New layer \"Layer 0\"", &s, NULL, NULL, NULL);
-		redraw = std::thread([this] {
-			while (!stop)
-			{
-				process_layers(&s);
-				passes++;
-			}
-		});
+		if (redrawing)
+			redraw = std::thread([this] {
+				while (!stop)
+				{
+					process_layers(&s);
+					passes++;
+				}
+			});
 	}
 	// after at least 100 composites: the redraw thread ended, the live-volume
 	// thread joined
@@ -111,27 +112,9 @@ TEST(CompositingThreads, LiveVolumeThreadAgainstEndingTheSoundThreads)
 TEST(CompositingThreads, StrokePartsAgainstLiveReadsOfAViewingComposite)
 {
 	const int w = 300, h = 12;
-	image_state_t img{};
-	sound_state_t s{};
-	float rms[h], noise = 0;
-	for (float &r : rms)
-		r = 1.f;
-	image_state_init(&img);
-	s.img = &img;
-	s.fmin = 20.f;
-	s.fmax = 20480.f;
-	s.logbase = 2.f;
-	s.pps = 100.f;
-	s.live_noise = &noise;
-	s.row_rms = rms;
-	s.live_noise_rows = h;
-	cmd_reader.ctx = CTX_NONE;
-	image_flags.view_group_only = 0;
-	synthesis_set_live(1);
-	char dims[64];
-	snprintf(dims, sizeof dims, "Dimensions %d px x %d px", w, h);
-	run_line(dims, &s, NULL, NULL, NULL);
-	run_line("New layer \"Layer 0\"", &s, NULL, NULL, NULL);
+	LiveDoc d(w, h, 1.f, h, false);
+	image_state_t &img = d.img;
+	sound_state_t &s = d.s;
 	// the layer as an Open leaves it: a sealed memory file
 	layer_t *l = &img.layers[img.current];
 	float **sealed = calloc_2d_contig_shared_t(float, h, w);
@@ -171,10 +154,6 @@ TEST(CompositingThreads, StrokePartsAgainstLiveReadsOfAViewingComposite)
 	audio.join();
 	EXPECT_GT(heard.load(), 0.07f) << "the reader never saw a dab";
 	synthesis_set_live(0);
-	s.live_noise = NULL;
-	s.row_rms = NULL;
-	run_line("Clear image", &s, NULL, NULL, NULL);
-	free(img.layers);
 }
 
 }	// namespace
