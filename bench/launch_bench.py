@@ -14,7 +14,13 @@
 # the end of that window (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY). Each launch has a
 # fresh HOME and SDL's "disk" audio driver. When spek is installed, it opens
 # the same file in runs alternating with the program's, and its time is
-# measured the same way over its whole window.
+# measured the same way over its whole window; so does Audacity when it is
+# installed, its fresh HOME holding a configuration that shows new tracks in
+# its spectrogram view (and no welcome window, no update check, its temporary
+# project in that HOME), its picture read over its whole window once the
+# window bears the file's name (the import is over; its progress window
+# changes until then). Audacity keeps one instance a machine: one still
+# running elsewhere would take the file instead.
 #
 # Memory: when the spectrogram stands still, the editor's peak (VmHWM) and
 # resident size (VmRSS) are read from /proc, and beside them the headless Open
@@ -28,6 +34,7 @@ import argparse
 import json
 import math
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -142,7 +149,7 @@ class Launch:
 	def __init__(self, argv, title, area, env, fb, log_dir, loaded=None):
 		self.fb = fb
 		self.out_path = os.path.join(log_dir, "out.txt")
-		self.loaded = loaded	# called with the viewer's output so far; None: the picture alone tells
+		self.loaded = loaded	# called with the launch, which may look at its output and window; None: the picture alone tells
 		self.t0 = time.monotonic()
 		self.proc = subprocess.Popen(argv, env=env, stdout=open(self.out_path, "w"),
 			stderr=open(os.path.join(log_dir, "err.txt"), "w"), start_new_session=True)
@@ -160,13 +167,13 @@ class Launch:
 					raise RuntimeError("no window within %d s" % TIMEOUT_S)
 				time.sleep(POLL_S)
 		self.to_window = time.monotonic() - self.t0
-		last, since, still = None, None, 0
+		last, since, still, grey = None, None, 0, None
 		while time.monotonic() < end:
 			self._alive()
 			t = time.monotonic()
 			# the screen isn't read before the viewer's output says the picture
 			# may be there: the poller shares the processor with the viewer
-			if self.loaded and not self.loaded(self._output()):
+			if self.loaded and not self.loaded(self):
 				last, still = None, 0
 				time.sleep(POLL_S)
 				continue
@@ -174,21 +181,24 @@ class Launch:
 			ax, ay, aw, ah = self.area(w, h)
 			px = self.fb.region(x + ax, y + ay, aw, ah)
 			crc = zlib.crc32(px)
-			# last is only ever a coloured picture: the share (a slow loop in
-			# Python, tens of milliseconds) is computed when the picture changes
-			if crc == last:
+			# the share of colour (a slow loop in Python, tens of milliseconds)
+			# is computed once a picture has stood still, not when it changes:
+			# computed on a picture about to be replaced, it held up the poll
+			# that would have seen the new one
+			if crc != last:
+				last, since, still = crc, t, 0
+			elif crc != grey:
 				still += 1
 				if still >= STILL_POLLS:
-					self.to_picture = since - self.t0
-					return self
-			elif coloured_share(px) >= 0.002:
-				last, since, still = crc, t, 0
-			else:
-				last, still = None, 0
+					if coloured_share(px) >= 0.002:
+						self.to_picture = since - self.t0
+						return self
+					grey = crc	# a still grey picture: the next one is awaited
 			time.sleep(POLL_S)
 		raise RuntimeError("no still picture within %d s" % TIMEOUT_S)
 
-	def _output(self):
+	def output(self):
+		"""What the viewer has printed so far"""
 		with open(self.out_path, "rb") as f:
 			return f.read()
 
@@ -216,9 +226,57 @@ def editor_view(w, h):
 	return 120, top, max(1, w - 180), max(1, h - top - 280)
 
 
-def editor_loaded(out):
+def editor_loaded(run):
 	# printed in the frame that no longer draws the load's progress window
-	return b'Dialog "Sound Analysis Progress" closed' in out
+	return b'Dialog "Sound Analysis Progress" closed' in run.output()
+
+
+AUDACITY_CONFIG = """PrefsVersion=1.1.1r1
+[GUI]
+ShowSplashScreen=0
+DefaultViewModeChoiceNew=Spectrogram
+[Update]
+DefaultUpdatesChecking=0
+UpdateNoticeShown=1
+[Directories]
+TempDir=%s
+[Version]
+Major=3
+Minor=2
+Micro=4
+"""
+
+
+def audacity_home(home):
+	"""Audacity's configuration in a fresh HOME: new tracks in the spectrogram
+	view, no welcome window, no update check, the temporary project (a copy of
+	the sound) inside home. Where Audacity 3.2 reads it, and where later
+	versions do."""
+	temp = os.path.join(home, "audacity-temp")
+	os.makedirs(temp)
+	for d in (".audacity-data", os.path.join(".config", "audacity")):
+		os.makedirs(os.path.join(home, d), exist_ok=True)
+		with open(os.path.join(home, d, "audacity.cfg"), "w") as f:
+			f.write(AUDACITY_CONFIG % temp)
+
+
+def audacity_loaded(stem):
+	# the project window takes the file's name once its import is over. Its
+	# name is read every poll; a search of all windows for it (when the window
+	# found first was another one) only every quarter of a second, as the
+	# poller shares the processor with the import
+	searched = [0.]
+	def loaded(run):
+		if xdotool("getwindowname", run.wid) == stem:
+			return True
+		if time.monotonic() - searched[0] < 0.25:
+			return False
+		searched[0] = time.monotonic()
+		named = window_of(run.proc.pid, "^%s$" % re.escape(stem))
+		if named:
+			run.wid = named	# the picture is read over this window from now on
+		return named is not None
+	return loaded
 
 
 def whole_window(w, h):
@@ -340,6 +398,7 @@ def main():
 	ap.add_argument("--memory-bench", default="", help="the headless Open's memory (bench_open_memory); default: beside the binary")
 	ap.add_argument("--baseline", default="", help="a second build of the editor, launched in runs alternating with the first")
 	ap.add_argument("--no-cpu", action="store_true", help="skip the idle, playing and paused processor figures")
+	ap.add_argument("--no-peers", action="store_true", help="launch neither spek nor Audacity, installed or not")
 	ap.add_argument("--smaps", action="store_true", help="write each launch's largest mappings (smaps.txt in its folder)")
 	ap.add_argument("--wav", default="", help="the tones written once to this file and kept there (made when missing, its length read when there)")
 	ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
@@ -357,7 +416,8 @@ def main():
 	memory_bench = {kind: os.path.join(os.path.dirname(path), "bench_open_memory") for kind, path in editors}
 	if a.memory_bench:
 		memory_bench["editor"] = a.memory_bench
-	spek = shutil.which("spek")
+	spek = None if a.no_peers else shutil.which("spek")
+	audacity = None if a.no_peers else shutil.which("audacity")
 
 	tmp = tempfile.mkdtemp(prefix="miravolantex_launch_")
 	xvfb = None
@@ -382,12 +442,17 @@ def main():
 			d = os.path.join(tmp, "%s%d" % (kind, i))
 			os.makedirs(os.path.join(d, "home"))
 			env = dict(base_env, HOME=os.path.join(d, "home"), SDL_DISKAUDIOFILE=os.path.join(d, "audio.raw"))
-			if kind != "spek":
-				env["MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY"] = "1"
-				return Launch([binaries[kind], wav], "^Miravolantex", editor_view, env, fb, d, editor_loaded), d
-			return Launch([spek, wav], "[Ss]pek", whole_window, env, fb, d), d
+			if kind == "spek":
+				return Launch([spek, wav], "[Ss]pek", whole_window, env, fb, d), d
+			if kind == "audacity":
+				audacity_home(env["HOME"])
+				stem = os.path.splitext(os.path.basename(wav))[0]
+				return Launch([audacity, wav], "^(Audacity|%s)$" % re.escape(stem), whole_window, env, fb, d,
+					audacity_loaded(stem)), d
+			env["MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY"] = "1"
+			return Launch([binaries[kind], wav], "^Miravolantex", editor_view, env, fb, d, editor_loaded), d
 
-		kinds = [k for k, _ in editors] + (["spek"] if spek else [])
+		kinds = [k for k, _ in editors] + (["spek"] if spek else []) + (["audacity"] if audacity else [])
 		times = {k: [] for k in kinds}
 		memory = {k: [] for k in kinds}	# (VmHWM, VmRSS) in MB when the spectrogram stands still
 		headless = {k: [] for k, _ in editors}	# (cold Open s, VmHWM MB)
@@ -395,14 +460,23 @@ def main():
 		for i in range(a.runs):
 			for kind in kinds:
 				run, d = launch(kind, i)
-				run.wait()
+				try:
+					run.wait()
+				except RuntimeError as e:
+					# a peer viewer that fails on a sound leaves its figure out; ours may not fail
+					if kind in binaries:
+						raise
+					run.stop()
+					times[kind].append((None, None))
+					print("%-8s run %d: %s (see %s)" % (kind, i + 1, e, os.path.join(d, "err.txt")), flush=True)
+					continue
 				pid = run.proc.pid
 				hwm, rss = status_kb(pid, "VmHWM"), status_kb(pid, "VmRSS")
 				memory[kind].append((hwm / 1e3 if hwm else None, rss / 1e3 if rss else None))
 				if a.smaps:
 					write_smaps(pid, os.path.join(d, "smaps.txt"))
 				times[kind].append((run.to_window, run.to_picture))
-				print("%-6s run %d: window %s, spectrogram %s, VmHWM %s MB, VmRSS %s MB" % (kind, i + 1,
+				print("%-8s run %d: window %s, spectrogram %s, VmHWM %s MB, VmRSS %s MB" % (kind, i + 1,
 					fmt(run.to_window), fmt(run.to_picture), "%.0f" % (hwm / 1e3) if hwm else "n/a",
 					"%.0f" % (rss / 1e3) if rss else "n/a"), flush=True)
 				if kind == "editor" and i == a.runs - 1 and not a.no_cpu:
@@ -412,7 +486,7 @@ def main():
 					h = headless_memory(memory_bench[kind], wav, a.minutes)
 					headless[kind].append(h)
 					if h:
-						print("%-6s run %d: headless Open %s, VmHWM %.0f MB" % (kind, i + 1, fmt(h[0]), h[1]), flush=True)
+						print("%-8s run %d: headless Open %s, VmHWM %.0f MB" % (kind, i + 1, fmt(h[0]), h[1]), flush=True)
 
 		open_s = headless_open(a.open_bench, wav)
 		seconds = 60. * a.minutes
@@ -429,6 +503,11 @@ def main():
 			print("  launch to spectrogram:             %s" % fmt(pic))
 			print("  cold headless Open:                %s" % fmt(cold))
 			print("  spectrogram / cold Open:           %s" % ("%.2f" % (pic / cold) if pic and cold else "n/a"))
+			# each launch against the cold Open run just after it: on a shared
+			# machine the two of a pair see the same load
+			pairs = [(t[1], h[0]) for t, h in zip(times[kind], headless[kind]) if t[1] and h and h[0]]
+			if pairs:
+				print("  the same, run by run:              %s" % ", ".join("%.2f" % (p / c) for p, c in pairs))
 			if hwm:
 				print("  window VmHWM:                      %.0f MB (%.3f MB/s of audio)" % (hwm, hwm / seconds))
 			if cold_hwm:
@@ -449,9 +528,15 @@ def main():
 		if spek:
 			spic = median_of(t[1] for t in times["spek"])
 			print("spek launch to spectrogram:    %s" % fmt(spic))
-			print("ours / spek:                   %.2f" % (pic / spic))
-		else:
+			print("ours / spek:                   %s" % ("%.2f" % (pic / spic) if spic else "n/a"))
+		elif not a.no_peers:
 			print("spek: not installed (apt-get install -y spek), no comparison")
+		if audacity:
+			apic = median_of(t[1] for t in times["audacity"])
+			print("Audacity launch to spectrogram: %s" % fmt(apic))
+			print("ours / Audacity:               %s" % ("%.2f" % (pic / apic) if apic else "n/a"))
+		elif not a.no_peers:
+			print("Audacity: not installed (apt-get install -y audacity), no comparison")
 	finally:
 		if xvfb:
 			xvfb.terminate()

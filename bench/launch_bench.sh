@@ -2,7 +2,7 @@
 # launch_bench.sh: the editor's launch and processor figures on a sound of
 # tones (run by hand; nothing in CI runs it):
 #
-#	bench/launch_bench.sh [--10min | --minutes N] [--runs N] [--baseline OLD] [--no-cpu] [--wav FILE] [BINARY]
+#	bench/launch_bench.sh [--10min | --minutes N] [--runs N] [--baseline OLD] [--no-cpu] [--no-peers] [--wav FILE] [BINARY]
 #
 # BINARY is the editor to time, by default the release build's build/miravolantex
 # (scripts/run.sh makes it). It writes a 3-minute stereo WAV of tones (10 with
@@ -13,7 +13,9 @@
 # Benchmark is installed) and the ratio of the two, and the processor the
 # editor takes idle, playing and paused (space toggles playback). With spek
 # installed, spek opens the same file in runs alternating with the editor's
-# and the ratio of the two launches is printed. Beside each launch it prints
+# and the ratio of the two launches is printed; the same for Audacity when it
+# is installed (apt-get install -y audacity), shown in its spectrogram view
+# (--no-peers leaves both out). Beside each launch it prints
 # the editor's VmHWM and VmRSS once the spectrogram stands still and the cold
 # headless Open of the same file in a fresh process (bench_open_memory beside
 # BINARY: its time and VmHWM). --baseline OLD launches a second build in runs
@@ -31,7 +33,7 @@ while [ $# -gt 0 ]; do
 	--minutes) minutes=$2; shift ;;
 	--runs) runs=$2; shift ;;
 	--baseline|--wav) extra+=("$1" "$2"); shift ;;
-	--no-cpu|--smaps|--keep) extra+=("$1") ;;
+	--no-cpu|--no-peers|--smaps|--keep) extra+=("$1") ;;
 	-h|--help) sed -n '2,23p' "$0"; exit 0 ;;
 	*) bin=$1 ;;
 	esac

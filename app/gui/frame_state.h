@@ -35,4 +35,7 @@ struct frame_state_t {
 	int progress_crop_x;	// crop_x the progress strip was drawn for
 	long frames_presented;	// frames handed to the window since the start
 	double active_until;	// frames come at the frame rate until then (get_time_hr): an event came or a frame was presented
+	double input_until;	// the same for the user's own input alone (keys, the pointer moved, its buttons and wheel, a drop), which a load's slower frames give way to
+	int motion_seen;	// 1 once a motion event has come: the window system sends one where the pointer is when the window appears under it
+	int motion_x, motion_y;	// the pointer in the last motion event, window pixels
 };

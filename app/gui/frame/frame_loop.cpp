@@ -23,6 +23,7 @@
 #include "app/graphics/window_screen.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/image_flags.h"
+#include "app/io/early_load.h"
 #include "app/io/file_loading.h"
 #include "app/io/live_recording.h"
 #include "app/io/user_notice.h"
@@ -60,6 +61,30 @@ int eventFilter(SDL_Event *event)
 		exit(0);
 	}
 	return 1;
+}
+
+// The user's own input, as against what the window system tells (a window
+// shown, uncovered or focused, the pointer found where it already was when
+// the window appears under it) and a worker's wake
+static int user_input_event(frame_state_t *f, const SDL_Event &e)
+{
+	switch (e.type)
+	{
+		case SDL_MOUSEMOTION:
+		{
+			const int moved = f->motion_seen && (e.motion.x != f->motion_x || e.motion.y != f->motion_y);
+			f->motion_seen = 1;
+			f->motion_x = e.motion.x;
+			f->motion_y = e.motion.y;
+			return moved;
+		}
+		case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTEDITING: case SDL_TEXTINPUT:
+		case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEWHEEL:
+		case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_FINGERMOTION: case SDL_MULTIGESTURE:
+		case SDL_DROPFILE: case SDL_DROPTEXT: case SDL_DROPBEGIN: case SDL_DROPCOMPLETE:
+			return 1;
+	}
+	return 0;
 }
 
 // A left, middle or right button's event into the queue; 1 for any button
@@ -103,6 +128,8 @@ int frame_input(frame_state_t *f, const sound_state_t *s)
 		if (main_loop_is_wake_event(&event))
 			continue;
 		f->active_until = get_time_hr() + FRAME_LINGER_SECONDS;
+		if (user_input_event(f, event))
+			f->input_until = f->active_until;
 		dropfile_event_proc(event);
 		if (!queue_button_event(&f->button_edges, event))
 			sdl_mouse_event_proc(&mouse, &zc, event);
@@ -252,12 +279,13 @@ int frame_step(frame_state_t *f, sound_state_t *s)
 	return cmd_flags.quit;
 }
 
-// Whether a worker of the document is still at something the window will show
+// Whether a worker of the document is still at something the window will
+// show, a load aside
 static int document_busy(const sound_state_t *s)
 {
 	if (s == NULL)
 		return 0;
-	if (s->paused.load() != 1 || s->noise_bank_rebuilding.load() || load_file_pending(s))
+	if (s->paused.load() != 1 || s->noise_bank_rebuilding.load())
 		return 1;
 	// a block's new status, for as long as the progress strip can take it in
 	if (s->blocks_changed.load() && s->img && strip && s->img->strip_w == s->img->display_w && s->img->display_w > 0)
@@ -270,9 +298,18 @@ static int document_busy(const sound_state_t *s)
 	return 0;
 }
 
-int frame_busy(const frame_state_t *f, const sound_state_t *s, double now)
+// A file being read and analysed: the Open's loader, or the command line's
+// early load before it (its progress window shows meanwhile)
+static int load_under_way(const sound_state_t *s)
 {
-	if (now < f->settle_until || now < f->active_until || f->screen_dirty || f->present_again)
+	return (s && load_file_pending(s)) || early_load_running();
+}
+
+// Whatever wants frames at the frame rate, but for the window settling, the
+// linger of a present or of the window system's events, and a load
+static int frame_moving(const frame_state_t *f, const sound_state_t *s, double now)
+{
+	if (now < f->input_until || f->screen_dirty || f->present_again)
 		return 1;
 	if (mouse.lmb > 0 || mouse.mmb > 0 || mouse.rmb > 0 || f->interaction_mode != 0 || cur_textedit != NULL)
 		return 1;
@@ -283,11 +320,21 @@ int frame_busy(const frame_state_t *f, const sound_state_t *s, double now)
 	return document_busy(s);
 }
 
+int frame_busy(const frame_state_t *f, const sound_state_t *s, double now)
+{
+	return now < f->settle_until || now < f->active_until || frame_moving(f, s, now) || load_under_way(s);
+}
+
 int frame_wait_ms(const frame_state_t *f, const sound_state_t *s, double start, double now)
 {
-	if (!frame_busy(f, s, now))
+	int period = FRAME_PERIOD_MS;
+	// every frame of a load draws its progress window and presents it whole;
+	// at the frame rate that took a core from the analysis it shows
+	if (load_under_way(s) && !frame_moving(f, s, now))
+		period = FRAME_LOAD_PERIOD_MS;
+	else if (!frame_busy(f, s, now))
 		return FRAME_IDLE_WAIT_MS;
-	int left = FRAME_PERIOD_MS - (int) ((now - start) * 1000. + 0.5);
+	int left = period - (int) ((now - start) * 1000. + 0.5);
 	return left > 0 ? left : 0;
 }
 

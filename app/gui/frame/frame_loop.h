@@ -5,10 +5,13 @@
 // requests of `key` (app/gui/key_flags.h), draws what changed and presents it.
 // Between frames the loop sleeps in SDL's event queue (main_loop_wait): one
 // frame period while anything moves or a worker's result is awaited
-// (frame_wait_ms), else up to FRAME_IDLE_WAIT_MS, so a window where nothing
-// happens costs next to nothing; an event or main_loop_wake() from a worker
-// ends the wait at once. It ends at the end of the frame in which
-// cmd_flags.quit is set (panel button 13, the window's close button).
+// (frame_wait_ms), FRAME_LOAD_PERIOD_MS while a file's load and its progress
+// window are all that goes on, so that the frames leave the processor to the
+// analysis, else up to FRAME_IDLE_WAIT_MS, so a window where nothing happens
+// costs next to nothing; an event or main_loop_wake() from a worker (the
+// loader's, once its result is there) ends the wait at once. It ends at the
+// end of the frame in which cmd_flags.quit is set (panel button 13, the
+// window's close button).
 //
 //	frame_state_t f;
 //	frame_state_init(&f, argc);
@@ -29,6 +32,7 @@ union SDL_Event;
 inline constexpr double WINDOW_SETTLE_SECONDS = 1.5;
 inline constexpr int FRAME_PERIOD_MS = 16;	// the frame rate while anything moves, about 60 Hz
 inline constexpr int FRAME_IDLE_WAIT_MS = 500;	// the longest sleep: what no wake covers shows this late at most
+inline constexpr int FRAME_LOAD_PERIOD_MS = 250;	// the frame rate while a load's progress window is all that changes, 4 Hz
 inline constexpr double FRAME_LINGER_SECONDS = 0.25;	// after an event or a presented frame, as a drag or a chain of redraws goes on
 
 void frame_state_init(frame_state_t *f, int argc);
@@ -43,7 +47,12 @@ int frame_step(frame_state_t *f, sound_state_t *s);
 // awaited (the window settling, an event or a present within
 // FRAME_LINGER_SECONDS, playback, a button or arrow key held, a text edit's
 // caret, a refresh, a load, synthesis, painting or a noise bank under way),
-// else FRAME_IDLE_WAIT_MS. s may be NULL.
+// else FRAME_IDLE_WAIT_MS. While a file loads (load_file_pending, or the
+// command line's early load) and nothing else moves but the window settling
+// and the linger of the frames presented or of the window system's events,
+// what is left of FRAME_LOAD_PERIOD_MS instead: the progress window's
+// figure moves a few times a second, the window settles at that rate too, and
+// the user's input (input_until) brings the frame rate back. s may be NULL.
 int frame_wait_ms(const frame_state_t *f, const sound_state_t *s, double start, double now);
 // 1 while something of the above animates or is awaited
 int frame_busy(const frame_state_t *f, const sound_state_t *s, double now);

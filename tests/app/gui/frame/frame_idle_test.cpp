@@ -2,8 +2,8 @@
 // drawn over a document after its playback was paused present nothing once
 // they settle (the pointer resting over the image, with and without a tool's
 // crosshair); the loop sleeps long between frames only while nothing moves or
-// is awaited; and what a present sends is only the part of the screen that
-// changed (screen_damage).
+// is awaited, and a load alone has a few frames a second; and what a present
+// sends is only the part of the screen that changed (screen_damage).
 #include "../../app_fixture.h"
 #include "../headless_screen.h"
 #include "app/gui/frame/frame_drawing.h"
@@ -184,6 +184,50 @@ TEST(FrameIdle, WaitsLongOnlyWhenNothingMoves)
 	EXPECT_EQ(frame_wait_ms(&f, NULL, now, now), FRAME_IDLE_WAIT_MS);
 	f.present_again = 1;
 	EXPECT_EQ(frame_wait_ms(&f, NULL, now, now + 1.), 0) << "a frame longer than its period: the next at once";
+}
+
+// A file loading with nothing else going on: its progress window is drawn
+// and presented a few times a second, settling window, lingering presents
+// and all; whatever else wants frames, the user's input first, has the
+// frame rate back
+TEST(FrameIdle, ALoadAloneShowsAFewFramesASecond)
+{
+	ShownDoc v;
+	const double now = 1000.;
+	frame_state_t base;
+	frame_state_init(&base, 1);
+	base.settle_until = 0.;
+	base.screen_dirty = base.flip_needed = 0;
+	v.d.s.paused = 1;
+	v.d.s.img->refresh = 0;
+	struct { const char *name; void (*set)(frame_state_t *, sound_state_t *); int wait; } cases[] = {
+		{"the load alone", [](frame_state_t *, sound_state_t *) {}, FRAME_LOAD_PERIOD_MS},
+		{"the window settling", [](frame_state_t *f, sound_state_t *) { f->settle_until = 1000.5; }, FRAME_LOAD_PERIOD_MS},
+		{"a frame presented just now", [](frame_state_t *f, sound_state_t *) { f->active_until = 1000.1; }, FRAME_LOAD_PERIOD_MS},
+		{"the pointer moved just now", [](frame_state_t *f, sound_state_t *) { f->active_until = f->input_until = 1000.1; }, FRAME_PERIOD_MS},
+		{"the pointer moved a while ago", [](frame_state_t *f, sound_state_t *) { f->active_until = f->input_until = 999.; }, FRAME_LOAD_PERIOD_MS},
+		{"left button held", [](frame_state_t *, sound_state_t *) { mouse.lmb = 1; }, FRAME_PERIOD_MS},
+		{"the whole window to redraw", [](frame_state_t *f, sound_state_t *) { f->screen_dirty = 1; }, FRAME_PERIOD_MS},
+		{"the document playing", [](frame_state_t *, sound_state_t *s) { s->paused = 0; }, FRAME_PERIOD_MS},
+		{"a redraw asked for", [](frame_state_t *, sound_state_t *) { image_flags.redraw_req = 1; }, FRAME_PERIOD_MS},
+	};
+	v.d.s.load.done.store(1);	// a result waiting to be taken in: the load is pending
+	for (auto &c : cases)
+	{
+		frame_state_t f = base;
+		c.set(&f, &v.d.s);
+		EXPECT_EQ(frame_wait_ms(&f, &v.d.s, now, now), c.wait) << c.name;
+		EXPECT_EQ(frame_wait_ms(&f, &v.d.s, now - 0.010, now), c.wait - 10) << c.name << ", a 10 ms frame";
+		EXPECT_EQ(frame_wait_ms(&f, &v.d.s, now - 1., now), 0) << c.name << ", a frame longer than the period";
+		v.d.s.paused = 1;
+		mouse.lmb = -1;
+		image_flags.redraw_req = 0;
+	}
+	v.d.s.load.done.store(0);
+	// the load taken in: what the window does after it has the frame rate
+	frame_state_t f = base;
+	f.active_until = 1000.1;
+	EXPECT_EQ(frame_wait_ms(&f, &v.d.s, now, now), FRAME_PERIOD_MS);
 }
 
 // What differs between two screens, in bands of rows

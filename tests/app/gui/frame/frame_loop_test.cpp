@@ -1,7 +1,8 @@
 // frame_loop_test.cpp: the frame loop without a display: the quit paths (the
 // window's close request from the event queue, and the Quit button clicked
-// within one frame), clicks that come faster than frames, the in-window menu after Escape, and the
-// pixel GUI's layout offered every frame.
+// within one frame), clicks that come faster than frames, which events count
+// as the user's input, the in-window menu after Escape, and the pixel GUI's
+// layout offered every frame.
 #include "app/gui/frame/frame_loop.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/key_flags.h"
@@ -18,10 +19,12 @@
 #include "support/gui/invisible_button.h"
 #include "support/gui/layout.h"
 #include "support/gui/mouse.h"
+#include "support/general/time.h"
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <new>
+#include <vector>
 
 TEST(FrameLoop, CloseRequestSetsQuit)
 {
@@ -135,6 +138,50 @@ TEST(FrameLoop, ClicksBetweenTwoFramesEachAct)
 		EXPECT_EQ(acted, c.acted) << c.name;
 		EXPECT_EQ(mouse.lmb, -1) << c.name;
 		EXPECT_EQ(mouse.a.x, 900.) << c.name << ": back to the pointer once the clicks are seen";
+	}
+}
+
+// What the window system sends (the window shown, the pointer found where
+// it is when the window appears under it) keeps the frames coming for a
+// moment; only the user's input counts as input, which a load's slower frames
+// give way to
+TEST(FrameLoop, OnlyTheUsersInputCountsAsInput)
+{
+	struct ev_t { Uint32 type; int x, y; };
+	struct Case { const char *name; std::vector<ev_t> events; int input; } cases[] = {
+		{"the window shown", {{SDL_WINDOWEVENT, 0, 0}}, 0},
+		{"the pointer found where it is", {{SDL_MOUSEMOTION, 400, 300}}, 0},
+		{"the pointer found, then still there", {{SDL_MOUSEMOTION, 400, 300}, {SDL_MOUSEMOTION, 400, 300}}, 0},
+		{"the pointer found, then moved", {{SDL_MOUSEMOTION, 400, 300}, {SDL_MOUSEMOTION, 401, 300}}, 1},
+		{"a key pressed", {{SDL_KEYDOWN, 0, 0}}, 1},
+		{"a button pressed", {{SDL_MOUSEBUTTONDOWN, 400, 300}}, 1},
+		{"the wheel turned", {{SDL_MOUSEWHEEL, 0, 0}}, 1},
+	};
+	for (const Case &c : cases)
+	{
+		Loop loop;
+		for (const ev_t &v : c.events)
+		{
+			SDL_Event e{};
+			e.type = v.type;
+			if (v.type == SDL_WINDOWEVENT)
+				e.window.event = SDL_WINDOWEVENT_SHOWN;
+			if (v.type == SDL_MOUSEMOTION)
+				e.motion.x = v.x, e.motion.y = v.y;
+			if (v.type == SDL_MOUSEBUTTONDOWN)
+				e.button.button = SDL_BUTTON_LEFT, e.button.state = SDL_PRESSED, e.button.clicks = 1, e.button.x = v.x, e.button.y = v.y;
+			if (v.type == SDL_KEYDOWN)
+				e.key.keysym.sym = SDLK_z;
+			if (v.type == SDL_MOUSEWHEEL)
+				e.wheel.y = 1;
+			ASSERT_EQ(SDL_PushEvent(&e), 1) << c.name;
+		}
+		const double before = get_time_hr();
+		loop.frame();
+		EXPECT_GT(loop.f.active_until, before) << c.name << ": frames come for a moment after any event";
+		EXPECT_EQ(loop.f.input_until > before, c.input == 1) << c.name;
+		loop.button(400, 300, 0);	// nothing held into the next case
+		loop.frame();
 	}
 }
 
