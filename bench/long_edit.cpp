@@ -7,12 +7,21 @@
 //	spray_full_ms	one spray-stroke frame with the whole width shown (the dab,
 //			the composite, the redraw into a 1920 x 1080 screen buffer)
 //	spray_zoom_ms	the same with 2000 columns shown
+//	gamma drag	a drag of the Gamma knob over the layer as the Open left
+//			it (put back so after the strokes): drag_begin_ms, what the press costs the
+//			frame loop before any step; first_step_ms, a step's pass, the
+//			composite and the redraw for the first value; step_ms, the
+//			same for the next values (mean); end_ms, the release's final
+//			value, composite and redraw. A second drag, from the layer the
+//			first left, turns away and back to its start: its layer must
+//			come back to the bit ("back exact").
 // The floor beside them is a copy of the layer's bytes on the same cores
 // (floor_copy_ms): the least a pass that writes the whole layer costs. The
 // goals are 1000 ms for an edit and its Undo and 8 ms for a stroke's frame.
 //
 //	taskset -c 4-7 bench_long_edit [minutes [noise]]	(60 by default, with live
 //	synthesis on as the window has it; "noise" with it off)
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +31,7 @@
 #include "app/io/command_flags.h"
 #include "app/graphics/image_flags.h"
 #include "app/graphics/compositing.h"
+#include "app/graphics/gamma_jobs.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/layer_operations.h"
@@ -113,6 +123,22 @@ struct LongDoc {
 		image[0][0] = 1.f;
 	}
 
+	// The layer as the Open left it again, a view of the analysis's image,
+	// composited and shown
+	void reopen()
+	{
+		layer_t *l = &img.layers[img.current];
+		float **view = (float **) view_2d_contig((void **) img.orig, H, w, sizeof(float));
+		if (view == NULL)
+			exit(1);
+		ks_mutex_lock(&img.image_mutex);
+		free_2d((void **) l->data, 1);
+		l->data = view;
+		ks_mutex_unlock(&img.image_mutex);
+		img.needs_processing = 1;
+		image_redraw(&s, 0);
+	}
+
 	void whole() { change_zoom_mv(&img, 1, 1, w * .5f, H * .5f); }
 	void zoomed() { change_zoom_mv(&img, (float) w / 2000.f, 1, w * .5f, H * .5f); }
 };
@@ -171,6 +197,51 @@ double spray(LongDoc &d, int frames)
 	return total / frames;
 }
 
+// A hash of the current layer's pixels, to tell a layer given back to the bit
+uint64_t layer_hash(LongDoc &d)
+{
+	const uint64_t *p = (const uint64_t *) d.img.layers[d.img.current].data[0];
+	size_t n = (size_t) H * d.w * sizeof(float) / sizeof(uint64_t);
+	uint64_t h = 1469598103934665603ull;
+	for (size_t i = 0; i < n; i++)
+		h = (h ^ p[i]) * 1099511628211ull;
+	return h;
+}
+
+// One step of the knob as the window shows it: the job's pass, then the
+// redraw thread's composite and view of it
+double drag_step(LongDoc &d, layer_drag_t *drag, float knob)
+{
+	double t0 = bench_now_s();
+	layer_drag_step(drag, knob);
+	join_layer_job();
+	d.img.needs_processing = 1;
+	image_redraw(&d.s, 1);
+	return ms_since(t0);
+}
+
+// A Gamma drag through the knob values, released at the last one; the step
+// times after the first go to *step_ms (their mean)
+void gamma_drag(LongDoc &d, const std::vector<float> &knobs, const char *name)
+{
+	double t0 = bench_now_s();
+	layer_drag_t drag;
+	layer_drag_begin(&drag, &d.s, LAYER_DRAG_GAMMA);
+	double begin = ms_since(t0);
+	double first = drag_step(d, &drag, knobs[0]), later = 0.;
+	for (size_t i = 1; i < knobs.size(); i++)
+		later += drag_step(d, &drag, knobs[i]);
+	float knob = knobs.back(), applied = 0.f;
+	t0 = bench_now_s();
+	layer_drag_end(&drag, &knob, &applied);
+	process_layers(&d.s);
+	image_redraw(&d.s, 0);
+	double end = ms_since(t0);
+	join_live_volume_thread(&d.s);
+	printf("%s: drag_begin_ms %.1f  first_step_ms %.1f  step_ms %.1f  end_ms %.1f\n", name, begin, first,
+		knobs.size() > 1 ? later / (double) (knobs.size() - 1) : 0., end);
+}
+
 double floor_copy(LongDoc &d)
 {
 	float **to = calloc_2d_contig_t(float, H, d.w);
@@ -219,6 +290,14 @@ int main(int argc, char **argv)
 	spray(d, 3);
 	join_live_volume_thread(&d.s);
 	printf("spray_full_ms %.2f\n", spray(d, 40));
+	// a drag of the Gamma knob from the layer as opened, then one from the
+	// layer it left, away and back
+	d.reopen();
+	join_live_volume_thread(&d.s);
+	gamma_drag(d, {1.25f, 1.5f, 2.f}, "gamma drag");
+	uint64_t before = layer_hash(d);
+	gamma_drag(d, {1.5f, 1.f, 2.f}, "gamma drag back");
+	printf("gamma drag back exact: %s\n", layer_hash(d) == before ? "yes" : "NO");
 	paint_queue_end();
 	join_live_volume_thread(&d.s);
 	return 0;

@@ -1,6 +1,7 @@
 // gamma_jobs.cpp: gamma and intensity of the current layer, live through a job thread.
 #include "app/graphics/gamma_jobs.h"
 #include "app/graphics/painting.h"
+#include "app/graphics/image_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
@@ -37,12 +38,25 @@ static void layer_pass_rows(void *ctx, int y0, int y1)
 			p->b[i] = p->a[i] * p->value;
 }
 
+// Before a pass that writes every pixel of dst from another block: a sealed
+// dst (an opened layer's, or one sealed after a pass) becomes a memory file
+// of its own, its pages new and none copied, since written where it is each
+// page would first be copied from the file one fault at a time (seconds for
+// an hour-long sound). Sealed again once written (layer_seal_pages), it gives
+// views again. The caller holds image_mutex.
+static void before_whole_write(float **src, float **dst, size_t n)
+{
+	if (n > 0 && src[0] != dst[0])
+		fresh_2d_contig_shared((void **) dst);
+}
+
 void gamma_layer(image_state_t *img, float **src, float **dst, float power)
 {
 	if (img == NULL || src == NULL || dst == NULL)
 		return;
 	size_t n = (size_t) img->w * img->h;
 	ks_mutex_lock(&img->image_mutex);
+	before_whole_write(src, dst, n);
 	const float *a = src[0];
 	float *b = dst[0];
 	// x^1 copied rather than computed, so a drag back to where it began gives the
@@ -50,7 +64,7 @@ void gamma_layer(image_state_t *img, float **src, float **dst, float power)
 	if (power == 1.f)
 	{
 		if (a != b)
-			memcpy(b, a, n * sizeof(float));
+			parallel_memcpy(b, a, n * sizeof(float));
 	}
 	else if (n > 0)
 	{
@@ -69,6 +83,7 @@ void intensitify_layer(image_state_t *img, float **src, float **dst, float facto
 	ks_mutex_lock(&img->image_mutex);
 	if (img->w > 0 && img->h > 0)
 	{
+		before_whole_write(src, dst, (size_t) img->w * img->h);
 		layer_pass_t p = {src[0], dst[0], (size_t) img->w, factor, 0};
 		parallel_rows(img->h, (size_t) img->w, layer_pass_rows, &p);
 	}
@@ -86,10 +101,44 @@ static struct {
 	layer_job_t job;	// the job the thread starts with, written only while none runs
 	layer_job_t next;	// the newest step that arrived while the thread worked
 	int has_next;
+	image_state_t *last_img;	// the image of the last pass made, NULL when forgotten
+	unsigned last_composites;	// its whole composites made when that pass ended
 } runner;
 
 std::atomic<int> layer_job_running{0};
 std::atomic<unsigned> layer_job_passes{0};
+
+enum { SHOWN_WAIT_MS = 1000 };	// the longest a next pass waits for the last one to be shown
+
+// A pass is done: the whole composites made so far (image_state_t::composite_passes)
+// are noted, the first one made after them showing it
+static void pass_made(image_state_t *img)
+{
+	ks_mutex_lock(&img->image_mutex);
+	unsigned n = img->composite_passes;
+	ks_mutex_unlock(&img->image_mutex);
+	ks_mutex_lock(&runner.mutex);
+	runner.last_img = img;
+	runner.last_composites = n;
+	ks_mutex_unlock(&runner.mutex);
+}
+
+// While a knob drag's redraw shows the passes (image_flags.knob_drag_redraw),
+// a pass waits until the view shows the last one, made from a composite after
+// it: started at once (by this thread or a new one, for a step that came once
+// the last had ended), it would take image_mutex between the composite and the
+// view made of it, and the view, waiting for the lock, would show each pass
+// only after the next. A redraw that ends stops the wait.
+static void wait_until_last_shown()
+{
+	ks_mutex_lock(&runner.mutex);
+	image_state_t *img = runner.last_img;
+	unsigned composites = runner.last_composites;
+	ks_mutex_unlock(&runner.mutex);
+	for (int ms = 0; img && ms < SHOWN_WAIT_MS && image_flags.knob_drag_redraw.load() && !img->display_stopped.load() &&
+		(int) (img->shown_passes.load() - composites) <= 0; ms++)
+		sleep_ms(1);
+}
 
 int process_layer_thread(layer_job_t *job)
 {
@@ -99,8 +148,11 @@ int process_layer_thread(layer_job_t *job)
 	{
 		if (j.func)
 		{
+			wait_until_last_shown();
 			j.func(j.img, j.src, j.dst, j.param);
 			layer_job_passes.fetch_add(1);
+			if (j.img)
+				pass_made(j.img);
 		}
 		// the running flag is cleared in the same critical section that saw no next
 		// job, so a step arriving at this moment either is taken here or finds the
@@ -155,6 +207,20 @@ int start_layer_job(const layer_job_t *job)
 	return 1;
 }
 
+void forget_last_layer_pass()
+{
+	ks_mutex_lock(&runner.mutex);
+	runner.last_img = NULL;
+	ks_mutex_unlock(&runner.mutex);
+}
+
+void drop_waiting_layer_job()
+{
+	ks_mutex_lock(&runner.mutex);
+	runner.has_next = 0;
+	ks_mutex_unlock(&runner.mutex);
+}
+
 void join_layer_job()
 {
 	// the thread takes every job left before it ends
@@ -192,6 +258,7 @@ void layer_drag_begin(layer_drag_t *d, sound_state_t *s, int kind)
 	d->kind = kind;
 	d->active = 1;
 	end_sound_threads(s);
+	forget_last_layer_pass();	// the first pass waits for none of before the drag
 	// a stroke's dabs still queued are part of the layer the drag starts from
 	// (and of its undo copy): a replay paints them all before this knob's line
 	paint_queue_wait_idle();
@@ -199,7 +266,19 @@ void layer_drag_begin(layer_drag_t *d, sound_state_t *s, int kind)
 	layer_t *l = current_layer(img);
 	if (l && l->data)
 	{
-		d->src = (float **) copy_2d_contig((void **) l->data, img->h, img->w, sizeof(float));
+		// a layer still as its memory file was sealed (an opened sound's, or
+		// one a pass sealed) is that file's pixels: the drag starts from a
+		// view of it, its pages shared, not from a copy of hundreds of
+		// megabytes for an hour-long sound. view_2d_contig copies when no
+		// view can be made.
+		if (unwritten_2d_contig((void **) l->data))
+			d->src = (float **) view_2d_contig((void **) l->data, img->h, img->w, sizeof(float));
+		else
+		{
+			d->src = calloc_2d_contig_t(float, img->h, img->w);
+			layer_to_buffer(img, d->src);
+		}
+		d->src_view = d->src && sealed_2d_contig((void **) d->src);
 		d->w = img->w;
 		d->h = img->h;
 		if (d->src == NULL)
@@ -213,7 +292,7 @@ void layer_drag_step(layer_drag_t *d, float knob)
 		return;
 	image_state_t *img = d->s->img;
 	layer_t *l = current_layer(img);
-	// the copy is of the layer the drag began on: another document's gets nothing of it
+	// the source is of the layer the drag began on: another document's gets nothing of it
 	if (l == NULL || l->data == NULL || img->w != d->w || img->h != d->h)
 		return;
 	layer_job_t job = {};
@@ -244,19 +323,53 @@ void layer_drag_step(layer_drag_t *d, float knob)
 	}
 }
 
+// The drag's layer rows dst made what func with param makes of the drag's
+// start. Back where it began (gamma with a power of 1) from a view, dst
+// becomes a view of the same file again, the pixels the drag started from,
+// rather than a copy of them: as unwritten as before the drag, the composite
+// and the next undo copy can be views of it.
+static void drag_apply(layer_drag_t *d, image_state_t *img, float **dst, layer_job_func_t func, float param)
+{
+	float **from = d->src ? d->src : dst;
+	if (func == gamma_layer && param == 1.f && d->src_view && dst && dst != d->src)
+	{
+		ks_mutex_lock(&img->image_mutex);
+		int viewed = remap_2d_contig((void **) dst, (void **) d->src);
+		if (viewed)
+			img->needs_processing = 1;
+		ks_mutex_unlock(&img->image_mutex);
+		if (viewed)
+			return;
+	}
+	func(img, from, dst, param);
+}
+
+// Once the drag's last pass is made: the current layer's memory file sealed,
+// so that the composite (one layer on) and the next undo copy are views of it
+// rather than copies (layer_seal_pages)
+static void seal_layer(image_state_t *img)
+{
+	ks_mutex_lock(&img->image_mutex);
+	layer_seal_pages(img);
+	ks_mutex_unlock(&img->image_mutex);
+}
+
 int layer_drag_end(layer_drag_t *d, float *knob, float *applied)
 {
 	if (!d->active)
 		return 0;
 	int done = 0;
+	// the final value is made from the source whatever the steps left
+	drop_waiting_layer_job();
 	join_layer_job();
+	forget_last_layer_pass();
 	image_state_t *img = d->s->img;
 	layer_t *l = current_layer(img);
 	if (d->src && (img->w != d->w || img->h != d->h))
 		l = NULL;	// the document changed size under the drag: nothing to apply
+	// without a source (memory ran out) no step ran: the layer is still as it
+	// began, and drag_apply makes it from itself
 	float **dst = l ? l->data : NULL;
-	// without a copy (memory ran out) no step ran: the layer is still as it began
-	float **from = d->src ? d->src : dst;
 	if (l)
 	{
 		if (d->kind == LAYER_DRAG_GAMMA)
@@ -264,7 +377,7 @@ int layer_drag_end(layer_drag_t *d, float *knob, float *applied)
 			float g = as_recorded(*knob);
 			if (std::isfinite(g) && g > 0.f)
 			{
-				gamma_layer(img, from, dst, g / layer_gamma(l));
+				drag_apply(d, img, dst, gamma_layer, g / layer_gamma(l));
 				l->gamma = g;
 				*applied = g;
 				done = 1;
@@ -272,7 +385,7 @@ int layer_drag_end(layer_drag_t *d, float *knob, float *applied)
 			else
 			{
 				wrfprintf(stderr, "A gamma of %g is not a positive number; the layer is unchanged\n", g);
-				gamma_layer(img, from, dst, 1.f);
+				drag_apply(d, img, dst, gamma_layer, 1.f);
 			}
 		}
 		else
@@ -280,17 +393,18 @@ int layer_drag_end(layer_drag_t *d, float *knob, float *applied)
 			float f = as_recorded(intensity_factor(*knob));
 			if (std::isfinite(f))
 			{
-				intensitify_layer(img, from, dst, f);
+				drag_apply(d, img, dst, intensitify_layer, f);
 				*applied = f;
 				done = 1;
 			}
 			else
 			{
 				wrfprintf(stderr, "The layer cannot be multiplied by %g; unchanged\n", f);
-				gamma_layer(img, from, dst, 1.f);
+				drag_apply(d, img, dst, gamma_layer, 1.f);
 			}
 			*knob = 0.f;
 		}
+		seal_layer(img);
 	}
 	free_null_2d((void ***) &d->src, 1);
 	d->active = 0;
@@ -302,12 +416,17 @@ void layer_drag_cancel(layer_drag_t *d)
 {
 	if (!d->active)
 		return;
+	drop_waiting_layer_job();
 	join_layer_job();
+	forget_last_layer_pass();
 	image_state_t *img = d->s->img;
 	layer_t *l = current_layer(img);
-	// the copy was taken of this layer at this size; any other gets nothing of it
+	// the source is of this layer at this size; any other gets nothing of it
 	if (l && l->data && d->src && img->w == d->w && img->h == d->h)
-		memcpy(l->data[0], d->src[0], (size_t) img->w * img->h * sizeof(float));
+	{
+		drag_apply(d, img, l->data, gamma_layer, 1.f);
+		seal_layer(img);
+	}
 	free_null_2d((void ***) &d->src, 1);
 	d->active = 0;
 	img->refresh.fetch_or(1);

@@ -26,6 +26,10 @@ struct image_flags_t {
 	std::atomic<int> change_level_value;
 	std::atomic<int> redraw_req;		// request: redraw the window
 	std::atomic<int> shift_held;		// state: a Shift key is down (the Move Tool keeps one axis)
+	// state: the continuous redraw shows a Gamma or Layer intensity drag (set
+	// by the frame loop): it composites after each pass of the drag's job
+	// alone, which asks for it, and the job shows each pass before the next
+	std::atomic<int> knob_drag_redraw;
 };
 
 extern image_flags_t image_flags;

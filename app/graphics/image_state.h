@@ -79,6 +79,10 @@ struct image_state_t {
 	float *composite_max_span;
 	int composite_max_span_w;
 	unsigned composite_passes;	// whole composites made (a stroke's parts not counted), under image_mutex
+	// composite_passes as it was when the view last shown was made (set by
+	// the view's redraw once it has blitted it): a pass that ended with
+	// composite_passes at c is on the screen once this passes c
+	std::atomic<unsigned> shown_passes;
 	int orig_w, orig_h;
 	float **orig;			// the original image (analysis or loaded picture) before any edit
 	float prev_peak;		// composite peak at the frame loop's last check

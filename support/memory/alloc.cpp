@@ -266,6 +266,11 @@ int zero_2d_contig_remappable(void **array)
 	return array ? shared_pages_remap_anonymous(array[0]) : 0;
 }
 
+int fresh_2d_contig_shared(void **array)
+{
+	return array ? shared_pages_remap_file(array[0]) : 0;
+}
+
 int sealed_2d_contig(void **array)
 {
 	return array ? shared_pages_is_sealed(array[0]) : 0;

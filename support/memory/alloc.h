@@ -80,6 +80,10 @@ int unwritten_2d_contig(void **array);
 // A remappable array or a view made zeros of its own memory again, in place
 // (shared_pages_remap_anonymous): 1 when done, 0 (nothing changed) for any other
 int zero_2d_contig_remappable(void **array);
+// A sealed array or view made zeros of a memory file of its own again, in
+// place (shared_pages_remap_file), unsealed until seal_2d_contig: for an
+// array about to be written whole. 1 when done, 0 (nothing changed) for any other
+int fresh_2d_contig_shared(void **array);
 int sealed_2d_contig(void **array);	// 1 for a sealed array or a view, whose pages are its file's until written
 void free_2d(void **array, size_t rows);	// frees rows row pointers (row 0 unmapped when it is a shared block), then the array
 void free_null_2d(void ***array, size_t rows);	// free_2d, then *array = NULL

@@ -235,6 +235,33 @@ int shared_pages_remap_anonymous(void *block)
 	return 1;
 }
 
+int shared_pages_remap_file(void *block)
+{
+	std::lock_guard<std::mutex> lock(table_mutex);
+	shared_entry_t *e = find_locked(block);
+	// an unsealed block writes its own file already; an anonymous one has none
+	if (e == NULL || e->fd < 0 || !e->sealed)
+		return 0;
+	int fd = memfd_create("miravolantex-block", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	if (fd < 0)
+		return 0;
+	if (ftruncate(fd, (off_t) e->bytes) != 0)
+	{
+		close(fd);
+		return 0;
+	}
+	void *q = mmap(block, e->bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0);
+	if (q == MAP_FAILED)
+	{
+		close(fd);
+		return 0;
+	}
+	close(e->fd);
+	e->fd = fd;
+	e->sealed = 0;
+	return 1;
+}
+
 int shared_pages_free(void *p)
 {
 	std::lock_guard<std::mutex> lock(table_mutex);

@@ -42,5 +42,12 @@ int shared_pages_remap_view(void *block, const void *sealed);
 // a view about to be written whole, whose writes would each copy a page of
 // the file first. 1 when done; 0, with nothing changed, for any other pointer.
 int shared_pages_remap_anonymous(void *block);
+// Turns a sealed block or a view into a zeroed block of a memory file of its
+// own, in place: its address stays, the pages it shared or copied go, and it
+// is unsealed as shared_pages_alloc makes a block, to be sealed again once
+// written. For a block about to be written whole, whose writes would each
+// copy a page of the file first. 1 when done; 0, with nothing changed, for
+// any other pointer.
+int shared_pages_remap_file(void *block);
 int shared_pages_free(void *p);		// unmaps a block or a view and returns 1; 0 (nothing done) for any other pointer
 size_t shared_pages_file_bytes(const void *p);	// the memory the file under p holds (shared by every view); 0 for no block

@@ -549,6 +549,24 @@ void panel_mouse_work(frame_state_t *f, sound_state_t *s)
 
 //==== Releases ====
 
+// The continuous redraw of a Gamma or Layer intensity drag, which shows each
+// pass of the drag's job as it ends (image_flags.knob_drag_redraw)
+static void knob_redraw_start(frame_state_t *f, sound_state_t *s)
+{
+	image_flags.knob_drag_redraw = 1;
+	redraw_thread_start(f, s);
+}
+
+// Before the drag's end or cancel. The flag goes once the redraw has ended:
+// cleared before, the redraw's last round would composite the whole image
+// as a stroke's redraw does. A pass waiting to be shown stops waiting as
+// the redraw is told to stop (display_stopped).
+static void knob_redraw_stop(sound_state_t *s)
+{
+	redraw_thread_stop(s);
+	image_flags.knob_drag_redraw = 0;
+}
+
 // The Gamma (knob 5) and Layer intensity (knob 6) drags change the layer live;
 // 1 on a frame of such a drag, when the releases are not looked at
 static int layer_knob_drag(frame_state_t *f, sound_state_t *s)
@@ -565,7 +583,7 @@ static int layer_knob_drag(frame_state_t *f, sound_state_t *s)
 	// put back as it was, and the knob does nothing more until it is let go.
 	if (load_file_pending(s) && pm.drag.active)
 	{
-		redraw_thread_stop(s);
+		knob_redraw_stop(s);
 		layer_drag_cancel(&pm.drag);
 		refresh_knobs(ctrl, NULL);
 		pm.drag_given_up = 1;
@@ -578,7 +596,7 @@ static int layer_knob_drag(frame_state_t *f, sound_state_t *s)
 	{
 		if (!pm.drag.active)
 		{
-			redraw_thread_start(f, s);
+			knob_redraw_start(f, s);
 			layer_drag_begin(&pm.drag, s, knob == CTRL_GAMMA ? LAYER_DRAG_GAMMA : LAYER_DRAG_INTENSITY);
 		}
 		layer_drag_step(&pm.drag, c->value);
@@ -586,7 +604,7 @@ static int layer_knob_drag(frame_state_t *f, sound_state_t *s)
 	}
 	if (pm.drag.active && f->interaction_mode != MOUSE_CONTROL)
 	{
-		redraw_thread_stop(s);
+		knob_redraw_stop(s);
 		layer_drag_release(&pm.drag, &c->value);
 		if (knob == CTRL_LAYER_INTENSITY)
 			c->angle = value_to_angle(CTRL_LAYER_INTENSITY, c->value);

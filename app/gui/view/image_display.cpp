@@ -18,6 +18,7 @@
 #include "app/sound/sound_state.h"
 #include "support/approximations/fast_float.h"
 #include "support/general/threading.h"
+#include "support/general/time.h"
 #include "support/gui/main_loop.h"
 #include <algorithm>
 #include <atomic>
@@ -556,6 +557,7 @@ void image_redraw(sound_state_t *s, int fast)
 	// "Clear image" frees the composite under this lock
 	if (img->composite && img->w > 0 && img->h > 0)
 		view = build_view(img, fitted_crop(current_crop(), img->w, img->h), dw, dh, fast, &in_place);
+	const unsigned passes = img->composite_passes;
 	ks_mutex_unlock(&img->image_mutex);
 
 	// Both locks: the frame drawing and the overlays read display under one or the other
@@ -600,7 +602,20 @@ void image_redraw(sound_state_t *s, int fast)
 		ks_mutex_unlock(&img->flip_mutex);
 		main_loop_wake();	// the frame loop may be sleeping between frames
 	}
+	if (!img->display_stopped && (view || in_place))
+		img->shown_passes = passes;
 	redraw_running = 0;
+}
+
+// 1 when a pass of a knob drag's job asks for its composite. Read under
+// image_mutex, which the pass holds throughout: waiting for it here, this
+// thread takes the lock as soon as the pass lets it go.
+static int knob_pass_waiting(image_state_t *img)
+{
+	ks_mutex_lock(&img->image_mutex);
+	int waiting = img->needs_processing.load();
+	ks_mutex_unlock(&img->image_mutex);
+	return waiting;
 }
 
 int constant_image_redraw(sound_state_t *s)
@@ -610,11 +625,23 @@ int constant_image_redraw(sound_state_t *s)
 		return 0;
 	while (!s->img->display_stopped)
 	{
+		// A knob's passes ask for the composite themselves: it is made once
+		// after each, and between them nothing is composited. Composited
+		// on every round, an hour-long document's composites, each a pass
+		// over the image under image_mutex, took the lock and the cores
+		// from the passes, and a pass was shown seconds after it ended.
+		if (image_flags.knob_drag_redraw)
+		{
+			if (!knob_pass_waiting(s->img))
+			{
+				sleep_ms(2);
+				continue;
+			}
+		}
 		// a spray stroke's dabs mark what they change, which the redraw
 		// composites alone, also once the button is let go; every other
-		// writer of the layer (a drag of the Move tool, a knob's passes) is
-		// composited whole
-		if (!image_flags.stroke_active && !image_flags.stroke_parts)
+		// writer of the layer (a drag of the Move tool) is composited whole
+		else if (!image_flags.stroke_active && !image_flags.stroke_parts)
 			s->img->needs_processing = 1;
 		image_redraw(s, 1);
 	}

@@ -47,15 +47,17 @@ void display_reset_view(image_state_t *img);
 void view_to_image_area(image_state_t *img);
 
 // Rebuilds the view from the composite (compositing first when needs_processing
-// is set), blits it at (screen_x, screen_y) and sets *redraw_flag. fast 1
-// prefers nearest-neighbour sampling.
+// is set), blits it at (screen_x, screen_y), sets *redraw_flag and notes the
+// composite it showed (image_state_t::shown_passes). fast 1 prefers
+// nearest-neighbour sampling.
 void image_redraw(sound_state_t *s, int fast);
 // The pointer, Spray width and tool the frame drawing last drew the overlays
 // with: the redraws of other threads draw them the same. Called holding the
 // image's flip_mutex, under which the redraws read them.
 void display_overlay_inputs(int mouse_x, int mouse_y, int tool_width, int tool);
-// Redraws (compositing each time) until img->display_stopped is set; returns 0
-// at once when another one runs
+// Redraws (compositing each time; during a Gamma or Layer intensity drag,
+// image_flags.knob_drag_redraw, only after each pass of its job) until
+// img->display_stopped is set; returns 0 at once when another one runs
 int constant_image_redraw(sound_state_t *s);
 void *constant_image_redraw_thread(void *s);	// the same as a thread body
 

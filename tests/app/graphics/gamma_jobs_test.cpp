@@ -1,6 +1,8 @@
 // Gamma and intensity of the current layer: the two pixel functions, drags that
 // must end exactly where their final value says, a knob held still starting no
-// pass, and a stress of one step a
+// pass, drags over a layer as an Open leaves it (a sealed memory file) that
+// must give, undo and give up what a plain layer does, a knob's redraw shown
+// each pass before the next, and a stress of one step a
 // millisecond against a reader of the layer (also run under ThreadSanitizer).
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
@@ -12,13 +14,16 @@
 #include <thread>
 #include <vector>
 #include <unistd.h>
+#include "app/graphics/compositing.h"
 #include "app/graphics/gamma_jobs.h"
+#include "app/graphics/image_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/io/command_reader.h"
 #include "app/io/history.h"
 #include "app/io/layer_commands.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/sound_flags.h"
+#include "support/memory/alloc.h"
 
 namespace {
 
@@ -288,6 +293,190 @@ TEST(GammaJobs, TheNewestWaitingJobRunsLast)
 	EXPECT_EQ(layer_job_running.load(), 0);
 	for (size_t i = 0; i < doc.n(); i++)
 		ASSERT_EQ(doc.p()[i], src[i] * 40.f) << i;
+}
+
+// A document of several pages a buffer, rows across page edges
+const int OPEN_W = 3000, OPEN_H = 7;
+
+// The layer's pixels moved into a sealed memory file, its original a view of
+// it: what the Open of a sound leaves
+void as_opened(Doc &d)
+{
+	layer_t *l = d.layer();
+	float **sealed = calloc_2d_contig_shared_t(float, d.img.h, d.img.w);
+	ASSERT_NE(sealed, nullptr);
+	memcpy(sealed[0], l->data[0], d.n() * sizeof(float));
+	seal_2d_contig((void **) sealed);
+	free_2d((void **) l->data, 1);
+	l->data = sealed;
+	l->orig = (float **) view_2d_contig((void **) sealed, d.img.h, d.img.w, sizeof(float));
+	l->orig_w = d.img.w;
+	l->orig_h = d.img.h;
+}
+
+// A stroke's dabs on the layer after the Open: pages of the sealed block written
+void dab(Doc &d)
+{
+	for (int y = 0; y < d.img.h; y++)
+		d.layer()->data[y][d.img.w / 2 + 100 * y] = 9.f;
+}
+
+std::vector<float> composite_of(Doc &d)
+{
+	process_layers(&d.s);
+	return std::vector<float>(d.img.composite[0], d.img.composite[0] + d.n());
+}
+
+std::vector<float> undo_of(Doc &d)
+{
+	return std::vector<float>(d.img.undo[0], d.img.undo[0] + d.n());
+}
+
+void drag(Doc &d, int kind, const std::vector<float> &steps, float release)
+{
+	layer_drag_t drag;
+	layer_drag_begin(&drag, &d.s, kind);
+	for (float v : steps)
+		layer_drag_step(&drag, v);
+	join_layer_job();
+	end_drag(&drag, &release);
+}
+
+// A drag over an opened layer starts from the layer's pixels as they are
+// (also when a stroke wrote it after the Open), ends to the bit where a plain
+// layer's does, leaves the layer sealed (its composite a view of it), keeps
+// the undo copy and the original, and undoes back to the start
+TEST(GammaJobs, OpenedLayerDragsGiveWhatAPlainLayerGives)
+{
+	struct {
+		const char *name;
+		int kind;
+		std::vector<float> steps;
+		float release;
+		int dabbed;	// the layer written after the Open
+		int back;	// the drag ends where it began
+	} cases[] = {
+		{"gamma 1 to 2.5", LAYER_DRAG_GAMMA, {1.5f, 2.5f}, 2.5f, 0, 0},
+		{"intensity +6 dB", LAYER_DRAG_INTENSITY, {3.f, 6.f}, 6.f, 0, 0},
+		{"gamma away and back", LAYER_DRAG_GAMMA, {2.f, 0.5f}, 1.f, 0, 1},
+		{"gamma released before any step", LAYER_DRAG_GAMMA, {}, 1.7f, 0, 0},
+		{"gamma of a layer written after the Open", LAYER_DRAG_GAMMA, {1.5f}, 2.f, 1, 0},
+		{"intensity of a layer written after the Open", LAYER_DRAG_INTENSITY, {-6.f}, -20.f, 1, 0},
+		{"gamma away and back on a written layer", LAYER_DRAG_GAMMA, {3.f}, 1.f, 1, 1},
+	};
+	for (auto &c : cases)
+	{
+		Doc plain(OPEN_W, OPEN_H), opened(OPEN_W, OPEN_H);
+		as_opened(opened);
+		const std::vector<float> original = opened.pixels();
+		if (c.dabbed)
+		{
+			dab(plain);
+			dab(opened);
+		}
+		const std::vector<float> start = opened.pixels();
+		ASSERT_TRUE(same_bits(start, plain.pixels())) << c.name;
+		for (Doc *d : {&plain, &opened})
+			drag(*d, c.kind, c.steps, c.release);
+		EXPECT_TRUE(same_bits(opened.pixels(), plain.pixels())) << c.name;
+		EXPECT_EQ(same_bits(opened.pixels(), start), c.back == 1) << c.name << ": the layer at the end";
+		EXPECT_EQ(opened.layer()->gamma, plain.layer()->gamma) << c.name;
+		EXPECT_TRUE(same_bits(undo_of(opened), start)) << c.name << ": undo copy";
+		EXPECT_TRUE(same_bits(composite_of(opened), composite_of(plain))) << c.name << ": composite";
+		EXPECT_EQ(opened.img.composite_is_view, 1) << c.name << ": the composite of the layer the drag sealed is no view";
+		EXPECT_EQ(memcmp(opened.layer()->orig[0], original.data(), opened.n() * sizeof(float)), 0) << c.name << ": the original";
+
+		for (Doc *d : {&plain, &opened})
+			d->run("Undo");
+		EXPECT_TRUE(same_bits(opened.pixels(), start)) << c.name << ": undone";
+		EXPECT_TRUE(same_bits(plain.pixels(), start)) << c.name << ": undone";
+		EXPECT_TRUE(same_bits(composite_of(opened), composite_of(plain))) << c.name << ": composite undone";
+		for (Doc *d : {&plain, &opened})
+			d->run("Undo");	// the redo
+		EXPECT_TRUE(same_bits(opened.pixels(), plain.pixels())) << c.name << ": redone";
+	}
+}
+
+// A drag over an opened layer given up puts the layer back to the bit, as
+// unwritten as it was when the Open's pages were untouched, and a drag after
+// it starts from those pixels
+TEST(GammaJobs, OpenedLayerDragGivenUp)
+{
+	struct {
+		const char *name;
+		int kind;
+		int dabbed;
+	} cases[] = {
+		{"gamma", LAYER_DRAG_GAMMA, 0},
+		{"intensity", LAYER_DRAG_INTENSITY, 0},
+		{"gamma of a layer written after the Open", LAYER_DRAG_GAMMA, 1},
+	};
+	for (auto &c : cases)
+	{
+		Doc doc(OPEN_W, OPEN_H);
+		as_opened(doc);
+		if (c.dabbed)
+			dab(doc);
+		const std::vector<float> start = doc.pixels();
+		layer_drag_t drag;
+		layer_drag_begin(&drag, &doc.s, c.kind);
+		for (float v : {2.f, 3.f})
+			layer_drag_step(&drag, v);
+		join_layer_job();
+		ASSERT_FALSE(same_bits(doc.pixels(), start)) << c.name << ": the steps changed nothing";
+		layer_drag_cancel(&drag);
+		EXPECT_EQ(drag.src, nullptr) << c.name;
+		EXPECT_TRUE(same_bits(doc.pixels(), start)) << c.name << ": given up";
+		EXPECT_TRUE(same_bits(undo_of(doc), start)) << c.name << ": undo copy";
+		EXPECT_TRUE(same_bits(composite_of(doc), start)) << c.name << ": composite";
+		EXPECT_EQ(doc.img.composite_is_view, 1) << c.name << ": the composite of the layer given back is no view";
+		if (!c.dabbed)
+		{
+			EXPECT_EQ(unwritten_2d_contig((void **) doc.layer()->data), 1) << c.name << ": the Open's pages again";
+		}
+
+		float knob = 2.f;
+		layer_drag_begin(&drag, &doc.s, LAYER_DRAG_GAMMA);
+		layer_drag_step(&drag, 1.5f);
+		end_drag(&drag, &knob);
+		for (size_t i = 0; i < doc.n(); i++)
+			ASSERT_EQ(doc.p()[i], powf(start[i], 2.f)) << c.name << ", pixel " << i;
+	}
+}
+
+// While a knob drag's redraw shows its passes, a step that arrives during a
+// pass waits until the view shows that pass: the composite made after it has
+// its pixels, not the next step's (started at once, the next pass took the
+// lock between the composite and the view, which showed each pass one late)
+TEST(GammaJobs, AKnobsRedrawShowsEachPassBeforeTheNext)
+{
+	Doc doc(512, 64);
+	const std::vector<float> src = doc.pixels();
+	struct Shown {
+		Shown() { image_flags.knob_drag_redraw = 1; }
+		~Shown() { image_flags.knob_drag_redraw = 0; }	// also when an assertion ends the test
+	} shown;
+	layer_drag_t drag;
+	layer_drag_begin(&drag, &doc.s, LAYER_DRAG_INTENSITY);
+	const unsigned before = layer_job_passes.load();
+	layer_drag_step(&drag, 6.f);
+	while (layer_job_passes.load() == before)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	layer_drag_step(&drag, -6.f);	// waits as the next job, or starts one
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	std::vector<float> first(src.size());
+	for (size_t i = 0; i < src.size(); i++)
+		first[i] = src[i] * exp2f(6.f * 0.1660964f);
+	EXPECT_TRUE(same_bits(composite_of(doc), first)) << "the composite after the first pass";
+	EXPECT_EQ(layer_job_passes.load(), before + 1);
+	// the redraw shows it: the next pass goes on
+	doc.img.shown_passes = doc.img.composite_passes;
+	join_layer_job();
+	EXPECT_EQ(layer_job_passes.load(), before + 2);
+	for (size_t i = 0; i < src.size(); i++)
+		ASSERT_EQ(doc.p()[i], src[i] * exp2f(-6.f * 0.1660964f)) << i;
+	float knob = -6.f;
+	end_drag(&drag, &knob);
 }
 
 }

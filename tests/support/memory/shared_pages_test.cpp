@@ -166,6 +166,47 @@ TEST(SharedPages, ViewsMadeZerosOfTheirOwn)
 		EXPECT_EQ(shared_pages_free(p), 1);
 }
 
+// A sealed block or a view about to be written whole made a memory file of
+// its own again: zeros at the same address, the others keeping the old file's
+// contents, and once written and sealed it gives views of what it holds now
+TEST(SharedPages, SealedBlocksMadeFilesOfTheirOwn)
+{
+	const size_t n = 3 * PAGE_FLOATS + 1;
+	float *a = (float *) shared_pages_alloc(n * sizeof(float));
+	float *anon = (float *) shared_pages_alloc_anonymous(n * sizeof(float));
+	ASSERT_NE(a, nullptr);
+	ASSERT_NE(anon, nullptr);
+	for (size_t i = 0; i < n; i++)
+		a[i] = (float) (i + 1);
+	int on_stack = 0;
+	for (void *p : {(void *) a, (void *) anon, (void *) &on_stack, (void *) NULL})
+		EXPECT_EQ(shared_pages_remap_file(p), 0);	// no sealed file under it
+	EXPECT_EQ(a[n - 1], (float) n);
+	shared_pages_seal(a);
+	float *b = (float *) shared_pages_view(a);
+	ASSERT_NE(b, nullptr);
+	a[PAGE_FLOATS] = -1.f;	// a page of its own already
+	for (float *p : {a, b})
+	{
+		ASSERT_EQ(shared_pages_remap_file(p), 1);
+		EXPECT_EQ(shared_pages_is_sealed(p), 0);
+		EXPECT_EQ(shared_pages_view(p), nullptr);	// unsealed
+		for (size_t i = 0; i < n; i++)
+			ASSERT_EQ(p[i], 0.f) << i;
+	}
+	for (size_t i = 0; i < n; i++)
+		a[i] = -(float) i;
+	EXPECT_EQ(b[n - 1], 0.f);	// b's file is another
+	shared_pages_seal(a);
+	EXPECT_EQ(shared_pages_unwritten(a), 1);
+	float *c = (float *) shared_pages_view(a);
+	ASSERT_NE(c, nullptr);
+	for (size_t i = 0; i < n; i++)
+		ASSERT_EQ(c[i], -(float) i) << i;
+	for (float *p : {a, b, c, anon})
+		EXPECT_EQ(shared_pages_free(p), 1);
+}
+
 // The 2D forms: a shared array and its views are freed by free_2d like any
 // contiguous array; the view of an ordinary array is a copy of it
 TEST(SharedPages, TwoDimensionalArrays)
@@ -182,6 +223,9 @@ TEST(SharedPages, TwoDimensionalArrays)
 	EXPECT_EQ(v[1], v[0] + 1000);
 	v[2][999] = 6.f;
 	EXPECT_EQ(a[2][999], 5.f);
+	ASSERT_EQ(fresh_2d_contig_shared((void **) v), 1);
+	EXPECT_EQ(v[2][999], 0.f);
+	EXPECT_EQ(a[2][999], 5.f);
 	float *blocks[] = {a[0], v[0]};
 	free_2d((void **) a, 1);
 	free_2d((void **) v, 1);
@@ -196,6 +240,8 @@ TEST(SharedPages, TwoDimensionalArrays)
 	ASSERT_NE(copy, nullptr);
 	EXPECT_NE(copy[0], plain[0]);
 	EXPECT_EQ(copy[1][2], 4.f);
+	EXPECT_EQ(fresh_2d_contig_shared((void **) plain), 0);	// nor a file to make its own
+	EXPECT_EQ(plain[1][2], 4.f);
 	free_2d((void **) plain, 1);
 	free_2d((void **) copy, 1);
 }
