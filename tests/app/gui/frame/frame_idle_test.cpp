@@ -126,18 +126,26 @@ TEST(FrameIdle, PausedPlaybackPresentsNothing)
 	image_view.mouse_ax = image_view.mouse_ay = 0;
 }
 
+// A frame with nothing of its own to show, over v's document paused with the
+// refresh its Open asked for done
+static frame_state_t quiet_frame(ShownDoc &v)
+{
+	frame_state_t f;
+	frame_state_init(&f, 1);
+	f.settle_until = 0.;
+	f.screen_dirty = f.flip_needed = 0;
+	v.d.s.paused = 1;
+	v.d.s.img->refresh = 0;
+	return f;
+}
+
 // The loop sleeps long after a frame only while nothing moves and nothing is
 // awaited; anything that moves keeps the frame rate
 TEST(FrameIdle, WaitsLongOnlyWhenNothingMoves)
 {
 	ShownDoc v;
 	const double now = 1000.;
-	frame_state_t base;
-	frame_state_init(&base, 1);
-	base.settle_until = 0.;
-	base.screen_dirty = base.flip_needed = 0;
-	v.d.s.paused = 1;
-	v.d.s.img->refresh = 0;	// the refresh the new document asked for, done
+	const frame_state_t base = quiet_frame(v);
 	struct { const char *name; void (*set)(frame_state_t *, sound_state_t *); int wait; } cases[] = {
 		{"nothing happens", [](frame_state_t *, sound_state_t *) {}, FRAME_IDLE_WAIT_MS},
 		{"the window settles", [](frame_state_t *f, sound_state_t *) { f->settle_until = 1000.5; }, FRAME_PERIOD_MS},
@@ -194,12 +202,7 @@ TEST(FrameIdle, ALoadAloneShowsAFewFramesASecond)
 {
 	ShownDoc v;
 	const double now = 1000.;
-	frame_state_t base;
-	frame_state_init(&base, 1);
-	base.settle_until = 0.;
-	base.screen_dirty = base.flip_needed = 0;
-	v.d.s.paused = 1;
-	v.d.s.img->refresh = 0;
+	const frame_state_t base = quiet_frame(v);
 	struct { const char *name; void (*set)(frame_state_t *, sound_state_t *); int wait; } cases[] = {
 		{"the load alone", [](frame_state_t *, sound_state_t *) {}, FRAME_LOAD_PERIOD_MS},
 		{"the window settling", [](frame_state_t *f, sound_state_t *) { f->settle_until = 1000.5; }, FRAME_LOAD_PERIOD_MS},
