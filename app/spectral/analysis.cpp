@@ -32,9 +32,6 @@
 #include "support/math/functions.h"
 #include "support/memory/alloc.h"
 #include "support/memory/shared_pages.h"
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -401,12 +398,10 @@ void *anal_worker_thread(void *arg)
 		anal_row(job, i, b.s, b.q, b.ds);
 		if (size >= 0 && job->sizes[size].rows_left.fetch_sub(1) == 1) {
 			fftf_plan_free(job->sizes[size].plan);	// the last row of its size
-#ifdef __GLIBC__
 			// Its tables, megabytes for the widest rows, came from the arena
 			// of the thread that planned it, which would keep them resident
 			// to the end of the analysis: their pages go back now
-			malloc_trim(0);
-#endif
+			give_back_free_heap();
 		}
 		job->row_finished[idx].store(1, std::memory_order_release);
 		give_back_spectrum(job);
@@ -711,11 +706,9 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	anal_progress = 1.;
 	free(rows);
 	free(spec);
-#ifdef __GLIBC__
 	// the threads' work buffers come from arenas of their own, which keep
 	// what was freed: give those pages back now, not at the next large free
-	malloc_trim(0);
-#endif
+	give_back_free_heap();
 	if (job.failed.load()) {
 		free_2d((void **) result, 1);
 		return anal_refuse(w_out, "not enough memory for the transform and the rows' buffers");

@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <mutex>
 #include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 // Reallocates *p to new_count elements and zeroes the part beyond alloc_count.
 // Returns 0 (and leaves *p alone) when the size overflows or realloc fails.
@@ -125,6 +129,15 @@ void unmap_2m_block(void *block, size_t mapped)
 {
 	if (block)
 		munmap(block, mapped);
+}
+
+void give_back_free_heap()
+{
+#ifdef __GLIBC__
+	static std::mutex one_at_a_time;
+	std::lock_guard<std::mutex> lock(one_at_a_time);
+	malloc_trim(0);
+#endif
 }
 
 void map_fresh_piece(void *block, size_t bytes, size_t piece)

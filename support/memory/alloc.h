@@ -52,6 +52,11 @@ void map_fresh_piece_list(void *const *blocks, const size_t *bytes, int count, s
 // NULL; NULL when the system refuses. unmap_2m_block(p, mapped) gives it back.
 void *map_2m_block(size_t bytes, size_t *mapped);
 void unmap_2m_block(void *block, size_t mapped);
+// The heap's free pages given back to the system (glibc's malloc_trim(0)),
+// one caller at a time: the first call in a process whose malloc glibc never
+// served (under AddressSanitizer) sets glibc's heap up, and a second thread
+// calling meanwhile read it half made. Nothing elsewhere than glibc.
+void give_back_free_heap();
 
 // Two-dimensional arrays
 void **calloc_2d(size_t rows, size_t cols, size_t elem_size);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include "support/memory/alloc.h"
 
 TEST(Alloc, AllocEnough2GrowsAndZeroes)
@@ -165,4 +167,25 @@ TEST(Alloc, AllocList)
 	EXPECT_EQ(free_alloc_list(&list), 0);
 	EXPECT_EQ(list.list, nullptr);
 	EXPECT_EQ(list.count, 0u);
+}
+
+// The first calls of a process, from many threads at once, as the analysis's
+// workers make them when their row sizes end together: under AddressSanitizer
+// glibc's heap is set up by the first of them, and one that read it half made
+// crashed. Each test runs in a process of its own, so this is such a first call.
+TEST(Alloc, GivingBackTheHeapFromManyThreadsAtOnce)
+{
+	std::atomic<int> go{0};
+	std::vector<std::thread> threads;
+	for (int i = 0; i < 8; i++)
+		threads.emplace_back([&] {
+			while (!go.load())
+				;
+			for (int k = 0; k < 20; k++)
+				give_back_free_heap();
+		});
+	go = 1;
+	for (std::thread &t : threads)
+		t.join();
+	SUCCEED();
 }
