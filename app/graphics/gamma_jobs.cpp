@@ -38,6 +38,8 @@ static void layer_pass_rows(void *ctx, int y0, int y1)
 			p->b[i] = p->a[i] * p->value;
 }
 
+static void note_pass(image_state_t *img);
+
 // Before a pass that writes every pixel of dst from another block: a sealed
 // dst (an opened layer's, or one sealed after a pass) becomes a memory file
 // of its own, its pages new and none copied, since written where it is each
@@ -73,6 +75,7 @@ void gamma_layer(image_state_t *img, float **src, float **dst, float power)
 		parallel_rows(img->h, (size_t) img->w * 10, layer_pass_rows, &p);
 	}
 	img->needs_processing = 1;	// the whole layer changed, perhaps during a stroke's redraws
+	note_pass(img);
 	ks_mutex_unlock(&img->image_mutex);
 }
 
@@ -88,6 +91,7 @@ void intensitify_layer(image_state_t *img, float **src, float **dst, float facto
 		parallel_rows(img->h, (size_t) img->w, layer_pass_rows, &p);
 	}
 	img->needs_processing = 1;	// the whole layer changed, perhaps during a stroke's redraws
+	note_pass(img);
 	ks_mutex_unlock(&img->image_mutex);
 }
 
@@ -108,18 +112,18 @@ static struct {
 std::atomic<int> layer_job_running{0};
 std::atomic<unsigned> layer_job_passes{0};
 
-enum { SHOWN_WAIT_MS = 1000 };	// the longest a next pass waits for the last one to be shown
+enum { SHOWN_WAIT_MS = 4000 };	// the longest a pass waits for the last one to be shown: a first composite at 60 minutes takes 2 s
 
-// A pass is done: the whole composites made so far (image_state_t::composite_passes)
-// are noted, the first one made after them showing it
-static void pass_made(image_state_t *img)
+// A pass is done, under the image_mutex it held: the whole composites made
+// so far (image_state_t::composite_passes) are noted, the first one made
+// after them showing it. Noted once the lock is let go, a composite could come
+// first, which the pass would be taken to wait for. Lock order: image_mutex
+// before runner.mutex.
+static void note_pass(image_state_t *img)
 {
-	ks_mutex_lock(&img->image_mutex);
-	unsigned n = img->composite_passes;
-	ks_mutex_unlock(&img->image_mutex);
 	ks_mutex_lock(&runner.mutex);
 	runner.last_img = img;
-	runner.last_composites = n;
+	runner.last_composites = img->composite_passes;
 	ks_mutex_unlock(&runner.mutex);
 }
 
@@ -151,8 +155,6 @@ int process_layer_thread(layer_job_t *job)
 			wait_until_last_shown();
 			j.func(j.img, j.src, j.dst, j.param);
 			layer_job_passes.fetch_add(1);
-			if (j.img)
-				pass_made(j.img);
 		}
 		// the running flag is cleared in the same critical section that saw no next
 		// job, so a step arriving at this moment either is taken here or finds the
@@ -205,6 +207,14 @@ int start_layer_job(const layer_job_t *job)
 		return 0;
 	}
 	return 1;
+}
+
+int layer_pass_unshown(image_state_t *img)
+{
+	ks_mutex_lock(&runner.mutex);
+	int unshown = img && runner.last_img == img && (int) (img->shown_passes.load() - runner.last_composites) <= 0;
+	ks_mutex_unlock(&runner.mutex);
+	return unshown;
 }
 
 void forget_last_layer_pass()

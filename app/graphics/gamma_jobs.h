@@ -24,7 +24,7 @@
 // lets a redraw waiting for image_mutex composite the pass just made. While a
 // knob drag's redraw shows the passes (image_flags.knob_drag_redraw), a pass
 // (of this thread or of a new one) waits until the view shows the last one
-// (image_state_t::shown_passes; a second at most).
+// (image_state_t::shown_passes; four seconds at most).
 // The release and a drag given up drop a step still waiting, whose pass the
 // final value makes over anyway. The thread is joined before a
 // new one starts, before the final value is applied and before the source is
@@ -63,6 +63,9 @@ int start_layer_job(const layer_job_t *job);	// starts the job thread, or leaves
 void join_layer_job();				// waits until no job is left and joins the thread
 void drop_waiting_layer_job();			// the job waiting as the next one is not run; the running one goes on
 void forget_last_layer_pass();			// the next pass waits for no earlier one to be shown
+// 1 while the last pass made in img is not yet on the screen: no view made
+// from a composite after it (image_state_t::shown_passes)
+int layer_pass_unshown(image_state_t *img);
 extern std::atomic<int> layer_job_running;	// 1 from a job's start until the thread has no job left
 extern std::atomic<unsigned> layer_job_passes;	// passes the job thread has finished, for the run of the program
 

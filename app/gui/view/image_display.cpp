@@ -9,6 +9,7 @@
 #include "app/gui/view/view_resample.h"
 #include "app/gui/view/waveform_strip.h"
 #include "app/graphics/compositing.h"
+#include "app/graphics/gamma_jobs.h"
 #include "app/graphics/image_flags.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/image_view.h"
@@ -607,13 +608,15 @@ void image_redraw(sound_state_t *s, int fast)
 	redraw_running = 0;
 }
 
-// 1 when a pass of a knob drag's job asks for its composite. Read under
-// image_mutex, which the pass holds throughout: waiting for it here, this
-// thread takes the lock as soon as the pass lets it go.
+// 1 when a pass of a knob drag's job asks for its composite, or is not yet
+// shown: one that ended while a composite was made had its request cleared
+// with that composite's. Read under image_mutex, which the pass holds
+// throughout: waiting for it here, this thread takes the lock as soon as the
+// pass lets it go.
 static int knob_pass_waiting(image_state_t *img)
 {
 	ks_mutex_lock(&img->image_mutex);
-	int waiting = img->needs_processing.load();
+	int waiting = img->needs_processing.load() || layer_pass_unshown(img);
 	ks_mutex_unlock(&img->image_mutex);
 	return waiting;
 }
@@ -637,6 +640,7 @@ int constant_image_redraw(sound_state_t *s)
 				sleep_ms(2);
 				continue;
 			}
+			s->img->needs_processing = 1;
 		}
 		// a spray stroke's dabs mark what they change, which the redraw
 		// composites alone, also once the button is let go; every other

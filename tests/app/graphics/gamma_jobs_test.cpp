@@ -469,10 +469,17 @@ TEST(GammaJobs, AKnobsRedrawShowsEachPassBeforeTheNext)
 		first[i] = src[i] * exp2f(6.f * 0.1660964f);
 	EXPECT_TRUE(same_bits(composite_of(doc), first)) << "the composite after the first pass";
 	EXPECT_EQ(layer_job_passes.load(), before + 1);
+	// made but not shown: the redraw composites again though the composite
+	// above cleared the pass's request
+	EXPECT_TRUE(layer_pass_unshown(&doc.img));
 	// the redraw shows it: the next pass goes on
 	doc.img.shown_passes = doc.img.composite_passes;
 	join_layer_job();
 	EXPECT_EQ(layer_job_passes.load(), before + 2);
+	EXPECT_TRUE(layer_pass_unshown(&doc.img)) << "the second pass is not shown yet";
+	composite_of(doc);
+	doc.img.shown_passes = doc.img.composite_passes;
+	EXPECT_FALSE(layer_pass_unshown(&doc.img));
 	for (size_t i = 0; i < src.size(); i++)
 		ASSERT_EQ(doc.p()[i], src[i] * exp2f(-6.f * 0.1660964f)) << i;
 	float knob = -6.f;
