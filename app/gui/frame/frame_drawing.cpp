@@ -294,10 +294,10 @@ int screen_damage(const uint8 *gui, const uint8 *shown, int w, int h, recti_t *r
 static int shown_w = -1, shown_h = -1, shown_bar = -1;
 
 // The plain case: only the pixel GUI changed. Its rows that differ from sfb1
-// are copied there and only they are sent to the window.
-static void present_damage()
+// are copied there, under flip_mutex; only they are then sent to the window
+// (into rects, their count returned).
+static int copy_damage(recti_t rects[SCREEN_DAMAGE_BANDS])
 {
-	recti_t rects[SCREEN_DAMAGE_BANDS];
 	const size_t row_bytes = (size_t) SCRN_W * 4;
 	uint8 *shown = &sfb1[MENU_BAR_H * row_bytes];
 	int n = screen_damage(sfb0, shown, SCRN_W, SCRN_H, rects, SCREEN_DAMAGE_BANDS);
@@ -309,7 +309,7 @@ static void present_damage()
 		rects[i].p0.y += MENU_BAR_H;
 		rects[i].p1.y += MENU_BAR_H;
 	}
-	sdl_flip_fb_srgb_rects((const srgb_t *) sfb1, rects, n);
+	return n;
 }
 
 int present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dialogs_drew)
@@ -335,22 +335,29 @@ int present_frame(sound_state_t *s, int *screen_dirty, int *flip_needed, int dia
 	const int plain = !dialogs_drew && menu_bar.menu_opened < 0 && !menu_bar.changed && !*screen_dirty;
 	const size_t room = screen_buffers_pixels();
 	const int fits = room == 0 || (size_t) SCRN_W * (SCRN_H + MENU_BAR_H) <= room;
+	recti_t rects[SCREEN_DAMAGE_BANDS];
+	int damage = -1;	// the rectangles to send, or -1 for the whole window
 	if (plain && fits && shown_w == SCRN_W && shown_h == SCRN_H && shown_bar == MENU_BAR_H && fb->w == SCRN_W)
-		present_damage();
+		damage = copy_damage(rects);
 	else
 	{
 		// sfb1 is the whole window: the menu bar, sfb0 below it, the toolkit's
 		// layer and the open menu, so neither ever touches sfb0
 		menu_compose_window(sfb0, sfb1, dialogs_drew);
-		sdl_flip_fb_srgb((const srgb_t *) sfb1);
 		shown_w = SCRN_W;
 		shown_h = SCRN_H;
 		shown_bar = MENU_BAR_H;
 	}
 	*screen_dirty = 0;
 	*flip_needed = 0;
+	// sfb1 is the frame loop's alone: sent without the lock, which the
+	// redraw threads wait for to blit their next view into sfb0
 	if (img)
 		ks_mutex_unlock(&img->flip_mutex);
+	if (damage >= 0)
+		sdl_flip_fb_srgb_rects((const srgb_t *) sfb1, rects, damage);
+	else
+		sdl_flip_fb_srgb((const srgb_t *) sfb1);
 	return 1;
 }
 

@@ -9,7 +9,8 @@
 // slot's drawn_text and place), so without screen_dirty only the changes are
 // drawn, and a frame where nothing changed presents nothing.
 // Main thread only; the presentation holds the image's flip_mutex against the
-// redraw threads, which draw the image view into sfb0.
+// redraw threads, which draw the image view into sfb0, while it reads sfb0,
+// and sends sfb1 to the window without it.
 #pragma once
 #include "support/general/int_types.h"
 #include "support/geometry/rect.h"
