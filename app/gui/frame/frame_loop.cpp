@@ -338,6 +338,20 @@ int frame_wait_ms(const frame_state_t *f, const sound_state_t *s, double start, 
 	return left > 0 ? left : 0;
 }
 
+void frame_pause(const frame_state_t *f, const sound_state_t *s, double start)
+{
+	// What is left of a frame period is slept out: the events and the redraw
+	// threads' wakes that come meanwhile are the next frame's. Ended by each,
+	// a stroke's frames came at the rate of the pointer's motion and of the
+	// view's redraws, near 200 a second, each comparing and sending the whole
+	// screen, and took a core from the redraws they showed.
+	int wait = frame_wait_ms(f, s, start, get_time_hr());
+	if (wait > FRAME_PERIOD_MS)
+		main_loop_wait(wait);
+	else if (wait > 0)
+		sleep_ms(wait);
+}
+
 void frame_loop_run(frame_state_t *f, sound_state_t *s)
 {
 	for (;;)
@@ -345,9 +359,6 @@ void frame_loop_run(frame_state_t *f, sound_state_t *s)
 		double start = get_time_hr();
 		if (frame_step(f, s))
 			return;
-		// a frame that took its whole period is followed by the next at once
-		int wait = frame_wait_ms(f, s, start, get_time_hr());
-		if (wait > 0)
-			main_loop_wait(wait);
+		frame_pause(f, s, start);
 	}
 }

@@ -9,7 +9,9 @@
 // window are all that goes on, so that the frames leave the processor to the
 // analysis, else up to FRAME_IDLE_WAIT_MS, so a window where nothing happens
 // costs next to nothing; an event or main_loop_wake() from a worker (the
-// loader's, once its result is there) ends the wait at once. It ends at the
+// loader's, once its result is there) ends those longer waits at once, while
+// the rest of a frame period is slept out, so that the frames come at about
+// 60 Hz however fast the pointer moves or the view is redrawn. It ends at the
 // end of the frame in which cmd_flags.quit is set (panel button 13, the
 // window's close button).
 //
@@ -56,6 +58,10 @@ int frame_step(frame_state_t *f, sound_state_t *s);
 int frame_wait_ms(const frame_state_t *f, const sound_state_t *s, double start, double now);
 // 1 while something of the above animates or is awaited
 int frame_busy(const frame_state_t *f, const sound_state_t *s, double now);
+// The loop's wait after a frame that began at start: what frame_wait_ms
+// leaves, slept out when it is at most a frame period, else in SDL's queue,
+// where an event or a wake ends it
+void frame_pause(const frame_state_t *f, const sound_state_t *s, double start);
 // The frame between its input and its drawing: the panel and the mouse, the
 // requests, the dialogs, the file flow and the synthesis restart. frame_step
 // runs it after frame_input; a test sets the pointer (mouse_ax, mouse_ay) and

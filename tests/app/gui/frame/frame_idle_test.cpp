@@ -16,8 +16,10 @@
 #include "app/gui/menus/menu_table.h"
 #include "app/graphics/tools.h"
 #include "support/general/time.h"
+#include "support/gui/main_loop.h"
 #include "support/gui/mouse.h"
 #include "support/gui/textedit.h"
+#include <SDL2/SDL.h>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -231,6 +233,42 @@ TEST(FrameIdle, ALoadAloneShowsAFewFramesASecond)
 	frame_state_t f = base;
 	f.active_until = 1000.1;
 	EXPECT_EQ(frame_wait_ms(&f, &v.d.s, now, now), FRAME_PERIOD_MS);
+}
+
+// Between frames the loop sleeps out the rest of a frame period whatever
+// comes meanwhile (a stroke's pointer motion and its view's redraws came
+// faster than the window can show them), while a long wait, idle or a load's,
+// ends at the first event or wake
+TEST(FrameIdle, APeriodIsSleptOutAndALongWaitEndsAtAnEvent)
+{
+	ShownDoc v;
+	ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+	const frame_state_t base = quiet_frame(v);
+	SDL_Event motion{};
+	motion.type = SDL_MOUSEMOTION;
+	struct { const char *name; int busy; } cases[] = {
+		{"left button held", 1},
+		{"nothing happens", 0},
+	};
+	for (auto &c : cases)
+	{
+		frame_state_t f = base;
+		mouse.lmb = c.busy ? 1 : -1;
+		SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+		main_loop_wake();
+		ASSERT_EQ(SDL_PushEvent(&motion), 1);
+		const double start = get_time_hr();
+		frame_pause(&f, &v.d.s, start);
+		const double ms = (get_time_hr() - start) * 1000.;
+		if (c.busy)
+			EXPECT_GE(ms, FRAME_PERIOD_MS - 1) << c.name << ": the period slept out";
+		else
+			EXPECT_LT(ms, FRAME_IDLE_WAIT_MS / 2) << c.name << ": the wait ended at the event";
+		EXPECT_TRUE(SDL_HasEvent(SDL_MOUSEMOTION)) << c.name << ": the event is the next frame's";
+	}
+	mouse.lmb = -1;
+	SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+	SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 // What differs between two screens, in bands of rows
