@@ -525,18 +525,13 @@ def main():
 			print("idle CPU (10 s):               %.1f %% of a core" % cpu[0])
 			print("paused CPU (10 s, 1 s after):  %.1f %% of a core" % cpu[1])
 			print("playing CPU (10 s):            %.1f %% of a core" % cpu[2])
-		if spek:
-			spic = median_of(t[1] for t in times["spek"])
-			print("spek launch to spectrogram:    %s" % fmt(spic))
-			print("ours / spek:                   %s" % ("%.2f" % (pic / spic) if spic else "n/a"))
-		elif not a.no_peers:
-			print("spek: not installed (apt-get install -y spek), no comparison")
-		if audacity:
-			apic = median_of(t[1] for t in times["audacity"])
-			print("Audacity launch to spectrogram: %s" % fmt(apic))
-			print("ours / Audacity:               %s" % ("%.2f" % (pic / apic) if apic else "n/a"))
-		elif not a.no_peers:
-			print("Audacity: not installed (apt-get install -y audacity), no comparison")
+		for installed, key, name, package in ((spek, "spek", "spek", "spek"), (audacity, "audacity", "Audacity", "audacity")):
+			if installed:
+				ppic = median_of(t[1] for t in times[key])
+				print("%-30s %s" % (name + " launch to spectrogram:", fmt(ppic)))
+				print("%-30s %s" % ("ours / " + name + ":", "%.2f" % (pic / ppic) if ppic else "n/a"))
+			elif not a.no_peers:
+				print("%s: not installed (apt-get install -y %s), no comparison" % (name, package))
 	finally:
 		if xvfb:
 			xvfb.terminate()
