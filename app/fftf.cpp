@@ -11,6 +11,8 @@
 #include "support/memory/alloc.h"
 #include <fftw3.h>
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <new>
 #include <cmath>
 #include <cstdlib>
@@ -252,6 +254,26 @@ struct fftf_plan_t {
 
 namespace {
 
+// Plans whose free found plan_lock() held (by a thread planning ahead):
+// destroyed by the next holder, rather than the freeing thread waiting for
+// a plan of milliseconds. Guarded by its own lock.
+struct {
+	std::mutex lock;
+	std::vector<fftwf_plan> plans;
+} plans_left;
+
+// Under plan_lock()
+void destroy_plans_left()
+{
+	std::vector<fftwf_plan> left;
+	{
+		std::lock_guard<std::mutex> g(plans_left.lock);
+		left.swap(plans_left.plans);
+	}
+	for (fftwf_plan plan : left)
+		fftwf_destroy_plan(plan);
+}
+
 fftwf_plan own_plan(fftf_plan_t *own, int aligned, float *buf, fftwf_complex *scratch)
 {
 	fftwf_plan plan = own->plan[aligned].load(std::memory_order_acquire);
@@ -263,6 +285,7 @@ fftwf_plan own_plan(fftf_plan_t *own, int aligned, float *buf, fftwf_complex *sc
 		plan = make_plan(own->n, own->mode, aligned, buf, scratch);
 		own->plan[aligned].store(plan, std::memory_order_release);
 	}
+	destroy_plans_left();
 	ks_mutex_unlock(plan_lock());
 	return plan;
 }
@@ -348,16 +371,47 @@ int fftf_planned(fftf_plan_t *p, float *in, float *out)
 	return fftf_on(in, out, p->n, p->mode, p);
 }
 
+int fftf_plan_ahead(fftf_plan_t *p, int offset)
+{
+	if (p == NULL || offset < 0 || offset > 15)
+		return p == NULL;
+	// the buffers the transform would be given: a plan depends on where
+	// they lie within a line, and the scratch is always at a line's start
+	float *block = (float *) fftwf_malloc(((size_t) p->n + 16) * sizeof(float));
+	fftwf_complex *scratch = alloc_scratch((size_t) p->n / 2 + 1);
+	float *buf = block ? (float *) (((uintptr_t) block + 63) / 64 * 64) + offset : NULL;
+	int made = 0;
+	if (buf && scratch)
+		made = own_plan(p, fftwf_alignment_of(buf) == 0, buf, scratch) != NULL;
+	fftwf_free(block);
+	free(scratch);
+	return made;
+}
+
 void fftf_plan_free(fftf_plan_t *p)
 {
 	if (p == NULL)
 		return;
-	ks_mutex_lock(plan_lock());
-	for (auto &plan : p->plan)
-		if (plan.load())
-			fftwf_destroy_plan(plan.load());
-	ks_mutex_unlock(plan_lock());
+	if (ks_mutex_trylock(plan_lock())) {
+		for (auto &plan : p->plan)
+			if (plan.load())
+				fftwf_destroy_plan(plan.load());
+		destroy_plans_left();
+		ks_mutex_unlock(plan_lock());
+	} else {
+		std::lock_guard<std::mutex> g(plans_left.lock);
+		for (auto &plan : p->plan)
+			if (plan.load())
+				plans_left.plans.push_back(plan.load());
+	}
 	delete p;
+}
+
+void fftf_plans_flush()
+{
+	ks_mutex_lock(plan_lock());
+	destroy_plans_left();
+	ks_mutex_unlock(plan_lock());
 }
 
 int fftf_inverse_bins(float *bins, float *out, int n)

@@ -32,13 +32,27 @@ int fftf(float *in, float *out, int n, int mode);
 // which a long analysis would leave behind for sizes it alone uses. fftf_planned
 // is fftf of the plan's size and direction (the same result), from any number
 // of threads at once; fftf_plan_free gives its tables back, once no thread uses it.
+// FFTW's planner serves one thread at a time, and a plan of the sizes the
+// analysis uses takes milliseconds to make: another thread can make them
+// ahead (fftf_plan_ahead) while the transforms run, and a free that finds the
+// planner busy leaves its plan for whoever plans next, or for
+// fftf_plans_flush, rather than wait.
 //	fftf_plan_t *p = fftf_plan_make(n, 1);	// NULL for n < 2, a mode not 0 or 1, or no memory
+//	fftf_plan_ahead(p, 0);			// optional, from any thread: the plan for buffers at 64-byte lines
 //	fftf_planned(p, buf, buf);		// as fftf(buf, buf, n, 1)
 //	fftf_plan_free(p);
+//	fftf_plans_flush();			// once nothing plans: the plans left by frees destroyed
 struct fftf_plan_t;
 fftf_plan_t *fftf_plan_make(int n, int mode);
 int fftf_planned(fftf_plan_t *p, float *in, float *out);	// 0, as fftf; nothing for a NULL plan
+// Makes p's plan now for a buffer `offset` floats past a 64-byte line (0 to
+// 15), which is what a plan depends on: the plan its first fftf_planned on
+// such a buffer would make, the same to the bit. Nothing when it is made
+// already or for a NULL plan; 0 when memory or FFTW fails (the transform
+// then plans for itself), else 1.
+int fftf_plan_ahead(fftf_plan_t *p, int offset);
 void fftf_plan_free(fftf_plan_t *p);
+void fftf_plans_flush();
 
 // The inverse transform of n/2 + 1 complex bins (re, im interleaved: Re X_0,
 // Im X_0, Re X_1, ...) into n real samples in out, for a caller that builds a

@@ -69,7 +69,9 @@ struct anal_row_t {
 struct anal_size_t {
 	int m;
 	fftf_plan_t *plan;		// NULL: fftf's own plan serves
-	std::atomic<int> rows_left;	// rows of this size not done yet
+	// rows of this size not done yet, and 1 more while the planner thread
+	// has the plan to make (anal_planner_thread); freed by the last of them
+	std::atomic<int> rows_left;
 };
 
 struct anal_job_t {
@@ -376,6 +378,40 @@ int fit_row_buffers(row_buffers_t *b, const anal_job_t *job, int m)
 	return 1;
 }
 
+// One row of the size (or the planner's hold on it) is done: the last one
+// gives its plan back
+void size_row_done(anal_job_t *job, int size)
+{
+	if (size < 0 || job->sizes[size].rows_left.fetch_sub(1) != 1)
+		return;
+	fftf_plan_free(job->sizes[size].plan);
+	// Its tables, megabytes for the widest rows, came from the arena of the
+	// thread that planned it, which would keep them resident to the end of
+	// the analysis: their pages go back now
+	give_back_free_heap();
+}
+
+// FFTW plans one size at a time, milliseconds each for the rows' sizes
+// (a third of a second for the 54 of a default analysis, whatever the
+// sound's length): made by the workers as they reach each size, they kept
+// the others waiting for the planner. This thread makes them from the
+// start, while the workers run the forward transform and the first rows,
+// in the order the rows are taken (the widest first), for the buffers a
+// worker's rows lie in (fit_row_buffers: s at a line's start, q max_m % 16
+// floats past one), so that each plan is the one the row would have made.
+void *anal_planner_thread(void *arg)
+{
+	anal_job_t *job = (anal_job_t *) arg;
+	for (int c = job->size_count - 1; c >= 0; c--) {
+		if (!job->failed.load() && job->sizes[c].rows_left.load() > 1) {
+			fftf_plan_ahead(job->sizes[c].plan, 0);
+			fftf_plan_ahead(job->sizes[c].plan, job->max_m % 16);
+		}
+		size_row_done(job, c);
+	}
+	return NULL;
+}
+
 void *anal_worker_thread(void *arg)
 {
 	anal_job_t *job = (anal_job_t *) arg;
@@ -396,13 +432,7 @@ void *anal_worker_thread(void *arg)
 			break;
 		}
 		anal_row(job, i, b.s, b.q, b.ds);
-		if (size >= 0 && job->sizes[size].rows_left.fetch_sub(1) == 1) {
-			fftf_plan_free(job->sizes[size].plan);	// the last row of its size
-			// Its tables, megabytes for the widest rows, came from the arena
-			// of the thread that planned it, which would keep them resident
-			// to the end of the analysis: their pages go back now
-			give_back_free_heap();
-		}
+		size_row_done(job, size);
 		job->row_finished[idx].store(1, std::memory_order_release);
 		give_back_spectrum(job);
 		publish_progress(job);
@@ -681,6 +711,15 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	if (threads > h)
 		threads = h;
 
+	// the planner holds every size until it has made its plan
+	ks_thread_t planner = 0;
+	if (threads > 1 && job.size_count > 0) {
+		for (int c = 0; c < job.size_count; c++)
+			job.sizes[c].rows_left.fetch_add(1);
+		if (!ks_thread_create(&planner, anal_planner_thread, &job))
+			for (int c = 0; c < job.size_count; c++)
+				job.sizes[c].rows_left.fetch_sub(1);	// the workers plan as they go
+	}
 	ks_thread_t *handles = (ks_thread_t *) wrcalloc(threads, sizeof(ks_thread_t));
 	for (int t = 1; t < threads; t++)
 		// The helpers keep the priority of the thread that started the
@@ -691,12 +730,14 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	for (int t = 1; t < threads; t++)
 		ks_thread_join_and_null(&handles[t]);
 	free(handles);
+	ks_thread_join_and_null(&planner);
 	if (packed)
 		fftf_split_free(&split);
 	// the plans of rows a failure left undone
 	for (int c = 0; c < job.size_count; c++)
 		if (job.sizes[c].rows_left.load() > 0)
 			fftf_plan_free(job.sizes[c].plan);
+	fftf_plans_flush();	// plans freed while the planner was busy
 	delete[] job.sizes;
 	delete[] job.row_finished;
 	free(reach);

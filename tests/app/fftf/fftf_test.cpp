@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <algorithm>
 #include <thread>
@@ -277,6 +278,45 @@ TEST(Fftf, InverseFromComplexBins)
 	std::vector<float> out(4, 1.f);
 	EXPECT_EQ(fftf_inverse_bins(nullptr, out.data(), 4), -1);
 	EXPECT_EQ(out, std::vector<float>(4, 0.f));
+}
+
+// A plan made ahead on another thread, for buffers some floats past a
+// 64-byte line, is the plan the transform would make itself on such a
+// buffer: the same bits. Plans freed meanwhile, while that thread plans,
+// are given back without waiting for it.
+TEST(Fftf, PlansMadeAheadGiveTheTransformsOwnBits)
+{
+	auto at_line = [](std::vector<float> &v, int offset) {
+		return (float *) (((uintptr_t) v.data() + 63) / 64 * 64) + offset;
+	};
+	for (int n : {1000, 3 * 5 * 7 * 11 * 13, 129600})
+		for (int mode : {0, 1})
+			for (int offset : {0, 2, 4, 9}) {
+				SCOPED_TRACE(testing::Message() << n << " points, mode " << mode << ", " << offset << " floats past a line");
+				fftf_plan_t *ahead = fftf_plan_make(n, mode), *own = fftf_plan_make(n, mode), *other = fftf_plan_make(n + 2, mode);
+				ASSERT_TRUE(ahead && own && other);
+				std::vector<float> x = random_signal(n, n + mode + offset), a(n + 32), b(n + 32), c(n + 34);
+				float *pa = at_line(a, offset), *pb = at_line(b, offset);
+				fftf_planned(other, at_line(c, 0), at_line(c, 0));
+				int made = 0;
+				std::thread planner([&] { made = fftf_plan_ahead(ahead, offset); });
+				fftf_plan_free(other);	// beside the planner: left to it, or destroyed here
+				planner.join();
+				EXPECT_EQ(made, 1);
+				std::copy(x.begin(), x.end(), pa);
+				std::copy(x.begin(), x.end(), pb);
+				fftf_planned(ahead, pa, pa);
+				fftf_planned(own, pb, pb);
+				EXPECT_EQ(memcmp(pa, pb, n * sizeof(float)), 0);
+				fftf_plan_free(ahead);
+				fftf_plan_free(own);
+			}
+	fftf_plans_flush();
+	fftf_plan_t *p = fftf_plan_make(64, 0);
+	EXPECT_EQ(fftf_plan_ahead(NULL, 0), 1);
+	EXPECT_EQ(fftf_plan_ahead(p, -1), 0);
+	EXPECT_EQ(fftf_plan_ahead(p, 16), 0);
+	fftf_plan_free(p);
 }
 
 // A plan of the caller's own gives fftf's bits, on aligned and unaligned
