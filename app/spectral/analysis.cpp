@@ -32,6 +32,7 @@
 #include "support/math/functions.h"
 #include "support/memory/alloc.h"
 #include "support/memory/shared_pages.h"
+#include "support/general/time.h"
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -399,10 +400,31 @@ void size_row_done(anal_job_t *job, int size)
 // in the order the rows are taken (the widest first), for the buffers a
 // worker's rows lie in (fit_row_buffers: s at a line's start, q max_m % 16
 // floats past one), so that each plan is the one the row would have made.
+// How far the planner may be ahead of the rows: the sizes it has planned and
+// no row has started yet hold at most this many points of tables together.
+// All of them at once held a quarter of a gigabyte more at 60 minutes,
+// where the rows take seconds and the planner has time.
+const double PLAN_POINTS_AHEAD = 4194304.;
+
+// 1 while size c would take the planner too far ahead of the rows taken so far
+int planner_too_far(const anal_job_t *job, int c)
+{
+	const int idx = job->next_row.load();
+	const int next = idx < job->h ? job->rows[job->h - 1 - idx].size : -1;
+	if (next < 0 || c >= next || job->failed.load())
+		return 0;	// every size started, this one started, or no need
+	double points = 0.;
+	for (int k = c; k < next; k++)
+		points += job->sizes[k].m;
+	return points > PLAN_POINTS_AHEAD;
+}
+
 void *anal_planner_thread(void *arg)
 {
 	anal_job_t *job = (anal_job_t *) arg;
 	for (int c = job->size_count - 1; c >= 0; c--) {
+		while (planner_too_far(job, c))
+			sleep_ms(1);
 		if (!job->failed.load() && job->sizes[c].rows_left.load() > 1) {
 			fftf_plan_ahead(job->sizes[c].plan, 0);
 			fftf_plan_ahead(job->sizes[c].plan, job->max_m % 16);
