@@ -392,14 +392,6 @@ void size_row_done(anal_job_t *job, int size)
 	give_back_free_heap();
 }
 
-// FFTW plans one size at a time, milliseconds each for the rows' sizes
-// (a third of a second for the 54 of a default analysis, whatever the
-// sound's length): made by the workers as they reach each size, they kept
-// the others waiting for the planner. This thread makes them from the
-// start, while the workers run the forward transform and the first rows,
-// in the order the rows are taken (the widest first), for the buffers a
-// worker's rows lie in (fit_row_buffers: s at a line's start, q max_m % 16
-// floats past one), so that each plan is the one the row would have made.
 // How far the planner may be ahead of the rows: the sizes it has planned and
 // no row has started yet hold at most this many points of tables together.
 // All of them at once held a quarter of a gigabyte more at 60 minutes,
@@ -419,6 +411,14 @@ int planner_too_far(const anal_job_t *job, int c)
 	return points > PLAN_POINTS_AHEAD;
 }
 
+// FFTW plans one size at a time, milliseconds each for the rows' sizes
+// (a third of a second for the 54 of a default analysis of minutes of
+// sound): made by the workers as they reach each size, they kept the
+// others waiting for the planner. This thread makes them from the
+// start, while the workers run the forward transform and the first rows,
+// in the order the rows are taken (the widest first), for the buffers a
+// worker's rows lie in (fit_row_buffers: s at a line's start, q max_m % 16
+// floats past one), so that each plan is the one the row would have made.
 void *anal_planner_thread(void *arg)
 {
 	anal_job_t *job = (anal_job_t *) arg;
