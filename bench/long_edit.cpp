@@ -40,6 +40,7 @@
 #include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/live_synthesis.h"
+#include "support/general/hashing.h"
 #include "support/general/parallel_rows.h"
 #include "support/memory/alloc.h"
 #include "bench/bench_clock.h"
@@ -200,12 +201,7 @@ double spray(LongDoc &d, int frames)
 // A hash of the current layer's pixels, to tell a layer given back to the bit
 uint64_t layer_hash(LongDoc &d)
 {
-	const uint64_t *p = (const uint64_t *) d.img.layers[d.img.current].data[0];
-	size_t n = (size_t) H * d.w * sizeof(float) / sizeof(uint64_t);
-	uint64_t h = 1469598103934665603ull;
-	for (size_t i = 0; i < n; i++)
-		h = (h ^ p[i]) * 1099511628211ull;
-	return h;
+	return get_buffer_hash(d.img.layers[d.img.current].data[0], (size_t) H * d.w * sizeof(float));
 }
 
 // One step of the knob as the window shows it: the job's pass, then the

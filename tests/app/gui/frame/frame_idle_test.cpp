@@ -141,6 +141,13 @@ static frame_state_t quiet_frame(ShownDoc &v)
 	return f;
 }
 
+// A frame's state set as a case asks, and the wait frame_wait_ms must give
+struct WaitCase {
+	const char *name;
+	void (*set)(frame_state_t *, sound_state_t *);
+	int wait;
+};
+
 // The loop sleeps long after a frame only while nothing moves and nothing is
 // awaited; anything that moves keeps the frame rate
 TEST(FrameIdle, WaitsLongOnlyWhenNothingMoves)
@@ -148,7 +155,7 @@ TEST(FrameIdle, WaitsLongOnlyWhenNothingMoves)
 	ShownDoc v;
 	const double now = 1000.;
 	const frame_state_t base = quiet_frame(v);
-	struct { const char *name; void (*set)(frame_state_t *, sound_state_t *); int wait; } cases[] = {
+	const WaitCase cases[] = {
 		{"nothing happens", [](frame_state_t *, sound_state_t *) {}, FRAME_IDLE_WAIT_MS},
 		{"the window settles", [](frame_state_t *f, sound_state_t *) { f->settle_until = 1000.5; }, FRAME_PERIOD_MS},
 		{"an event came just now", [](frame_state_t *f, sound_state_t *) { f->active_until = 1000.1; }, FRAME_PERIOD_MS},
@@ -205,7 +212,7 @@ TEST(FrameIdle, ALoadAloneShowsAFewFramesASecond)
 	ShownDoc v;
 	const double now = 1000.;
 	const frame_state_t base = quiet_frame(v);
-	struct { const char *name; void (*set)(frame_state_t *, sound_state_t *); int wait; } cases[] = {
+	const WaitCase cases[] = {
 		{"the load alone", [](frame_state_t *, sound_state_t *) {}, FRAME_LOAD_PERIOD_MS},
 		{"the window settling", [](frame_state_t *f, sound_state_t *) { f->settle_until = 1000.5; }, FRAME_LOAD_PERIOD_MS},
 		{"a frame presented just now", [](frame_state_t *f, sound_state_t *) { f->active_until = 1000.1; }, FRAME_LOAD_PERIOD_MS},
