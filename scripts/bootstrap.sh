@@ -23,7 +23,7 @@ packages=(
 	libglew-dev libgl-dev
 	libjpeg62-turbo-dev	# JPEG decoding (stb_image keeps the other formats)
 	fonts-dejavu-core	# the typeface the bitmap-font sheets are rendered from
-	xvfb xauth xdotool imagemagick sox	# the editor's end-to-end tests
+	xvfb xauth xdotool imagemagick sox python3	# the editor's end-to-end tests
 	libtiff-tools	# tiffcp, to check that libtiff reads the TIFF files we write
 	unicode-data	# UnicodeData.txt, for the check of the generated Unicode table
 	ocl-icd-opencl-dev opencl-headers pocl-opencl-icd libclfft-dev clinfo	# OpenCL draw queue and FFTs; PoCL is a CPU device
