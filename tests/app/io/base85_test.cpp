@@ -59,10 +59,22 @@ TEST(Base85, EmptyArrayAndNulls)
 	float v = 0.f, *row = &v;
 	EXPECT_EQ(print_to_string(&row, 0, 5), "Base85 0 words\nz\n");
 	EXPECT_EQ(print_to_string(NULL, 1, 1), "");
-	read_base85("%%%%%z", NULL, 1, 1);	// no crash, message only
-	v = 7.f;
-	read_base85(NULL, &row, 1, 1);
-	EXPECT_EQ(v, 7.f);
+	struct {
+		const char *line;
+		float **rows;
+		const char *message;
+	} nulls[] = {
+		{ "%%%%%z", NULL, "read_base85(): array is NULL\n" },
+		{ NULL, &row, "read_base85(): line is NULL\n" },
+	};
+	for (auto &c : nulls)
+	{
+		v = 7.f;
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(read_base85(c.line, c.rows, 1, 1), 0u) << c.message;
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+		EXPECT_EQ(v, 7.f) << c.message;
+	}
 }
 
 TEST(Base85, NothingWrittenWhileLoading)
