@@ -253,6 +253,8 @@ static int op_hnorm(sound_state_t *, image_state_t *img, float **d)
 	double *r = row_sums(d, w, h, &M);
 	if (r == NULL)
 		return out_of_memory("horizontal normalisation");
+	// an infinite row sum would turn every other row into NaN or 0: the layer
+	// is left as it is
 	if (std::isfinite(M))
 		for (int y = 0; y < h; y++)
 		{
@@ -286,6 +288,7 @@ static int op_vnorm(sound_state_t *s, image_state_t *img, float **d)
 	for (int x = 0; x < w; x++)
 		if (plain[x] > M)
 			M = plain[x];
+	// as in the horizontal normalisation, an infinite column sum leaves the layer
 	if (std::isfinite(M))
 	{
 		for (int x = 0; x < w; x++)
@@ -395,7 +398,9 @@ static int op_vaverage(sound_state_t *s, image_state_t *img, float **d)
 }
 
 // Bar length = scale x sum / M: n whole pixels at 1, then the fraction; 0 for a
-// negative bar, for M 0 and for what is not a number
+// negative bar, for M 0 and for what is not a number. A sum is at most M, so
+// the bar fits in len; only infinite sums could make it longer, and it is cut
+// at len rather than written past the row
 static void bar_of(double scale, double sum, double M, int len, int *n, float *frac)
 {
 	double b = M > 0. ? scale * sum / M : 0.;

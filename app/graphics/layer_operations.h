@@ -74,12 +74,13 @@ int group_to_semitone(sound_state_t *s);	// "group to semitone": rows added onto
 int rotate_image(image_state_t *img, int quarter_turns);
 
 // Runs operation op (OP_ERASE ... OP_ROTATE_270) on the current layer of s->img
-// (s may be NULL for the operations that don't read the frequency axis: every
-// one but the weighted averages, norms, curves, fills and the semitone grouping)
 // and sets the image's refresh request, through the function the operation is
-// named by above. Returns 1 when the layer was changed.
+// named by above. Returns 1 when the layer was changed, 0 for a NULL s.
 int layer_operation(sound_state_t *s, int op);
-int layer_operation_on(sound_state_t *s, image_state_t *img, int op);	// the same on img, s only for the axis
+// The same on img, s only for the axis (s may be NULL for the operations that
+// don't read it: every one but the weighted averages, norms, curves, fills and
+// the semitone grouping)
+int layer_operation_on(sound_state_t *s, image_state_t *img, int op);
 
 // Frequency weight of row y, and W'(k) of a height of k rows above the bottom row
 float row_freq_weight(sound_state_t *s, int y);

@@ -66,8 +66,8 @@ void fprint_base85(FILE *file, float **rows, int row_count, int row_len)
 
 base85_missing_t base85_missing = {0, 0, 0};
 
-// A block that ends early: told, and counted for the loader
-// Counts the values a data line lacked in base85_missing
+// Counts the values a data line lacked in base85_missing, for the loader to
+// tell in the window how much of the file is missing
 static void count_missing(long long got, int row_count, int row_len)
 {
 	long long total = (long long) row_count * row_len;
@@ -77,14 +77,11 @@ static void count_missing(long long got, int row_count, int row_len)
 	base85_missing.blocks++;
 }
 
-// The same for a line cut short, and the line's warning
+// A block that ends early: told once, and counted
 static void missing_from(long long got, int row_count, int row_len)
 {
 	count_missing(got, row_count, row_len);
-	long long total = (long long) row_count * row_len;
-	long long rows_whole = row_len > 0 ? got / row_len : 0;
-	wrfprintf(stderr, "Warning: End of Base85 data reached unexpectedly: %lld of %lld values (%lld of %d rows) are missing\n",
-		total - got, total, row_count - rows_whole, row_count);
+	wrfprintf(stderr, "Warning: End of Base85 data reached unexpectedly\n");
 }
 
 size_t read_base85(const char *line, float **rows, int row_count, int row_len)

@@ -134,7 +134,9 @@ TEST(Base85, CutShortLinesLeaveTheRestAlone)
 		char *line = (char *) malloc(c.line.size() + 1);
 		memcpy(line, c.line.c_str(), c.line.size() + 1);
 		float out[4] = { 9.f, 9.f, 9.f, 9.f }, *orow = out;
+		testing::internal::CaptureStderr();
 		read_base85(line, &orow, 1, 4);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.decoded < 4 ? "Warning: End of Base85 data reached unexpectedly\n" : "") << c.name;
 		for (int i = 0; i < 4; i++)
 			EXPECT_EQ(out[i], i < c.decoded ? v[i] : 9.f) << c.name << ", value " << i;
 		free(line);
