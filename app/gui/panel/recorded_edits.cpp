@@ -18,7 +18,7 @@
 // longer as saved (print_cmd_and_run), so that closing it asks to save
 void record_layer_operation(sound_state_t *s, int op)
 {
-	if (s == NULL || !layer_operation_on(s, s->img, op) || op == OP_NORMALISATION)
+	if (s == NULL || !layer_operation(s, op) || op == OP_NORMALISATION)
 		return;
 	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Operation %s", layer_operation_name[op]);
 }
