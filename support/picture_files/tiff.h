@@ -50,6 +50,7 @@ struct tiff_info_t
 	size_t data_size;	// size of the file the record was read from
 	int32 cut;		// 1 when the directory ran past the end of the file (load_tiff_ifd said where)
 	int32 invalid;		// 1 when an entry the reader uses has a type it can't take, or the strip size overflows (load_tiff_ifd said which)
+	int32 mixed_bits;	// 1 when BitsPerSample gives the samples of a pixel different sizes
 	int32 extra_alpha;	// ExtraSamples' first value: 0 unspecified, 1 premultiplied alpha, 2 plain alpha
 };
 
