@@ -65,26 +65,30 @@ static int size_refused(uint32 w, uint32 h)
 //==== BMP ====
 
 // The BMP rewritten with its palette right after the header and its pixels
-// right after the palette, the layout stb_image reads. rle is the pixel
-// data decoded to 8-bit indices (bottom row first), or NULL to keep the
-// file's own pixels.
-static void bmp_rewrite(const uint8 *d, size_t n, uint32 hsz, uint32 masks, uint32 colours, const uint8 *rle, uint32 w, uint32 h, buffer_t *out)
+// right after the palette, the layout stb_image reads. The palette is made
+// full (2^bits entries, or 256 for rle): stb_image reads an index past the
+// palette from memory it never filled. Such an index shows the palette's
+// first colour, as ImageMagick shows it (black when there is no palette).
+// rle is the pixel data decoded to 8-bit indices (bottom row first), or NULL
+// to keep the file's own pixels.
+static void bmp_rewrite(const uint8 *d, size_t n, uint32 hsz, uint32 masks, uint32 colours, uint32 full, const uint8 *rle, uint32 w, uint32 h, buffer_t *out)
 {
 	uint32 off = le32(&d[10]);
-	uint32 pix_at = 14 + hsz + masks + colours * 4;
+	if (rle)
+		full = 256;
+	uint32 pix_at = 14 + hsz + masks + full * 4;
 	size_t row = ((size_t) w + 3) & ~(size_t) 3;
 	buf_alloc_enough(out, pix_at + (rle ? row * h : n - off) + 16);
 	bufwrite(out, d, 14 + hsz + masks + colours * 4);
-	if (rle)
-	{
-		// a full palette, so that no index reads an entry the file didn't give
-		uint8 zero[4] = {0};
-		for (uint32 i = colours; i < 256; i++)
-			bufwrite(out, zero, 4);
-		pix_at = 14 + hsz + 256 * 4;
-	}
+	uint8 first[4] = {0};
+	if (colours)
+		memcpy(first, &d[14 + hsz + masks], 4);
+	for (uint32 i = colours; i < full; i++)
+		bufwrite(out, first, 4);
 	uint8 *b = (uint8 *) out->buf;
 	b[10] = pix_at; b[11] = pix_at >> 8; b[12] = pix_at >> 16; b[13] = pix_at >> 24;
+	if (full)
+		memset(&b[46], 0, 4);				// all the palette's colours used
 	if (rle == NULL)
 	{
 		bufwrite(out, &d[off], n - off);
@@ -92,13 +96,46 @@ static void bmp_rewrite(const uint8 *d, size_t n, uint32 hsz, uint32 masks, uint
 	}
 	b[28] = 8; b[29] = 0;					// 8 bits a pixel
 	memset(&b[30], 0, 8);					// no compression, no image size
-	memset(&b[46], 0, 4);					// all 256 colours used
 	uint8 pad[4] = {0};
 	for (uint32 y = 0; y < h; y++)
 	{
 		bufwrite(out, &rle[(size_t) y * w], w);
 		bufwrite(out, pad, row - w);
 	}
+}
+
+// An OS/2 1.x BMP (12-byte header: 16-bit sizes, 3-byte palette entries) as
+// the same picture with a 40-byte header and 4-byte entries. Its palette
+// fills the space up to the pixels, (offset - 14 - 12) / 3 entries, at most
+// 2^bits; stb_image counts 4 entries fewer and reads their pixels wrong.
+static int bmp_from_os2(const uint8 *d, size_t n, buffer_t *out)
+{
+	uint32 off = le32(&d[10]), w = le16(&d[18]), h = le16(&d[20]), planes = le16(&d[22]), bpp = le16(&d[24]);
+	if (off > n || off < 26)
+	{
+		wrfprintf(stderr, "BMP pixel data offset %u lies outside the file of %zu bytes\n", off, n);
+		return 0;
+	}
+	uint32 colours = bpp <= 8 ? (off - 26) / 3 : 0, most = bpp <= 8 ? 1u << bpp : 0;
+	colours = colours < most ? colours : most;
+	uint32 pix_at = 14 + 40 + colours * 4;
+	buf_alloc_enough(out, pix_at + (n - off) + 16);
+	uint8 head[54] = {'B', 'M'};
+	uint32 fields[] = {(uint32) (pix_at + n - off), 0, pix_at, 40, w, h};
+	for (int i = 0; i < 6; i++)
+		for (int k = 0; k < 4; k++)
+			head[2 + i * 4 + k] = fields[i] >> (8 * k);
+	head[26] = planes; head[27] = planes >> 8;
+	head[28] = bpp; head[29] = bpp >> 8;
+	head[46] = colours; head[47] = colours >> 8;		// colours used: the rest of the 40-byte header stays 0
+	bufwrite(out, head, sizeof head);
+	for (uint32 i = 0; i < colours; i++)
+	{
+		uint8 e[4] = {d[26 + i * 3], d[27 + i * 3], d[28 + i * 3], 0};
+		bufwrite(out, e, 4);
+	}
+	bufwrite(out, &d[off], n - off);
+	return 1;
 }
 
 // RLE8 (bits 8) or RLE4 (bits 4) pixel data into 8-bit indices, bottom row
@@ -149,8 +186,20 @@ static int bmp_check(const uint8 *d, size_t n, buffer_t *fixed)
 		wrfprintf(stderr, "BMP with a header of %u bytes is not read (only 12, 40, 56, 108 and 124)\n", hsz);
 		return 0;
 	}
-	if (n < 14 + hsz || hsz == 12)
+	if (n < 14 + hsz)
 		return 1;
+	if (hsz == 12)
+	{
+		buffer_t v3 = {};
+		if (bmp_from_os2(d, n, &v3) == 0)
+			return 0;
+		int ok = bmp_check((const uint8 *) v3.buf, v3.len, fixed);
+		if (ok && fixed->len == 0)
+			*fixed = v3;
+		else
+			free_buf(&v3);
+		return ok;
+	}
 	int32 w = le32(&d[18]), h = le32(&d[22]);
 	uint32 bpp = le16(&d[28]), compression = le32(&d[30]), used = le32(&d[46]);
 	if (w <= 0 || h == 0 || h == INT32_MIN)
@@ -177,10 +226,11 @@ static int bmp_check(const uint8 *d, size_t n, buffer_t *fixed)
 		return 0;
 	}
 	uint32 masks = (hsz == 40 || hsz == 56) && compression == 3 ? 12 : 0;
-	uint32 colours = 0;
+	uint32 colours = 0, full = 0;
 	if (bpp <= 8)
 	{
-		colours = used && used <= 256 ? used : 1u << (bpp ? bpp : 1);
+		full = 1u << (bpp ? bpp : 1);
+		colours = used && used <= full ? used : full;
 		uint32 room = (off - 14 - hsz) / 4;
 		colours = colours < room ? colours : room;
 	}
@@ -196,15 +246,15 @@ static int bmp_check(const uint8 *d, size_t n, buffer_t *fixed)
 		uint8 *idx = (uint8 *) wrcalloc((size_t) w * ah, 1);
 		if (bmp_rle_decode(&d[off], n - off, bpp, idx, w, ah) == 0)
 			wrfprintf(stderr, "BMP run-length data ends early\n");
-		bmp_rewrite(d, n, hsz, 0, colours, idx, w, ah, fixed);
+		bmp_rewrite(d, n, hsz, 0, colours, full, idx, w, ah, fixed);
 		free(idx);
 		return 1;
 	}
 	// stb_image takes the pixels to start right after the header, its masks
 	// and the palette: a gap (masks a writer left, a larger palette
-	// area) is closed
-	if (off != 14 + hsz + masks + colours * 4)
-		bmp_rewrite(d, n, hsz, masks, colours, NULL, w, ah, fixed);
+	// area) is closed, and a short palette made full
+	if (off != 14 + hsz + masks + colours * 4 || colours < full)
+		bmp_rewrite(d, n, hsz, masks, colours, full, NULL, w, ah, fixed);
 	return 1;
 }
 

@@ -133,6 +133,76 @@ TEST(StbInput, RunLengthBmpIsRead)
 	}
 }
 
+// Palette BMPs as ImageMagick reads them: an index past the palette shows its
+// first colour (stb_image read it from a palette entry it never filled), and
+// an OS/2 1.x file's palette of 3-byte entries is as long as the space before
+// its pixels (stb_image counted four entries fewer)
+TEST(StbInput, PaletteBmpIndexesReadTheirColours)
+{
+	const uint8 pal[6][3] = {{200, 10, 10}, {10, 200, 10}, {10, 10, 200}, {90, 90, 90}, {255, 255, 0}, {0, 255, 255}};
+	auto os2 = [&](int colours, const bytes_t &pix) {
+		bytes_t b(26, 0);
+		b[0] = 'B'; b[1] = 'M';
+		put32(b, 10, 26 + colours * 3);
+		put32(b, 14, 12);
+		put16(b, 18, pix.size());
+		put16(b, 20, 1);
+		put16(b, 22, 1);
+		put16(b, 24, 8);
+		for (int i = 0; i < colours; i++)
+			for (int c = 2; c >= 0; c--)
+				b.push_back(pal[i][c]);
+		b.insert(b.end(), pix.begin(), pix.end());
+		b.resize(b.size() + (-pix.size() & 3));
+		put32(b, 2, b.size());
+		return b;
+	};
+	auto v3 = [&](int colours, const bytes_t &pix) {
+		bytes_t b(54, 0);
+		b[0] = 'B'; b[1] = 'M';
+		put32(b, 10, 54 + colours * 4);
+		put32(b, 14, 40);
+		put32(b, 18, pix.size());
+		put32(b, 22, 1);
+		put16(b, 26, 1);
+		put16(b, 28, 8);
+		put32(b, 46, colours);
+		for (int i = 0; i < colours; i++)
+		{
+			for (int c = 2; c >= 0; c--)
+				b.push_back(pal[i][c]);
+			b.push_back(0);
+		}
+		b.insert(b.end(), pix.begin(), pix.end());
+		b.resize(b.size() + (-pix.size() & 3));
+		put32(b, 2, b.size());
+		return b;
+	};
+	struct { const char *name; bytes_t file; std::vector<int> want; } cases[] = {
+		{"OS/2, 6 of 256 colours", os2(6, {0, 1, 2, 3, 4, 5}), {0, 1, 2, 3, 4, 5}},
+		{"OS/2, indexes past the palette", os2(4, {3, 4, 200, 1}), {3, 0, 0, 1}},
+		{"4 of 256 colours, indexes past them", v3(4, {0, 1, 2, 3, 4, 9, 255}), {0, 1, 2, 3, 0, 0, 0}},
+		{"6 of 256 colours", v3(6, {5, 4, 3}), {5, 4, 3}},
+	};
+	for (auto &c : cases)
+	{
+		testing::internal::CaptureStderr();
+		raster_t r = load_bytes(c.file);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+		ASSERT_EQ(r.dim.x, (int) c.want.size()) << c.name;
+		ASSERT_EQ(r.dim.y, 1) << c.name;
+		for (size_t i = 0; i < c.want.size(); i++)
+		{
+			srgb_t p = r.srgb[i];
+			const uint8 *w = pal[c.want[i]];
+			EXPECT_EQ(p.r, w[0]) << c.name << " pixel " << i;
+			EXPECT_EQ(p.g, w[1]) << c.name << " pixel " << i;
+			EXPECT_EQ(p.b, w[2]) << c.name << " pixel " << i;
+		}
+		free_raster(&r);
+	}
+}
+
 // A run-length TGA stored right to left and bottom up (descriptor bit 4 set,
 // bit 5 clear) reads the right way round: stb_image heeded only bit 5
 TEST(StbInput, TgaStoredRightToLeftReadsTheRightWayRound)
