@@ -258,6 +258,242 @@ static int bmp_check(const uint8 *d, size_t n, buffer_t *fixed)
 	return 1;
 }
 
+//==== GIF ====
+
+// One picture's LZW data (its sub-blocks joined) into colour indices, at
+// most max of them, as GIF decoders read it. Once the table holds its 4096
+// entries the codes go on with that table and add nothing, until a clear
+// code; *full_used is then set, since stb_image refuses such data ("too many
+// codes") after a while. 0 for a code no table holds (left to stb_image).
+static int gif_lzw_decode(const uint8 *s, size_t n, int m, size_t max, buffer_t *out, int *full_used)
+{
+	uint32 clear = 1u << m, eoi = clear + 1, next = clear + 2, width = m + 1;
+	uint16 *prefix = (uint16 *) wrmalloc(4096 * sizeof(uint16));
+	uint8 *suffix = (uint8 *) wrmalloc(4096), *stack = (uint8 *) wrmalloc(4097);
+	uint64 acc = 0;
+	int nb = 0, ok = 1;
+	int32 old = -1;
+	uint8 first = 0;
+	size_t i = 0;
+	while (out->len < max)
+	{
+		while (nb < (int) width && i < n)
+		{
+			acc |= (uint64) s[i++] << nb;
+			nb += 8;
+		}
+		if (nb < (int) width)
+			break;		// the data ends without an end code: what came is kept
+		uint32 code = acc & ((1u << width) - 1);
+		acc >>= width;
+		nb -= width;
+		if (code == clear)
+		{
+			next = clear + 2;
+			width = m + 1;
+			old = -1;
+			continue;
+		}
+		if (code == eoi)
+			break;
+		if (old < 0)
+		{
+			if (code >= clear)
+			{
+				ok = 0;
+				break;
+			}
+			first = code;
+			bufwrite(out, &first, 1);
+			old = code;
+			continue;
+		}
+		if (code > next)
+		{
+			ok = 0;
+			break;
+		}
+		// the code's string, last byte first; a code one past the table is
+		// the previous string and its own first byte
+		uint32 c = code, sp = 0;
+		if (code == next)
+		{
+			stack[sp++] = first;
+			c = old;
+		}
+		while (c >= clear)
+		{
+			stack[sp++] = suffix[c];
+			c = prefix[c];
+		}
+		stack[sp++] = first = c;
+		for (uint32 a = 0, b = sp - 1; a < b; a++, b--)
+		{
+			uint8 t = stack[a];
+			stack[a] = stack[b];
+			stack[b] = t;
+		}
+		size_t room = max - out->len;
+		bufwrite(out, stack, sp < room ? sp : room);
+		if (next < 4096)
+		{
+			prefix[next] = old;
+			suffix[next] = first;
+			next++;
+			if (next == (1u << width) && width < 12)
+				width++;
+		}
+		else
+			*full_used = 1;
+		old = code;
+	}
+	free(prefix);
+	free(suffix);
+	free(stack);
+	return ok;
+}
+
+// Indices as LZW data of min code size m in sub-blocks, one code an index:
+// a clear code comes before the table would need wider codes, so every
+// decoder reads it alike
+static void gif_lzw_encode_plain(const uint8 *px, size_t count, int m, buffer_t *out)
+{
+	uint32 clear = 1u << m, width = m + 1;
+	// after a clear the first code adds no entry; the others one each, which
+	// stops one short of the entry that widens the codes
+	size_t per_clear = m >= 2 ? clear - 2 : 1;
+	uint8 block[256];
+	int fill = 0, nb = 0;
+	uint32 acc = 0;
+	auto flush = [&]() {
+		block[0] = fill;
+		bufwrite(out, block, fill + 1);
+		fill = 0;
+	};
+	auto emit = [&](uint32 code) {
+		acc |= code << nb;
+		nb += width;
+		while (nb >= 8)
+		{
+			block[1 + fill++] = acc;
+			acc >>= 8;
+			nb -= 8;
+			if (fill == 255)
+				flush();
+		}
+	};
+	for (size_t k = 0; k < count; k++)
+	{
+		if (k % per_clear == 0)
+			emit(clear);
+		emit(px[k]);
+	}
+	emit(clear + 1);
+	if (nb)
+		block[1 + fill++] = acc;
+	if (fill)
+		flush();
+	uint8 end = 0;
+	bufwrite(out, &end, 1);
+}
+
+// Length of the sub-blocks at pos (their terminating empty block included),
+// their data appended to data when it isn't NULL; 0 when the file ends first
+static size_t gif_sub_blocks(const uint8 *d, size_t n, size_t pos, buffer_t *data)
+{
+	size_t start = pos;
+	while (pos < n)
+	{
+		size_t len = d[pos];
+		if (len == 0)
+			return pos + 1 - start;
+		if (n - pos - 1 < len)
+			return 0;
+		if (data)
+			bufwrite(data, &d[pos + 1], len);
+		pos += 1 + len;
+	}
+	return 0;
+}
+
+// stb_image refuses two kinds of GIF that other decoders read: a picture
+// with no colour table, global or local, which they show as grey levels
+// (index i as grey i), and LZW data that goes on once the table is full.
+// Such a file is rewritten: a grey global table is added, and such data is
+// sent again as codes stb_image reads. Anything else is left to stb_image.
+static int gif_check(const uint8 *d, size_t n, buffer_t *fixed)
+{
+	if (n < 13)
+		return 1;
+	if (size_refused(le16(&d[6]), le16(&d[8])))
+		return 0;
+	int global = d[10] & 0x80;
+	size_t pos = 13 + (global ? 3u << ((d[10] & 7) + 1) : 0);
+	if (pos > n)
+		return 1;
+	buffer_t out = {}, lzw = {}, px = {};
+	bufwrite(&out, d, pos);
+	int need_table = 0, rewritten = 0;
+	while (pos < n && d[pos] != 0x3B)
+	{
+		size_t at = pos, len;
+		if (d[pos] == 0x21 && n - pos >= 2 && (len = gif_sub_blocks(d, n, pos + 2, NULL)))
+		{
+			bufwrite(&out, &d[at], 2 + len);
+			pos += 2 + len;
+			continue;
+		}
+		if (d[pos] != 0x2C || n - pos < 11)
+			break;
+		uint32 iw = le16(&d[pos + 5]), ih = le16(&d[pos + 7]), flags = d[pos + 9];
+		size_t local = flags & 0x80 ? 3u << ((flags & 7) + 1) : 0;
+		need_table |= !global && !local;
+		pos += 10 + local;
+		if (n - pos < 2)
+			break;
+		int m = d[pos];
+		clear_buf(&lzw);
+		if ((len = gif_sub_blocks(d, n, pos + 1, &lzw)) == 0)
+			break;
+		int full_used = 0;
+		clear_buf(&px);
+		size_t most = (size_t) iw * ih;
+		if (m >= 1 && m <= 8 && most <= PICTURE_MAX_PIXELS && gif_lzw_decode((const uint8 *) lzw.buf, lzw.len, m, most, &px, &full_used) && full_used)
+		{
+			bufwrite(&out, &d[at], pos + 1 - at);
+			gif_lzw_encode_plain((const uint8 *) px.buf, px.len, m, &out);
+			rewritten = 1;
+		}
+		else
+			bufwrite(&out, &d[at], pos + 1 + len - at);
+		pos += 1 + len;
+	}
+	uint8 trailer = 0x3B;
+	bufwrite(&out, &trailer, 1);
+	if (need_table)
+	{
+		// the grey table goes right after the logical screen descriptor
+		buffer_t grey = {};
+		bufwrite(&grey, out.buf, 13);
+		grey.buf[10] = (grey.buf[10] & 0x78) | 0x80 | 7;	// a global table of 256 entries
+		for (int i = 0; i < 256; i++)
+		{
+			uint8 c[3] = {(uint8) i, (uint8) i, (uint8) i};
+			bufwrite(&grey, c, 3);
+		}
+		bufwrite(&grey, &out.buf[13], out.len - 13);
+		free_buf(&out);
+		out = grey;
+	}
+	if (need_table || rewritten)
+		*fixed = out;
+	else
+		free_buf(&out);
+	free_buf(&lzw);
+	free_buf(&px);
+	return 1;
+}
+
 //==== PSD ====
 
 // stb_image reads missing pixel data as black: the merged image must be in the file
@@ -322,7 +558,7 @@ int stb_input_check(int fmt, const uint8 *d, size_t n, buffer_t *fixed)
 				return !size_refused(be32(&d[16]), be32(&d[20]));
 			return 1;
 		case STB_FMT_GIF:
-			return n < 10 || !size_refused(le16(&d[6]), le16(&d[8]));
+			return gif_check(d, n, fixed);
 		case STB_FMT_TGA:
 			return !size_refused(le16(&d[12]), le16(&d[14]));
 		case STB_FMT_BMP:

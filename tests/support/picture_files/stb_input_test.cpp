@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 #include "support/picture_files/stb_input.h"
@@ -199,6 +200,112 @@ TEST(StbInput, PaletteBmpIndexesReadTheirColours)
 			EXPECT_EQ(p.g, w[1]) << c.name << " pixel " << i;
 			EXPECT_EQ(p.b, w[2]) << c.name << " pixel " << i;
 		}
+		free_raster(&r);
+	}
+}
+
+// A one-picture GIF of 8-bit indices, with a global table of 256 colours
+// when palette isn't NULL. Its LZW encoder clears the table once it is full,
+// or, as some writers do, goes on with the full table.
+static bytes_t gif_file(int w, int h, const std::vector<uint8> &idx, const std::vector<srgb_t> *palette, bool clear_when_full)
+{
+	const int m = 8, clear = 256;
+	bytes_t f = {'G', 'I', 'F', '8', '9', 'a'};
+	auto p16 = [&](uint32 v) { f.push_back(v); f.push_back(v >> 8); };
+	p16(w);
+	p16(h);
+	f.push_back(palette ? 0xF7 : 0x70);
+	f.push_back(0);
+	f.push_back(0);
+	for (size_t i = 0; palette && i < 256; i++)
+		f.insert(f.end(), {(*palette)[i].r, (*palette)[i].g, (*palette)[i].b});
+	f.push_back(',');
+	p16(0); p16(0); p16(w); p16(h);
+	f.push_back(0);
+	f.push_back(m);
+	bytes_t data;
+	uint32 acc = 0;
+	int nb = 0, width = m + 1, next = clear + 2;
+	auto emit = [&](uint32 code) { acc |= code << nb; nb += width; for (; nb >= 8; nb -= 8, acc >>= 8) data.push_back(acc); };
+	std::map<std::pair<int, int>, int> table;
+	emit(clear);
+	int cur = idx[0];
+	for (size_t i = 1; i < idx.size(); i++)
+	{
+		auto it = table.find({cur, idx[i]});
+		if (it != table.end())
+		{
+			cur = it->second;
+			continue;
+		}
+		emit(cur);
+		if (next < 4096)
+		{
+			table[{cur, idx[i]}] = next++;
+			if (next > (1 << width) && width < 12)
+				width++;
+		}
+		else if (clear_when_full)
+		{
+			emit(clear);
+			table.clear();
+			next = clear + 2;
+			width = m + 1;
+		}
+		cur = idx[i];
+	}
+	emit(cur);
+	emit(clear + 1);
+	if (nb)
+		data.push_back(acc);
+	for (size_t i = 0; i < data.size(); i += 255)
+	{
+		size_t len = data.size() - i < 255 ? data.size() - i : 255;
+		f.push_back(len);
+		f.insert(f.end(), data.begin() + i, data.begin() + i + len);
+	}
+	f.push_back(0);
+	f.push_back(';');
+	return f;
+}
+
+// GIFs stb_image refused that other decoders read: LZW data that goes on
+// with the full table ("too many codes"), and a picture with no colour table
+// at all ("missing color table"), whose indices show as grey levels
+TEST(StbInput, GifsOtherDecodersReadAreRead)
+{
+	std::vector<srgb_t> palette(256);
+	for (int i = 0; i < 256; i++)
+		palette[i] = srgb_t{(uint8) (i * 7), (uint8) (i * 13), (uint8) (255 - i), 255};
+	std::vector<uint8> noise(128 * 128), ramp(8 * 4);
+	uint32 seed = 1;
+	for (auto &v : noise)
+		v = (seed = seed * 1103515245 + 12345) >> 16;
+	for (size_t i = 0; i < ramp.size(); i++)
+		ramp[i] = i * 37;
+	std::vector<srgb_t> grey(256);
+	for (int i = 0; i < 256; i++)
+		grey[i] = srgb_t{(uint8) i, (uint8) i, (uint8) i, 255};
+	struct { const char *name; int w, h; const std::vector<uint8> &idx; const std::vector<srgb_t> *palette; bool clears; const std::vector<srgb_t> &shown; } cases[] = {
+		{"table cleared when full", 128, 128, noise, &palette, true, palette},
+		{"codes go on with the full table", 128, 128, noise, &palette, false, palette},
+		{"no colour table", 8, 4, ramp, NULL, true, grey},
+	};
+	for (auto &c : cases)
+	{
+		bytes_t f = gif_file(c.w, c.h, c.idx, c.palette, c.clears);
+		testing::internal::CaptureStderr();
+		raster_t r = load_bytes(f);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+		ASSERT_EQ(r.dim.x, c.w) << c.name;
+		ASSERT_EQ(r.dim.y, c.h) << c.name;
+		int wrong = 0;
+		for (int i = 0; i < c.w * c.h; i++)
+		{
+			srgb_t p = r.srgb[i], want = c.shown[c.idx[i]];
+			wrong += p.r != want.r || p.g != want.g || p.b != want.b || p.a != 255;
+		}
+		EXPECT_EQ(wrong, 0) << c.name;
 		free_raster(&r);
 	}
 }
