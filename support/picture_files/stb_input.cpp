@@ -226,16 +226,17 @@ static int bmp_check(const uint8 *d, size_t n, buffer_t *fixed)
 		return 0;
 	}
 	uint32 masks = (hsz == 40 || hsz == 56) && compression == 3 ? 12 : 0;
+	if (14 + hsz + masks > off)
+		masks = 0;
+	// the palette is what fits between the header (and its masks) and the pixels
 	uint32 colours = 0, full = 0;
 	if (bpp <= 8)
 	{
 		full = 1u << (bpp ? bpp : 1);
 		colours = used && used <= full ? used : full;
-		uint32 room = (off - 14 - hsz) / 4;
+		uint32 room = (off - 14 - hsz - masks) / 4;
 		colours = colours < room ? colours : room;
 	}
-	if (14 + hsz + masks > off)
-		masks = 0;
 	if (compression == 1 || compression == 2)
 	{
 		if ((compression == 1 && bpp != 8) || (compression == 2 && bpp != 4) || h < 0)
@@ -448,9 +449,9 @@ static int gif_check(const uint8 *d, size_t n, buffer_t *fixed)
 		uint32 iw = le16(&d[pos + 5]), ih = le16(&d[pos + 7]), flags = d[pos + 9];
 		size_t local = flags & 0x80 ? 3u << ((flags & 7) + 1) : 0;
 		need_table |= !global && !local;
-		pos += 10 + local;
-		if (n - pos < 2)
+		if (n - pos < 10 + local + 2)	// the descriptor, its table and the code size
 			break;
+		pos += 10 + local;
 		int m = d[pos];
 		clear_buf(&lzw);
 		if ((len = gif_sub_blocks(d, n, pos + 1, &lzw)) == 0)

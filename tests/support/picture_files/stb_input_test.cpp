@@ -382,6 +382,20 @@ TEST(StbInput, RefusalsNameTheCause)
 	bytes_t os2v2 = palette_bmp(4, 2, 8, 0, bytes_t(8, 0));
 	put32(os2v2, 14, 64);
 	bytes_t two_bits = palette_bmp(4, 2, 2, 0, bytes_t(8, 0));
+	// colour masks where the palette should be, and no pixels: the palette
+	// used to be taken as the 12 bytes after the masks, past the file's end
+	bytes_t masked = palette_bmp(4, 2, 8, 3, {});
+	{
+		// in a block of its own size, where a read past its end faults under ASan
+		uint8 *exact = (uint8 *) malloc(masked.size());
+		memcpy(exact, masked.data(), masked.size());
+		buffer_t fixed = {};
+		testing::internal::CaptureStderr();
+		stb_input_check(STB_FMT_BMP, exact, masked.size(), &fixed);
+		testing::internal::GetCapturedStderr();
+		free_buf(&fixed);
+		free(exact);
+	}
 	std::string pgm = "P5 -3 2 255\n";
 
 	struct { const char *name; bytes_t file; const char *why; } cases[] = {
@@ -391,6 +405,7 @@ TEST(StbInput, RefusalsNameTheCause)
 		{"rle24.bmp", rle24, "BMP with RLE8 compression of 24 bits a pixel is not read"},
 		{"os2v2.bmp", os2v2, "BMP with a header of 64 bytes is not read (only 12, 40, 56, 108 and 124)"},
 		{"two_bits.bmp", two_bits, "BMP picture could not be decoded (bad bpp)"},
+		{"masked.bmp", masked, "BMP picture could not be decoded (unknown image type)"},
 		{"negative.pgm", bytes_t(pgm.begin(), pgm.end()), "PNM header's width is negative"},
 	};
 	for (auto &c : cases)
