@@ -21,7 +21,8 @@
 // compression such as JPEG or Deflate, or tiles instead of strips), the reader
 // returns NULL with a message naming what the first one needs, e.g.
 // "TIFF compression 7 (JPEG) is not supported". Samples of other kinds (palette,
-// CMYK, 1-bit, signed or half-float) are refused by name the same way.
+// CMYK, 1-bit, signed or half-float, or of different sizes in one pixel) are
+// refused by name the same way.
 #pragma once
 #include <cstddef>
 #include <cstdio>
