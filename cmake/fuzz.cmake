@@ -6,7 +6,7 @@
 #   fuzz_font_files     the vector font files and the glyph language
 #   fuzz_interpreter    the expression evaluators and compiler
 #   fuzz_layout         the GUI layout text parser and link resolver
-#   fuzz_pictures       the TIFF, FITS and JPEG readers
+#   fuzz_pictures       the TIFF, FITS and JPEG readers, the checks before stb_image
 #   fuzz_run_line       the command reader
 #   fuzz_sound_reader   the WAV and AIFF readers
 foreach(entry interpreter:interpreter_fuzz:support pictures:picture_fuzz:support
