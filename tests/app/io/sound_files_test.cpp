@@ -830,7 +830,8 @@ TEST(SoundFiles, FlacWhoseRateChangesIsRefused)
 // than the file reader's slice (256 KiB), read through the memory reader, the file
 // reader with all channels and the file reader mixing down (which decodes a
 // slice into floats: a 64-bit sample is twice as wide as the float it becomes).
-// Each must give the samples coded in it, and sox must read the file the same.
+// Each must give the samples coded in it, and sox must read the file the same
+// where it reads that kind at all.
 enum pcm_coding_t { PCM_INT, PCM_UINT8, PCM_F32, PCM_F64 };
 struct pcm_case_t {
 	const char *name;
@@ -956,7 +957,7 @@ TEST(SoundFiles, EveryWidthAndFormatReadsWhole)
 		{ "wav float 64", "wav", 3, 0, NULL, 64, 0, 2, PCM_F64, 0, 0, true },
 		{ "wav float 64 mono", "wav", 3, 0, NULL, 64, 0, 1, PCM_F64, 0, 0, true },
 		{ "extensible 16-bit", "wav", 0xFFFE, 1, NULL, 16, 0, 3, PCM_INT, 0, 0, true },
-		{ "extensible 24 bits in 32", "wav", 0xFFFE, 1, NULL, 32, 24, 2, PCM_INT, 0, 0, true },
+		{ "extensible 24 bits in 32", "wav", 0xFFFE, 1, NULL, 32, 24, 2, PCM_INT, 0, 0, false },	// sox: "padded samples is not supported yet"
 		{ "extensible float 32", "wav", 0xFFFE, 3, NULL, 32, 0, 2, PCM_F32, 0, 0, true },
 		{ "extensible float 64", "wav", 0xFFFE, 3, NULL, 64, 0, 2, PCM_F64, 0, 0, true },
 		{ "aiff 8-bit", "aiff", 0, 0, NULL, 8, 0, 2, PCM_INT, 1, 0, true },
@@ -968,9 +969,9 @@ TEST(SoundFiles, EveryWidthAndFormatReadsWhole)
 		{ "aifc twos 16-bit", "aifc", 0, 0, "twos", 16, 0, 2, PCM_INT, 1, 0, true },
 		{ "aifc sowt 16-bit", "aifc", 0, 0, "sowt", 16, 0, 2, PCM_INT, 0, 0, true },
 		{ "aifc sowt 24-bit", "aifc", 0, 0, "sowt", 24, 0, 2, PCM_INT, 0, 0, true },
-		{ "aifc in24", "aifc", 0, 0, "in24", 24, 0, 2, PCM_INT, 1, 0, true },
-		{ "aifc in32", "aifc", 0, 0, "in32", 32, 0, 2, PCM_INT, 1, 0, true },
-		{ "aifc raw 8-bit", "aifc", 0, 0, "raw ", 8, 0, 2, PCM_UINT8, 1, 0, true },
+		{ "aifc in24", "aifc", 0, 0, "in24", 24, 0, 2, PCM_INT, 1, 0, false },	// sox knows none of these three types
+		{ "aifc in32", "aifc", 0, 0, "in32", 32, 0, 2, PCM_INT, 1, 0, false },
+		{ "aifc raw 8-bit", "aifc", 0, 0, "raw ", 8, 0, 2, PCM_UINT8, 1, 0, false },
 		{ "aifc fl32", "aifc", 0, 0, "fl32", 32, 0, 2, PCM_F32, 1, 0, true },
 		{ "aifc FL32", "aifc", 0, 0, "FL32", 32, 0, 1, PCM_F32, 1, 0, true },
 		{ "aifc fl64", "aifc", 0, 0, "fl64", 64, 0, 2, PCM_F64, 1, 0, true },

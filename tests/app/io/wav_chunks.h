@@ -101,8 +101,8 @@ static inline bool sox_stat(const std::string &path, std::string *said)
 }
 
 // The samples of the sound file at path as sox decodes them, interleaved
-// 32-bit floats at full scale +-1 (no dither), in *samples; false when sox
-// isn't installed or can't read the file
+// 32-bit floats at full scale +-1 (no dither), in *samples, which is left
+// empty when sox can't read the file; false when sox isn't installed
 static inline bool sox_floats(const std::string &path, std::vector<float> *samples)
 {
 	if (system("command -v sox > /dev/null 2>&1") != 0)
@@ -116,5 +116,7 @@ static inline bool sox_floats(const std::string &path, std::vector<float> *sampl
 	size_t n;
 	while ((n = fread(buf, sizeof(float), 4096, p)) > 0)
 		samples->insert(samples->end(), buf, buf + n);
-	return pclose(p) == 0;
+	if (pclose(p) != 0)
+		samples->clear();
+	return true;
 }
