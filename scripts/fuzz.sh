@@ -42,13 +42,13 @@ layout)
 	seeds=(fuzz/corpus/layout)
 	opts=(-rss_limit_mb=4096 -max_len=4096 -timeout=10 -close_fd_mask=2 -dict=fuzz/layout.dict) ;;
 pictures)
-	seeds=(tests/support/picture_files/pictures)
+	seeds=(fuzz/corpus/pictures tests/support/picture_files/pictures)
 	opts=(-rss_limit_mb=4096 -timeout=10) ;;
 run_line)
 	seeds=(fuzz/corpus/run_line)
 	opts=(-rss_limit_mb=6144 -malloc_limit_mb=4096 -max_len=4096 -timeout=30 -dict=fuzz/run_line.dict) ;;
 sound_reader)
-	seeds=(tests/app/io/sounds)
+	seeds=(fuzz/corpus/sound_reader tests/app/io/sounds)
 	opts=(-rss_limit_mb=4096 -max_len=8192 -timeout=10 -close_fd_mask=2) ;;
 *)
 	echo "$usage" >&2; exit 2 ;;
