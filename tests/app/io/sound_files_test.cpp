@@ -897,7 +897,7 @@ static std::vector<uint8> pcm_file(const pcm_case_t &k, size_t frames, std::vect
 	std::vector<uint8> v;
 	auto le = [&](uint64 x, int n) { for (int i = 0; i < n; i++) v.push_back(x >> (8 * i)); };
 	auto be = [&](uint64 x, int n) { for (int i = n - 1; i >= 0; i--) v.push_back(x >> (8 * i)); };
-	auto tag4 = [&](const char *t) { v.insert(v.end(), t, t + 4); };
+	auto tag4 = [&](const char *t) { for (int i = 0; i < 4; i++) v.push_back((uint8) t[i]); };
 	uint32 rate = 8000;
 	if (strcmp(k.ext, "wav") == 0)
 	{
