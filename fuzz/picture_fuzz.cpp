@@ -3,7 +3,8 @@
 // file reader and the compressed texture decoder: any bytes must read
 // without a fault, a hang or an unbounded allocation. Built with
 // -DMIRAVOLANTEX_FUZZ=ON (target fuzz_pictures); run by scripts/fuzz.sh, whose
-// seeds are the pictures of tests/support/picture_files/pictures/.
+// seeds are the mipmap files of fuzz/corpus/pictures/ and the pictures of
+// tests/support/picture_files/pictures/.
 #include <cstdlib>
 #include "support/picture_files/tiff.h"
 #include "support/picture_files/fits.h"
