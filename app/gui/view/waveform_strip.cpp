@@ -116,13 +116,13 @@ static void sum_bands(const image_state_t *img, const std::vector<float> &wgt, i
 	}
 }
 
-// The background: rainbow pixel n, or palette colour 1 while the strip does not
+// The background: rainbow pixel n, or palette colour 4 while the strip does not
 // show the sound being heard (the live bank rebuilding, processing suspended)
 static void background_colour(const sound_state_t *s, int n, uint8 *out)
 {
 	const bool live = synthesis_mode().live_on, suspended = sound_flags.suspend_on;
 	if ((live && s->noise_bank_rebuilding && !suspended) || (suspended && !live))
-		picture_pixel(&palette, 1, out);
+		picture_pixel(&palette, 4, out);
 	else
 		picture_pixel(&rainbow, n, out);
 }
