@@ -73,7 +73,10 @@ const int import_progress_layout_count = sizeof(import_progress_layout_lines) / 
 const dialog_elem_t import_progress_layout_elems[] = {{0, layout_type_none}, {IMPORT_PROGRESS_LABEL, layout_type_label}};
 const int import_progress_layout_elem_count = sizeof(import_progress_layout_elems) / sizeof(*import_progress_layout_elems);
 
-// The sound types are every extension the sound readers take (app/io/sound_files.h)
+// The sound types are every extension the sound readers take (app/io/sound_files.h),
+// so a file the program reads is never hidden by its spelling (.oga, .wave,
+// .fla). "All files" is "*.*", which the chooser takes for every file; both
+// choosers (this window's and open_file_dialog_mv) use this one filter
 const char import_file_filter[] =
 	"All supported image and sound formats (MVA, TIFF, PNG, JPEG, BMP, MP3, WAVE, AIFF, FLAC, OGG...)\1"
 	"*.mva;*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff;"
