@@ -49,6 +49,8 @@ const char *const import_layout_lines[] = {
 	"elem 50", "type button", "label Load", "link_pos_id 18", "pos\t7;2\t-0;11", "dim\t1;7\t0;6", "off\t1\t0", "",
 	"elem 51", "type label", "label \u26A0 No file selected \u26A0", "link_pos_id 50", "pos\t0\t0;6", "dim\t1;7\t0;4", "off\t1\t0", "",
 	"elem 55", "type button", "label Cancel", "link_pos_id 50", "pos\t-1;11\t0", "dim\t1;7\t0;6", "off\t1\t0", "",
+	// radios 60 and 61 are 5 wide: at 2;6 "Add to current project" was drawn
+	// at three fifths of the size of "New project" above it
 	"elem 60", "type radio", "label New project", "link_pos_id 16", "pos\t0;1\t-0;4", "dim\t5\t0;4", "off\t0\t0;6", "",
 	"elem 61", "type radio", "label Add to current project", "link_pos_id 60", "pos\t0\t-0;5", "dim\t5\t0;4", "off\t0\t0;6", "",
 };
