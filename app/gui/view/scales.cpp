@@ -352,7 +352,10 @@ int bottom_scale_label_y(const panel_control_t *controls, int count, bitmap_font
 	}
 	if (panel_top == INT_MAX)
 		return under;
-	// lifted as far as the panel needs, never onto the ticks' ink
+	// One font height under the ticks the labels met the panel (the Play
+	// button's box rose over "1'20"" in a 1600-pixel window) and were drawn
+	// under its controls: lifted as far as the panel needs, never onto the
+	// ticks' ink
 	const int highest = tick_y + tick_bottom + 1 - label_top;
 	return std::max(highest, std::min(under, panel_top - 1 - label_bottom));
 }

@@ -219,6 +219,8 @@ int waveform_gen_thread(sound_state_t *s)
 		// a running one has seen every change but a zoom made since it started
 		if (key.waveform_zoom_pending <= 0 || gen_waiting.exchange(1))
 			return 0;
+		// a millisecond at a time: sleep_ms(0) would keep a core busy
+		// for as long as the running one works
 		while (gen_running.exchange(1))
 			sleep_ms(1);
 		gen_waiting = 0;
