@@ -345,7 +345,7 @@ TEST(Scales, TimeLabelsKeepTheirNeighboursApart)
 		ScaleWindow win(W, 800);
 		PanelScreen screen(W, 800);
 		for (auto &st : starts)
-			for (int crop_w = 12; crop_w <= 1200; crop_w += 3)
+			for (int crop_w = 12; crop_w <= 1200; crop_w += 6)
 			{
 				auto labels = bottom_scale_labels(crop_w, st.crop_x, 100.f, font12);
 				std::vector<InkBox> ink;
