@@ -331,7 +331,10 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 	const int recorded = time_mode > HISTORY_NOT_RECORDED && !cmd_flags.archive_loading;
 	char *absolute = recorded ? command_line_absolute_path(text) : NULL;
 	// run first: a line a command refused changed nothing, and the history,
-	// the list of what was done, doesn't get it (whichever way it was given)
+	// the list of what was done, doesn't get it (whichever way it was given).
+	// A history that can't be made doesn't hold the edit back either: the
+	// line runs, and open_history_for_writing says on the status line that
+	// it is not recorded, rather than the user's command doing nothing
 	int ran = run ? run_line(text, s, history_title_slot, redraw, NULL) : 0;
 	int refused = ran & RUN_LINE_REFUSED;
 	// a sound opened is analysed with the session's settings, which a

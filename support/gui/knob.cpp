@@ -167,6 +167,8 @@ double knobf_tan(double v, double min, double max, double *arg, int to_pos)
 {
 	if (handle_knobf_edge_cases(knobf_tan, &v, to_pos, min, max))
 		return v;
+	// a scale of 0 (no argument given) would divide by zero and fold every
+	// value onto one end of the dial: it counts as 1
 	double c = arg && arg[0] != 0. ? arg[0] : 1.;
 	double amin = atan(min / c), amax = atan(max / c);
 	if (to_pos)

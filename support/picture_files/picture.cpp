@@ -376,6 +376,9 @@ void load_image_mem_builtin(raster_t *out, const uint8 *data, size_t size, int m
 			convert_image_frgb(out, out->f, mode);
 		return;
 	}
+	// JPEG goes to libjpeg-turbo, not to stb_image: stb_image's JPEG decoder
+	// writes out of bounds on a Huffman table whose counts pass 256 (a small
+	// crafted file through Open reaches it), so it is built without it
 	if (check_data_is_jpeg(data, size))
 		load_image_mem_libjpeg(out, data, size, mode);
 	else

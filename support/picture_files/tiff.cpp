@@ -1017,6 +1017,9 @@ buffer_t make_image_tiff(const float *data, xyi_t dim, int stride, int channels,
 {
 	buffer_t b = {}, tail = {};
 	uint8 head[8];
+	// Refused as well as an empty picture: pixels whose channels would overlap
+	// the next pixel's (a stride below the channel count), and more than 16
+	// channels, which no picture of this program has and no viewer shows
 	if (data == NULL || dim.x <= 0 || dim.y <= 0 || channels < 1 || channels > 16 || stride < channels)
 		return b;
 	size_t d = make_tiff_header_and_directory(head, &tail, dim, channels, bits);

@@ -49,6 +49,8 @@ const char *const import_layout_lines[] = {
 	"elem 50", "type button", "label Load", "link_pos_id 18", "pos\t7;2\t-0;11", "dim\t1;7\t0;6", "off\t1\t0", "",
 	"elem 51", "type label", "label \u26A0 No file selected \u26A0", "link_pos_id 50", "pos\t0\t0;6", "dim\t1;7\t0;4", "off\t1\t0", "",
 	"elem 55", "type button", "label Cancel", "link_pos_id 50", "pos\t-1;11\t0", "dim\t1;7\t0;6", "off\t1\t0", "",
+	// radios 60 and 61 are 5 wide: at 2;6 "Add to current project" was drawn
+	// at three fifths of the size of "New project" above it
 	"elem 60", "type radio", "label New project", "link_pos_id 16", "pos\t0;1\t-0;4", "dim\t5\t0;4", "off\t0\t0;6", "",
 	"elem 61", "type radio", "label Add to current project", "link_pos_id 60", "pos\t0\t-0;5", "dim\t5\t0;4", "off\t0\t0;6", "",
 };
@@ -73,7 +75,10 @@ const int import_progress_layout_count = sizeof(import_progress_layout_lines) / 
 const dialog_elem_t import_progress_layout_elems[] = {{0, layout_type_none}, {IMPORT_PROGRESS_LABEL, layout_type_label}};
 const int import_progress_layout_elem_count = sizeof(import_progress_layout_elems) / sizeof(*import_progress_layout_elems);
 
-// The sound types are every extension the sound readers take (app/io/sound_files.h)
+// The sound types are every extension the sound readers take (app/io/sound_files.h),
+// so a file the program reads is never hidden by its spelling (.oga, .wave,
+// .fla). "All files" is "*.*", which the chooser takes for every file; both
+// choosers (this window's and open_file_dialog_mv) use this one filter
 const char import_file_filter[] =
 	"All supported image and sound formats (MVA, TIFF, PNG, JPEG, BMP, MP3, WAVE, AIFF, FLAC, OGG...)\1"
 	"*.mva;*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff;"

@@ -15,7 +15,7 @@ int MENU_BAR_H = 0;
 enum { START_DISABLED = 1 };
 
 static const menu_row_t file_rows[] = {
-	{"n", "Ctrl+N", 0, 0, MENU_NEW, "New...", &key.new_file_open, 1},	// no plain key: N is "New Layer"
+	{"n", "Ctrl+N", 0, 0, MENU_NEW, "New...", &key.new_file_open, 1},	// shown as Ctrl+N, the key that opens it: N alone is "New Layer"
 	{"o", "O", 0, 0, MENU_OPEN, "Open...", &key.open_window_open, 1},
 	{"", "", 0, 0, MENU_RESUME, "Resume Last Session", &key.resume_history_req, 1},
 	{"", "", START_DISABLED, 0, MENU_CLOSE, "Close"},

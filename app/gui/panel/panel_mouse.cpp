@@ -213,10 +213,7 @@ void knob_drag(frame_state_t *f, sound_state_t *s, int knob, int x, int y)
 	c->value = (float) angle_to_value(knob, s, c->angle);
 	knob_value_print(knob, *c);
 	c->frame = knob_frame(c->angle, c->frame_count);
-	// the help says what turning does in the mode in use (Options -> "Linear Knob Control")
-	set_status(cmd_flags.linear_knob_on ?
-		"Drag up and down to turn the knob. Hold the right mouse button or Ctrl for more precision." :
-		"Move the mouse in circles around the knob. Hold the right mouse button or Ctrl for more precision.");
+	set_status("Move the mouse in circles around the knob. Hold the right mouse button for more precision.");
 }
 
 static void control_held(frame_state_t *f, sound_state_t *s)

@@ -593,10 +593,10 @@ TEST_F(DialogWindows, EachSlotOpensItsOwnWindowStackedInTheTablesOrder)
 	struct { const char *name; std::atomic<int> *slot; window_func_t func; } cases[] = {
 		{"New", &key.new_file_open, (window_func_t) dialog_new_file},
 		{"Save format", &key.save_format_open, (window_func_t) dialog_save_format_all_types},
+		{"Volume limiter", &key.limiter_open, (window_func_t) dialog_limiter},
+		{"Audio output", &key.audio_output_open, (window_func_t) dialog_audio_output},
 		{"About", &key.about_open, (window_func_t) dialog_about},
 		{"Duration", &key.crop_duration_open, (window_func_t) dialog_crop_duration},
-		{"Audio output", &key.audio_output_open, (window_func_t) dialog_audio_output},
-		{"Volume limiter", &key.limiter_open, (window_func_t) dialog_limiter},
 	};
 	// the audio windows read their settings from the preferences
 	ASSERT_NE(pref_set_file_by_path(&pref_def, folder.path("config.txt").c_str()), nullptr);
