@@ -6,6 +6,8 @@
 #include "app/io/base85.h"
 #include "app/io/document_io.h"
 #include "app/io/file_loading.h"
+#include "app/io/save_job.h"
+#include "app/io/user_notice.h"
 #include "app/graphics/compositing.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/shell_seam.h"
@@ -673,8 +675,13 @@ static int cmd_save(cmd_line_t *c)
 	// relative picture and sound paths are saved beside the current document
 	if (current_doc_directory[0] && chdir(current_doc_directory) != 0)
 		wrfprintf(stderr, "Could not make %s the working folder\n", current_doc_directory);
-	// the Save window reads it to tell the user, and to record only a file written
-	cmd_reader.save_ok = save_document_file(c->s, cmd_reader.save_path, c->title ? c->title : "");
+	// the Save window reads it to tell the user, and to record only a file
+	// written. A sound of a long document takes long to render: in the window
+	// it is saved by a job while the window goes on (2, the job tells the end)
+	if (save_jobs_in_background.load() && file_type(cmd_reader.save_path) == 2 && is_sound_writer_path(cmd_reader.save_path))
+		cmd_reader.save_ok = save_job_start(c->s, cmd_reader.save_path) ? 2 : 0;
+	else
+		cmd_reader.save_ok = save_document_file(c->s, cmd_reader.save_path, c->title ? c->title : "");
 	if (!cmd_reader.save_ok)
 		cmd_reader.refused = 1;
 	return 0;
@@ -955,6 +962,15 @@ static thread_local int reader_depth = 0;	// this thread's run_line calls in pro
 static void run_line_held(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line)
 {
 	cmd_line_t c = { line, s, s->img, title, redraw, next_line };
+	// the sound being saved is rendered from the document as it is: a line now
+	// would change it under the render (a note changes nothing)
+	if (save_job_busy() && reader_depth == 1 && strncmp(line, "//", 2) != 0 && strspn(line, " \t") < strlen(line))
+	{
+		cmd_refuse("\"%.200s\" was not run: '%.200s' is still being saved\n", line, save_job_path());
+		user_notice_set("\"%.200s\" was not run: '%.200s' is still being saved; run it once the save has ended", line,
+			get_filename_from_path(save_job_path()));
+		return;
+	}
 	if (redraw)
 		*redraw = 1;
 

@@ -70,7 +70,7 @@ struct command_reader_t {
 	float doc_version;		// version of the last archive header read (2.2 at start)
 	int samplerate;			// rate of the last "Samplerate" line, 0 before one
 	int orig_sound_resampled;	// the original sound of the last "New original sound" went to the internal rate already
-	int save_ok;			// the last "Save" wrote its file (1) or failed with a message (0)
+	int save_ok;			// the last "Save" wrote its file (1), failed with a message (0) or started a save job (2, app/io/save_job.h)
 	int refused;			// the line being run changes nothing: a command refused it (cmd_refuse); cleared as run_line starts a line
 	int opened_sound;		// the line being run opened a sound, analysed with the sound state's load.anal; cleared likewise
 };

@@ -1,7 +1,9 @@
 // dialog_console.cpp: see dialog_console.h
 #include "app/gui/dialogs/dialog_console.h"
+#include "app/gui/dialogs/dialog_import.h"
 #include "app/gui/key_flags.h"
 #include "app/io/command_reader.h"
+#include "app/io/document_io.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
 #include "app/io/user_notice.h"
@@ -15,7 +17,9 @@
 #include "support/gui/window_manager.h"
 #include <SDL2/SDL_scancode.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 console_dialog_t console_dialog = {{}, {}, {}, -1};
 
@@ -53,6 +57,33 @@ void dialog_console_root(sound_state_t *s, panel_control_t *ctrl, int *screen_di
 // F3 toggles the plain flag: the slot follows at once, as others read it
 const dialog_row_t console_dialog_row = {&key.console_open, dialog_console_root, NULL};
 
+int console_open_on_thread(sound_state_t *s, int *screen_dirty, const char *line)
+{
+	char path[CMD_WORD_SIZE], hword[CMD_WORD_SIZE] = "", vword[CMD_WORD_SIZE] = "", where[4096];
+	int import = strncmp(line, "Import \"", 8) == 0;
+	if (!import && strncmp(line, "Open \"", 6) != 0)
+		return 0;
+	if (sscanf(line + (import ? 8 : 6), "%2049[^\"]\" %2049s %2049s", path, hword, vword) < 1)
+		return 0;
+	// a project is a list of lines run here; a file found nowhere is told by the line's own run
+	if (resolve_open_path(path, where, current_doc_directory) == NULL || where[0] == 0 || file_type(where) == 3)
+		return 0;
+	// the line's forms: "hcrop", "hfit", "hextend", then the same with "v"
+	xyi_t methods = xyi(2, 1);
+	static const char *const words[] = {"crop", "fit", "extend"};
+	for (int i = 0; i < 3; i++)
+	{
+		if (hword[0] == 'h' && strcmp(hword + 1, words[i]) == 0)
+			methods.x = i;
+		if (vword[0] == 'v' && strcmp(vword + 1, words[i]) == 0)
+			methods.y = i;
+	}
+	// as the Open window loads: on the loader's thread with the progress
+	// window, the line recorded when its document is taken in
+	import_load(&import_dialog.job, where, import, methods, s, screen_dirty, 1);
+	return 1;
+}
+
 void console_run_line(console_dialog_t *c, sound_state_t *s, int *screen_dirty, const char *line)
 {
 	if (line == NULL || line[0] == 0)
@@ -82,6 +113,8 @@ void console_run_line(console_dialog_t *c, sound_state_t *s, int *screen_dirty, 
 		user_notice_set("%s", why);
 		return;
 	}
+	if (console_open_on_thread(s, screen_dirty, line))
+		return;
 	// the text is the user's: an argument, never the format. A command that
 	// fails says why in one line, which the user sees unless the command told
 	// the user itself (a file that doesn't open)

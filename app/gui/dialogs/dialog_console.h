@@ -47,6 +47,13 @@ void dialog_console(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, 
 // recorded nor run, and the status line says why; it also shows the message of
 // a command that fails (app/io/user_notice.h).
 void console_run_line(console_dialog_t *c, sound_state_t *s, int *screen_dirty, const char *line);
+// An "Open" or "Import" line of a picture or a sound that is found, taken as
+// the Open window takes a Load (import_load, app/gui/dialogs/dialog_import.h):
+// read and analysed on the loader's thread while the window goes on and shows
+// the analysis's progress, the line recorded once its document is taken in.
+// 1 when the line was taken so (started or refused with a message); 0 for any
+// other line, which console_run_line runs as it is.
+int console_open_on_thread(sound_state_t *s, int *screen_dirty, const char *line);
 // Moves the recall index by step (-1 older, +1 newer) within 0 .. count and
 // returns the text to show: "" past the latest entry
 const char *console_recall(console_dialog_t *c, int step);

@@ -9,6 +9,7 @@
 #include "app/io/early_load.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
+#include "app/io/save_job.h"
 #include "app/sound/sound_state.h"
 #include "app/spectral/analysis.h"
 #include "support/fileio/file_management.h"
@@ -111,6 +112,15 @@ int import_load(import_job_t *job, const char *path, int is_import, xyi_t method
 {
 	if (s == NULL || s->img == NULL || path == NULL || path[0] == 0)
 		return 0;
+	// the sound being saved is rendered from the document a load replaces or
+	// adds to; a project's replay would also start the history afresh
+	if (save_job_busy())
+	{
+		char text[600];
+		snprintf(text, sizeof text, "'%.300s' is still being saved: open the file once the save has ended", get_filename_from_path(save_job_path()));
+		message_box(text, "Open", 1);
+		return 0;
+	}
 	// the loader takes one file at a time: a second would be refused after the history was closed
 	if (load_file_pending(s))
 	{
@@ -353,8 +363,9 @@ void dialog_import_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dir
 			import_progress_closed();
 		d->job = import_job_t{};
 	}
-	// the save asked for before a new project is over: the load goes on
-	if (d->save_wait && !key.save_format_open && d->import_path)
+	// the save asked for before a new project is over (its sound written,
+	// when a job writes it): the load goes on
+	if (d->save_wait && !key.save_format_open && !save_job_busy() && d->import_path)
 	{
 		d->save_wait = 0;
 		xyi_t methods = xyi(d->hor_mode - IMPORT_HOR_CROP, d->ver_mode - IMPORT_VER_CROP);

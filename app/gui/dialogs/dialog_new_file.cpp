@@ -7,6 +7,8 @@
 #include "app/io/command_reader.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
+#include "app/io/save_job.h"
+#include "support/fileio/path.h"
 #include "app/graphics/window_screen.h"
 #include "app/sound/sound_state.h"
 #include "support/gui/layout_controls.h"
@@ -178,6 +180,13 @@ int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, int *s
 	if (s == NULL)
 	{
 		message_box("There is no sound state to make the document in", "Create New Project", 1);
+		return 0;
+	}
+	// the sound being saved is rendered from the document this one replaces
+	if (save_job_busy())
+	{
+		snprintf(msg, sizeof msg, "'%.300s' is still being saved: create the new project once the save has ended", get_filename_from_path(save_job_path()));
+		message_box(msg, "Create New Project", 1);
 		return 0;
 	}
 	// checked before anything is cleared: a bad field changes nothing

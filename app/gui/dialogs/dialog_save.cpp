@@ -1,6 +1,7 @@
 // dialog_save.cpp: see dialog_save.h
 #include "app/gui/dialogs/dialog_save.h"
 #include "app/gui/dialogs/dialog_import.h"
+#include "app/gui/dialogs/dialog_save_progress.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/sound_flags.h"
 #include "app/graphics/image_state.h"
@@ -183,6 +184,13 @@ int save_in_format(int radio, const char *path, sound_state_t *s, int *screen_di
 	print_cmd_and_run(HISTORY_NOT_RECORDED, 1, s, screen_dirty, "Save \"%s\"", path);
 	if (!cmd_reader.save_ok)
 		return save_failed(path, "The output log says why.");
+	// a sound being saved by its job: the progress window says how far it is,
+	// and records the comment once the file is written
+	if (cmd_reader.save_ok == 2)
+	{
+		save_progress_follow(1);
+		return 1;
+	}
 	// a replay of the history writes no file
 	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, screen_dirty, "// Save \"%s\"", path);
 	wrfprintf(stdout, "Saved %s\n", path);

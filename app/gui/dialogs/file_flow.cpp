@@ -15,6 +15,8 @@
 #include "app/io/document_io.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
+#include "app/io/save_job.h"
+#include "app/io/user_notice.h"
 #include "app/sound/sound_state.h"
 #include "app/spectral/analysis_defaults.h"
 #include "support/fileio/file_management.h"
@@ -197,6 +199,23 @@ void file_flow_step(int *argv_state, sound_state_t *s, int *screen_dirty)
 	if (argv_state == NULL || s == NULL || s->img == NULL)
 		return;
 	int dirty = 0;
+	// a document replaced or replayed now (Resume, Reload, the opener) would
+	// be what the sound being saved is rendered from, and would start the
+	// history afresh. The save the question before closing asked for is
+	// waited for, the open going on once it has ended; any other request is
+	// refused with a word
+	const int asked = key.resume_history_req || key.reopen_req || cmd_flags.native_open_req || key.open_file_req;
+	if (save_job_busy() && asked && key.save_before_close_pending != 0)
+		return;
+	if (save_job_busy() && asked)
+	{
+		key.resume_history_req = 0;
+		key.reopen_req = 0;
+		key.open_file_req = 0;
+		cmd_flags.native_open_req = 0;
+		user_notice_set("Nothing was opened: '%s' is still being saved; open once the save has ended",
+			get_filename_from_path(save_job_path()));
+	}
 	if (key.resume_history_req)
 	{
 		key.resume_history_req = 0;

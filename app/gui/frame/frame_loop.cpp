@@ -26,6 +26,7 @@
 #include "app/io/early_load.h"
 #include "app/io/file_loading.h"
 #include "app/io/live_recording.h"
+#include "app/io/save_job.h"
 #include "app/io/user_notice.h"
 #include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
@@ -299,10 +300,11 @@ static int document_busy(const sound_state_t *s)
 }
 
 // A file being read and analysed: the Open's loader, or the command line's
-// early load before it (its progress window shows meanwhile)
+// early load before it (its progress window shows meanwhile); or a sound
+// being saved, whose progress window shows likewise
 static int load_under_way(const sound_state_t *s)
 {
-	return (s && load_file_pending(s)) || early_load_running();
+	return (s && load_file_pending(s)) || early_load_running() || save_job_busy();
 }
 
 // Whatever wants frames at the frame rate, but for the window settling, the

@@ -28,7 +28,7 @@ enum { LAYER_LABEL_BYTES = 256 };
 
 static menu_t *bar_menus;		// the table the bar shows
 static int bar_shown[MENU_COUNT];	// 1 for every menu with a title, up to Help
-// The bar's Latin-1 layer-row labels, LAYER_MAX of LAYER_LABEL_BYTES, made at the first refresh
+// The bar's layer-row labels (UTF-8, cut whole), LAYER_MAX of LAYER_LABEL_BYTES, made at the first refresh
 static char (*bar_layer_rows)[LAYER_LABEL_BYTES];
 static int bar_layer_row_count;
 
@@ -82,7 +82,7 @@ void mac_refresh_layers_menu(menu_t *layers_menu, image_state_t *img)
 		count = 0;
 	int first = key.layers_menu_first_row;
 	for (int j = 0; j < count; j++)
-		utf8_to_latin1_bounded(bar_layer_rows[j], LAYER_LABEL_BYTES, layers_menu->entries[first + j].label);
+		utf8_copy_bounded(bar_layer_rows[j], LAYER_LABEL_BYTES, layers_menu->entries[first + j].label);
 	bar_layer_row_count = count;
 	menu_bar_mark_changed();
 }

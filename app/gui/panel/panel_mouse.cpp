@@ -2,6 +2,9 @@
 #include "app/gui/panel/spray_strokes.h"
 #include "app/gui/panel/recorded_edits.h"
 #include "app/io/file_loading.h"
+#include "app/io/save_job.h"
+#include "app/io/user_notice.h"
+#include "support/fileio/path.h"
 #include "app/gui/panel/panel_mouse.h"
 #include "app/gui/frame_state.h"
 #include "app/gui/control_panel.h"
@@ -156,6 +159,12 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 		{
 			f->interaction_mode = MOUSE_SEEK;
 			cursor_jump_to_pointer(s);
+		}
+		// the sound being saved is rendered from the image as it is
+		else if (save_job_busy())
+		{
+			user_notice_set("The image can't be painted while '%s' is being saved", get_filename_from_path(save_job_path()));
+			f->interaction_mode = MOUSE_IDLE;
 		}
 		else
 			f->interaction_mode = MOUSE_TOOL;
@@ -578,7 +587,9 @@ static int layer_knob_drag(frame_state_t *f, sound_state_t *s)
 	// result comes in: a drag held on from before would work on a layer that
 	// goes, and be recorded after the load's line. It is given up, the layer
 	// put back as it was, and the knob does nothing more until it is let go.
-	if (load_file_pending(s) && pm.drag.active)
+	// a save renders the layers as they are: the same holds while it runs
+	const int held = load_file_pending(s) || save_job_busy();
+	if (held && pm.drag.active)
 	{
 		knob_redraw_stop(s);
 		layer_drag_cancel(&pm.drag);
@@ -587,7 +598,7 @@ static int layer_knob_drag(frame_state_t *f, sound_state_t *s)
 	}
 	if (f->interaction_mode != MOUSE_CONTROL)
 		pm.drag_given_up = 0;
-	if (pm.drag_given_up || load_file_pending(s))
+	if (pm.drag_given_up || held)
 		return 0;
 	if (f->interaction_mode == MOUSE_CONTROL && c->turned && doc_has_image(s) && current_pixel_layer(s->img))
 	{

@@ -27,6 +27,7 @@
 #include "support/gui/knob.h"
 #include "support/gui/layout_geometry.h"
 #include "support/gui/mouse.h"
+#include "app/gui/dialogs/dialog_save_progress.h"
 #include "support/gui/textedit.h"
 #include "support/gui/window_manager.h"
 #include "support/gui/zoom.h"
@@ -52,6 +53,7 @@ TEST(DialogLayouts, EachBuiltInLayoutParsesWithEveryElementItsCodeAddresses)
 		{"Sound analysis parameters", anal_layout_lines, anal_layout_count, anal_layout_elems, anal_layout_elem_count},
 		{"Volume limiter", limiter_layout_lines, limiter_layout_count, limiter_layout_elems, limiter_layout_elem_count},
 		{"Audio output", audio_layout_lines, audio_layout_count, audio_layout_elems, audio_layout_elem_count},
+		{"Save progress", save_progress_layout_lines, save_progress_layout_count, save_progress_layout_elems, save_progress_layout_elem_count},
 	};
 	for (auto &c : cases)
 	{
