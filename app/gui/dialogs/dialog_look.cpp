@@ -10,11 +10,65 @@
 #include "support/gui/layout_geometry.h"
 #include "support/gui/textedit.h"
 #include "support/gui/window_manager.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+// Where the windows were drawn in this frame and the one before: a window
+// opening where another one is steps down and right by its title bar's
+// height until it is free, so that windows opened one after another don't
+// hide each other
+struct drawn_window_t {
+	const gui_layout_t *layout;
+	xy_t corner;		// the upper left corner of its box, world units
+	unsigned frame;		// look_frame when drawn
+};
+static drawn_window_t drawn_windows[DIALOG_ROWS_MAX * 2];
+static unsigned look_frame = 1;	// counted by dialogs_frame
+
+static xy_t window_corner(gui_layout_t *layout, int id)
+{
+	rect_t box = gui_layout_elem_comp_area_os(layout, id, xy(0., 0.));
+	return xy(std::min(box.p0.x, box.p1.x), std::max(box.p0.y, box.p1.y));
+}
+
+static void cascade_window(gui_layout_t *layout, int id, double title_ratio)
+{
+	const double step = title_ratio * layout->scale;
+	if (!(step > 0.))
+		return;
+	for (int tries = 0; tries < DIALOG_ROWS_MAX; tries++)
+	{
+		xy_t c = window_corner(layout, id);
+		int taken = 0;
+		for (const drawn_window_t &d : drawn_windows)
+			if (d.layout && d.layout != layout && d.frame + 1 >= look_frame &&
+				std::fabs(d.corner.x - c.x) < step * 0.5 && std::fabs(d.corner.y - c.y) < step * 0.5)
+				taken = 1;
+		if (!taken)
+			return;
+		layout->offset = add_xy(layout->offset, xy(step, -step));
+	}
+}
+
+static void note_window_drawn(gui_layout_t *layout, int id)
+{
+	drawn_window_t *slot = NULL;
+	for (drawn_window_t &d : drawn_windows)
+		if (d.layout == layout || (slot == NULL && (d.layout == NULL || d.frame + 1 < look_frame)))
+		{
+			slot = &d;
+			if (d.layout == layout)
+				break;
+		}
+	if (slot)
+		*slot = drawn_window_t{layout, window_corner(layout, id), look_frame};
+}
+
 void draw_dialog_window_fromlayout_miravolantex(flwindow_t *w, int *on, gui_layout_t *layout, int id, double title_ratio)
 {
+	if (on && *on == 2 && layout && layout->init)
+		cascade_window(layout, id, title_ratio);
 	if (w->init == 0)
 	{
 		flwindow_init_defaults(w);
@@ -26,6 +80,8 @@ void draw_dialog_window_fromlayout_miravolantex(flwindow_t *w, int *on, gui_layo
 		w->outline_col = make_grey_l(0.);
 	}
 	draw_dialog_window_fromlayout(w, on, NULL, layout, id);
+	if (layout && layout->init)
+		note_window_drawn(layout, id);
 	dialog_geometry_frame(layout);	// placed for this frame: where a test clicks
 }
 
@@ -130,6 +186,7 @@ static void dialog_entry_frame(dialog_entry_t *e, sound_state_t *s, panel_contro
 
 void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
 {
+	look_frame++;
 	for (int i = 0; i < dialog_table_count; i++)
 		dialog_entry_frame(&dialog_table[i], s, ctrl, screen_dirty, dialogs_drew);
 

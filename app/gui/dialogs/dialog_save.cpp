@@ -25,7 +25,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-save_dialog_t save_dialog = {{}, {}, SAVE_HISTORY, 0};
+save_dialog_t save_dialog = {{}, {}, SAVE_HISTORY, 0, 0};
 
 const char *const save_layout_lines[] = {
 	"v 1 5;6 0;7", "v 2 5;6 0;6", "v 3 0;6 -0;9", "v 4 0 -0;8", "",
@@ -203,6 +203,8 @@ static int save_proceed(save_dialog_t *d, sound_state_t *s, int *screen_dirty)
 	free(chosen);
 	int ok = path && save_in_format(f->radio, path, s, screen_dirty);
 	free(path);
+	if (ok)
+		d->saves++;
 	return ok;
 }
 

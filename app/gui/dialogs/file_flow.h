@@ -20,7 +20,9 @@
 //
 // The open that waits for a save (the user answered Yes to "Save the current
 // project to file before closing it?") is carried out once the save-format
-// window has closed. Main thread.
+// window has closed after writing a file; closed without one (its Cancel, its
+// close box, Esc), the open is dropped and the document and its history stay
+// as they are. Main thread.
 #pragma once
 
 struct sound_state_t;
@@ -32,6 +34,7 @@ struct file_flow_t {
 	int argc;		// the command line, for its file on the second frame
 	char **argv;
 	shell_threads_t *threads;	// the redraw thread, joined before a document is replaced; may be NULL
+	unsigned saves_at_question;	// the save window's count of files written when the question was answered Yes
 };
 extern file_flow_t file_flow;
 
@@ -77,3 +80,9 @@ void file_flow_new_document(sound_state_t *s, const char *path);
 // as a project, or "No"); 1 when the user chose to save: the save-format
 // window is open, and the closing waits until it has closed
 int file_flow_ask_save(const sound_state_t *s);
+// How the save chosen in that question went, for what waits on it:
+// SAVE_WAITING while the save-format window is open; once it has closed,
+// SAVE_DONE when it wrote a file, SAVE_CANCELLED when it was closed without
+// one, and then nothing may replace the document
+enum save_outcome_t { SAVE_CANCELLED = -1, SAVE_WAITING = 0, SAVE_DONE = 1 };
+int file_flow_save_outcome();

@@ -105,7 +105,7 @@ struct ConsoleRun : ::testing::Test {
 	TempFolder folder{"console_test"};
 	HistoryIn hist{folder};
 	AppDoc d;
-	console_dialog_t c{{}, {}, {}, -1};
+	console_dialog_t c{{}, {}, {}, -1, NULL};
 	int dirty = 0;
 	void TearDown() override { text_history_free(&c.history); }
 };
