@@ -15,21 +15,36 @@
 #include <cstdio>
 
 // Where the windows were drawn in this frame and the one before: a window
-// opening where another one is steps down and right by its title bar's
-// height until it is free, so that windows opened one after another don't
-// hide each other
+// opening over another one's title bar steps down and right by its own title
+// bar's height until every title shows, so that windows opened one after
+// another don't pile up at one place
 struct drawn_window_t {
 	const gui_layout_t *layout;
-	xy_t corner;		// the upper left corner of its box, world units
+	rect_t box;		// the window's box in world units, p0 lower left, p1 upper right
+	double title_h;		// its title bar's height, world units
 	unsigned frame;		// look_frame when drawn
 };
 static drawn_window_t drawn_windows[DIALOG_ROWS_MAX * 2];
 static unsigned look_frame = 1;	// counted by dialogs_frame
 
-static xy_t window_corner(gui_layout_t *layout, int id)
+static rect_t window_box(gui_layout_t *layout, int id)
 {
-	rect_t box = gui_layout_elem_comp_area_os(layout, id, xy(0., 0.));
-	return xy(std::min(box.p0.x, box.p1.x), std::max(box.p0.y, box.p1.y));
+	rect_t r = gui_layout_elem_comp_area_os(layout, id, xy(0., 0.));
+	return rect(xy(std::min(r.p0.x, r.p1.x), std::min(r.p0.y, r.p1.y)), xy(std::max(r.p0.x, r.p1.x), std::max(r.p0.y, r.p1.y)));
+}
+
+// 1 when box covers some of the title bar of a window still shown
+static int covers_a_title(const gui_layout_t *layout, rect_t box)
+{
+	for (const drawn_window_t &d : drawn_windows)
+	{
+		if (d.layout == NULL || d.layout == layout || d.frame + 1 < look_frame)
+			continue;
+		const double title_low = d.box.p1.y - d.title_h;
+		if (box.p0.x < d.box.p1.x && box.p1.x > d.box.p0.x && box.p0.y < d.box.p1.y && box.p1.y > title_low)
+			return 1;
+	}
+	return 0;
 }
 
 static void cascade_window(gui_layout_t *layout, int id, double title_ratio)
@@ -37,21 +52,12 @@ static void cascade_window(gui_layout_t *layout, int id, double title_ratio)
 	const double step = title_ratio * layout->scale;
 	if (!(step > 0.))
 		return;
-	for (int tries = 0; tries < DIALOG_ROWS_MAX; tries++)
-	{
-		xy_t c = window_corner(layout, id);
-		int taken = 0;
-		for (const drawn_window_t &d : drawn_windows)
-			if (d.layout && d.layout != layout && d.frame + 1 >= look_frame &&
-				std::fabs(d.corner.x - c.x) < step * 0.5 && std::fabs(d.corner.y - c.y) < step * 0.5)
-				taken = 1;
-		if (!taken)
-			return;
+	// a bounded walk: a window far above the others stops after a few steps
+	for (int tries = 0; tries < 16 && covers_a_title(layout, window_box(layout, id)); tries++)
 		layout->offset = add_xy(layout->offset, xy(step, -step));
-	}
 }
 
-static void note_window_drawn(gui_layout_t *layout, int id)
+static void note_window_drawn(gui_layout_t *layout, int id, double title_ratio)
 {
 	drawn_window_t *slot = NULL;
 	for (drawn_window_t &d : drawn_windows)
@@ -62,7 +68,7 @@ static void note_window_drawn(gui_layout_t *layout, int id)
 				break;
 		}
 	if (slot)
-		*slot = drawn_window_t{layout, window_corner(layout, id), look_frame};
+		*slot = drawn_window_t{layout, window_box(layout, id), title_ratio * layout->scale, look_frame};
 }
 
 void draw_dialog_window_fromlayout_miravolantex(flwindow_t *w, int *on, gui_layout_t *layout, int id, double title_ratio)
@@ -81,7 +87,7 @@ void draw_dialog_window_fromlayout_miravolantex(flwindow_t *w, int *on, gui_layo
 	}
 	draw_dialog_window_fromlayout(w, on, NULL, layout, id);
 	if (layout && layout->init)
-		note_window_drawn(layout, id);
+		note_window_drawn(layout, id, w->title_ratio);
 	dialog_geometry_frame(layout);	// placed for this frame: where a test clicks
 }
 
