@@ -193,6 +193,13 @@ static void dialog_entry_frame(dialog_entry_t *e, sound_state_t *s, panel_contro
 void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
 {
 	look_frame++;
+	// A window that closed drew itself in its last frame, whose picture stays
+	// on the screen until something is presented again: Esc or F3 move no
+	// pointer and press no button that would, so the frame after presents
+	static int closed_last_frame;
+	if (closed_last_frame && screen_dirty)
+		*screen_dirty = 1;
+	closed_last_frame = 0;
 	for (int i = 0; i < dialog_table_count; i++)
 		dialog_entry_frame(&dialog_table[i], s, ctrl, screen_dirty, dialogs_drew);
 
@@ -201,6 +208,7 @@ void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, i
 	int any_open = 0;
 	for (int i = 0; i < dialog_table_count; i++)
 	{
+		closed_last_frame |= dialog_table[i].on.was_on && !dialog_table[i].on.on;
 		dialog_on_give(&dialog_table[i].on);
 		any_open |= dialog_table[i].on.on;
 	}

@@ -662,6 +662,12 @@ TEST_F(DialogWindows, WindowsOpenedTogetherStepAsideAndEscClosesTheFrontOne)
 	frame(&d.s);
 	EXPECT_EQ(key.new_file_open.load(), 0) << "the front window closed";
 	EXPECT_EQ(key.console_open.load(), 1);
+	int drew = 0, dirty = 0;
+	dialogs_frame(&d.s, NULL, &dirty, &drew);
+	EXPECT_EQ(dirty, 1) << "the frame after the close presents the screen without the window";
+	dirty = 0;
+	dialogs_frame(&d.s, NULL, &dirty, &drew);
+	EXPECT_EQ(dirty, 0) << "once";
 	esc();
 	frame(&d.s);
 	EXPECT_EQ(key.console_open.load(), 0);
