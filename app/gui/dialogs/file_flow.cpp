@@ -125,20 +125,20 @@ int file_flow_open(sound_state_t *s, const char *path)
 		user_notice_set("%s", why);
 		return 0;
 	}
-	file_flow_new_document(s, path);
 	int redraw = 0;
 	// a project is its own list of lines: replayed, and copied into the new
 	// history by the loader (an "Open" line of it would read nothing)
-	if (kind == 3)
+	if (kind == 3 && check_file_is_readable(path))
 	{
+		file_flow_new_document(s, path);
 		load_archive(path, s, text ? text[TEXT_TITLE].text : NULL, &redraw);
 		return 1;
 	}
-	// a file that can't be read: its "Open" line runs here and tells why (a
-	// sound that opens records its analysis settings before it)
+	// A file that can't be read replaces nothing: its "Open" line runs here
+	// and tells why, and the document keeps its history. Started afresh for
+	// it, the history lost the document's lines to the first line after.
 	print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Open \"%s\"", path);
-	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, &redraw, "%s", "");
-	return 1;
+	return 0;
 }
 
 void file_flow_preload(const char *path)

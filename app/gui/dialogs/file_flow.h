@@ -54,11 +54,13 @@ int file_flow_argv_next(int argv_state, int argc, char **argv);
 // "Open \"PATH\"" recorded. A readable sound or picture is read on the
 // loader's thread, as the Open window's Load reads it (import_load,
 // app/gui/dialogs/dialog_import.h: the Open window's job, with the progress window
-// for a sound), and the main loop takes it in once done; a file that can't be
-// read has its line run here, which tells why in the window; a project
-// (".mva") is replayed by the archive loader instead. The calling thread
-// keeps its priority. 0 (nothing done) for an empty path, one a command line
-// can't carry, or while another load runs (each with a message box).
+// for a sound), and the main loop takes it in once done; a project (".mva")
+// is replayed by the archive loader instead. A file that can't be read, or a
+// ".mva" that is no project (archive_is_project), replaces nothing: the
+// window tells why, and the document keeps its history. The calling thread
+// keeps its priority. 0 (nothing opened) for those, an empty path, one a
+// command line can't carry, or while another load runs (each with a message
+// box).
 int file_flow_open(sound_state_t *s, const char *path);
 // The command line's file, loaded early (app/io/early_load.h) with the
 // analysis settings its Open will ask for, so that the Open takes the result
@@ -70,7 +72,7 @@ void file_flow_preload(const char *path);
 // The document is still the old one, which a load that gives nothing keeps
 void file_flow_stop_document_work(sound_state_t *s, const char *path);
 // That, and what makes the document a new one at once (a project, an empty
-// image, a file that can't be read): the document marked as opened
+// image): the document marked as opened
 // (as_saved), its folder set and the history closed for a new segment. A
 // load of the loader's thread does these when it gives a document
 // (load_request_t::new_document)

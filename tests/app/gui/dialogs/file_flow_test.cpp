@@ -798,3 +798,32 @@ TEST(FileFlow, ACommandLineMvaThatIsNoProjectIsTold)
 	EXPECT_EQ(history.cmd_out_file, nullptr) << "no history started for it";
 	user_notice_clear();
 }
+
+// Reload of a file that was moved away replaces nothing: the window says why,
+// and the document keeps its history, so the next edit is recorded after its
+// lines, not into a history started afresh for nothing
+TEST(FileFlow, AReloadOfAFileGoneKeepsTheDocumentsHistory)
+{
+	FlowDoc d;
+	d.rec("Dimensions 8 px x 4 px");
+	d.rec("New layer \"Layer 0\"");
+	const std::vector<std::string> before = d.history.lines();
+	int state = 1;
+	user_notice_clear();
+	testing::internal::CaptureStderr();
+	testing::internal::CaptureStdout();
+	d.ask_reopen(d.folder.path("moved.wav"));
+	d.frame(&state);
+	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
+	char told[USER_NOTICE_BYTES];
+	EXPECT_NE(user_notice_get(told, sizeof told), 0u) << "the window says why";
+	EXPECT_EQ(d.img.w, 8);
+	EXPECT_EQ(d.history.lines(), before);
+	d.rec("Operation vertical flip");
+	std::vector<std::string> after = d.history.lines();
+	ASSERT_GE(after.size(), before.size());
+	EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the edit follows the document's lines";
+	EXPECT_EQ(after.back(), "Operation vertical flip");
+	user_notice_clear();
+}
