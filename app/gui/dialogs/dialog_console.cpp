@@ -67,7 +67,7 @@ static void console_line_now(sound_state_t *s, int *screen_dirty, const char *li
 	// sound here, the window stopped meanwhile, and record it in the
 	// history of the document it replaces.
 	char path[CMD_WORD_SIZE], found[4096];
-	if (sscanf(line, "Open \"%2049[^\"]\"", path) == 1 && resolve_open_path(path, found, current_doc_directory) && found[0]
+	if (sscanf(line, " Open \"%2049[^\"]\"", path) == 1 && resolve_open_path(path, found, current_doc_directory) && found[0]
 		&& check_file_is_readable(found))
 	{
 		file_flow_open(s, found);
