@@ -488,6 +488,8 @@ static int cmd_synthesis(cmd_line_t *c)
 {
 	if (sscanf(c->line, W " " W, word(0), word(1)) == 2)
 	{
+		if (strcmp(word(1), "lossless") == 0 || strcmp(word(1), "live") == 0 || strcmp(word(1), "noise") == 0)
+			cmd_flags.synthesis_line_run = 1;
 		if (strcmp(word(1), "lossless") == 0)
 		{
 			synthesis_set_lossless(1);
@@ -840,50 +842,50 @@ static int cmd_selected(cmd_line_t *c)
 // row, so that command_line_refusal takes a typed line in that form.
 static const command_entry_t command_table[] = {
 	{ "Miravolantex", cmd_header, "Miravolantex Archive v1.2.2", { "Miravolantex Archive v%*s%n" } },
-	{ "Title", cmd_title, "Title \"My song\"", { "Title \"%*[^\"]%n" } },
-	{ "Clear", cmd_clear },
-	{ "Dimensions", cmd_dimensions, "Dimensions 10 sec x 100 %", { "Dimensions %*s %*s x %*s %*s%n" } },
-	{ "Crop", cmd_dimensions, "Crop 10 sec x 100 %", { "Crop %*s %*s x %*s %*s%n" } },
+	{ "Title", cmd_title, "Title \"My song\"", { "Title \"%*[^\"]%n" }, CMD_EDITS_DOCUMENT },
+	{ "Clear", cmd_clear, NULL, {}, CMD_EDITS_DOCUMENT | CMD_REPLACES_DOCUMENT },
+	{ "Dimensions", cmd_dimensions, "Dimensions 10 sec x 100 %", { "Dimensions %*s %*s x %*s %*s%n" }, CMD_EDITS_DOCUMENT },
+	{ "Crop", cmd_dimensions, "Crop 10 sec x 100 %", { "Crop %*s %*s x %*s %*s%n" }, CMD_EDITS_DOCUMENT },
 	{ "Analysis", cmd_analysis, "Analysis time resolution 100 px/s", {
 		"Analysis frequency range %*g Hz - %*g%n", "Analysis frequency scale %*g%n",
 		"Analysis time resolution %*g%n", "Analysis pitch resolution %*g%n",
 		"Analysis minimum pitch resolution %*g%n", "Analysis transition time resolution %*g%n",
 		"Analysis left%n", "Analysis right%n" } },
-	{ "Frequency", cmd_frequency, "Frequency range 20 Hz - 20000 Hz", { "Frequency range %*s%n", "Frequency scale %*g%n" } },
-	{ "Time", cmd_time, "Time resolution 100 px/s", { "Time resolution %*g%n" } },
-	{ "Synthesis", cmd_synthesis, "Synthesis noise", { "Synthesis lossless%n", "Synthesis live%n", "Synthesis noise%n" } },
+	{ "Frequency", cmd_frequency, "Frequency range 20 Hz - 20000 Hz", { "Frequency range %*s%n", "Frequency scale %*g%n" }, CMD_EDITS_DOCUMENT },
+	{ "Time", cmd_time, "Time resolution 100 px/s", { "Time resolution %*g%n" }, CMD_EDITS_DOCUMENT },
+	{ "Synthesis", cmd_synthesis, "Synthesis noise", { "Synthesis lossless%n", "Synthesis live%n", "Synthesis noise%n" }, CMD_EDITS_DOCUMENT },
 	{ "Samplerate", cmd_samplerate, "Samplerate 44100 Hz", { "Samplerate %*d%n" } },
 	{ "New", cmd_new, "New layer \"Layer 2\"", { "New layer%n", "New separator%n",
-		"New original sound (%*lld%n", "New original image (%*lld x %*lld%n" } },
-	{ "Original", cmd_original_layer, "Original layer image (640 x 480)", { "Original layer image (%*lld x %*lld%n" } },
-	{ "Duplicate", cmd_duplicate },
-	{ "Merge", cmd_merge, "Merge down layer", { "Merge down layer%n", "Merge all to new layer%n" } },
-	{ "Delete", cmd_delete },
-	{ "Open", cmd_open, "Open \"song.wav\"", { "Open \"%*[^\"]%n" } },
-	{ "Import", cmd_open, "Import \"song.wav\" hextend vfit", { "Import \"%*[^\"]%n" } },
+		"New original sound (%*lld%n", "New original image (%*lld x %*lld%n" }, CMD_EDITS_DOCUMENT },
+	{ "Original", cmd_original_layer, "Original layer image (640 x 480)", { "Original layer image (%*lld x %*lld%n" }, CMD_EDITS_DOCUMENT },
+	{ "Duplicate", cmd_duplicate, NULL, {}, CMD_EDITS_DOCUMENT },
+	{ "Merge", cmd_merge, "Merge down layer", { "Merge down layer%n", "Merge all to new layer%n" }, CMD_EDITS_DOCUMENT },
+	{ "Delete", cmd_delete, NULL, {}, CMD_EDITS_DOCUMENT },
+	{ "Open", cmd_open, "Open \"song.wav\"", { "Open \"%*[^\"]%n" }, CMD_REPLACES_DOCUMENT },
+	{ "Import", cmd_open, "Import \"song.wav\" hextend vfit", { "Import \"%*[^\"]%n" }, CMD_EDITS_DOCUMENT },
 	{ "Save", cmd_save, "Save \"song.tif\"", { "Save \"%*[^\"]%n" } },
-	{ "Blending", cmd_blending, "Blending multiplication", { "Blending %*[^\n]%n" } },
-	{ "Gamma", cmd_gamma, "Gamma 1.5", { "Gamma %*g%n" } },
-	{ "Central", cmd_central, "Central convolution point 100 px , 50 px", { "Central convolution point %*s %*s , %*s %*s%n" } },
+	{ "Blending", cmd_blending, "Blending multiplication", { "Blending %*[^\n]%n" }, CMD_EDITS_DOCUMENT },
+	{ "Gamma", cmd_gamma, "Gamma 1.5", { "Gamma %*g%n" }, CMD_EDITS_DOCUMENT },
+	{ "Central", cmd_central, "Central convolution point 100 px , 50 px", { "Central convolution point %*s %*s , %*s %*s%n" }, CMD_EDITS_DOCUMENT },
 	{ "Enable", cmd_enable, "Enable loop playback", { "Enable long block duration%n", "Enable loop playback%n" } },
 	{ "Disable", cmd_enable, "Disable loop playback", { "Disable long block duration%n", "Disable loop playback%n" } },
 	{ "Quit", cmd_quit },
 	{ "Draw", cmd_draw, "Draw dark spray", { "Draw rectangle%n", "Draw erase spray%n", "Draw dark spray%n", "Draw white spray%n",
-		"Draw brighten spray%n", "Draw smart erase spray%n" } },
-	{ "Intensity", cmd_intensity, NULL, {}, CMD_STROKE_LINE },
-	{ "Rectangle", cmd_rectangle, NULL, {}, CMD_STROKE_LINE },
-	{ "Point", cmd_point, NULL, {}, CMD_STROKE_LINE },
-	{ "Units", cmd_units, NULL, {}, CMD_STROKE_LINE },
-	{ "Harmonics", cmd_harmonics, NULL, {}, CMD_STROKE_LINE },
-	{ "Lines", cmd_lines, NULL, {}, CMD_STROKE_LINE },
-	{ "Operation", cmd_operation, "Operation vertical flip", { "Operation %*[^\n]%n" } },
-	{ "Move", cmd_move, "Move layer up", { "Move layer up%n", "Move layer down%n", "Move layer %*g %*s x %*g %*s%n" } },
-	{ "Turn", cmd_turn, "Turn layer off", { "Turn layer on%n", "Turn layer off%n" } },
-	{ "Multiply", cmd_multiply, "Multiply layer by 2", { "Multiply layer by %*g%n" } },
-	{ "Undo", cmd_undo },
-	{ "Base85", cmd_base85 },
-	{ "Selected", cmd_selected, "Selected layer 0", { "Selected layer %*s%n" } },
-	{ "Rename", cmd_rename, "Rename layer \"Voice\"", { "Rename layer \"%*[^\"]%n" } },
+		"Draw brighten spray%n", "Draw smart erase spray%n" }, CMD_EDITS_DOCUMENT },
+	{ "Intensity", cmd_intensity, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Rectangle", cmd_rectangle, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Point", cmd_point, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Units", cmd_units, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Harmonics", cmd_harmonics, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Lines", cmd_lines, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Operation", cmd_operation, "Operation vertical flip", { "Operation %*[^\n]%n" }, CMD_EDITS_DOCUMENT },
+	{ "Move", cmd_move, "Move layer up", { "Move layer up%n", "Move layer down%n", "Move layer %*g %*s x %*g %*s%n" }, CMD_EDITS_DOCUMENT },
+	{ "Turn", cmd_turn, "Turn layer off", { "Turn layer on%n", "Turn layer off%n" }, CMD_EDITS_DOCUMENT },
+	{ "Multiply", cmd_multiply, "Multiply layer by 2", { "Multiply layer by %*g%n" }, CMD_EDITS_DOCUMENT },
+	{ "Undo", cmd_undo, NULL, {}, CMD_EDITS_DOCUMENT },
+	{ "Base85", cmd_base85, NULL, {}, CMD_EDITS_DOCUMENT },
+	{ "Selected", cmd_selected, "Selected layer 0", { "Selected layer %*s%n" }, CMD_EDITS_DOCUMENT },
+	{ "Rename", cmd_rename, "Rename layer \"Voice\"", { "Rename layer \"%*[^\"]%n" }, CMD_EDITS_DOCUMENT },
 	{ "zoom", cmd_zoom },
 };
 
@@ -906,6 +908,23 @@ static int in_a_form(const char *line, const command_entry_t *e)
 			return 1;
 	}
 	return 0;
+}
+
+int command_line_flags(const char *line)
+{
+	char first[CMD_WORD_SIZE];
+	if (line == NULL || strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX || sscanf(line, W, first) != 1)
+		return 0;
+	const command_entry_t *e = command_of(first);
+	return e ? e->flags : 0;
+}
+
+int command_line_known(const char *line)
+{
+	char first[CMD_WORD_SIZE];
+	if (line == NULL || strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX || sscanf(line, W, first) != 1)
+		return 0;
+	return command_of(first) != NULL;
 }
 
 const char *command_line_refusal(const char *line, char *why, size_t size)

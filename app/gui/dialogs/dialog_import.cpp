@@ -363,9 +363,12 @@ void dialog_import_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dir
 			import_progress_closed();
 		d->job = import_job_t{};
 	}
-	// the save asked for before a new project is over (its sound written,
-	// when a job writes it): the load goes on
-	if (d->save_wait && !key.save_format_open && !save_job_busy() && d->import_path)
+	// the save asked for before a new project is over: the load goes on
+	// after a file was written; after a Cancel nothing is replaced, and the
+	// window stays with its file for another Load or its own Cancel
+	if (d->save_wait && file_flow_save_outcome() == SAVE_CANCELLED)
+		d->save_wait = 0;
+	if (d->save_wait && file_flow_save_outcome() == SAVE_DONE && d->import_path)
 	{
 		d->save_wait = 0;
 		xyi_t methods = xyi(d->hor_mode - IMPORT_HOR_CROP, d->ver_mode - IMPORT_VER_CROP);

@@ -214,9 +214,13 @@ int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, in
 	char msg[512];
 	if (d->create_wait)
 	{
-		if (key.save_format_open)
+		const int saved = file_flow_save_outcome();
+		if (saved == SAVE_WAITING)
 			return 0;
 		d->create_wait = 0;
+		// a Cancel in the save window replaces nothing: the window stays for another Create or its Cancel
+		if (saved == SAVE_CANCELLED)
+			return 0;
 		return new_file_create(&d->layout, d->hor_mode, s, screen_dirty);
 	}
 	if (pressed == 0)

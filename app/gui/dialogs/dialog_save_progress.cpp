@@ -1,5 +1,6 @@
 // dialog_save_progress.cpp: see dialog_save_progress.h
 #include "app/gui/dialogs/dialog_save_progress.h"
+#include "app/gui/dialogs/dialog_save.h"
 #include "app/gui/key_flags.h"
 #include "app/io/history.h"
 #include "app/io/save_job.h"
@@ -68,7 +69,10 @@ static void save_progress_ended(sound_state_t *s, int *screen_dirty, const save_
 	}
 	// a replay of the history writes no file
 	if (record)
+	{
 		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, screen_dirty, "// Save \"%s\"", out->path);
+		save_dialog.saves++;	// the Save window's file, written only now: what waited for it goes on
+	}
 	wrfprintf(stdout, "Saved %s\n", out->path);
 }
 

@@ -184,10 +184,11 @@ void frame_resize(frame_state_t *f, sound_state_t *s)
 
 void frame_status_notice()
 {
-	// any button or key newly down puts the notice away
+	// any button or key newly down puts the notice away, but F3: closing the
+	// console is no step past what a line typed there said
 	int pressed = mouse.lmb == 2 || mouse.mmb == 2 || mouse.rmb == 2;
 	for (int i = 0; i < KEY_STATE_COUNT && !pressed; i++)
-		pressed = mouse.key_state[i] == 2;
+		pressed = i != SDL_SCANCODE_F3 && mouse.key_state[i] == 2;
 	// a file or page the user asked to open that found no program to open it
 	char opener[768];
 	if (opener_failure_take(opener, sizeof opener))

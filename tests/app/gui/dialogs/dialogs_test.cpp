@@ -19,6 +19,9 @@
 #include "app/gui/dialogs/dialog_new_file.h"
 #include "app/gui/dialogs/dialog_save.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/frame/keyboard_map.h"
+#include "app/graphics/tools.h"
+#include "app/gui/key_flags.h"
 #include "app/gui/menus/menu_native.h"
 #include "support/fileio/prefs.h"
 #include "support/graphics/colour_spaces.h"
@@ -32,6 +35,7 @@
 #include "support/gui/window_manager.h"
 #include "support/gui/zoom.h"
 #include <SDL2/SDL_scancode.h>
+#include <algorithm>
 #include <climits>
 #include <sys/stat.h>
 #include <string>
@@ -107,7 +111,7 @@ struct ConsoleRun : ::testing::Test {
 	TempFolder folder{"console_test"};
 	HistoryIn hist{folder};
 	AppDoc d;
-	console_dialog_t c{{}, {}, {}, -1};
+	console_dialog_t c{{}, {}, {}, -1, NULL};
 	int dirty = 0;
 	void TearDown() override { text_history_free(&c.history); }
 };
@@ -624,6 +628,56 @@ TEST_F(DialogWindows, EachSlotOpensItsOwnWindowStackedInTheTablesOrder)
 		EXPECT_EQ(window_find_id_by_func(c.func, NULL), -1) << c.name << " is forgotten once its slot is cleared";
 	pref_wait_for_save();
 	free_pref_file(&pref_def);
+}
+
+// Windows opened one after another don't hide each other: the New window,
+// whose place is the console's, opens a title bar lower and to the right of
+// it. Esc closes the front one, as its close box would, then the next; with
+// none open it takes the Cursor again
+TEST_F(DialogWindows, WindowsOpenedTogetherStepAsideAndEscClosesTheFrontOne)
+{
+	AppDoc d;
+	auto corner = [](gui_layout_t *l) {
+		rect_t r = gui_layout_elem_comp_area_os(l, 0, xy(0., 0.));
+		return xy(std::min(r.p0.x, r.p1.x), std::max(r.p0.y, r.p1.y));
+	};
+	auto esc = []() {
+		SDL_Event e{};
+		e.type = SDL_KEYDOWN;
+		e.key.keysym.sym = SDLK_ESCAPE;
+		keyboard_map_event(&e, 0);
+	};
+	frame(&d.s, 1);
+	ASSERT_EQ(key.console_open.load(), 1);
+	frame(&d.s);
+	key.new_file_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	// the console's title bar is 0.5 layout units at its scale of 2
+	const xy_t c = corner(&console_dialog.layout), n = corner(&new_file_dialog.layout);
+	EXPECT_LE(n.y, c.y - 0.5 * console_dialog.layout.scale + 1e-9) << "the New window's top is below the console's title, at " << n.y << " for " << c.y;
+	EXPECT_GT(n.x, c.x - 0.5) << "and stepped right as much";
+
+	cur_textedit = NULL;	// the keys go to the panel's map
+	tools.mouse_function = TOOL_RECTANGLE;
+	esc();
+	frame(&d.s);
+	EXPECT_EQ(key.new_file_open.load(), 0) << "the front window closed";
+	EXPECT_EQ(key.console_open.load(), 1);
+	int drew = 0, dirty = 0;
+	dialogs_frame(&d.s, NULL, &dirty, &drew);
+	EXPECT_EQ(dirty, 1) << "the frame after the close presents the screen without the window";
+	dirty = 0;
+	dialogs_frame(&d.s, NULL, &dirty, &drew);
+	EXPECT_EQ(dirty, 0) << "once";
+	esc();
+	frame(&d.s);
+	EXPECT_EQ(key.console_open.load(), 0);
+	EXPECT_EQ(tools.mouse_function, TOOL_RECTANGLE) << "Esc closed windows, the tool stays";
+	frame(&d.s);
+	esc();
+	EXPECT_EQ(tools.mouse_function, TOOL_CURSOR) << "with no window open Esc takes the Cursor";
+	mac_redraw_take();
 }
 
 TEST_F(DialogWindows, TheColourPickerStartsOnItsKnobsDefaults)

@@ -28,6 +28,7 @@
 #include "app/sound/synth_threads.h"
 #include "app/graphics/tools.h"
 #include "support/gui/mouse.h"
+#include <SDL2/SDL_scancode.h>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -48,7 +49,7 @@ struct ConsoleDoc : ::testing::Test {
 	TempFolder folder{"status_notice"};
 	HistoryIn hist{folder};
 	AppDoc d;
-	console_dialog_t c{{}, {}, {}, -1};
+	console_dialog_t c{{}, {}, {}, -1, NULL};
 	int dirty = 0;
 	void SetUp() override
 	{
@@ -224,6 +225,34 @@ TEST_F(StatusFrames, TheNoticeIsOnTheStatusLineUntilALaterPress)
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(shown, "Nothing could be read from 'bad.wav' (the file is too short to be a WAV file); the document is unchanged");
 	EXPECT_EQ(d.img.w, 21);
+}
+
+// The key that closes the console (F3) leaves the notice of the line typed
+// there on the status line, so that a line that failed is told once the
+// console is closed; any other key puts it away, as a press does
+TEST_F(StatusFrames, ANoticeStaysWhenF3ClosesTheConsole)
+{
+	struct { const char *name; int scancode; bool stays; } cases[] = {
+		{"F3", SDL_SCANCODE_F3, true},
+		{"a letter", SDL_SCANCODE_A, false},
+	};
+	const std::string said = "\"Frobnicate the image\" was not run: no command begins with \"Frobnicate\"";
+	for (auto &k : cases)
+	{
+		frame();
+		testing::internal::CaptureStderr();
+		console_run_line(&c, &d.s, &dirty, "Frobnicate the image");
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(frame(), said) << k.name;
+		mouse.key_state[k.scancode] = 2;
+		std::string shown = frame();
+		mouse.key_state[k.scancode] = 0;
+		EXPECT_EQ(shown == said, k.stays) << k.name << ": " << shown;
+		EXPECT_EQ(frame() == said, k.stays) << k.name << ", a frame later";
+		key.console_open = 0;
+		frame();
+		user_notice_clear();
+	}
 }
 
 // Copy's word and an opener that found nothing to open with take the status
