@@ -109,7 +109,9 @@ void panel_interaction_mode(frame_state_t *f)
 static void cursor_jump_to_pointer(sound_state_t *s)
 {
 	image_state_t *img = s->img;
-	if (synthesis_mode().live_on)
+	const synthesis_mode_t mode = synthesis_mode();
+	// lossless synthesis plays the stored blocks even with Live Synthesis set
+	if (mode.live_on && !mode.lossless_mode)
 	{
 		play_keys.current_x = mouse_ax_to_xf(img->display_w);
 		play_keys.cursor_jump = 1;
@@ -618,12 +620,19 @@ static void lossless_button(sound_state_t *s)
 {
 	if (orig_snd)
 	{
-		const int on = !synthesis_mode().lossless_mode;
+		const synthesis_mode_t mode = synthesis_mode();
+		const int on = !mode.lossless_mode;
 		synthesis_set_lossless(on);
 		if (s && s->img)
 			s->img->refresh = 3;
 		if (on)
 			key.defaults_req = 1;
+		// Lossless takes over from live synthesis the way "Synthesis lossless"
+		// does, by turning Live Synthesis off: left on, the Options menu would
+		// tick a mode that is not playing, and whatever reads Live Synthesis
+		// alone would act as if it were
+		if (on && mode.live_on)
+			cmd_flags.live_toggle_req = 1;
 	}
 	else
 	{

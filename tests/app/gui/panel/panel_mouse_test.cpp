@@ -518,18 +518,67 @@ TEST(PanelMouse, FirstSprayStrokeSetsTheConvolutionCentre)
 	EXPECT_EQ(std::count(c.begin(), c.end(), "Central convolution point 20 px , 10 px"), 1);
 }
 
+// The stored blocks play in noise and in lossless synthesis, whatever Live
+// Synthesis was before lossless was turned on: the click moves their position
 TEST(PanelMouse, CursorToolMovesThePlayPosition)
 {
-	Panel p;
-	ImageDoc d;
-	d.s.length = 44100;
-	tools.mouse_function = TOOL_CURSOR;
-	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 1);
-	EXPECT_EQ(p.f.interaction_mode, MOUSE_SEEK);
-	EXPECT_NEAR(d.s.play_pos, 44100 * 49.5 / 100, 2.);
-	EXPECT_EQ(play_keys.cursor_seek_held, 1);
-	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 0);
-	EXPECT_EQ(play_keys.cursor_seek_held, 0);
+	struct { const char *name; int live_on, lossless; } cases[] = {
+		{"noise", 0, 0}, {"lossless", 0, 1}, {"lossless over live", 1, 1},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		ImageDoc d;
+		synthesis_set_live(c.live_on);
+		synthesis_set_lossless(c.lossless);
+		d.s.length = 44100;
+		d.s.play_pos = 0;
+		tools.mouse_function = TOOL_CURSOR;
+		p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 1);
+		EXPECT_EQ(p.f.interaction_mode, MOUSE_SEEK) << c.name;
+		EXPECT_NEAR(d.s.play_pos, 44100 * 49.5 / 100, 2.) << c.name;
+		EXPECT_EQ(play_keys.cursor_seek_held, 1) << c.name;
+		p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 0);
+		EXPECT_EQ(play_keys.cursor_seek_held, 0) << c.name;
+		synthesis_set_live(0);
+		synthesis_set_lossless(0);
+	}
+}
+
+// The Lossless button over live synthesis leaves one mode set, as "Synthesis
+// lossless" does: Live Synthesis is turned off (its menu tick with it), so
+// nothing that reads Live Synthesis takes lossless for live
+TEST(PanelMouse, LosslessButtonTurnsLiveSynthesisOff)
+{
+	struct { const char *name; int live_on; synthesis_mode_t want; } cases[] = {
+		{"over live", 1, {0, 1}}, {"over noise", 0, {0, 1}},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		ImageDoc d;
+		panel_control_t &b = p.controls[CTRL_LOSSLESS];
+		b = panel_control_t{};
+		b.type = PANEL_PUSH_BUTTON;
+		b.x = 500; b.y = 2; b.w = 54; b.h = 56; b.centre_x = 27; b.centre_y = 28; b.hit_radius = 25;
+		float *snd = (float *) calloc(44100, sizeof(float));
+		float *saved_snd = orig_snd;
+		int saved_len = orig_len;
+		orig_snd = snd, orig_len = 44100;
+		synthesis_set_live(c.live_on);
+		p.frame(&d.s, 527, 30, 1);
+		p.frame(&d.s, 527, 30, 0);
+		if (cmd_flags.live_toggle_req)
+			live_synthesis_toggle(&d.s);
+		synthesis_mode_t m = synthesis_mode();
+		EXPECT_EQ(m.live_on, c.want.live_on) << c.name;
+		EXPECT_EQ(m.lossless_mode, c.want.lossless_mode) << c.name;
+		end_sound_threads(&d.s);
+		orig_snd = saved_snd, orig_len = saved_len;
+		free(snd);
+		synthesis_set_live(0);
+		synthesis_set_lossless(0);
+	}
 }
 
 TEST(PanelMouse, ViewDragNeedsADocument)
