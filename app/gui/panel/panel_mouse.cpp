@@ -699,6 +699,15 @@ static void layer_knob_settle(int i, sound_state_t *s)
 	refresh_knobs(ctrl, NULL);
 }
 
+// A knob's value as config.txt keeps it: to a ten-thousandth, which no knob
+// turns finer, so that neither a float's noise (25.0000003) nor a near-zero
+// (1.0239e-12) reaches the file
+static double tidy_setting(double v)
+{
+	double r = nearbyint(v * 1e4) / 1e4;
+	return r == 0. ? 0. : r;	// no "-0"
+}
+
 static void control_release(frame_state_t *f, sound_state_t *s)
 {
 	if (f->prev_interaction_mode != MOUSE_CONTROL || f->interaction_mode != MOUSE_IDLE || ctrl == NULL)
@@ -712,9 +721,9 @@ static void control_release(frame_state_t *f, sound_state_t *s)
 		c->turned = 0;
 		layer_knob_settle(i, s);
 		if (i == CTRL_TOOL_INTENSITY)
-			pref_set_double(&pref_def, "Tool:Intensity", "%", c->value * 100.);
+			pref_set_double(&pref_def, "Tool:Intensity", "%", tidy_setting(c->value * 100.));
 		if (i == CTRL_SPRAY_WIDTH)
-			pref_set_double(&pref_def, "Tool:Width", " px", c->value);
+			pref_set_double(&pref_def, "Tool:Width", " px", tidy_setting(c->value));
 	}
 	if (c->type == PANEL_PUSH_BUTTON && c->frame == 1)
 	{

@@ -38,6 +38,7 @@
 #include "support/gui/invisible_button.h"
 #include "support/gui/mouse.h"
 #include "support/gui/zoom.h"
+#include "support/fileio/prefs.h"
 #include <algorithm>
 #include <new>
 
@@ -136,6 +137,33 @@ TEST(PanelMouse, KnobAtAnEndIgnoresFurtherTurningAndTurnsBackAtOnce)
 	EXPECT_EQ(p.knob().frame, knob_frame(p.knob().angle, 100));
 	p.knob_frame_at(a, 0);
 	EXPECT_EQ(p.knob().turned, 0) << "released";
+}
+
+// A knob let go writes its setting without a float's noise: what config.txt
+// holds reads as what the knob showed
+TEST(PanelMouse, KnobSettingIsWrittenWithoutFloatNoise)
+{
+	struct { float value; const char *text; } cases[] = {
+		{1.0239e-12f, "0 px"}, {20.0000019f, "20 px"}, {12.5f, "12.5 px"},
+	};
+	TempFolder tmp("knob_setting");
+	pref_file_t saved = pref_def;
+	pref_def = pref_file_t{};
+	pref_set_file_by_path(&pref_def, tmp.path("config.txt").c_str());
+	for (auto &c : cases)
+	{
+		Panel p;
+		p.knob().value = c.value;
+		p.frame(NULL, 500, 500, 1);	// in the dead radius: pressed, not turned
+		ASSERT_EQ(p.f.active_control, CTRL_SPRAY_WIDTH);
+		p.frame(NULL, 500, 500, 0);
+		const char *t = pref_peek_string(&pref_def, "Tool:Width");
+		ASSERT_NE(t, nullptr) << c.text;
+		EXPECT_STREQ(t, c.text);
+	}
+	pref_wait_for_save();
+	free_pref_file(&pref_def);
+	pref_def = saved;
 }
 
 // The Quit button acts only on a release over it after a press that began
