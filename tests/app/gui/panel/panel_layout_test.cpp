@@ -322,8 +322,7 @@ TEST(ControlPanel, LayoutPlacesTheTexts)
 	EXPECT_EQ(MARGIN_Y, 280);
 	LaidOut wide({1600, 1000, 0, 1});
 	EXPECT_EQ(MARGIN_Y, 169);
-	const text_slot_t &play = ctrl[CTRL_PLAY].texts[0];
-	EXPECT_EQ(play.y, 1000 - text[TEXT_STATUS2].font->h - play.font->h);
+	EXPECT_EQ(ctrl[CTRL_PLAY].texts[0].y, 963);	// fonts without cells here: the real ones are below
 }
 
 // A document image with the locks the layout takes
