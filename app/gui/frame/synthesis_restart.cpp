@@ -472,5 +472,7 @@ void live_synthesis_toggle(sound_state_t *s)
 		s->noise_rows = img->h;
 	}
 	record_mode(s);
+	// the line says the lossless mode too: the frame's end has nothing more to record
+	key.lossless_announced = synthesis_mode().lossless_mode;
 }
 

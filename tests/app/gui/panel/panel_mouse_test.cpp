@@ -601,6 +601,10 @@ TEST(PanelMouse, LosslessButtonTurnsLiveSynthesisOff)
 		synthesis_mode_t m = synthesis_mode();
 		EXPECT_EQ(m.live_on, c.want.live_on) << c.name;
 		EXPECT_EQ(m.lossless_mode, c.want.lossless_mode) << c.name;
+		if (c.live_on)
+		{
+			EXPECT_EQ(key.lossless_announced, 1) << c.name << ": the toggle's line says lossless, not again at the frame's end";
+		}
 		end_sound_threads(&d.s);
 		orig_snd = saved_snd, orig_len = saved_len;
 		free(snd);
