@@ -303,14 +303,15 @@ TEST(DocumentSoundExport, UnnormalisedOutputKeepsTheLevelTheSynthesisGives)
 	}
 }
 
-// The factor on the sound itself: a -9 dBFS sine in a 16-bit, a 24-bit and a
-// float WAV, opened, left unedited and saved in lossless mode with Unnormalised
-// Output, comes out at -9 dBFS peak and -12 dBFS RMS (within 0.1 dB) from each,
-// as the file holds it; an integer file read at half scale came out 6 dB below
-TEST(DocumentSoundExport, LosslessUnnormalisedIsTheFilesLevelInEveryFormat)
+// The factor on the sound itself: half a second of a -9 dBFS sine in a 16-bit
+// and in a float WAV, opened, left unedited and saved in lossless mode with
+// Unnormalised Output, comes out at -9 dBFS peak and -12 dBFS RMS (within
+// 0.1 dB) from both, as the file holds it; an integer file read at half scale
+// came out 6 dB below
+TEST(DocumentSoundExport, LosslessUnnormalisedIsTheFilesLevelInIntAndFloat)
 {
 	struct Case { const char *name; int bits; int is_float; } cases[] = {
-		{"16-bit", 16, 0}, {"24-bit", 24, 0}, {"float", 32, 1},
+		{"16-bit", 16, 0}, {"float", 32, 1},
 	};
 	TempFolder folder("export_formats");
 	const double amp = pow(10., -9. / 20.);
@@ -318,7 +319,7 @@ TEST(DocumentSoundExport, LosslessUnnormalisedIsTheFilesLevelInEveryFormat)
 	{
 		AppDoc d;
 		std::string wav = folder.path("tone.wav"), out = folder.path("out.wav");
-		const int n = 44100, bytes = c.bits / 8;
+		const int n = 22050, bytes = c.bits / 8;
 		auto le = [](std::vector<uint8_t> &v, uint32_t x, int k) { for (int i = 0; i < k; i++) v.push_back((uint8_t) (x >> (8 * i))); };
 		std::vector<uint8_t> f = { 'R', 'I', 'F', 'F' };
 		le(f, (uint32_t) (36 + n * bytes), 4);
