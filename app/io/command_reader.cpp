@@ -72,18 +72,6 @@ void cut_utf8_text(char *text, size_t max)
 	text[n] = '\0';
 }
 
-// A plain decimal number or a time written h:mm:ss / m:ss, nothing else: a width
-// read by parse_timestamp would otherwise turn any text into 0 seconds.
-static int is_time_text(const char *text)
-{
-	const char *p = text;
-	if (*p == '+')
-		p++;
-	if (*p == '\0' || strspn(p, "0123456789.:eE+-") != strlen(p))
-		return 0;
-	return strpbrk(p, "0123456789") != NULL;
-}
-
 static_assert((int) CMD_WORD_SIZE <= (int) UNIT_VALUE_TEXT_SIZE, "a word of a line converts whole");
 
 // Frees the image and its layers, keeping the original image and sound. The caller
@@ -219,8 +207,14 @@ static int cmd_dimensions(cmd_line_t *c)
 	int crop = strcmp(word(0), "Crop") == 0;
 	if (sscanf(c->line, W " " W " " W " x " W " " W, word(0), word(1), word(2), word(3), word(4)) != 5)
 	{
-		cmd_refuse("%s line not understood, expected \"%s <width> <unit> x <height> <unit>\": %s\n", word(0), word(0), c->line);
-		return 0;
+		// a time written as the time scale writes it says its unit itself: "Dimensions 4\"500 x 100 %"
+		if (sscanf(c->line, W " " W " x " W " " W, word(0), word(1), word(3), word(4)) == 4 && std::isfinite(parse_time_text(word(1))))
+			strcpy(word(2), unit_name[UNIT_SEC]);
+		else
+		{
+			cmd_refuse("%s line not understood, expected \"%s <width> <unit> x <height> <unit>\": %s\n", word(0), word(0), c->line);
+			return 0;
+		}
 	}
 	int clear = cmd_reader.doc_version < 1.0f || img->composite == NULL;
 
@@ -235,18 +229,31 @@ static int cmd_dimensions(cmd_line_t *c)
 	// Sizes in pixels are checked as read, in double: through a float 16777217
 	// would become 16777216 and pass the size check as another size
 	double wd = NAN, hd = NAN;
-	if (is_time_text(word(1)))
+	// the width: a time in any of its forms for "sec", else a number
+	unit_code_t wu = identify_unit(word(2));
+	double t = parse_time_text(word(1));
+	if (std::isfinite(t) && wu != UNIT_SEC)
+		t = NAN;	// "1:30 px" is no size
+	else if (!std::isfinite(t) && strpbrk(word(1), ":'\"") == NULL)
+		t = ksip_expression_interp_double(word(1), NULL);
+	if (std::isfinite(t))
 	{
-		unit_code_t wu = identify_unit(word(2));
-		double t = parse_timestamp(word(1));
 		wd = wu == UNIT_PX ? t : convert_unit_on_axis(NULL, wu, UNIT_PX, &axis, 1, 0, (float) t);
-		wd = nearbyint(wd) + (strcmp(word(2), "px") != 0);
+		wd = nearbyint(wd) + (wu != UNIT_PX);
 	}
 	float hp;
 	if (strcmp(word(4), "px") == 0 && !is_note_text(word(3)))
 		hd = nearbyint(ksip_expression_interp_double(word(3), NULL));
 	else if (value_to_px_on_axis(word(3), word(4), &axis, 0, &hp))
 		hd = nearbyint(hp);
+
+	if (!std::isfinite(wd) || !std::isfinite(hd))
+	{
+		cmd_refuse("%s %s %s x %s %s: the %s is not a value in its unit (a width in px, %%, or sec such as 10, 4\"500, 2'05\"300 or 1:30; a height in px, %%, Hz, st or a note); the document is unchanged\n",
+			word(0), word(1), word(2), word(3), word(4), !std::isfinite(wd) ? "width" : "height");
+		cmd_reader.ctx = CTX_NONE;
+		return 0;
+	}
 
 	if (!image_size_is_valid(wd, hd))
 	{

@@ -89,6 +89,10 @@ static int is_width_text(const char *text)
 // The width in pixels the leading width field gives, NaN when unreadable
 static double new_file_width(gui_layout_t *layout, int hor_mode, double pps)
 {
+	// a duration in any of the time scale's forms too (4"500, 2'05"300)
+	double t = hor_mode == NEW_PX_RADIO ? NAN : parse_time_text(field(layout, NEW_SEC_EDIT));
+	if (std::isfinite(t))
+		return nearbyint((float) t * (float) pps + 1.f);
 	if (is_width_text(field(layout, hor_mode == NEW_PX_RADIO ? NEW_PX_EDIT : NEW_SEC_EDIT)) == 0)
 		return NAN;
 	if (hor_mode == NEW_PX_RADIO)

@@ -476,5 +476,7 @@ void live_synthesis_toggle(sound_state_t *s)
 	// the menu's toggle is recorded here; a "Synthesis" line that asked for it is its own record
 	if (!cmd_flags.synthesis_line_run)
 		record_mode(s);
+	// the line says the lossless mode too: the frame's end has nothing more to record
+	key.lossless_announced = synthesis_mode().lossless_mode;
 }
 

@@ -149,14 +149,18 @@ void open_appdata()
 		system_open(folder);
 }
 
+void copy_image_text(char *desc, size_t size, const image_state_t *img)
+{
+	if (img == NULL || img->composite == NULL)
+		snprintf(desc, size, "Miravolantex: no image");
+	else
+		snprintf(desc, size, "Miravolantex image, %d x %d pixels, %d layer%s", img->w, img->h, img->count, img->count == 1 ? "" : "s");
+}
+
 void copy_image()
 {
 	char desc[512];
-	image_state_t *img = psnd ? psnd->img : NULL;
-	if (img == NULL || img->composite == NULL)
-		snprintf(desc, sizeof desc, "Miravolantex: no image");
-	else
-		snprintf(desc, sizeof desc, "Miravolantex image, %d x %d pixels, %d layers", img->w, img->h, img->count);
+	copy_image_text(desc, sizeof desc, psnd ? psnd->img : NULL);
 	int ok = SDL_SetClipboardText(desc) == 0;
 	// on the status line, where it stands for a while in place of the tool's
 	// help, never over it

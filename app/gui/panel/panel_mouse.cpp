@@ -112,7 +112,9 @@ void panel_interaction_mode(frame_state_t *f)
 static void cursor_jump_to_pointer(sound_state_t *s)
 {
 	image_state_t *img = s->img;
-	if (synthesis_mode().live_on)
+	const synthesis_mode_t mode = synthesis_mode();
+	// lossless synthesis plays the stored blocks even with Live Synthesis set
+	if (mode.live_on && !mode.lossless_mode)
 	{
 		play_keys.current_x = mouse_ax_to_xf(img->display_w);
 		play_keys.cursor_jump = 1;
@@ -626,12 +628,19 @@ static void lossless_button(sound_state_t *s)
 {
 	if (orig_snd)
 	{
-		const int on = !synthesis_mode().lossless_mode;
+		const synthesis_mode_t mode = synthesis_mode();
+		const int on = !mode.lossless_mode;
 		synthesis_set_lossless(on);
 		if (s && s->img)
 			s->img->refresh = 3;
 		if (on)
 			key.defaults_req = 1;
+		// Lossless takes over from live synthesis the way "Synthesis lossless"
+		// does, by turning Live Synthesis off: left on, the Options menu would
+		// tick a mode that is not playing, and whatever reads Live Synthesis
+		// alone would act as if it were
+		if (on && mode.live_on)
+			cmd_flags.live_toggle_req = 1;
 	}
 	else
 	{
@@ -698,6 +707,15 @@ static void layer_knob_settle(int i, sound_state_t *s)
 	refresh_knobs(ctrl, NULL);
 }
 
+// A knob's value as config.txt keeps it: to a ten-thousandth, which no knob
+// turns finer, so that neither a float's noise (25.0000003) nor a near-zero
+// (1.0239e-12) reaches the file
+static double tidy_setting(double v)
+{
+	double r = nearbyint(v * 1e4) / 1e4;
+	return r == 0. ? 0. : r;	// no "-0"
+}
+
 static void control_release(frame_state_t *f, sound_state_t *s)
 {
 	if (f->prev_interaction_mode != MOUSE_CONTROL || f->interaction_mode != MOUSE_IDLE || ctrl == NULL)
@@ -711,9 +729,9 @@ static void control_release(frame_state_t *f, sound_state_t *s)
 		c->turned = 0;
 		layer_knob_settle(i, s);
 		if (i == CTRL_TOOL_INTENSITY)
-			pref_set_double(&pref_def, "Tool:Intensity", "%", c->value * 100.);
+			pref_set_double(&pref_def, "Tool:Intensity", "%", tidy_setting(c->value * 100.));
 		if (i == CTRL_SPRAY_WIDTH)
-			pref_set_double(&pref_def, "Tool:Width", " px", c->value);
+			pref_set_double(&pref_def, "Tool:Width", " px", tidy_setting(c->value));
 	}
 	if (c->type == PANEL_PUSH_BUTTON && c->frame == 1)
 	{

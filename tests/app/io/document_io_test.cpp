@@ -302,3 +302,74 @@ TEST(DocumentSoundExport, UnnormalisedOutputKeepsTheLevelTheSynthesisGives)
 			EXPECT_NEAR(20. * log10(peak), c.want_db, 0.1) << c.name;
 	}
 }
+
+// The factor on the sound itself: half a second of a -9 dBFS sine in a 16-bit
+// and in a float WAV, opened, left unedited and saved in lossless mode with
+// Unnormalised Output, comes out at -9 dBFS peak and -12 dBFS RMS (within
+// 0.1 dB) from both, as the file holds it; an integer file read at half scale
+// came out 6 dB below
+TEST(DocumentSoundExport, LosslessUnnormalisedIsTheFilesLevelInIntAndFloat)
+{
+	struct Case { const char *name; int bits; int is_float; } cases[] = {
+		{"16-bit", 16, 0}, {"float", 32, 1},
+	};
+	TempFolder folder("export_formats");
+	const double amp = pow(10., -9. / 20.);
+	for (const Case &c : cases)
+	{
+		AppDoc d;
+		std::string wav = folder.path("tone.wav"), out = folder.path("out.wav");
+		const int n = 22050, bytes = c.bits / 8;
+		auto le = [](std::vector<uint8_t> &v, uint32_t x, int k) { for (int i = 0; i < k; i++) v.push_back((uint8_t) (x >> (8 * i))); };
+		std::vector<uint8_t> f = { 'R', 'I', 'F', 'F' };
+		le(f, (uint32_t) (36 + n * bytes), 4);
+		for (char ch : std::string("WAVEfmt "))
+			f.push_back((uint8_t) ch);
+		le(f, 16, 4); le(f, c.is_float ? 3 : 1, 2); le(f, 1, 2); le(f, 44100, 4); le(f, 44100 * bytes, 4); le(f, bytes, 2); le(f, c.bits, 2);
+		for (char ch : std::string("data"))
+			f.push_back((uint8_t) ch);
+		le(f, (uint32_t) (n * bytes), 4);
+		for (int i = 0; i < n; i++)
+		{
+			double v = amp * sin(2. * M_PI * 440. * i / 44100.);
+			if (c.is_float)
+			{
+				float x = (float) v;
+				uint32_t u;
+				memcpy(&u, &x, 4);
+				le(f, u, 4);
+			}
+			else
+				le(f, (uint32_t) (int32_t) lrint(v * (double) (1 << (c.bits - 1))), bytes);
+		}
+		FILE *fp = fopen(wav.c_str(), "wb");
+		ASSERT_NE(fp, nullptr);
+		fwrite(f.data(), 1, f.size(), fp);
+		fclose(fp);
+
+		d.run("Open \"" + wav + "\"");
+		loaded_file_reception(&d.s);
+		ASSERT_GT(d.img.w, 1) << c.name;
+		synthesis_set_lossless(1);
+		sound_flags.unnormalised_on = 1;
+		int saved = save_document_file(&d.s, out.c_str(), "");
+		sound_flags.unnormalised_on = 0;
+		synthesis_set_lossless(0);
+		ASSERT_EQ(saved, 1) << c.name;
+
+		size_t len = 0;
+		int channels = 0, rate = 0;
+		float *snd = load_sound_fl32_select_chan(out.c_str(), &len, &channels, &rate, 0);
+		ASSERT_NE(snd, nullptr) << c.name;
+		// the middle half, away from the cut ends' clicks
+		double ss = 0., peak = 0.;
+		for (size_t i = len / 4; i < 3 * len / 4; i++)
+		{
+			ss += (double) snd[i] * snd[i];
+			peak = fmax(peak, fabs(snd[i]));
+		}
+		free(snd);
+		EXPECT_NEAR(20. * log10(peak), -9., 0.1) << c.name;
+		EXPECT_NEAR(10. * log10(ss / (double) (len / 2)), -9. - 3.0103, 0.1) << c.name;
+	}
+}

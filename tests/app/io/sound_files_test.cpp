@@ -56,20 +56,20 @@ static float peak(const float *s, size_t frames, int channels, int c)
 
 // The sox fixtures: 0.01 s at 8 kHz, a sine of 1 kHz (and 2 kHz, 3 kHz on the
 // next channels) at full scale; its samples fall at odd multiples of 45 degrees,
-// so integer PCM peaks at 0.5 sin 45 and float at sin 45
+// so every format peaks at sin 45: integer PCM reads at the level of floats
 TEST(SoundFiles, ReadsEveryPcmLayout)
 {
 	struct case_t { const char *file; int channels; size_t frames; float level; };
 	const case_t cases[] = {
-		{ "u8.wav", 1, 80, 0.5f },
-		{ "s16.wav", 1, 80, 0.5f },
-		{ "s24_stereo.wav", 2, 80, 0.5f },
-		{ "s32.wav", 1, 80, 0.5f },
+		{ "u8.wav", 1, 80, 1.f },
+		{ "s16.wav", 1, 80, 1.f },
+		{ "s24_stereo.wav", 2, 80, 1.f },
+		{ "s32.wav", 1, 80, 1.f },
 		{ "f32_stereo.wav", 2, 80, 1.f },
 		{ "f64.wav", 1, 80, 1.f },
-		{ "ext3.wav", 3, 80, 0.5f },	// WAVE_FORMAT_EXTENSIBLE
-		{ "s16_stereo.aiff", 2, 80, 0.5f },
-		{ "sowt.aifc", 1, 80, 0.5f },
+		{ "ext3.wav", 3, 80, 1.f },	// WAVE_FORMAT_EXTENSIBLE
+		{ "s16_stereo.aiff", 2, 80, 1.f },
+		{ "sowt.aifc", 1, 80, 1.f },
 		{ "fl32.aifc", 1, 80, 1.f },
 		{ "stereo.flac", 2, 1000, 1.f },
 	};
@@ -144,13 +144,14 @@ TEST(SoundFiles, WavSampleScaling)
 {
 	struct case_t { int bits; std::vector<uint8> data; float want; };
 	const case_t cases[] = {
-		{ 16, { 0x00, 0x40 }, 0.25f },
-		{ 16, { 0xFF, 0x7F }, 32767.f / 65536.f },
-		{ 16, { 0x00, 0x80 }, -0.5f },
-		{ 8, { 0xFF }, 127.f / 256.f },
-		{ 8, { 0x00 }, -0.5f },
-		{ 24, { 0x00, 0x00, 0xC0 }, -0.25f },
-		{ 32, { 0x00, 0x00, 0x00, 0x40 }, 0.25f },
+		// full scale is 1, as in a float file of the same sound
+		{ 16, { 0x00, 0x40 }, 0.5f },
+		{ 16, { 0xFF, 0x7F }, 32767.f / 32768.f },
+		{ 16, { 0x00, 0x80 }, -1.f },
+		{ 8, { 0xFF }, 127.f / 128.f },
+		{ 8, { 0x00 }, -1.f },
+		{ 24, { 0x00, 0x00, 0xC0 }, -0.5f },
+		{ 32, { 0x00, 0x00, 0x00, 0x40 }, 0.5f },
 	};
 	for (const case_t &k : cases)
 	{

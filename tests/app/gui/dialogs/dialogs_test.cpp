@@ -260,6 +260,7 @@ TEST_F(NewFile, TheFieldNotChosenFollowsTheOneTyped)
 	struct { const char *name; std::vector<const char *> fields; int hor, vert; const char *px, *sec, *h, *bpo; } cases[] = {
 		{"pixels give seconds", {"1001", "x", "x", "60", "100", "27.5", "20000"}, NEW_PX_RADIO, NEW_BPO_RADIO, "1001", "10", "571", "60"},
 		{"a time stamp gives pixels", {"x", "1:30", "x", "60", "100", "27.5", "20000"}, NEW_SEC_RADIO, NEW_BPO_RADIO, "9001", "1:30", "571", "60"},
+		{"a time as the time scale writes it", {"x", "4\"500", "x", "60", "100", "27.5", "20000"}, NEW_SEC_RADIO, NEW_BPO_RADIO, "451", "4\"500", "571", "60"},
 		{"an expression is evaluated", {"501", "x", "x", "6*2", "50", "100", "1600"}, NEW_PX_RADIO, NEW_BPO_RADIO, "501", "10", "49", "6*2"},
 		// the command reads a width as a time text only
 		{"an expression for seconds", {"7", "2*5", "x", "12", "50", "100", "1600"}, NEW_SEC_RADIO, NEW_BPO_RADIO, "7", "2*5", "49", "12"},
@@ -314,6 +315,19 @@ TEST_F(NewFile, EveryFieldIsCheckedBeforeAnythingChanges)
 		EXPECT_EQ(hist.lines().size(), recorded) << c.name << ": the history is kept";
 	}
 	unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
+}
+
+// A duration typed as the time scale writes it makes the document of that length
+TEST_F(NewFile, CreateTakesATimeAsTheTimeScaleWritesIt)
+{
+	struct { const char *sec; int w; } cases[] = { {"4\"500", 226}, {"0'03\"", 151}, {"0:02", 101} };
+	for (auto &c : cases)
+	{
+		fill({"x", c.sec, "x", "12", "50", "100", "1600"});
+		update_dialog_new_file_textedits(&l, &d.s, NEW_SEC_RADIO, NEW_BPO_RADIO);
+		ASSERT_EQ(new_file_create(&l, NEW_SEC_RADIO, &d.s, &dirty), 1) << c.sec;
+		EXPECT_EQ(d.img.w, c.w) << c.sec << " at 50 px/s";
+	}
 }
 
 TEST_F(NewFile, CreateStartsAHistoryOfTheLinesThatMakeTheDocument)

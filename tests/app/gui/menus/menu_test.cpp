@@ -636,3 +636,24 @@ TEST(MenuActions, CtrlLettersChooseTheirEntries)
 	keyboard_map_event(&e, 0);
 	EXPECT_EQ(memcmp((const void *) &before, (const void *) &key, sizeof key), 0);
 }
+
+// What Copy puts on the clipboard counts its layers in English
+TEST(MenuNative, CopyDescribesTheImage)
+{
+	struct { int count; const char *want; } cases[] = {
+		{1, "Miravolantex image, 4 x 3 pixels, 1 layer"}, {2, "Miravolantex image, 4 x 3 pixels, 2 layers"},
+	};
+	float cell = 0.f, *row = &cell;
+	for (auto &c : cases)
+	{
+		image_state_t img{};
+		img.w = 4, img.h = 3, img.count = c.count;
+		img.composite = &row;
+		char desc[512];
+		copy_image_text(desc, sizeof desc, &img);
+		EXPECT_STREQ(desc, c.want);
+	}
+	char desc[512];
+	copy_image_text(desc, sizeof desc, NULL);
+	EXPECT_STREQ(desc, "Miravolantex: no image");
+}
