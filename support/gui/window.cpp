@@ -335,6 +335,10 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 	xyi_t maxdim = sdl_screen_max_window_size();
 	if (maxdim.x < dim.x) maxdim.x = dim.x;
 	if (maxdim.y < dim.y) maxdim.y = dim.y;
+	// The OpenCL kernel runs over the window rounded up to whole sectors,
+	// which must stay inside the image made for maxdim
+	if (fb->use_drawq == 1)
+		maxdim = add_xyi(maxdim, xyi(32, 32));
 	fb->maxdim = maxdim;
 
 	// Direct drawing presents a streaming texture, which SDL's software
@@ -417,6 +421,13 @@ int sdl_handle_window_resize(zoom_t *zc)
 	}
 	if (w == fb->w && h == fb->h)
 		return 0;
+	// The kernel may still write the image of the old size
+	if (fb->use_drawq == 1 && fb->cl && fb->cl->clctx.command_queue)
+	{
+		int err = clFinish_wrap(fb->cl->clctx.command_queue);
+		if (err)
+			print_cl_error("clFinish (in sdl_handle_window_resize())", err);
+	}
 	// The renderer writes into the texture that is about to be replaced
 	if (fb->use_drawq == 2)
 	{
@@ -436,8 +447,9 @@ int sdl_handle_window_resize(zoom_t *zc)
 	enlarge_framebuffer(xyi(w, h));
 	if ((size_t) fb->w * fb->h > (size_t) fb->r.as)
 		enlarge_framebuffer(xyi(0, 0));	// growth failed: draw nothing rather than out of bounds
-	if (fb->w > fb->maxdim.x) fb->maxdim.x = fb->w;
-	if (fb->h > fb->maxdim.y) fb->maxdim.y = fb->h;
+	const int margin = fb->use_drawq == 1 ? 32 : 0;	// as the window was made with
+	if (fb->w + margin > fb->maxdim.x) fb->maxdim.x = fb->w + margin;
+	if (fb->h + margin > fb->maxdim.y) fb->maxdim.y = fb->h + margin;
 	// The sector grid was made for the old maximum: a larger window needs a new one
 	if (fb->use_drawq && !equal_xyi(grid_dim, fb->maxdim))
 	{
@@ -446,9 +458,14 @@ int sdl_handle_window_resize(zoom_t *zc)
 			cl_make_srgb_tex();	// the kernel's image is made for maxdim too
 	}
 
-	make_texture();
+	// The OpenCL queue draws a GL texture of the maximum size, which a resize
+	// leaves as it is; a device without GL sharing reads its frame into the
+	// streaming texture, which follows the window like the other modes'
+	const int cl_gl = fb->use_drawq == 1 && fb->cl && fb->cl->gl_sharing;
+	if (!cl_gl)
+		make_texture();
 	shown_surface = NULL;
-	if (fb->texture)
+	if (fb->texture && !cl_gl)
 	{
 		void *pixels;
 		int pitch;
@@ -607,7 +624,7 @@ static void present_raster_on_surface()
 		return;
 	fb->r.srgb = (srgb_t *) s->pixels;
 	fb->srgb_pitch = s->pitch;
-	convert_linear_rgb_to_srgb(0);
+	convert_linear_rgb_to_srgb(1);
 	fb->r.srgb = NULL;	// the pixels belong to SDL
 	fb->srgb_pitch = 0;
 	if (SDL_MUSTLOCK(s))
@@ -620,9 +637,11 @@ static void present_raster_on_surface()
 
 // Queue mode: shows the frame rendered since the last flip (stamp 3 once it
 // is on screen), then hands this frame's queue to the renderer, which stamps
-// its own stages (4 and 7)
-static void flip_queue()
+// its own stages (4 to 7). 0 when an OpenCL failure ended the flip before it
+// showed the frame.
+static int flip_queue()
 {
+	const int minimised = fb->window && (SDL_GetWindowFlags(fb->window) & SDL_WINDOW_MINIMIZED);
 	if (fb->use_drawq == 2 && fb->first_flip_done)
 	{
 		drawq_soft_finish();
@@ -634,29 +653,37 @@ static void flip_queue()
 	}
 	// OpenCL: the previous frame's image read into the streaming texture
 	// (after its kernel, in queue order) while this frame's queue waits
-	if (fb->use_drawq == 1 && fb->first_flip_done && fb->cl && fb->cl->gl_sharing == 0 && lock_texture_into_raster())
+	if (fb->use_drawq == 1 && fb->first_flip_done && !minimised && fb->cl && fb->cl->gl_sharing == 0 && lock_texture_into_raster())
 	{
 		drawq_cl_read_frame(fb->r.srgb, fb->srgb_pitch, xyi(fb->w, fb->h));
 		unlock_and_present();
 		frame_timing_stamp(FT_ON_SCREEN);
 	}
 	// With GL sharing the kernel wrote a GL texture, which GL draws itself
-	if (fb->use_drawq == 1 && fb->first_flip_done && fb->cl && fb->cl->gl_sharing && fb->renderer)
+	if (fb->use_drawq == 1 && fb->first_flip_done && !minimised && fb->cl && fb->cl->gl_sharing && fb->renderer)
 	{
+		// The queue is reset all the same, so that the next frame is not
+		// drawn over this one's entries
+		if (drawq_cl_release_to_gl())
+		{
+			drawq_reinit();
+			return 0;
+		}
 		SDL_RenderClear(fb->renderer);
 		SDL_RenderFlush(fb->renderer);
 		drawq_cl_present_gl(xyi(fb->w, fb->h));
 		SDL_RenderPresent(fb->renderer);
 		frame_timing_stamp(FT_ON_SCREEN);
 	}
-	if (fb->window && (SDL_GetWindowFlags(fb->window) & SDL_WINDOW_MINIMIZED))
+	if (minimised)
 	{
 		drawq_reinit();
 		sleep_hr(0.080);
-		return;
+		return 1;
 	}
 	drawq_run();
 	fb->first_flip_done = 1;
+	return 1;
 }
 
 void sdl_flip_fb()
@@ -666,21 +693,24 @@ void sdl_flip_fb()
 		frame_timing_ring_alloc();
 	frame_timing_stamp(FT_FLIP_START);
 	if (fb->use_drawq)
-		flip_queue();
+	{
+		if (flip_queue() == 0)
+			return;
+	}
 	else
 	{
 		if (fb->use_window_surface)
 			present_raster_on_surface();
 		else if (lock_texture_into_raster())
 		{
-			convert_linear_rgb_to_srgb(0);
+			convert_linear_rgb_to_srgb(1);
 			unlock_and_present();
 		}
 		// Direct drawing has no queue stages: their stamps follow the present
 		frame_timing_stamp(FT_QUEUE_START);
-		frame_timing_stamp(FT_DIRECT_A);
+		frame_timing_stamp(FT_LISTS_COMPILED);
 		frame_timing_stamp(FT_QUEUE_SUBMITTED);
-		frame_timing_stamp(FT_DIRECT_B);
+		frame_timing_stamp(FT_DATA_UPLOADED);
 		frame_timing_stamp(FT_ON_SCREEN);
 	}
 	screen_blank();

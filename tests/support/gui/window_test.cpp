@@ -132,7 +132,7 @@ TEST_F(WindowFixture, FrameTimingRingInDirectDrawing)
 			const double *t = frame_timing_back(back)->t;
 			const double *next = frame_timing_back(back - 1)->t;
 			const bool first = back == done;
-			const int order[] = {FT_WORK_END, FT_SLEEP_END, FT_FLIP_START, FT_QUEUE_START, FT_DIRECT_A, FT_QUEUE_SUBMITTED, FT_DIRECT_B, FT_ON_SCREEN, FT_FLIP_END};
+			const int order[] = {FT_WORK_END, FT_SLEEP_END, FT_FLIP_START, FT_QUEUE_START, FT_LISTS_COMPILED, FT_QUEUE_SUBMITTED, FT_DATA_UPLOADED, FT_ON_SCREEN, FT_FLIP_END};
 			for (int k = first ? 3 : 1; k < 9; k++)
 				ASSERT_LE(t[order[k - 1]], t[order[k]]) << done << " flips, " << back << " back: stamp " << order[k - 1] << " after " << order[k];
 			if (first)
