@@ -368,6 +368,8 @@ float dqs_calc_flattop_weight(xyf_t pif, xyi_t i, xyf_t knee, xyf_t slope, xyf_t
 void dqs_image_filter_flattop(const uint8 *src, xyi_t size, int fmt, xyi_t last, xyf_t pif, xyf_t radius, xyf_t slope, xyf_t knee, float *out)
 {
 	out[0] = out[1] = out[2] = out[3] = 0.f;
+	// 16-bit linear pictures (3) too: a blit of a raster that has only that
+	// plane queues it, and the kernel draws it
 	if (fmt != 0 && fmt != 1 && fmt != 2 && fmt != 3 && fmt != 10)
 		return;
 	if (!(pif.x + radius.x >= 0.f && pif.x - radius.x <= last.x && pif.y + radius.y >= 0.f && pif.y - radius.y <= last.y))
@@ -622,6 +624,13 @@ void dqs_render_sector(float *block, int sector_size, const int32 *queue, const 
 	const int side = 1 << sector_size, plane = side * side;
 	const size_t block_floats = 4 * (size_t) plane;
 	memset(block, 0, block_floats * sizeof(float));
+	// Every type the OpenCL kernel draws is drawn here too, brackets and
+	// effects included, rather than only the plain shapes and flat-top
+	// blits: a renderer that left the others out would show frames without
+	// their discs, polygons, rotated and nearest blits, clip brackets and
+	// blended outlines (the drawn cursor's), where the kernel and direct
+	// drawing show them. A queue of only a bracket and an effect still
+	// renders as if neither were there, as its content is empty.
 	// Brackets open deeper than the stack holds are not isolated: their
 	// content adds into the enclosing bracket and their close does nothing
 	int depth = 0;

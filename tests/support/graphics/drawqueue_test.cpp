@@ -900,3 +900,32 @@ TEST(QueueRenderer, PictureWithoutItsPixelsInTheMirrorDrawsNothing)
 	drawq_soft_quit();
 	free_raster(blit_picture());
 }
+
+// A queue of only a bracket and an effect renders as if neither were there,
+// whatever the effect and the bracket's blending: the bracket's content is
+// empty and stays so through the effect, and every blend of empty on black
+// is black (0 / 0 included, which counts as 0)
+static int only_effect_type, only_mode;
+static void scene_only_bracket_and_effect()
+{
+	drawq_bracket_open();
+	draw_effect_arg_double(only_effect_type, only_effect_type == DQT_CLIP ? -1. : 3.);
+	drawq_bracket_close(only_mode);
+}
+static void scene_nothing() {}
+
+TEST(QueueRenderer, OnlyABracketAndAnEffectRenderAsIfNeitherWereThere)
+{
+	const int w = 70, h = 40;
+	const auto empty = draw_scene(2, w, h, scene_nothing);
+	const int effects[] = {DQT_GAIN, DQT_GAIN_PARAB, DQT_LUMA_COMPRESS, DQT_CLIP};
+	for (int type : effects)
+		for (int mode = DQB_ADD; mode <= DQB_SOLID; mode++)
+		{
+			only_effect_type = type;
+			only_mode = mode;
+			const auto got = draw_scene(2, w, h, scene_only_bracket_and_effect);
+			ASSERT_EQ(memcmp(got.data(), empty.data(), empty.size() * sizeof(srgb_t)), 0) << "effect " << type << ", blend " << mode;
+		}
+	drawq_soft_quit();
+}
