@@ -68,13 +68,7 @@ static std::vector<uint32> present(int mode, int *mode_used)
 		ADD_FAILURE() << "no timing ring after four flips";
 	std::vector<uint32> px((size_t) w * h);
 	SDL_Rect r = {0, 0, w, h};
-	// direct drawing with a software renderer shows the frame through the
-	// window's surface (b, g, r, x as the texture's b, g, r, a)
-	SDL_Surface *s = fb->use_window_surface ? SDL_GetWindowSurface(fb->window) : NULL;
-	if (s && s->w >= w && s->h >= h && s->format->BytesPerPixel == 4)
-		for (int y = 0; y < h; y++)
-			memcpy(&px[(size_t) y * w], (const char *) s->pixels + (size_t) y * s->pitch, (size_t) w * 4);
-	else if (fb->renderer == NULL || SDL_RenderReadPixels(fb->renderer, &r, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4))
+	if (fb->renderer == NULL || SDL_RenderReadPixels(fb->renderer, &r, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4))
 		px.clear();
 	sdl_quit_actions();
 	drawq_free();
