@@ -856,7 +856,7 @@ static double pcm_value(size_t i, int c)
 }
 
 // The bytes of the file of case k with frames frames, and in *want the samples
-// a reader must give (integers at +-0.5 full scale)
+// a reader must give (integers at +-1 full scale, as float files)
 static std::vector<uint8> pcm_file(const pcm_case_t &k, size_t frames, std::vector<float> *want)
 {
 	int e = k.coding == PCM_F32 ? 4 : k.coding == PCM_F64 ? 8 : (k.bits + 7) / 8;
@@ -891,7 +891,7 @@ static std::vector<uint8> pcm_file(const pcm_case_t &k, size_t frames, std::vect
 				int unused = 8 * e - (k.valid_bits ? k.valid_bits : 8 * e);
 				s = s / ((int64_t) 1 << unused) * ((int64_t) 1 << unused);	// left-justified
 				put(k.coding == PCM_UINT8 ? (uint64) (s + 128) : (uint64) s, e);
-				want->push_back((float) s * (float) ldexp(1., -8 * e));
+				want->push_back((float) s * (float) ldexp(1., 1 - 8 * e));
 			}
 		}
 
@@ -1016,9 +1016,8 @@ TEST(SoundFiles, EveryWidthAndFormatReadsWhole)
 		if (k.sox && sox_floats(path, &by_sox))
 		{
 			ASSERT_EQ(by_sox.size(), want.size()) << k.name << ", read by sox";
-			float scale = k.coding == PCM_F32 || k.coding == PCM_F64 ? 1.f : 2.f;	// sox reads integers at +-1
 			for (size_t i = 0; i < want.size(); i++)
-				ASSERT_NEAR(by_sox[i], want[i] * scale, 1e-7f) << k.name << ", read by sox, sample " << i;
+				ASSERT_NEAR(by_sox[i], want[i], 1e-7f) << k.name << ", read by sox, sample " << i;
 		}
 		remove(path.c_str());
 	}
