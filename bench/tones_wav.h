@@ -39,7 +39,10 @@ inline std::string write_tones_wav(int seconds)
 		}
 		fwrite(buf.data(), 4, rate, f);
 	}
-	if (fclose(f) != 0)
+	// on disk before anything is timed: pages still being written back made
+	// the first read of a fresh file several times slower than the next
+	int synced = fflush(f) == 0 && fsync(fileno(f)) == 0;
+	if (fclose(f) != 0 || !synced)
 	{
 		remove(path.c_str());
 		rmdir(dir);
