@@ -3,7 +3,9 @@
 // to a temporary folder and removed after): one Open as bench_document_open
 // makes it (the "Open" line, the reception that makes the document,
 // compositing, the 1740 x 753 view of a 1920 x 1080 window), and beside it the
-// same read the Open line begins with, timed alone just before.
+// same read the Open line begins with, timed alone just after: the first read
+// of a process is the slower one (the system's fresh pages), and the Open is
+// to be timed as a launch makes it.
 //
 //	bench_open_stages                                  3, 10 and 60 minutes, one Open each
 //	bench_open_stages --benchmark_filter=/600/         10 minutes alone
@@ -17,7 +19,7 @@
 //
 // Counters, in milliseconds:
 //	read_ms         the file read, converted, mixed to mono and resampled
-//	                (load_sound_and_resample), timed alone
+//	                (load_sound_and_resample), timed alone after the Open
 //	anal_*_ms       the analysis's stages in order (anal_last_stages):
 //	                setup, fresh (first touches of the spectrum and the image),
 //	                forward (the padded sound's transform), rows (wall clock)
@@ -88,17 +90,6 @@ void BM_open_stages(benchmark::State &state)
 	std::map<std::string, double> sum;
 	for (auto _ : state)
 	{
-		double t = bench_now_s();
-		size_t n = 0;
-		float *snd = load_sound_and_resample(path.c_str(), &n);
-		double read = bench_now_s() - t;
-		free(snd);
-		if (snd == NULL)
-		{
-			state.SkipWithError(("nothing was read of " + path).c_str());
-			return;
-		}
-
 		char title[256] = "";
 		int redraw = 0;
 		app_document_init(&img, &s);
@@ -126,6 +117,17 @@ void BM_open_stages(benchmark::State &state)
 			return;
 		}
 		state.SetIterationTime(t4 - t0);
+
+		double t = bench_now_s();
+		size_t n = 0;
+		float *snd = load_sound_and_resample(path.c_str(), &n);
+		double read = bench_now_s() - t;
+		free(snd);
+		if (snd == NULL)
+		{
+			state.SkipWithError(("nothing was read of " + path).c_str());
+			return;
+		}
 
 		const anal_stages_t &a = anal_last_stages;
 		const double threads = a.threads.load() > 0 ? a.threads.load() : 1;
