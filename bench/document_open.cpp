@@ -39,48 +39,15 @@
 #include "support/general/parallel_rows.h"
 #include "bench/bench_clock.h"
 #include "bench/read_floor.h"
+#include "bench/tones_wav.h"
 
 namespace {
-
-// A 16-bit stereo WAV of a 440 Hz tone on the left and 1 kHz on the right
-std::string write_tones(int seconds)
-{
-	char dir[] = "/tmp/miravolantex_open_XXXXXX";
-	if (mkdtemp(dir) == NULL)
-		return "";
-	std::string path = std::string(dir) + "/tones.wav";
-	FILE *f = fopen(path.c_str(), "wb");
-	if (f == NULL)
-		return "";
-	const uint32_t rate = 44100, frames = rate * (uint32_t) seconds, data = frames * 4;
-	auto u32 = [&](uint32_t v) { fwrite(&v, 4, 1, f); };
-	auto u16 = [&](uint16_t v) { fwrite(&v, 2, 1, f); };
-	fwrite("RIFF", 1, 4, f), u32(36 + data), fwrite("WAVEfmt ", 1, 8, f);
-	u32(16), u16(1), u16(2), u32(rate), u32(rate * 4), u16(4), u16(16);
-	fwrite("data", 1, 4, f), u32(data);
-	std::vector<int16_t> buf(2 * rate);
-	for (uint32_t t0 = 0; t0 < frames; t0 += rate)
-	{
-		for (uint32_t i = 0; i < rate; i++)
-		{
-			double t = (double) (t0 + i) / rate;
-			buf[2 * i] = (int16_t) (12000. * sin(2. * M_PI * 440. * t));
-			buf[2 * i + 1] = (int16_t) (12000. * sin(2. * M_PI * 1000. * t));
-		}
-		fwrite(buf.data(), 4, rate, f);
-	}
-	fclose(f);
-	return path;
-}
 
 std::string made_path;	// the tones written here, removed at exit
 
 void remove_made()
 {
-	if (made_path.empty())
-		return;
-	remove(made_path.c_str());
-	rmdir(made_path.substr(0, made_path.rfind('/')).c_str());
+	remove_tones_wav(made_path);
 }
 
 const std::string &sound_path()
@@ -89,7 +56,7 @@ const std::string &sound_path()
 	if (path.empty())
 	{
 		const char *given = getenv("MIRAVOLANTEX_BENCH_SOUND");
-		path = given ? given : (made_path = write_tones(180));
+		path = given ? given : (made_path = write_tones_wav(180));
 		atexit(remove_made);
 	}
 	return path;

@@ -45,6 +45,7 @@
 #endif
 
 std::atomic<double> anal_progress;
+anal_stages_t anal_last_stages;
 
 void anal_progress_reset() { anal_progress = 0.; }
 
@@ -105,7 +106,23 @@ struct anal_job_t {
 	void *fresh[2];
 	size_t fresh_bytes[2];
 	std::atomic<size_t> fresh_next, fresh_done;
+	// Where the time goes (anal_last_stages): the first thread past each
+	// barrier stamps it, and each thread adds its rows' parts as it ends
+	std::atomic<double> t_mapped, t_forward, t_planned;	// t_planned: the planner's last plan made
+	std::atomic<double> row_buffers, row_bands, row_inverse, row_magnitudes, row_reduction, plans;
 };
+
+// A thread's own sums of its rows' parts, added to the job's as it ends
+struct row_times_t {
+	double buffers, bands, inverse, magnitudes, reduction;
+};
+
+// The first thread past a barrier stamps it
+void stamp_once(std::atomic<double> *stamp)
+{
+	double none = 0.;
+	stamp->compare_exchange_strong(none, get_time_hr());
+}
 
 // Asks for huge pages over the untouched block: the spectrum and the image are
 // tens of megabytes first touched by the analysis, and a fault per 4 KB page
@@ -199,7 +216,7 @@ void magnitudes(float *__restrict s, const float *__restrict q, int m, float sca
 }
 
 // One row of the image: row index i counts from the bottom (fmin)
-void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
+void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds, row_times_t *times)
 {
 	const anal_row_t *r = &job->rows[i];
 	const int m = r->m, nb = r->nb, L = r->L;
@@ -218,6 +235,7 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 	// The weights wait in q[0 .. nb-1]; the loop runs down so that it writes
 	// q[k + 1] only once weight k + 1 is used (and q[m-1-k] lies above them all,
 	// as m >= 2 nb + 1).
+	double t = get_time_hr();
 	band_weights(job, r, q);
 	for (int k = nb - 1; k >= 0; k--) {
 		float v = q[k];
@@ -230,6 +248,7 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 		q[m - 1 - k] = s[k + 1];
 	}
 	q[0] = 0.f;
+	times->bands += get_time_diff_hr(&t);
 
 	fftf_plan_t *own = r->size >= 0 ? job->sizes[r->size].plan : NULL;
 	if (own) {
@@ -239,8 +258,10 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 		fftf(s, s, m, 1);
 		fftf(q, q, m, 1);
 	}
+	times->inverse += get_time_diff_hr(&t);
 
 	magnitudes(s, q, m, (float) ((double) m / r->G));
+	times->magnitudes += get_time_diff_hr(&t);
 
 	const float *row = s;
 	if (m > job->K) {
@@ -249,6 +270,7 @@ void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds)
 	}
 	int copy = job->w < job->K ? job->w : job->K;
 	memcpy(dst, row, copy * sizeof(float));
+	times->reduction += get_time_diff_hr(&t);
 }
 
 // Pages the rows no longer read go back to the system. Under AddressSanitizer
@@ -422,15 +444,20 @@ int planner_too_far(const anal_job_t *job, int c)
 void *anal_planner_thread(void *arg)
 {
 	anal_job_t *job = (anal_job_t *) arg;
+	double planning = 0.;
 	for (int c = job->size_count - 1; c >= 0; c--) {
 		while (planner_too_far(job, c))
 			sleep_ms(1);
 		if (!job->failed.load() && job->sizes[c].rows_left.load() > 1) {
+			double t = get_time_hr();
 			fftf_plan_ahead(job->sizes[c].plan, 0);
 			fftf_plan_ahead(job->sizes[c].plan, job->max_m % 16);
+			planning += get_time_diff_hr(&t);
 		}
 		size_row_done(job, c);
 	}
+	job->plans.fetch_add(planning);
+	job->t_planned.store(get_time_hr());
 	return NULL;
 }
 
@@ -439,7 +466,9 @@ void *anal_worker_thread(void *arg)
 	anal_job_t *job = (anal_job_t *) arg;
 	LOGBASE = job->logbase;	// for anything below that reads the thread's base
 	map_fresh_blocks(job);
+	stamp_once(&job->t_mapped);
 	run_split_phases(job);
+	stamp_once(&job->t_forward);
 	if (job->failed.load())
 		return NULL;
 	give_back_spectrum(job);	// what lies above the top row's band
@@ -447,13 +476,16 @@ void *anal_worker_thread(void *arg)
 	// Top rows first: with the widest bands they take longest, and starting
 	// them early keeps the threads busy until the end
 	row_buffers_t b = {};
+	row_times_t times = {};
 	for (int idx; (idx = job->next_row.fetch_add(1)) < job->h; ) {
 		const int i = job->h - 1 - idx, size = job->rows[i].size;
+		double t = get_time_hr();
 		if (job->rows[i].nb > 0 && !fit_row_buffers(&b, job, job->rows[i].m)) {
 			job->failed.store(1);
 			break;
 		}
-		anal_row(job, i, b.s, b.q, b.ds);
+		times.buffers += get_time_diff_hr(&t);
+		anal_row(job, i, b.s, b.q, b.ds, &times);
 		size_row_done(job, size);
 		job->row_finished[idx].store(1, std::memory_order_release);
 		give_back_spectrum(job);
@@ -461,6 +493,11 @@ void *anal_worker_thread(void *arg)
 	}
 
 	free_row_block(&b);
+	job->row_buffers.fetch_add(times.buffers);
+	job->row_bands.fetch_add(times.bands);
+	job->row_inverse.fetch_add(times.inverse);
+	job->row_magnitudes.fetch_add(times.magnitudes);
+	job->row_reduction.fetch_add(times.reduction);
 	return NULL;
 }
 
@@ -566,6 +603,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
 	int constant_tr, int thread_count)
 {
+	const double t_start = get_time_hr();
 	int linear = logbase == 1.f;
 	int own_spectrum = spectrum_size != 0;
 
@@ -640,6 +678,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	// size splits; otherwise here, whole
 	fftf_split_t split;
 	int packed = 0;
+	double t_whole = get_time_hr(), whole = 0.;	// the transform made here, whole
 	if (!own_spectrum) {
 		packed = fftf_split_init(&split, src, n, spec, N);
 		if (!packed) {
@@ -652,6 +691,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 			else
 				fftf(spec, spec, N, 0);
 			fftf_plan_free(own);
+			whole = get_time_diff_hr(&t_whole);
 		}
 	}
 
@@ -722,6 +762,10 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	job.fresh_bytes[1] = (size_t) h * w * sizeof(float);
 	job.fresh_next = 0;
 	job.fresh_done = 0;
+	job.t_mapped = 0.;
+	job.t_forward = 0.;
+	job.t_planned = 0.;
+	job.row_buffers = job.row_bands = job.row_inverse = job.row_magnitudes = job.row_reduction = job.plans = 0.;
 
 	// Threads: as asked, or one per processor this process may run on, no
 	// more than there are rows or than the buffers' memory allows
@@ -742,6 +786,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 			for (int c = 0; c < job.size_count; c++)
 				job.sizes[c].rows_left.fetch_sub(1);	// the workers plan as they go
 	}
+	const double t_threads = get_time_hr();
 	ks_thread_t *handles = (ks_thread_t *) wrcalloc(threads, sizeof(ks_thread_t));
 	for (int t = 1; t < threads; t++)
 		// The helpers keep the priority of the thread that started the
@@ -751,6 +796,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	anal_worker_thread(&job);	// this thread works too
 	for (int t = 1; t < threads; t++)
 		ks_thread_join_and_null(&handles[t]);
+	const double t_rows = get_time_hr();
 	free(handles);
 	ks_thread_join_and_null(&planner);
 	if (packed)
@@ -766,12 +812,29 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	if (job.kept_lo)
 		ASAN_UNPOISON_MEMORY_REGION(job.kept_lo, job.kept_hi - job.kept_lo);	// for free()
 
+	// a thread past the split transform stamps it; a failure in it stamps nothing after
+	const double t_mapped = job.t_mapped.load() > 0. ? job.t_mapped.load() : t_rows;
+	const double t_forward = job.t_forward.load() > 0. ? job.t_forward.load() : t_rows;
+	anal_last_stages.setup = t_threads - t_start - whole;
+	anal_last_stages.fresh = t_mapped - t_threads;
+	anal_last_stages.forward = t_forward - t_mapped + whole;
+	anal_last_stages.rows = t_rows - t_forward;
+	anal_last_stages.row_buffers = job.row_buffers.load();
+	anal_last_stages.row_bands = job.row_bands.load();
+	anal_last_stages.row_inverse = job.row_inverse.load();
+	anal_last_stages.row_magnitudes = job.row_magnitudes.load();
+	anal_last_stages.row_reduction = job.row_reduction.load();
+	anal_last_stages.plans = job.plans.load();
+	anal_last_stages.plans_past_forward = job.t_planned.load() > t_forward ? job.t_planned.load() - t_forward : 0.;
+	anal_last_stages.threads = threads;
+
 	anal_progress = 1.;
 	free(rows);
 	free(spec);
 	// the threads' work buffers come from arenas of their own, which keep
 	// what was freed: give those pages back now, not at the next large free
 	give_back_free_heap();
+	anal_last_stages.total = get_time_hr() - t_start;
 	if (job.failed.load()) {
 		free_2d((void **) result, 1);
 		return anal_refuse(w_out, "not enough memory for the transform and the rows' buffers");

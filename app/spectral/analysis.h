@@ -49,6 +49,29 @@ struct analysis_params_t {
 extern std::atomic<double> anal_progress;
 void anal_progress_reset();	// back to 0, for a progress window that opens before the analysis starts
 
+// Where the last analysis's time went, in seconds, for the benchmarks: set by
+// each analysis that ran its rows, as it returns, and read by whoever called
+// it (two analyses at once leave a mix of both). The stages follow one another on the calling thread (setup, the first
+// touches of the new blocks, the forward transform, the rows); the rows' parts
+// are summed over the threads that ran them, and the planner's time is that
+// of the plans it made while the forward transform and the rows ran.
+struct anal_stages_t {
+	std::atomic<double> total;	// the whole call
+	std::atomic<double> setup;	// sizes, the spectrum and the image allocated, the rows' bands worked out
+	std::atomic<double> fresh;	// the new blocks' first touches (map_fresh_blocks)
+	std::atomic<double> forward;	// the padded sound's forward transform
+	std::atomic<double> rows;	// from the forward transform done to the last row done
+	std::atomic<double> row_buffers;	// threads' sum: the rows' buffers made (fit_row_buffers)
+	std::atomic<double> row_bands;	// threads' sum: the bands cut out of the spectrum and weighted
+	std::atomic<double> row_inverse;	// threads' sum: the rows' two inverse transforms
+	std::atomic<double> row_magnitudes;	// threads' sum: the envelopes' magnitudes
+	std::atomic<double> row_reduction;	// threads' sum: the rows brought down to the columns and copied
+	std::atomic<double> plans;	// the planner thread's plans (0 with one thread)
+	std::atomic<double> plans_past_forward;	// how long the planner went on planning into the rows
+	std::atomic<int> threads;	// the threads that ran the rows
+};
+extern anal_stages_t anal_last_stages;
+
 // The analysis. samplerate turns the normalised bandwidths into Hz for the
 // transition time resolution. *w_out receives w = (int) (n * px_per_sample).
 // A band's half-width follows transition_pps, capped at bpo / min_bpo rows
