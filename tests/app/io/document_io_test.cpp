@@ -242,6 +242,26 @@ TEST(DocumentIo, StereoMergeOfTwoChannelFiles)
 #include "../app_fixture.h"
 #include "app/sound/sound_flags.h"
 
+// Opens wav as a new document, saves it unedited to out as a sound with the
+// synthesis and Unnormalised Output given, and reads the file back: its mono
+// samples (free them), NULL when a step failed
+static float *open_save_read_back(const std::string &wav, const std::string &out, int lossless, int unnormalised,
+	size_t *n, int *channels)
+{
+	AppDoc d;
+	d.run("Open \"" + wav + "\"");
+	loaded_file_reception(&d.s);
+	if (d.img.w <= 1)
+		return NULL;
+	synthesis_set_lossless(lossless);
+	sound_flags.unnormalised_on = unnormalised;
+	int saved = save_document_file(&d.s, out.c_str(), "");
+	sound_flags.unnormalised_on = 0;
+	synthesis_set_lossless(0);
+	int rate = 0;
+	return saved == 1 ? load_sound_fl32_select_chan(out.c_str(), n, channels, &rate, 0) : NULL;
+}
+
 // An unedited document opened from a 440 Hz tone, saved as a sound. In lossless
 // mode with Unnormalised Output the file holds the tone at its own level (the
 // synthesis' factor 1.5 undone, within 0.1 dB), past full scale too, kept in
@@ -259,7 +279,6 @@ TEST(DocumentSoundExport, UnnormalisedOutputKeepsTheLevelTheSynthesisGives)
 	TempFolder folder("export_level");
 	for (const Case &c : cases)
 	{
-		AppDoc d;
 		std::string wav = folder.path("tone.wav"), out = folder.path("out.wav");
 		// faded in and out over 200 ms: a tone cut off at full level is a click,
 		// whose bands the filter bank adds up only nearly (its peak overshoots)
@@ -271,19 +290,9 @@ TEST(DocumentSoundExport, UnnormalisedOutputKeepsTheLevelTheSynthesisGives)
 			tone[i] = (float) (pow(10., c.tone_db / 20.) * fade * sin(2. * M_PI * 440. * (double) i / 44100.));
 		}
 		ASSERT_EQ(save_sound_fl32_file(wav.c_str(), tone.data(), tone.size(), 1, 44100), 0);
-		d.run("Open \"" + wav + "\"");
-		loaded_file_reception(&d.s);
-		ASSERT_GT(d.img.w, 1) << c.name;
-		synthesis_set_lossless(c.lossless);
-		sound_flags.unnormalised_on = c.unnormalised;
-		int saved = save_document_file(&d.s, out.c_str(), "");
-		sound_flags.unnormalised_on = 0;
-		synthesis_set_lossless(0);
-		ASSERT_EQ(saved, 1) << c.name;
-
 		size_t n = 0;
-		int channels = 0, rate = 0;
-		float *snd = load_sound_fl32_select_chan(out.c_str(), &n, &channels, &rate, 0);
+		int channels = 0;
+		float *snd = open_save_read_back(wav, out, c.lossless, c.unnormalised, &n, &channels);
 		ASSERT_NE(snd, nullptr) << c.name;
 		EXPECT_EQ(channels, 1) << c.name;
 		if (c.lossless)
@@ -317,7 +326,6 @@ TEST(DocumentSoundExport, LosslessUnnormalisedIsTheFilesLevelInIntAndFloat)
 	const double amp = pow(10., -9. / 20.);
 	for (const Case &c : cases)
 	{
-		AppDoc d;
 		std::string wav = folder.path("tone.wav"), out = folder.path("out.wav");
 		const int n = 22050, bytes = c.bits / 8;
 		auto le = [](std::vector<uint8_t> &v, uint32_t x, int k) { for (int i = 0; i < k; i++) v.push_back((uint8_t) (x >> (8 * i))); };
@@ -347,19 +355,9 @@ TEST(DocumentSoundExport, LosslessUnnormalisedIsTheFilesLevelInIntAndFloat)
 		fwrite(f.data(), 1, f.size(), fp);
 		fclose(fp);
 
-		d.run("Open \"" + wav + "\"");
-		loaded_file_reception(&d.s);
-		ASSERT_GT(d.img.w, 1) << c.name;
-		synthesis_set_lossless(1);
-		sound_flags.unnormalised_on = 1;
-		int saved = save_document_file(&d.s, out.c_str(), "");
-		sound_flags.unnormalised_on = 0;
-		synthesis_set_lossless(0);
-		ASSERT_EQ(saved, 1) << c.name;
-
 		size_t len = 0;
-		int channels = 0, rate = 0;
-		float *snd = load_sound_fl32_select_chan(out.c_str(), &len, &channels, &rate, 0);
+		int channels = 0;
+		float *snd = open_save_read_back(wav, out, 1, 1, &len, &channels);
 		ASSERT_NE(snd, nullptr) << c.name;
 		// the middle half, away from the cut ends' clicks
 		double ss = 0., peak = 0.;
