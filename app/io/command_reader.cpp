@@ -851,8 +851,9 @@ static const command_entry_t command_table[] = {
 	{ "Miravolantex", cmd_header, "Miravolantex Archive v1.2.2", { "Miravolantex Archive v%*s%n" } },
 	{ "Title", cmd_title, "Title \"My song\"", { "Title \"%*[^\"]%n" }, CMD_EDITS_DOCUMENT },
 	{ "Clear", cmd_clear, NULL, {}, CMD_EDITS_DOCUMENT | CMD_REPLACES_DOCUMENT },
-	{ "Dimensions", cmd_dimensions, "Dimensions 10 sec x 100 %", { "Dimensions %*s %*s x %*s %*s%n" }, CMD_EDITS_DOCUMENT },
-	{ "Crop", cmd_dimensions, "Crop 10 sec x 100 %", { "Crop %*s %*s x %*s %*s%n" }, CMD_EDITS_DOCUMENT },
+	// a width in the time scale's forms needs no unit word: "Dimensions 4\"500 x 100 %"
+	{ "Dimensions", cmd_dimensions, "Dimensions 10 sec x 100 %", { "Dimensions %*s %*s x %*s %*s%n", "Dimensions %*s x %*s %*s%n" }, CMD_EDITS_DOCUMENT },
+	{ "Crop", cmd_dimensions, "Crop 10 sec x 100 %", { "Crop %*s %*s x %*s %*s%n", "Crop %*s x %*s %*s%n" }, CMD_EDITS_DOCUMENT },
 	{ "Analysis", cmd_analysis, "Analysis time resolution 100 px/s", {
 		"Analysis frequency range %*g Hz - %*g%n", "Analysis frequency scale %*g%n",
 		"Analysis time resolution %*g%n", "Analysis pitch resolution %*g%n",

@@ -334,6 +334,10 @@ TEST(CommandRefusal, ALineTypedIsTakenOnlyWhenACommandReadsIt)
 		{"Duplicate layer", NULL},
 		{"Undo", NULL},
 		{"Operation vertical flip", NULL},
+		// a time in the time scale's forms says its unit itself
+		{"Dimensions 4\"500 x 100 %", NULL},
+		{"Dimensions 0:07 x 100 %", NULL},
+		{"Crop 1\"500 x 100 %", NULL},
 	};
 	cmd_reader.ctx = CTX_NONE;
 	for (auto &c : cases)
