@@ -11,7 +11,8 @@
 # Escape during playback (no menu left behind) and after the window was made
 # smaller and larger while playing. Last, the New window opened during
 # playback must be drawn over the moving bar and leave nothing behind once
-# its Cancel is clicked.
+# its Cancel is clicked. In lossless mode (the Lossless button) a Cursor click on
+# the image must put the bar under the pointer, and playing goes on from there.
 #
 #	tests/app/e2e/playing_picture.sh BINARY SOURCE_DIR
 #
@@ -161,5 +162,29 @@ row=$((bottom - 6))
 read -r n <<< "$(convert "$tmp/shot.png" -crop "${cw}x1+$((X + cx))+$((Y + row))" -depth 8 txt:- |
 	awk -F'[:(),]' 'NR > 1 && $4 + $5 + $6 > 24 && $4 + $5 + $6 < 720 { n++ } END { print n + 0 }')"
 [ "$n" = 0 ] || fail "after the New window closed, $n pixels of row $row where it was are neither black nor the play bar"
+#==== Lossless: a Cursor click puts the play position where it is ====
+# The Lossless button at the top left (its place does not follow the window's
+# size); the panel is laid out anew, so the image frame is looked for again
+press space
+sleep 0.5
+xdotool mousemove $((X + 26)) $((Y + 118))
+sleep 0.3
+click
+sleep 1.5
+frame_shot "in lossless mode"
+at=$((120 + (W - 180) / 3))
+xdotool mousemove $((X + at)) $((Y + (top + bottom) / 2))
+sleep 0.3
+click
+sleep 1
+frame_shot "after a click on the image in lossless mode"
+one_bar "after a click on the image in lossless mode"
+[ "$bar_x" -ge $((at - 1)) ] && [ "$bar_x" -le $((at + 1)) ] ||
+	fail "in lossless mode a click at column $at put the play bar at column $bar_x"
+xdotool mousemove $((X + W / 2)) $((Y + H - 40))
+press space
+sleep 1
+moving_bar "playing in lossless mode from the click"
+[ "$bar_x" -gt "$at" ] || fail "in lossless mode the play bar went from the click's column $at back to $bar_x"
 quit
-echo "PASS: one play bar moving while playing, under and after a menu and after two resizes, still when paused at column $paused_x; the New window drawn over it and erased"
+echo "PASS: one play bar moving while playing, under and after a menu and after two resizes, still when paused at column $paused_x; the New window drawn over it and erased; a click in lossless mode moves it"
