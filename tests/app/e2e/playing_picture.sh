@@ -50,19 +50,32 @@ white_on_row()	# y x0
 # The play bar on the last screenshot, alone on both rows, into bar_x
 one_bar()	# what [x0]
 {
-	local x0=${2:-120} n1 x1 n2 x2
-	read -r n1 x1 <<< "$(white_on_row $((top + 8)) "$x0")"
-	read -r n2 x2 <<< "$(white_on_row $((bottom - 8)) "$x0")"
-	[ "$n1" = 1 ] && [ "$n2" = 1 ] && [ "$x1" = "$x2" ] ||
+	bar_seen "${2:-120}" ||
 		fail "$1: not one play bar: $n1 white pixels from column $x1 on row $((top + 8)), $n2 from $x2 on row $((bottom - 8))"
 	bar_x=$x1
 }
-# A few screenshots while playing: one bar on each, further right each time
+# 0 when the last screenshot shows the play bar alone on both rows; the white
+# pixels' counts and first columns on the two rows in n1 x1, n2 x2
+bar_seen()	# [x0]
+{
+	local x0=${1:-120}
+	read -r n1 x1 <<< "$(white_on_row $((top + 8)) "$x0")"
+	read -r n2 x2 <<< "$(white_on_row $((bottom - 8)) "$x0")"
+	[ "$n1" = 1 ] && [ "$n2" = 1 ] && [ "$x1" = "$x2" ]
+}
+# A few screenshots while playing: one bar on each, further right each time.
+# A loaded machine may take a few seconds to start playing after the key,
+# so the first bar is waited for.
 moving_bar()	# what [x0]
 {
 	local last=-1
-	for i in 1 2 3; do
+	for _ in $(seq 1 20); do
 		frame_shot "$1"
+		bar_seen "${2:-120}" && break
+		sleep 0.5
+	done
+	for i in 1 2 3; do
+		[ "$i" = 1 ] || frame_shot "$1"
 		one_bar "$1 (screenshot $i)" "${2:-120}"
 		[ "$bar_x" -gt "$last" ] || fail "$1: the play bar went from column $last to $bar_x"
 		last=$bar_x
