@@ -85,7 +85,17 @@ fi
 sleep 1
 xdotool windowfocus --sync "$wid" 2> /dev/null || true
 press space
-sleep 1
+# The sound starts once the live noise bank is built, which takes seconds on a
+# loaded machine: the recording begins once the output is no longer silent
+raw=$tmp/main/audio.raw
+rate=$(sed -n 's/^Audio output: .*, \([0-9]*\) Hz, .*/\1/p' "$out" | tail -n 1)
+for _ in $(seq 1 60); do
+	sleep 0.5
+	[ -s "$raw" ] || continue
+	sox -t raw -e floating-point -b 32 -r "${rate:-44100}" -c 2 "$raw" -c 1 "$tmp/heard.wav" silence 1 0.01 0.05% trim 0 0.1 2> /dev/null || continue
+	awk -v l="$(soxi -D "$tmp/heard.wav" 2> /dev/null || echo 0)" 'BEGIN { exit !(l >= 0.09) }' && break
+done
+sleep 0.5
 
 #==== About 2 s recorded ====
 choose "Options" "Save Live Synthesis Output to File..."
