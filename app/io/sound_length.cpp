@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -98,12 +99,21 @@ int sound_file_stated_length(const char *path, size_t *frames, int *rate)
 			fclose(f);
 		return 0;
 	}
-	static thread_local uint8 head[HEAD_BYTES];
-	size_t have = fread(head, 1, sizeof head, f);
+	// On the heap for the call: a thread-local block would be in every
+	// thread's static TLS, which the C library carves from each stack, and
+	// SDL's audio thread starts on one of 64 kB; a block this size on the
+	// stack would overflow a small one
+	uint8 *head = (uint8 *) malloc(HEAD_BYTES);
+	if (head == NULL) {
+		fclose(f);
+		return 0;
+	}
+	size_t have = fread(head, 1, HEAD_BYTES, f);
 	fclose(f);
 	int ok = format == SOUND_FORMAT_WAV ? wav_length(head, have, (uint64) st.st_size, frames, rate)
 		: format == SOUND_FORMAT_AIFF ? aiff_length(head, have, (uint64) st.st_size, frames, rate)
 		: flac_length(head, have, frames, rate);
+	free(head);
 	if (!ok) {
 		*frames = 0;
 		*rate = 0;

@@ -2,8 +2,10 @@
 #include "app/io/sound_files.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -86,4 +88,28 @@ TEST(SoundLength, NothingStatedGivesNothing)
 	}
 	remove(junk.c_str());
 	remove(header_only.c_str());
+}
+
+// SDL starts its audio thread with a 64 kB stack, from which the C library
+// first carves the executable's static TLS: a block kept thread-local in
+// the reader of the header would stop every audio device from opening. A
+// thread as small reads a stated length.
+TEST(SoundLength, AThreadWithTheAudioThreadsStackReadsALength)
+{
+	struct read_t { std::string path; size_t stated; int rate, ok; } r = {fixture("s16.wav"), 0, 0, 0};
+	pthread_attr_t attr;
+	ASSERT_EQ(pthread_attr_init(&attr), 0);
+	ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+	pthread_t t;
+	int started = pthread_create(&t, &attr, [](void *arg) -> void * {
+		read_t *r = (read_t *) arg;
+		r->ok = sound_file_stated_length(r->path.c_str(), &r->stated, &r->rate);
+		return NULL;
+	}, &r);
+	pthread_attr_destroy(&attr);
+	ASSERT_EQ(started, 0) << "no thread starts on the audio thread's stack: " << strerror(started);
+	pthread_join(t, NULL);
+	EXPECT_EQ(r.ok, 1);
+	EXPECT_GT(r.stated, 0u);
+	EXPECT_GT(r.rate, 0);
 }
