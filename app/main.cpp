@@ -34,6 +34,7 @@
 #include "app/io/config.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
+#include "app/io/save_job.h"
 #include "app/sound/audio_device.h"
 #include "app/sound/playback.h"
 #include "app/sound/sound_flags.h"
@@ -175,6 +176,7 @@ int main(int argc, char **argv)
 	gui_col_def = make_colour_hsl_l(1, 0, 220., 0.19, 0.4);
 	text_sel_col = colour_mul(gui_col_def, 0.5);
 	dialogs_register();	// before the first frame runs them
+	save_jobs_in_background.store(1);	// a long sound's save must not stop the window
 
 	if (!cmd_flags.quit)
 		frame_loop_run(&frame, &snd);

@@ -14,6 +14,7 @@
 #include "app/io/early_load.h"
 #include "app/io/history.h"
 #include "app/io/live_recording.h"
+#include "app/io/save_job.h"
 #include "app/sound/audio_device.h"
 #include "app/sound/noise_bank.h"
 #include "app/sound/synth_threads.h"
@@ -242,6 +243,14 @@ void shell_quit(sound_state_t *s, shell_threads_t *threads)
 {
 	s->paused = 1;
 
+	// a sound the user asked to save is written whole before the program goes
+	if (save_job_busy())
+	{
+		wrfprintf(stdout, "Waiting for '%s' to be saved\n", save_job_path());
+		save_job_outcome_t out;
+		if (save_job_wait(&out) && !out.ok)
+			wrfprintf(stderr, "'%s' was not saved: %s\n", out.path, out.why);
+	}
 	// Every thread that may record a line or draw ends first
 	paint_queue_end();
 	end_sound_threads(s);

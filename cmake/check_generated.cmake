@@ -9,6 +9,9 @@
 # With -DCOMMITTED_DIR=dir instead of COMMITTED, the generator writes a whole
 # folder: every file under dir is compared with the file of the same relative
 # path under OUT_DIR, and a generated file that is not committed fails too.
+# With -DNUMBERS_REL=r a file that differs only in floating-point literals,
+# each by at most r of its size, passes (cmake/compare_numbers.py says why a
+# generator can write such files).
 if(DEFINED NEEDS AND NOT EXISTS "${NEEDS}")
 	message("generator input missing: ${NEEDS}")
 	return()
@@ -53,6 +56,10 @@ foreach(committed ${COMMITTED})
 		continue()
 	endif()
 	execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${committed}" "${generated}" RESULT_VARIABLE same)
+	if(NOT same EQUAL 0 AND DEFINED NUMBERS_REL)
+		execute_process(COMMAND python3 "${CMAKE_CURRENT_LIST_DIR}/compare_numbers.py"
+			"${committed}" "${generated}" "${NUMBERS_REL}" RESULT_VARIABLE same)
+	endif()
 	if(NOT same EQUAL 0)
 		# the first differing lines, to see whether it is the last digits or more
 		execute_process(COMMAND diff -u "${committed}" "${generated}" OUTPUT_VARIABLE d ERROR_QUIET)

@@ -6,9 +6,9 @@
 #   fuzz_font_files     the vector font files and the glyph language
 #   fuzz_interpreter    the expression evaluators and compiler
 #   fuzz_layout         the GUI layout text parser and link resolver
-#   fuzz_pictures       the TIFF, FITS and JPEG readers
+#   fuzz_pictures       the TIFF, FITS, PNM and JPEG readers, the mipmap file reader, the checks before stb_image
 #   fuzz_run_line       the command reader
-#   fuzz_sound_reader   the WAV and AIFF readers
+#   fuzz_sound_reader   the WAV and AIFF readers, from memory and from a file
 foreach(entry interpreter:interpreter_fuzz:support pictures:picture_fuzz:support
 		run_line:run_line_fuzz:app sound_reader:sound_reader_fuzz:app
 		layout:layout_fuzz:support font_files:font_files_fuzz:support archive:archive_fuzz:app)

@@ -8,7 +8,9 @@
 #   make_jpeg_fixtures  the JPEG files of tests/support/picture_files/pictures/
 # They are host programs built with the build's flags (the sanitizers included),
 # and -ffp-contract=off matters: the fitted tables change in their last digits
-# when products are fused.
+# when products are fused. They change there too from one processor maker to
+# another (the x87 log and exp instructions round their last bits differently), which the
+# tables' check allows up to 1e-12 of a value, far below their error bounds.
 add_executable(gen_approx_tables tools/gen_approx_tables.cpp)
 add_executable(make_unicode_table tools/make_unicode_table.cpp)
 add_executable(make_builtin_font tools/make_builtin_font.cpp)
@@ -27,6 +29,7 @@ add_test(NAME Generated.ApproxTables COMMAND ${CMAKE_COMMAND}
 	-DGENERATOR=$<TARGET_FILE:gen_approx_tables> -DSTDOUT=approx_tables.cpp
 	-DOUT_DIR=${GENERATED_DIR}/approx_tables
 	-DCOMMITTED=${CMAKE_SOURCE_DIR}/support/approximations/approx_tables.cpp
+	-DNUMBERS_REL=1e-12
 	-P ${CMAKE_SOURCE_DIR}/cmake/check_generated.cmake)
 # the Remez fits take about half a minute under the sanitizers
 set_tests_properties(Generated.ApproxTables PROPERTIES TIMEOUT 900)

@@ -2,12 +2,18 @@
 # Installs the Debian packages that building and testing Miravolantex need,
 # only those that are missing. Nothing else is changed on the machine.
 #	scripts/bootstrap.sh			# what the build and the tests need
+#	scripts/bootstrap.sh --fuzz		# and clang with its fuzzer runtime (scripts/fuzz.sh asks for it)
 #	scripts/bootstrap.sh --optional zenity	# and packages to do without when they can't be had
 # One line says what is installed; the package manager's output is shown only
 # when the install fails, which ends the script with status 1 (a failed
 # optional package is only told).
 set -euo pipefail
 
+fuzz=0
+if [ "${1:-}" = "--fuzz" ]; then
+	fuzz=1
+	shift
+fi
 optional=()
 if [ "${1:-}" = "--optional" ]; then
 	shift
@@ -23,11 +29,14 @@ packages=(
 	libglew-dev libgl-dev
 	libjpeg62-turbo-dev	# JPEG decoding (stb_image keeps the other formats)
 	fonts-dejavu-core	# the typeface the bitmap-font sheets are rendered from
-	xvfb xauth xdotool imagemagick sox	# the editor's end-to-end tests
+	xvfb xauth xdotool imagemagick sox python3	# the editor's end-to-end tests
 	libtiff-tools	# tiffcp, to check that libtiff reads the TIFF files we write
 	unicode-data	# UnicodeData.txt, for the check of the generated Unicode table
 	ocl-icd-opencl-dev opencl-headers pocl-opencl-icd libclfft-dev clinfo	# OpenCL draw queue and FFTs; PoCL is a CPU device
 )
+# the fuzz targets' compiler: clang, and the libFuzzer and sanitizer runtimes it links
+fuzz_packages=(clang libclang-rt-dev)
+[ "$fuzz" = 1 ] && packages+=("${fuzz_packages[@]}")
 
 # the packages of the list given that aren't installed, one a line
 missing_of() {

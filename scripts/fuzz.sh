@@ -12,7 +12,16 @@ usage="usage: scripts/fuzz.sh archive|font_files|interpreter|layout|pictures|run
 target=$1
 seconds=${2:-600}
 shift $(( $# >= 2 ? 2 : 1 ))
-command -v clang++ >/dev/null || { echo "clang++ is needed to build the fuzzers" >&2; exit 1; }
+# clang with its libFuzzer and sanitizer runtimes, which Debian packages apart
+# from the compiler; scripts/bootstrap.sh --fuzz installs what is missing
+fuzzer_links() {
+	command -v clang++ >/dev/null && printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }\n' |
+		clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o /dev/null 2>/dev/null
+}
+if ! fuzzer_links; then
+	scripts/bootstrap.sh --fuzz
+	fuzzer_links || { echo "clang++ can't link a libFuzzer target (clang and libclang-rt-dev are needed)" >&2; exit 1; }
+fi
 
 # Seeds, dictionary and limits of each target. The command reader's timeout is
 # generous because ASan poisons and fills gigabyte image buffers when they are
@@ -33,13 +42,13 @@ layout)
 	seeds=(fuzz/corpus/layout)
 	opts=(-rss_limit_mb=4096 -max_len=4096 -timeout=10 -close_fd_mask=2 -dict=fuzz/layout.dict) ;;
 pictures)
-	seeds=(tests/support/picture_files/pictures)
+	seeds=(fuzz/corpus/pictures tests/support/picture_files/pictures)
 	opts=(-rss_limit_mb=4096 -timeout=10) ;;
 run_line)
 	seeds=(fuzz/corpus/run_line)
 	opts=(-rss_limit_mb=6144 -malloc_limit_mb=4096 -max_len=4096 -timeout=30 -dict=fuzz/run_line.dict) ;;
 sound_reader)
-	seeds=(tests/app/io/sounds)
+	seeds=(fuzz/corpus/sound_reader tests/app/io/sounds)
 	opts=(-rss_limit_mb=4096 -max_len=8192 -timeout=10 -close_fd_mask=2) ;;
 *)
 	echo "$usage" >&2; exit 2 ;;

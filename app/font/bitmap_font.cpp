@@ -1,11 +1,13 @@
 // bitmap_font.cpp: loading, measuring and drawing the panel's bitmap fonts.
-// See bitmap_font.h. A character c uses glyph c - 32; bytes below 32 count as
-// the space for their width and draw nothing.
+// See bitmap_font.h. A character c of 32..255 uses glyph c - 32; bytes below
+// 32 count as the space for their width and draw nothing.
 #include "app/font/bitmap_font.h"
 #include "app/graphics/image_state.h"
 #include "app/graphics/picture_bytes.h"
 #include "app/graphics/window_screen.h"
 #include "support/general/wrappers.h"
+#include "support/text/unicode.h"
+#include "support/text/unicode_data.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,16 +101,136 @@ bitmap_font_t *font_load(bitmap_font_t *font, const char *sheet_path, const char
 	return font;
 }
 
-// Glyph of a byte: the space for anything outside 32..255
-static int glyph_of(char c)
+// Text comes as UTF-8 (every text of the program is), and the sheet holds
+// the characters 32..255 of ISO 8859-1. A character past them is drawn with
+// what the sheet has: a letter with a mark as its letter (the decomposition
+// of the Unicode data, "ő" as "o"), a ligature or a typographic sign spelled
+// with its plain letters ("œ" as "oe", "“" as '"'); a combining mark or a
+// format character takes no room; anything else (CJK, say) is a box as wide
+// as a letter, so that the reader sees a character is there. A byte that
+// begins no UTF-8 sequence is taken as a Latin-1 character, as it was.
+namespace {
+
+enum { ITEM_END = -1, ITEM_BOX = -2, ITEM_WIDE_BOX = -3, ITEM_CONTROL = -4 };
+
+struct spelled_t { uint32_t cp; const char *letters; };
+const spelled_t spelled[] = {
+	{0x0110, "D"}, {0x0111, "d"}, {0x0126, "H"}, {0x0127, "h"}, {0x0131, "i"}, {0x0132, "IJ"}, {0x0133, "ij"},
+	{0x0141, "L"}, {0x0142, "l"}, {0x0152, "OE"}, {0x0153, "oe"}, {0x0166, "T"}, {0x0167, "t"},
+	{0x2010, "-"}, {0x2011, "-"}, {0x2012, "-"}, {0x2013, "-"}, {0x2014, "-"}, {0x2015, "-"},
+	{0x2018, "'"}, {0x2019, "'"}, {0x201A, ","}, {0x201B, "'"}, {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""},
+	{0x2020, "+"}, {0x2022, "\xB7"}, {0x2026, "..."}, {0x2032, "'"}, {0x2033, "\""},
+	{0x2039, "<"}, {0x203A, ">"}, {0x20AC, "EUR"}, {0x2122, "TM"}, {0x2212, "-"},
+	{0xFB00, "ff"}, {0xFB01, "fi"}, {0xFB02, "fl"}, {0xFB03, "ffi"}, {0xFB04, "ffl"}, {0xFFFD, "?"},
+};
+
+// Where the characters of a text stand in the sheet, one after the other
+struct glyph_reader_t {
+	const char *s;		// the text still to read
+	char sub[8];		// the letters a character is spelled with, NUL-terminated
+	int sub_pos;
+};
+
+// a character below 32 counts as the space for its width and draws nothing
+int glyph_of_byte(uint8 c)
 {
-	int g = (uint8) c - 32;
-	return g >= 0 && g < FONT_GLYPH_COUNT ? g : 0;
+	return c >= 32 ? c - 32 : ITEM_CONTROL;
 }
 
-static int glyph_drawn(char c)
+// The sheet's letters for cp (>= 256) into out; ITEM_END when it has none,
+// 0 for a character that takes no room, else the count of letters
+int letters_of(uint32_t cp, char *out)
 {
-	return (uint8) c >= 32;
+	for (const spelled_t &e : spelled)
+		if (e.cp == cp)
+		{
+			snprintf(out, 8, "%s", e.letters);
+			return (int) strlen(out);
+		}
+	unicode_data_t d = get_unicode_data(cp);
+	if (d.codepoint == 0)
+		return ITEM_END;	// not in the data: no decomposition, no category
+	if (d.category == uccat_Mn || d.category == uccat_Me || d.category == uccat_Cf)
+		return 0;
+	// a letter and its mark, or a compatibility form of up to two letters
+	// (the ligature "ﬁ", the fullwidth "Ａ"); a base past 255 decomposes again
+	for (int depth = 0; depth < 4 && d.decomp_type != decomp_none && d.decomp[0] > 0; depth++)
+	{
+		uint32_t a = (uint32_t) d.decomp[0], b = (uint32_t) d.decomp[1];
+		if (a >= 32 && a < 256)
+		{
+			int n = 0;
+			out[n++] = (char) a;
+			if (d.decomp_type != decomp_canonical && b >= 32 && b < 128)
+				out[n++] = (char) b;
+			out[n] = 0;
+			return n;
+		}
+		d = get_unicode_data(a);
+		if (d.codepoint == 0)
+			break;
+	}
+	return ITEM_END;
+}
+
+// East Asian wide characters get a box as wide as two letters
+int is_wide(uint32_t cp)
+{
+	return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+		(cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+		(cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F) || (cp >= 0x20000 && cp <= 0x3FFFD);
+}
+
+// The next glyph of the text (0..223), a box, or ITEM_END at its end
+int next_glyph(glyph_reader_t *r)
+{
+	for (;;)
+	{
+		if (r->sub[r->sub_pos])
+			return glyph_of_byte((uint8) r->sub[r->sub_pos++]);
+		if (r->s == NULL || *r->s == 0)
+			return ITEM_END;
+		int n = utf8_char_size(r->s);
+		if (n <= 1)
+			return glyph_of_byte((uint8) *r->s++);	// ASCII, or a byte of no UTF-8: Latin-1
+		size_t i = 0;
+		int32_t cp = utf8_to_unicode32(r->s, &i);
+		if (cp < 0)
+			return glyph_of_byte((uint8) *r->s++);
+		r->s += n;
+		if (cp < 256)
+			return glyph_of_byte((uint8) cp);
+		r->sub_pos = 0;
+		int got = letters_of((uint32_t) cp, r->sub);
+		if (got == 0)
+			continue;
+		if (got < 0)
+		{
+			r->sub[0] = 0;
+			return is_wide((uint32_t) cp) ? ITEM_WIDE_BOX : ITEM_BOX;
+		}
+	}
+}
+
+glyph_reader_t read_glyphs(const char *s)
+{
+	glyph_reader_t r = {};
+	r.s = s;
+	return r;
+}
+
+// The advance of an item before the spacing: a glyph's width, the space's for
+// a control character; a box that of "n", or of "M" twice less a spacing for a wide one
+int box_advance(const bitmap_font_t *font, int item)
+{
+	if (item >= 0)
+		return font->glyph_width[item];
+	if (item == ITEM_CONTROL)
+		return font->glyph_width[0];
+	int n = font->glyph_width['n' - 32], m = font->glyph_width['M' - 32];
+	return item == ITEM_WIDE_BOX ? 2 * m + font->spacing : n;
+}
+
 }
 
 int text_width(const char *s, bitmap_font_t font)
@@ -117,8 +239,9 @@ int text_width(const char *s, bitmap_font_t font)
 		return 0;
 	int sp = font.spacing;
 	int w = sp / 2 - font.left_bearing[0];
-	for (; *s; s++)
-		w += sp + font.glyph_width[glyph_of(*s)];
+	glyph_reader_t r = read_glyphs(s);
+	for (int g; (g = next_glyph(&r)) != ITEM_END;)
+		w += sp + box_advance(&font, g);
 	return w - sp + 3;
 }
 
@@ -158,22 +281,64 @@ static void ink_erase(uint8 *p, int, const uint8 *colour)
 	p[0] = p[1] = p[2] = colour[0];
 }
 
-// Every inked pixel of the cells of s, the pen starting at (x, y), clipped to
-// the window
-static void draw_cells(const char *s, int x, int y, bitmap_font_t *font, uint8 *fb, ink_func_t ink, const uint8 *colour)
+// The rows of the cell that "H" inks: a box stands from its top to its foot
+static void box_rows(const bitmap_font_t *font, int *top, int *bottom)
 {
 	const int w = font->w, h = font->h;
-	const int i0 = y < 0 ? -y : 0, i1 = SCRN_H - y < h ? SCRN_H - y : h;
-	for (; *s; s++)
+	const uint8 *cell = &font->sheet[(size_t) ('H' - 32) * h * w];
+	*top = -1;
+	*bottom = -1;
+	for (int i = 0; i < h; i++)
+		for (int j = 0; j < w; j++)
+			if (cell[i * w + j] != 255)
+			{
+				if (*top < 0)
+					*top = i;
+				*bottom = i;
+				break;
+			}
+	if (*top < 0)
 	{
-		int g = glyph_of(*s);
-		if (glyph_drawn(*s) && i0 < i1 && x < SCRN_W && x + w > 0)
+		*top = h / 4;
+		*bottom = h * 3 / 4;
+	}
+}
+
+// Every inked pixel of the cells of s, the pen starting at (x, y), clipped to
+// the fb_w x fb_h buffer
+static void draw_cells(const char *s, int x, int y, bitmap_font_t *font, uint8 *fb, int fb_w, int fb_h, ink_func_t ink, const uint8 *colour)
+{
+	const int w = font->w, h = font->h;
+	const int i0 = y < 0 ? -y : 0, i1 = fb_h - y < h ? fb_h - y : h;
+	glyph_reader_t r = read_glyphs(s);
+	for (int g; (g = next_glyph(&r)) != ITEM_END;)
+	{
+		if (g == ITEM_BOX || g == ITEM_WIDE_BOX)
 		{
-			const int j0 = x < 0 ? -x : 0, j1 = SCRN_W - x < w ? SCRN_W - x : w;
+			// the outline of a box over the room the pen moves by (the advance
+			// with the spacing), less a column each side, from cap height to the foot
+			int adv = box_advance(font, g), top, bottom;
+			box_rows(font, &top, &bottom);
+			int left = x + font->left_bearing['n' - 32] + 1, right = left + adv + font->spacing - 3;
+			if (right < left + 2)
+				right = left + 2;	// seen, in a font whose letters overlap that much
+			for (int i = top; i <= bottom; i++)
+				for (int j = left; j <= right; j++)
+				{
+					int edge = i == top || i == bottom || j == left || j == right;
+					if (edge && y + i >= 0 && y + i < fb_h && j >= 0 && j < fb_w)
+						ink(&fb[((size_t) (y + i) * fb_w + j) * 4], 64, colour);
+				}
+			x += font->spacing + adv;
+			continue;
+		}
+		if (g >= 0 && i0 < i1 && x < fb_w && x + w > 0)
+		{
+			const int j0 = x < 0 ? -x : 0, j1 = fb_w - x < w ? fb_w - x : w;
 			const uint8 *cell = &font->sheet[(size_t) g * h * w];
 			for (int i = i0; i < i1; i++)
 			{
-				uint8 *row = &fb[(size_t) (y + i) * SCRN_W * 4];
+				uint8 *row = &fb[(size_t) (y + i) * fb_w * 4];
 				for (int j = j0; j < j1; j++)
 				{
 					int v = cell[i * w + j];
@@ -182,8 +347,15 @@ static void draw_cells(const char *s, int x, int y, bitmap_font_t *font, uint8 *
 				}
 			}
 		}
-		x += font->spacing + font->glyph_width[g];
+		x += font->spacing + box_advance(font, g);
 	}
+}
+
+void draw_text_at(uint8 *fb, int fb_w, int fb_h, const char *s, int x, int y, bitmap_font_t *font, const uint8 *colour)
+{
+	if (fb == NULL || s == NULL || font->glyph_count < FONT_GLYPH_COUNT)
+		return;
+	draw_cells(s, x + font->spacing / 2 - font->left_bearing[0], y, font, fb, fb_w, fb_h, ink_normal, colour);
 }
 
 // Palette pixel i's first three bytes, black when the palette has no such pixel
@@ -206,7 +378,7 @@ void erase_text(text_slot_t *slot, uint8 *fb)
 	uint8 background[3];
 	palette_colour(1, background);
 	int x = text_left(slot->drawn_text, slot->drawn_x, slot->flags, slot->font);
-	draw_cells(slot->drawn_text, x, slot->drawn_y, slot->font, fb, ink_erase, background);
+	draw_cells(slot->drawn_text, x, slot->drawn_y, slot->font, fb, SCRN_W, SCRN_H, ink_erase, background);
 }
 
 // The slot remembers what it shows, so that the next erase finds its ink
@@ -230,7 +402,7 @@ void blit_text(text_slot_t *slot, uint8 *fb, int colour_index, int erase_first, 
 	if (slot->text && slot->text[0])
 	{
 		int x = text_left(slot->text, slot->x, slot->flags, slot->font);
-		draw_cells(slot->text, x, slot->y, slot->font, fb, greyed ? ink_greyed : ink_normal, colour);
+		draw_cells(slot->text, x, slot->y, slot->font, fb, SCRN_W, SCRN_H, greyed ? ink_greyed : ink_normal, colour);
 	}
 	record_drawn(slot);
 }

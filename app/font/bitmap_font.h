@@ -4,6 +4,11 @@
 // stacked vertically for the characters 32..255 (ISO 8859-1), and a limits
 // sheet in the same layout whose ink marks each glyph's extent, from which the
 // left bearings and widths are measured at load time.
+// Texts are UTF-8. A character past 255 is drawn with what the sheet has: a
+// letter with a mark as its letter ("ő" as "o"), a ligature or typographic
+// sign with its plain letters ("œ" as "oe"); a combining mark takes no room;
+// any other (CJK) is an outlined box, twice as wide for a wide character. A
+// byte that begins no UTF-8 sequence is the Latin-1 character it codes.
 //
 //	font_load(&futura12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
 //	text_slot_t t = {&futura12, 10, 20, text_buf, drawn_buf, TEXT_LEFT};
@@ -69,3 +74,7 @@ int text_width(const char *s, bitmap_font_t font);	// pixel width of s as blit_t
 void blit_text(text_slot_t *slot, uint8 *fb, int colour_index, int erase_first, int greyed);
 // Paints the background grey over the ink of the slot's drawn_text at (drawn_x, drawn_y)
 void erase_text(text_slot_t *slot, uint8 *fb);
+// s drawn in colour (3 bytes) into a buffer of fb_w x fb_h 32-bit pixels, the
+// pen's left edge at x and the cells' top at y, clipped to the buffer (the
+// in-window menus' labels)
+void draw_text_at(uint8 *fb, int fb_w, int fb_h, const char *s, int x, int y, bitmap_font_t *font, const uint8 *colour);

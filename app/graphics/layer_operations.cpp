@@ -253,6 +253,8 @@ static int op_hnorm(sound_state_t *, image_state_t *img, float **d)
 	double *r = row_sums(d, w, h, &M);
 	if (r == NULL)
 		return out_of_memory("horizontal normalisation");
+	// an infinite row sum would turn every other row into NaN or 0: the layer
+	// is left as it is
 	if (std::isfinite(M))
 		for (int y = 0; y < h; y++)
 		{
@@ -286,6 +288,7 @@ static int op_vnorm(sound_state_t *s, image_state_t *img, float **d)
 	for (int x = 0; x < w; x++)
 		if (plain[x] > M)
 			M = plain[x];
+	// as in the horizontal normalisation, an infinite column sum leaves the layer
 	if (std::isfinite(M))
 	{
 		for (int x = 0; x < w; x++)
@@ -395,7 +398,9 @@ static int op_vaverage(sound_state_t *s, image_state_t *img, float **d)
 }
 
 // Bar length = scale x sum / M: n whole pixels at 1, then the fraction; 0 for a
-// negative bar, for M 0 and for what is not a number
+// negative bar, for M 0 and for what is not a number. A sum is at most M, so
+// the bar fits in len; only infinite sums could make it longer, and it is cut
+// at len rather than written past the row
 static void bar_of(double scale, double sum, double M, int len, int *n, float *frac)
 {
 	double b = M > 0. ? scale * sum / M : 0.;
@@ -645,7 +650,9 @@ static const op_entry_t op_table[] = {
 };
 static_assert(sizeof(op_table) / sizeof(op_table[0]) == OP_COUNT, "one entry per operation");
 
-int layer_operation_on(sound_state_t *s, image_state_t *img, int op)
+// The pass of op on the current layer of img under image_mutex, and the refresh
+// request it leaves
+static int run_operation(sound_state_t *s, image_state_t *img, int op)
 {
 	if (img == NULL || op < 0 || op >= OP_COUNT)
 		return 0;
@@ -671,9 +678,84 @@ int layer_operation_on(sound_state_t *s, image_state_t *img, int op)
 	return 1;
 }
 
+int layer_operation_on(sound_state_t *s, image_state_t *img, int op)
+{
+	return run_operation(s, img, op);
+}
+
+//==== The operations by name ====
+
+static image_state_t *image_of(sound_state_t *s)
+{
+	return s ? s->img : NULL;
+}
+
+int flip_image(image_state_t *img) { return run_operation(NULL, img, OP_HFLIP); }
+int vflip_image(image_state_t *img) { return run_operation(NULL, img, OP_VFLIP); }
+int invert_image(image_state_t *img) { return run_operation(NULL, img, OP_INVERT); }
+int mask_invert_image(image_state_t *img) { return run_operation(NULL, img, OP_MASK_INVERT); }
+int layers_normalisation(image_state_t *img) { return run_operation(NULL, img, OP_NORMALISATION); }
+int layers_set_sum(image_state_t *img) { return run_operation(NULL, img, OP_SET_SUM); }
+int horz_norm(image_state_t *img) { return run_operation(NULL, img, OP_HNORM); }
+int vert_norm(sound_state_t *s) { return run_operation(s, image_of(s), OP_VNORM); }
+int div_invert(image_state_t *img) { return run_operation(NULL, img, OP_RECIPROCAL); }
+int square_layer(image_state_t *img) { return run_operation(NULL, img, OP_SQUARE); }
+int sqrt_layer(image_state_t *img) { return run_operation(NULL, img, OP_SQRT); }
+int erase_mask(image_state_t *img) { return run_operation(NULL, img, OP_ERASE); }
+int fill_white(sound_state_t *s) { return run_operation(s, image_of(s), OP_FILL_WHITE); }
+int fill_pink(sound_state_t *s) { return run_operation(s, image_of(s), OP_FILL_PINK); }
+int fill_brown(sound_state_t *s) { return run_operation(s, image_of(s), OP_FILL_BROWN); }
+int horz_average(image_state_t *img) { return run_operation(NULL, img, OP_HAVERAGE); }
+int vert_average(sound_state_t *s, image_state_t *img) { return run_operation(s, img, OP_VAVERAGE); }
+int horz_curves(sound_state_t *s) { return run_operation(s, image_of(s), OP_HCURVES); }
+int vert_curves(sound_state_t *s) { return run_operation(s, image_of(s), OP_VCURVES); }
+int fill_to_left(sound_state_t *s) { return run_operation(s, image_of(s), OP_FILL_LEFT); }
+int fill_to_bottom(sound_state_t *s) { return run_operation(s, image_of(s), OP_FILL_BOTTOM); }
+int group_to_semitone(sound_state_t *s) { return run_operation(s, image_of(s), OP_GROUP_SEMITONE); }
+
+int rotate_image(image_state_t *img, int quarter_turns)
+{
+	static const int op[4] = { -1, OP_ROTATE_90, OP_ROTATE_180, OP_ROTATE_270 };
+	int turn = op[quarter_turns & 3];
+	return turn < 0 ? 0 : run_operation(NULL, img, turn);
+}
+
+// Each code's call of its named function, in the order of the OP_ codes
+typedef int (*named_op_t)(sound_state_t *s);
+static const named_op_t named_op[] = {
+	[](sound_state_t *s) { return erase_mask(s->img); },
+	[](sound_state_t *s) { return invert_image(s->img); },
+	[](sound_state_t *s) { return mask_invert_image(s->img); },
+	[](sound_state_t *s) { return flip_image(s->img); },
+	[](sound_state_t *s) { return vflip_image(s->img); },
+	[](sound_state_t *s) { return horz_average(s->img); },
+	[](sound_state_t *s) { return vert_average(s, s->img); },
+	horz_curves,
+	vert_curves,
+	fill_to_left,
+	fill_to_bottom,
+	[](sound_state_t *s) { return layers_normalisation(s->img); },
+	[](sound_state_t *s) { return layers_set_sum(s->img); },
+	[](sound_state_t *s) { return horz_norm(s->img); },
+	vert_norm,
+	[](sound_state_t *s) { return div_invert(s->img); },
+	[](sound_state_t *s) { return square_layer(s->img); },
+	[](sound_state_t *s) { return sqrt_layer(s->img); },
+	fill_white,
+	fill_pink,
+	fill_brown,
+	group_to_semitone,
+	[](sound_state_t *s) { return rotate_image(s->img, 1); },
+	[](sound_state_t *s) { return rotate_image(s->img, 2); },
+	[](sound_state_t *s) { return rotate_image(s->img, 3); },
+};
+static_assert(sizeof(named_op) / sizeof(named_op[0]) == OP_COUNT, "one function per operation");
+
 int layer_operation(sound_state_t *s, int op)
 {
-	return s ? layer_operation_on(s, s->img, op) : 0;
+	if (s == NULL || op < 0 || op >= OP_COUNT)
+		return 0;
+	return named_op[op](s);
 }
 
 //==== Moving a layer in the stack ====

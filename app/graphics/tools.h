@@ -46,7 +46,7 @@ inline int tool_is_spray(int tool) { return tool >= TOOL_DARK_SPRAY && tool <= T
 // named beside it; main thread.
 struct tool_state_t {
 	int mouse_function;	// the tool in use, a tool_id (tool_select)
-	int slow_mouse;		// "h" held: the tool cursor moves slowly (tool_set_slow_mouse)
+	int slow_mouse;		// "h" held: the tool cursor stays drawn while the pointer is off the image (tool_set_slow_mouse)
 	int harmonics;		// the Harmonics Modifier is on (tool_set_harmonics)
 	int magnet;		// the Magnet Modifier is on (tool_set_magnet)
 	int magnet_x, magnet_y;	// the point the magnet found, image pixels (magnet_coordinates)

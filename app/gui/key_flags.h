@@ -26,6 +26,7 @@ struct key_flags_t {
 	std::atomic<int> new_file_open, open_window_open, save_format_open, crop_duration_open;	// state: window on-flags
 	std::atomic<int> audio_output_open, limiter_open, about_open;	// state: window on-flags
 	std::atomic<int> console_open;		// state: the console window is open (F3, app/gui/dialogs/dialog_console.h)
+	std::atomic<int> save_progress_open;	// state: a sound is being saved and its progress window shows (app/gui/dialogs/dialog_save_progress.h)
 	std::atomic<int> resume_history_req;	// request: reload "history.mva"
 	std::atomic<int> save_archive_req;	// request: save the status archive "archive.mva"
 	std::atomic<int> reopen_req;		// request: open again the file in the path buffer

@@ -156,6 +156,42 @@ int save_archive(const char *path, sound_state_t *s, const char *title)
 	return save_archive_history(path) ? 0 : EOF;
 }
 
+int archive_is_project(const char *path, char *why, size_t size)
+{
+	if (why && size)
+		why[0] = 0;
+	char full[4200];
+	FILE *f = path && resolved_path(path, full, sizeof full) ? fopen(full, "rb") : NULL;
+	if (f == NULL)
+		return 1;
+	// the first lines are enough: a project begins with its header or a command
+	char line[CMD_LINE_MAX + 2];
+	int project = 0, any = 0;
+	for (int i = 0; i < 256 && fgets(line, sizeof line, f); i++)
+	{
+		const char *p = line;
+		if (i == 0 && strncmp(p, "\xEF\xBB\xBF", 3) == 0)
+			p += 3;	// the byte-order mark some editors write first
+		while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+			p++;
+		if (*p == '\0' || strncmp(p, "//", 2) == 0)
+			continue;
+		any = 1;
+		project = command_line_known(p);
+		break;
+	}
+	fclose(f);
+	if (!project && why && size)
+	{
+		if (any)
+			snprintf(why, size, "'%.300s' is no project of this program: its first line is neither \"Miravolantex Archive v1.2.2\" "
+				"nor a command; nothing is opened", get_filename_from_path(path));
+		else
+			snprintf(why, size, "'%.300s' holds no command, so it is no project; nothing is opened", get_filename_from_path(path));
+	}
+	return project;
+}
+
 void load_archive(const char *path, sound_state_t *s, char *title, int *redraw)
 {
 	if (path == NULL || s == NULL)

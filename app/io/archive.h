@@ -13,6 +13,8 @@
 // or, when the file is the history itself, rewrites the history.
 #pragma once
 
+#include <cstddef>
+
 struct sound_state_t;
 
 // The replay under way, for a line that takes long to show meanwhile how far
@@ -32,3 +34,10 @@ extern int status_archive_req;	// save_archive() writes a status archive instead
 int save_archive_status(const char *path, sound_state_t *s, const char *title);	// 0 when written, EOF on failure
 int save_archive(const char *path, sound_state_t *s, const char *title);	// status archive or a copy of the history; 0 when written
 void load_archive(const char *path, sound_state_t *s, char *title, int *redraw);
+// 1 when the file at path reads as a project: its first line that is neither
+// empty nor a "//" note begins with a command of the language (the header
+// "Miravolantex Archive v1.2.2" as a rule; a list of commands written by
+// hand too). 0 for any other file (a text, a picture named ".mva", an empty
+// file), with why it is refused in why (size bytes), and nothing may be
+// replaced by it. A file that can't be read is 1: load_archive tells why.
+int archive_is_project(const char *path, char *why, size_t size);

@@ -66,16 +66,22 @@ void fprint_base85(FILE *file, float **rows, int row_count, int row_len)
 
 base85_missing_t base85_missing = {0, 0, 0};
 
-// A block that ends early: told, and counted for the loader
-static void missing_from(long long got, int row_count, int row_len)
+// Counts the values a data line lacked in base85_missing, for the loader to
+// tell in the window how much of the file is missing
+static void count_missing(long long got, int row_count, int row_len)
 {
 	long long total = (long long) row_count * row_len;
 	long long rows_whole = row_len > 0 ? got / row_len : 0;
 	base85_missing.values += total - got;
 	base85_missing.rows += row_count - rows_whole;
 	base85_missing.blocks++;
-	wrfprintf(stderr, "Warning: End of Base85 data reached unexpectedly: %lld of %lld values (%lld of %d rows) are missing\n",
-		total - got, total, row_count - rows_whole, row_count);
+}
+
+// A block that ends early: told once, and counted
+static void missing_from(long long got, int row_count, int row_len)
+{
+	count_missing(got, row_count, row_len);
+	wrfprintf(stderr, "Warning: End of Base85 data reached unexpectedly\n");
 }
 
 size_t read_base85(const char *line, float **rows, int row_count, int row_len)
@@ -85,14 +91,17 @@ size_t read_base85(const char *line, float **rows, int row_count, int row_len)
 		wrfprintf(stderr, "read_base85(): array is NULL\n");
 		return 0;
 	}
-	if (row_count <= 0 || row_len <= 0)
-		return 0;
 	if (line == NULL)
 	{
-		// the data line itself is not there: the file ends after its header
-		missing_from(0, row_count, row_len);
+		// the data line itself is not there: the file ends after its header.
+		// What it should have held still counts as missing, for the loader to tell
+		wrfprintf(stderr, "read_base85(): line is NULL\n");
+		if (row_count > 0 && row_len > 0)
+			count_missing(0, row_count, row_len);
 		return 0;
 	}
+	if (row_count <= 0 || row_len <= 0)
+		return 0;
 
 	const char *p = line;
 	size_t done = 0;

@@ -16,9 +16,10 @@
 void fprint_base85(FILE *file, float **rows, int row_count, int row_len);
 
 // Decodes line into row_count rows of row_len values; returns the number of
-// values decoded. A line that ends before them all (a cut archive), or none
-// at all, is told on stderr with what is missing, which is added to
-// base85_missing below; the values not reached are left as they were.
+// values decoded. A line that ends before them all (a cut archive) is warned
+// of once on stderr, a NULL line told as "read_base85(): line is NULL"; either
+// way what is missing is added to base85_missing below, which the window
+// reports, and the values not reached are left as they were.
 size_t read_base85(const char *line, float **rows, int row_count, int row_len);
 
 // What the data lines read so far lacked, for the archive loader to tell the

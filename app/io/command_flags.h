@@ -13,6 +13,7 @@
 struct command_flags_t {
 	std::atomic<int> quit;			// request: end the program
 	std::atomic<int> live_toggle_req;	// request: toggle live synthesis
+	std::atomic<int> synthesis_line_run;	// request: a "Synthesis" line set the mode, and is its record in the history: the frame that acts on it records no mode line of its own
 	std::atomic<int> left_channel_only;	// state: analyse the left channel only
 	std::atomic<int> right_channel_only;	// state: analyse the right channel only
 	std::atomic<int> panel_refresh_req;	// request: rebuild the panel and redraw

@@ -6,6 +6,8 @@
 #include "app/io/base85.h"
 #include "app/io/document_io.h"
 #include "app/io/file_loading.h"
+#include "app/io/save_job.h"
+#include "app/io/user_notice.h"
 #include "app/graphics/compositing.h"
 #include "app/spectral/noise_synthesis.h"
 #include "app/shell_seam.h"
@@ -68,18 +70,6 @@ void cut_utf8_text(char *text, size_t max)
 	while (n > 0 && ((unsigned char) text[n] & 0xC0) == 0x80)	// text[n] continues the character before
 		n--;
 	text[n] = '\0';
-}
-
-// A plain decimal number or a time written h:mm:ss / m:ss, nothing else: a width
-// read by parse_timestamp would otherwise turn any text into 0 seconds.
-static int is_time_text(const char *text)
-{
-	const char *p = text;
-	if (*p == '+')
-		p++;
-	if (*p == '\0' || strspn(p, "0123456789.:eE+-") != strlen(p))
-		return 0;
-	return strpbrk(p, "0123456789") != NULL;
 }
 
 static_assert((int) CMD_WORD_SIZE <= (int) UNIT_VALUE_TEXT_SIZE, "a word of a line converts whole");
@@ -217,8 +207,14 @@ static int cmd_dimensions(cmd_line_t *c)
 	int crop = strcmp(word(0), "Crop") == 0;
 	if (sscanf(c->line, W " " W " " W " x " W " " W, word(0), word(1), word(2), word(3), word(4)) != 5)
 	{
-		cmd_refuse("%s line not understood, expected \"%s <width> <unit> x <height> <unit>\": %s\n", word(0), word(0), c->line);
-		return 0;
+		// a time written as the time scale writes it says its unit itself: "Dimensions 4\"500 x 100 %"
+		if (sscanf(c->line, W " " W " x " W " " W, word(0), word(1), word(3), word(4)) == 4 && std::isfinite(parse_time_text(word(1))))
+			strcpy(word(2), unit_name[UNIT_SEC]);
+		else
+		{
+			cmd_refuse("%s line not understood, expected \"%s <width> <unit> x <height> <unit>\": %s\n", word(0), word(0), c->line);
+			return 0;
+		}
 	}
 	int clear = cmd_reader.doc_version < 1.0f || img->composite == NULL;
 
@@ -233,18 +229,31 @@ static int cmd_dimensions(cmd_line_t *c)
 	// Sizes in pixels are checked as read, in double: through a float 16777217
 	// would become 16777216 and pass the size check as another size
 	double wd = NAN, hd = NAN;
-	if (is_time_text(word(1)))
+	// the width: a time in any of its forms for "sec", else a number
+	unit_code_t wu = identify_unit(word(2));
+	double t = parse_time_text(word(1));
+	if (std::isfinite(t) && wu != UNIT_SEC)
+		t = NAN;	// "1:30 px" is no size
+	else if (!std::isfinite(t) && strpbrk(word(1), ":'\"") == NULL)
+		t = ksip_expression_interp_double(word(1), NULL);
+	if (std::isfinite(t))
 	{
-		unit_code_t wu = identify_unit(word(2));
-		double t = parse_timestamp(word(1));
 		wd = wu == UNIT_PX ? t : convert_unit_on_axis(NULL, wu, UNIT_PX, &axis, 1, 0, (float) t);
-		wd = nearbyint(wd) + (strcmp(word(2), "px") != 0);
+		wd = nearbyint(wd) + (wu != UNIT_PX);
 	}
 	float hp;
 	if (strcmp(word(4), "px") == 0 && !is_note_text(word(3)))
 		hd = nearbyint(ksip_expression_interp_double(word(3), NULL));
 	else if (value_to_px_on_axis(word(3), word(4), &axis, 0, &hp))
 		hd = nearbyint(hp);
+
+	if (!std::isfinite(wd) || !std::isfinite(hd))
+	{
+		cmd_refuse("%s %s %s x %s %s: the %s is not a value in its unit (a width in px, %%, or sec such as 10, 4\"500, 2'05\"300 or 1:30; a height in px, %%, Hz, st or a note); the document is unchanged\n",
+			word(0), word(1), word(2), word(3), word(4), !std::isfinite(wd) ? "width" : "height");
+		cmd_reader.ctx = CTX_NONE;
+		return 0;
+	}
 
 	if (!image_size_is_valid(wd, hd))
 	{
@@ -486,6 +495,8 @@ static int cmd_synthesis(cmd_line_t *c)
 {
 	if (sscanf(c->line, W " " W, word(0), word(1)) == 2)
 	{
+		if (strcmp(word(1), "lossless") == 0 || strcmp(word(1), "live") == 0 || strcmp(word(1), "noise") == 0)
+			cmd_flags.synthesis_line_run = 1;
 		if (strcmp(word(1), "lossless") == 0)
 		{
 			synthesis_set_lossless(1);
@@ -673,8 +684,13 @@ static int cmd_save(cmd_line_t *c)
 	// relative picture and sound paths are saved beside the current document
 	if (current_doc_directory[0] && chdir(current_doc_directory) != 0)
 		wrfprintf(stderr, "Could not make %s the working folder\n", current_doc_directory);
-	// the Save window reads it to tell the user, and to record only a file written
-	cmd_reader.save_ok = save_document_file(c->s, cmd_reader.save_path, c->title ? c->title : "");
+	// the Save window reads it to tell the user, and to record only a file
+	// written. A sound of a long document takes long to render: in the window
+	// it is saved by a job while the window goes on (2, the job tells the end)
+	if (save_jobs_in_background.load() && file_type(cmd_reader.save_path) == 2 && is_sound_writer_path(cmd_reader.save_path))
+		cmd_reader.save_ok = save_job_start(c->s, cmd_reader.save_path) ? 2 : 0;
+	else
+		cmd_reader.save_ok = save_document_file(c->s, cmd_reader.save_path, c->title ? c->title : "");
 	if (!cmd_reader.save_ok)
 		cmd_reader.refused = 1;
 	return 0;
@@ -833,50 +849,51 @@ static int cmd_selected(cmd_line_t *c)
 // row, so that command_line_refusal takes a typed line in that form.
 static const command_entry_t command_table[] = {
 	{ "Miravolantex", cmd_header, "Miravolantex Archive v1.2.2", { "Miravolantex Archive v%*s%n" } },
-	{ "Title", cmd_title, "Title \"My song\"", { "Title \"%*[^\"]%n" } },
-	{ "Clear", cmd_clear },
-	{ "Dimensions", cmd_dimensions, "Dimensions 10 sec x 100 %", { "Dimensions %*s %*s x %*s %*s%n" } },
-	{ "Crop", cmd_dimensions, "Crop 10 sec x 100 %", { "Crop %*s %*s x %*s %*s%n" } },
+	{ "Title", cmd_title, "Title \"My song\"", { "Title \"%*[^\"]%n" }, CMD_EDITS_DOCUMENT },
+	{ "Clear", cmd_clear, NULL, {}, CMD_EDITS_DOCUMENT | CMD_REPLACES_DOCUMENT },
+	// a width in the time scale's forms needs no unit word: "Dimensions 4\"500 x 100 %"
+	{ "Dimensions", cmd_dimensions, "Dimensions 10 sec x 100 %", { "Dimensions %*s %*s x %*s %*s%n", "Dimensions %*s x %*s %*s%n" }, CMD_EDITS_DOCUMENT },
+	{ "Crop", cmd_dimensions, "Crop 10 sec x 100 %", { "Crop %*s %*s x %*s %*s%n", "Crop %*s x %*s %*s%n" }, CMD_EDITS_DOCUMENT },
 	{ "Analysis", cmd_analysis, "Analysis time resolution 100 px/s", {
 		"Analysis frequency range %*g Hz - %*g%n", "Analysis frequency scale %*g%n",
 		"Analysis time resolution %*g%n", "Analysis pitch resolution %*g%n",
 		"Analysis minimum pitch resolution %*g%n", "Analysis transition time resolution %*g%n",
 		"Analysis left%n", "Analysis right%n" } },
-	{ "Frequency", cmd_frequency, "Frequency range 20 Hz - 20000 Hz", { "Frequency range %*s%n", "Frequency scale %*g%n" } },
-	{ "Time", cmd_time, "Time resolution 100 px/s", { "Time resolution %*g%n" } },
-	{ "Synthesis", cmd_synthesis, "Synthesis noise", { "Synthesis lossless%n", "Synthesis live%n", "Synthesis noise%n" } },
+	{ "Frequency", cmd_frequency, "Frequency range 20 Hz - 20000 Hz", { "Frequency range %*s%n", "Frequency scale %*g%n" }, CMD_EDITS_DOCUMENT },
+	{ "Time", cmd_time, "Time resolution 100 px/s", { "Time resolution %*g%n" }, CMD_EDITS_DOCUMENT },
+	{ "Synthesis", cmd_synthesis, "Synthesis noise", { "Synthesis lossless%n", "Synthesis live%n", "Synthesis noise%n" }, CMD_EDITS_DOCUMENT },
 	{ "Samplerate", cmd_samplerate, "Samplerate 44100 Hz", { "Samplerate %*d%n" } },
 	{ "New", cmd_new, "New layer \"Layer 2\"", { "New layer%n", "New separator%n",
-		"New original sound (%*lld%n", "New original image (%*lld x %*lld%n" } },
-	{ "Original", cmd_original_layer, "Original layer image (640 x 480)", { "Original layer image (%*lld x %*lld%n" } },
-	{ "Duplicate", cmd_duplicate },
-	{ "Merge", cmd_merge, "Merge down layer", { "Merge down layer%n", "Merge all to new layer%n" } },
-	{ "Delete", cmd_delete },
-	{ "Open", cmd_open, "Open \"song.wav\"", { "Open \"%*[^\"]%n" } },
-	{ "Import", cmd_open, "Import \"song.wav\" hextend vfit", { "Import \"%*[^\"]%n" } },
+		"New original sound (%*lld%n", "New original image (%*lld x %*lld%n" }, CMD_EDITS_DOCUMENT },
+	{ "Original", cmd_original_layer, "Original layer image (640 x 480)", { "Original layer image (%*lld x %*lld%n" }, CMD_EDITS_DOCUMENT },
+	{ "Duplicate", cmd_duplicate, NULL, {}, CMD_EDITS_DOCUMENT },
+	{ "Merge", cmd_merge, "Merge down layer", { "Merge down layer%n", "Merge all to new layer%n" }, CMD_EDITS_DOCUMENT },
+	{ "Delete", cmd_delete, NULL, {}, CMD_EDITS_DOCUMENT },
+	{ "Open", cmd_open, "Open \"song.wav\"", { "Open \"%*[^\"]%n" }, CMD_REPLACES_DOCUMENT },
+	{ "Import", cmd_open, "Import \"song.wav\" hextend vfit", { "Import \"%*[^\"]%n" }, CMD_EDITS_DOCUMENT },
 	{ "Save", cmd_save, "Save \"song.tif\"", { "Save \"%*[^\"]%n" } },
-	{ "Blending", cmd_blending, "Blending multiplication", { "Blending %*[^\n]%n" } },
-	{ "Gamma", cmd_gamma, "Gamma 1.5", { "Gamma %*g%n" } },
-	{ "Central", cmd_central, "Central convolution point 100 px , 50 px", { "Central convolution point %*s %*s , %*s %*s%n" } },
+	{ "Blending", cmd_blending, "Blending multiplication", { "Blending %*[^\n]%n" }, CMD_EDITS_DOCUMENT },
+	{ "Gamma", cmd_gamma, "Gamma 1.5", { "Gamma %*g%n" }, CMD_EDITS_DOCUMENT },
+	{ "Central", cmd_central, "Central convolution point 100 px , 50 px", { "Central convolution point %*s %*s , %*s %*s%n" }, CMD_EDITS_DOCUMENT },
 	{ "Enable", cmd_enable, "Enable loop playback", { "Enable long block duration%n", "Enable loop playback%n" } },
 	{ "Disable", cmd_enable, "Disable loop playback", { "Disable long block duration%n", "Disable loop playback%n" } },
 	{ "Quit", cmd_quit },
 	{ "Draw", cmd_draw, "Draw dark spray", { "Draw rectangle%n", "Draw erase spray%n", "Draw dark spray%n", "Draw white spray%n",
-		"Draw brighten spray%n", "Draw smart erase spray%n" } },
-	{ "Intensity", cmd_intensity, NULL, {}, CMD_STROKE_LINE },
-	{ "Rectangle", cmd_rectangle, NULL, {}, CMD_STROKE_LINE },
-	{ "Point", cmd_point, NULL, {}, CMD_STROKE_LINE },
-	{ "Units", cmd_units, NULL, {}, CMD_STROKE_LINE },
-	{ "Harmonics", cmd_harmonics, NULL, {}, CMD_STROKE_LINE },
-	{ "Lines", cmd_lines, NULL, {}, CMD_STROKE_LINE },
-	{ "Operation", cmd_operation, "Operation vertical flip", { "Operation %*[^\n]%n" } },
-	{ "Move", cmd_move, "Move layer up", { "Move layer up%n", "Move layer down%n", "Move layer %*g %*s x %*g %*s%n" } },
-	{ "Turn", cmd_turn, "Turn layer off", { "Turn layer on%n", "Turn layer off%n" } },
-	{ "Multiply", cmd_multiply, "Multiply layer by 2", { "Multiply layer by %*g%n" } },
-	{ "Undo", cmd_undo },
-	{ "Base85", cmd_base85 },
-	{ "Selected", cmd_selected, "Selected layer 0", { "Selected layer %*s%n" } },
-	{ "Rename", cmd_rename, "Rename layer \"Voice\"", { "Rename layer \"%*[^\"]%n" } },
+		"Draw brighten spray%n", "Draw smart erase spray%n" }, CMD_EDITS_DOCUMENT },
+	{ "Intensity", cmd_intensity, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Rectangle", cmd_rectangle, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Point", cmd_point, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Units", cmd_units, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Harmonics", cmd_harmonics, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Lines", cmd_lines, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
+	{ "Operation", cmd_operation, "Operation vertical flip", { "Operation %*[^\n]%n" }, CMD_EDITS_DOCUMENT },
+	{ "Move", cmd_move, "Move layer up", { "Move layer up%n", "Move layer down%n", "Move layer %*g %*s x %*g %*s%n" }, CMD_EDITS_DOCUMENT },
+	{ "Turn", cmd_turn, "Turn layer off", { "Turn layer on%n", "Turn layer off%n" }, CMD_EDITS_DOCUMENT },
+	{ "Multiply", cmd_multiply, "Multiply layer by 2", { "Multiply layer by %*g%n" }, CMD_EDITS_DOCUMENT },
+	{ "Undo", cmd_undo, NULL, {}, CMD_EDITS_DOCUMENT },
+	{ "Base85", cmd_base85, NULL, {}, CMD_EDITS_DOCUMENT },
+	{ "Selected", cmd_selected, "Selected layer 0", { "Selected layer %*s%n" }, CMD_EDITS_DOCUMENT },
+	{ "Rename", cmd_rename, "Rename layer \"Voice\"", { "Rename layer \"%*[^\"]%n" }, CMD_EDITS_DOCUMENT },
 	{ "zoom", cmd_zoom },
 };
 
@@ -899,6 +916,23 @@ static int in_a_form(const char *line, const command_entry_t *e)
 			return 1;
 	}
 	return 0;
+}
+
+int command_line_flags(const char *line)
+{
+	char first[CMD_WORD_SIZE];
+	if (line == NULL || strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX || sscanf(line, W, first) != 1)
+		return 0;
+	const command_entry_t *e = command_of(first);
+	return e ? e->flags : 0;
+}
+
+int command_line_known(const char *line)
+{
+	char first[CMD_WORD_SIZE];
+	if (line == NULL || strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX || sscanf(line, W, first) != 1)
+		return 0;
+	return command_of(first) != NULL;
 }
 
 const char *command_line_refusal(const char *line, char *why, size_t size)
@@ -955,6 +989,15 @@ static thread_local int reader_depth = 0;	// this thread's run_line calls in pro
 static void run_line_held(const char *line, sound_state_t *s, char *title, int *redraw, const char *next_line)
 {
 	cmd_line_t c = { line, s, s->img, title, redraw, next_line };
+	// the sound being saved is rendered from the document as it is: a line now
+	// would change it under the render (a note changes nothing)
+	if (save_job_busy() && reader_depth == 1 && strncmp(line, "//", 2) != 0 && strspn(line, " \t") < strlen(line))
+	{
+		cmd_refuse("\"%.200s\" was not run: '%.200s' is still being saved\n", line, save_job_path());
+		user_notice_set("\"%.200s\" was not run: '%.200s' is still being saved; run it once the save has ended", line,
+			get_filename_from_path(save_job_path()));
+		return;
+	}
 	if (redraw)
 		*redraw = 1;
 

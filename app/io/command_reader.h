@@ -70,7 +70,7 @@ struct command_reader_t {
 	float doc_version;		// version of the last archive header read (2.2 at start)
 	int samplerate;			// rate of the last "Samplerate" line, 0 before one
 	int orig_sound_resampled;	// the original sound of the last "New original sound" went to the internal rate already
-	int save_ok;			// the last "Save" wrote its file (1) or failed with a message (0)
+	int save_ok;			// the last "Save" wrote its file (1), failed with a message (0) or started a save job (2, app/io/save_job.h)
 	int refused;			// the line being run changes nothing: a command refused it (cmd_refuse); cleared as run_line starts a line
 	int opened_sound;		// the line being run opened a sound, analysed with the sound state's load.anal; cleared likewise
 };
@@ -96,6 +96,14 @@ enum command_flag_t {
 	// a line of a stroke (its points, the line that completes a rectangle),
 	// read only among the stroke's lines, after a "Draw" line
 	CMD_STROKE_LINE = 1,
+	// the line changes the document, which then is no longer as it was
+	// opened or saved; without it a line changes no document (a playback
+	// option, the settings of the next analysis, a save) and never starts a
+	// history afresh (print_cmd_and_run)
+	CMD_EDITS_DOCUMENT = 2,
+	// the line puts another document in the place of the current one ("Open",
+	// "Clear image"): a line the user types asks first whether to save it
+	CMD_REPLACES_DOCUMENT = 4,
 };
 // One command of the language, as command_table in command_reader.cpp lists them
 struct command_entry_t {
@@ -136,6 +144,12 @@ long long orig_sound_storage(long long block_count, int block_len, long long n);
 // bytes), which is returned: an empty or over-long line, no command of its first
 // word, or none of that command's forms (with a line of the command as example)
 const char *command_line_refusal(const char *line, char *why, size_t size);
+// The flags (command_flag_t) of the command a line begins with; 0 for an
+// empty line, a "//" note or a first word no command has
+int command_line_flags(const char *line);
+// 1 when a line's first word is that of a command of the language (the
+// archive header "Miravolantex" among them), 0 for anything else
+int command_line_known(const char *line);
 
 // Helpers for command functions
 // Says on stderr why the line changes nothing (the console shows the first

@@ -63,8 +63,9 @@ static void tell_replaced(const char *key, const char *was, const char *now)
 
 double config_check(const char *key, const char *unit, double v, double def, double lo, double hi)
 {
-	// below a range that is all positive, a negative value is no value, not a small one
-	if (!std::isfinite(v) || (v < 0. && lo >= 0.) || (v == 0. && lo > 0.))
+	// a number past either end is taken as that end, as the file's reader would
+	// expect: -50% intensity is 0%, not the default
+	if (!std::isfinite(v))
 	{
 		wrfprintf(stderr, "%s: %g%s can't be used, using %g%s\n", key, v, unit, def, unit);
 		return def;
@@ -309,7 +310,10 @@ static int read_settings()
 	read_frequency_range(&anal);
 	anal.bpo = (float) read_number("Analysis:Pitch resolution", " pixels/octave", 60., CONFIG_BPO_MIN, CONFIG_BPO_MAX);
 	anal.min_bpo = (float) read_number("Analysis:Minimum pitch resolution", " pixels/octave", 24., CONFIG_BPO_MIN, CONFIG_BPO_MAX);
-	anal.pps = (float) read_number("Analysis:Time resolution", " pixels/second", 100., CONFIG_PPS_MIN, CONFIG_PPS_MAX);
+	// the panel's Time resolution knob shows the analysis' time resolution at
+	// start-up and goes no further than CONFIG_PANEL_PPS_MAX: a larger one
+	// would be used while the knob showed another
+	anal.pps = (float) read_number("Analysis:Time resolution", " pixels/second", 100., CONFIG_PPS_MIN, CONFIG_PANEL_PPS_MAX);
 	anal.transition_pps = (float) read_number("Analysis:Transition time resolution", " pixels/second", 100., CONFIG_PPS_MIN, CONFIG_PPS_MAX);
 	analysis_defaults_set(&anal);	// each value checked above: usable together
 

@@ -22,6 +22,7 @@
 inline constexpr int WAVEFORM_H_MIN = 8, WAVEFORM_H_MAX = 400;	// px: a strip that shows a wave and leaves room for the image
 inline constexpr float CONFIG_FREQ_MAX = 1e6f;			// Hz: the analysis range's upper end at most
 inline constexpr float CONFIG_PPS_MIN = 0.01f, CONFIG_PPS_MAX = 20000.f;	// px/s: a column at most each 100 s, at least each 2.2 samples at 44.1 kHz
+inline constexpr float CONFIG_PANEL_PPS_MAX = 2400.f;	// px/s: the top of the panel's Time resolution knob (app/gui/panel/knob_mappings.cpp)
 inline constexpr float CONFIG_BPO_MIN = 1.f, CONFIG_BPO_MAX = 4000.f;	// px/octave
 inline constexpr float TOOL_WIDTH_MAX = 180.f;			// px: the Spray width knob's end
 inline constexpr float LIVE_CURSOR_FPS_MIN = 1.f, LIVE_CURSOR_FPS_MAX = 1000.f;	// times/second

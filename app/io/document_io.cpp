@@ -58,7 +58,10 @@ void rgb_no_luminosity(uint8 *rgba, int w, int h)
 		if (s <= 31)
 		{
 			// near black the colour is unreliable: lighten the same hue on the
-			// complements (whose sum becomes 510), spilling any excess over 255
+			// complements (whose sum becomes 510), spilling any excess over 255.
+			// With s at most 31 a complement comes to at most 255 x 510 / 734,
+			// 177, so no spill happens; the spills and the report of the last
+			// one stand guard should that bound ever change
 			double g = 1. / (765 - s);
 			int C[3];
 			for (int k = 0; k < 3; k++)
@@ -66,10 +69,14 @@ void rgb_no_luminosity(uint8 *rgba, int w, int h)
 			for (int k = 0; k < 3; k++)
 				if (C[k] > 255)
 				{
+					if (k == 2)
+						wrfprintf(stdout, "%3d %3d %3d -> ", C[0], C[1], C[2]);
 					int half = (C[k] - 255) / 2;
 					C[(k + 1) % 3] += half;
 					C[(k + 2) % 3] += half;
 					C[k] = 255;
+					if (k == 2)
+						wrfprintf(stdout, "%3d %3d %3d\n", C[0], C[1], 255);
 				}
 			s = 0;
 			for (int k = 0; k < 3; k++)
@@ -334,63 +341,81 @@ int save_image_mv(float **im, int w, int h, const char *path)
 	return ok;
 }
 
-float *render_document_sound(sound_state_t *s, size_t *len)
+int render_document_prepare(sound_state_t *s, sound_state_t *r, int *lossless)
 {
-	*len = 0;
+	*lossless = 0;
 	image_state_t *img = s ? s->img : NULL;
 	if (img == NULL || img->composite == NULL || img->w < 1 || img->h < 2)
 	{
 		wrfprintf(stderr, "There is no image of at least 2 rows to make a sound from\n");
-		return NULL;
+		return 0;
 	}
 	// the workers wait for as long as processing stays suspended
 	if (sound_flags.suspend_on.load())
 	{
 		wrfprintf(stderr, "Processing is suspended, so no sound can be rendered; resume it first\n");
-		return NULL;
+		return 0;
 	}
-	int lossless = synthesis_mode().lossless_mode && orig_snd && orig_len > 0;
-	double length = lossless ? (double) orig_len : nearbyint((double) img->w * SOUND_SAMPLERATE / s->pps);
+	*lossless = synthesis_mode().lossless_mode && orig_snd && orig_len > 0;
+	double length = *lossless ? (double) orig_len : nearbyint((double) img->w * SOUND_SAMPLERATE / s->pps);
 	if (!(length >= 1.) || length > (double) sound_max_length())
 	{
 		wrfprintf(stderr, "An image of %d columns at %g px/s gives no sound that can be rendered\n", img->w, s->pps);
-		return NULL;
+		return 0;
 	}
 
-	sound_state_t r{};
-	make_sound_struct_copy(s, &r, img);
-	r.length = (int) length;
-	int ok = resize_sound(&r, NULL, r.length) && set_block_geometry(&r, img->w, img->h, sound_flags.long_block_on);
-	if (ok && !lossless)
+	make_sound_struct_copy(s, r, img);
+	r->length = (int) length;
+	int ok = resize_sound(r, NULL, r->length) && set_block_geometry(r, img->w, img->h, sound_flags.long_block_on);
+	if (ok && !*lossless)
 	{
-		r.band_noise = init_noise_array(r.block_w, img->h, &r.block_len, SOUND_SAMPLERATE, r.fmin, r.pps, r.fmax, r.logbase);
-		r.noise_rows = img->h;
-		ok = r.band_noise != NULL;
+		r->band_noise = init_noise_array(r->block_w, img->h, &r->block_len, SOUND_SAMPLERATE, r->fmin, r->pps, r->fmax, r->logbase);
+		r->noise_rows = img->h;
+		ok = r->band_noise != NULL;
 	}
+	if (!ok)
+		free_sound_struct_copy(r);
+	return ok;
+}
+
+float *render_document_run(sound_state_t *r, int lossless, size_t *len)
+{
+	*len = 0;
 	float *out = NULL;
-	if (ok && start_sound_threads(&r, lossless, 0) > 0)
+	if (start_sound_threads(r, lossless, 0) > 0)
 	{
-		join_sound_threads(&r);
-		out = (float *) malloc((size_t) r.length * sizeof(float));
+		join_sound_threads(r);
+		out = (float *) malloc((size_t) r->length * sizeof(float));
 		if (out)
 		{
 			// as it plays: to full scale, or with Unnormalised Output at the level
 			// the synthesis gives (a float file keeps samples past full scale)
-			float k = stored_sound_factor(r.norm.load());
-			for (int i = 0; i < r.length; i++)
-				out[i] = r.blocks[i / SOUND_BLOCK_SIZE][i % SOUND_BLOCK_SIZE] * k;
-			*len = (size_t) r.length;
+			float k = stored_sound_factor(r->norm.load());
+			for (int i = 0; i < r->length; i++)
+				out[i] = r->blocks[i / SOUND_BLOCK_SIZE][i % SOUND_BLOCK_SIZE] * k;
+			*len = (size_t) r->length;
 		}
 		else
-			wrfprintf(stderr, "Not enough memory for a sound of %d samples\n", r.length);
+			wrfprintf(stderr, "Not enough memory for a sound of %d samples\n", r->length);
 	}
-	else if (ok)
+	else
 		wrfprintf(stderr, "The synthesis workers could not be started; no sound rendered\n");
+	return out;
+}
+
+float *render_document_sound(sound_state_t *s, size_t *len)
+{
+	*len = 0;
+	sound_state_t r{};
+	int lossless;
+	if (!render_document_prepare(s, &r, &lossless))
+		return NULL;
+	float *out = render_document_run(&r, lossless, len);
 	free_sound_struct_copy(&r);
 	return out;
 }
 
-static int is_sound_writer_extension(const char *path)
+int is_sound_writer_path(const char *path)
 {
 	static const char *ext[] = { "wav", "wave", "aif", "aiff", "aifc" };
 	return check_path_against_extension_list(path, ext, sizeof ext / sizeof ext[0]);
@@ -432,7 +457,7 @@ int save_document_file(sound_state_t *s, const char *path, const char *title)
 		return ok;
 	}
 
-	if (!is_sound_writer_extension(path))
+	if (!is_sound_writer_path(path))
 	{
 		wrfprintf(stderr, "Sounds are saved as 32-bit float WAV (.wav) or AIFC (.aif, .aiff, .aifc), not as '%s'\n", path);
 		return 0;

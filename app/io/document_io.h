@@ -41,6 +41,16 @@ uint32 file_size(FILE *f);
 // processing is suspended.
 struct sound_state_t;
 float *render_document_sound(sound_state_t *s, size_t *len);
+// Its two halves, for a render on a thread of its own (app/io/save_job.h).
+// prepare (main thread) checks the document and fills the zeroed r, the
+// render's own sound state, with the geometry and, for noise synthesis, the
+// band noise; 0 and a message (r freed) when no sound can be made. run, on
+// any one thread, renders r with the block workers, which read the
+// document's composite, original image and original sound meanwhile, and
+// returns the sound as render_document_sound does; r is left for the caller
+// to free (free_sound_struct_copy), so its statuses can be read meanwhile.
+int render_document_prepare(sound_state_t *s, sound_state_t *r, int *lossless);
+float *render_document_run(sound_state_t *r, int lossless, size_t *len);
 
 // What a "Save" line does with its path, by file type: a picture of the
 // composite (save_image_mv), a status archive (save_archive_status) or the
@@ -49,6 +59,7 @@ float *render_document_sound(sound_state_t *s, size_t *len);
 // when written; 0 and a message otherwise. A saved archive marks the document
 // as saved (image_state_t's as_saved).
 int save_document_file(sound_state_t *s, const char *path, const char *title);
+int is_sound_writer_path(const char *path);	// 1 for the extensions a sound is saved with (.wav, .wave, .aif, .aiff, .aifc)
 
 // Builders of a whole document, through the loader and the reception of "Open"
 // (app/io/file_loading.h) on the calling thread. new_image opens a picture, or

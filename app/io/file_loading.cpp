@@ -1,4 +1,5 @@
 #include "app/io/file_loading.h"
+#include "app/io/save_job.h"
 #include "app/io/archive.h"
 #include "app/io/command_reader.h"
 #include "app/io/early_load.h"
@@ -415,6 +416,13 @@ static int start_load(sound_state_t *s, const char *path, int import, int h_mode
 	{
 		wrfprintf(stderr, "'%s' is not opened: the file loaded before hasn't been taken in yet\n", path ? path : "");
 		user_notice_set("'%s' is not opened: the file loaded before hasn't been taken in yet", path ? path : "");
+		return -1;
+	}
+	// the save under way renders the document this load would replace
+	if (save_job_busy())
+	{
+		wrfprintf(stderr, "'%s' is not opened: '%s' is still being saved\n", path ? path : "", save_job_path());
+		user_notice_set("'%s' is not opened: '%s' is still being saved; open it once the save has ended", path ? path : "", save_job_path());
 		return -1;
 	}
 	// an archive is read line by line, not loaded here; a loader thread would

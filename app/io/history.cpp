@@ -29,7 +29,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-history_t history = { NULL, "history.mva", 0, {1}, 0, -1 };
+history_t history = { NULL, "history.mva", 0, {1}, 0, -1, 0 };
 char *history_title_slot = NULL;
 
 static int64_t system_clock_ms()
@@ -147,6 +147,7 @@ void history_start_new()
 {
 	history_close();
 	history.history_restart = 1;
+	history.new_segment = 1;
 	history.stopped = 0;
 }
 
@@ -217,6 +218,7 @@ static int open_history_for_writing()
 		return 0;
 	}
 	failure_told = 0;
+	history.new_segment = 0;
 	if (!history_append_next)
 		history.prev_inline = 0;
 	history_append_next = 0;
@@ -294,19 +296,7 @@ static int record(int time_mode, const char *text)
 
 int line_edits_document(const char *line)
 {
-	if (line == NULL)
-		return 0;
-	while (*line == ' ' || *line == '\t')
-		line++;
-	// an open replaces the document (the file flow marks the new one as it
-	// was opened); the analysis settings before it are for the file it reads
-	static const char *const keep[] = { "//", "Open ", "Analysis ", "Enable ", "Disable ", "Save " };
-	if (*line == '\0' || *line == '\n' || *line == '\r')
-		return 0;
-	for (const char *k : keep)
-		if (strncmp(line, k, strlen(k)) == 0)
-			return 0;
-	return 1;
+	return (command_line_flags(line) & CMD_EDITS_DOCUMENT) != 0;
 }
 
 void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, const char *format, ...)
@@ -331,14 +321,23 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 	const int recorded = time_mode > HISTORY_NOT_RECORDED && !cmd_flags.archive_loading;
 	char *absolute = recorded ? command_line_absolute_path(text) : NULL;
 	// run first: a line a command refused changed nothing, and the history,
-	// the list of what was done, doesn't get it (whichever way it was given)
+	// the list of what was done, doesn't get it (whichever way it was given).
+	// A history that can't be made doesn't hold the edit back either: the
+	// line runs, and open_history_for_writing says on the status line that
+	// it is not recorded, rather than the user's command doing nothing
 	int ran = run ? run_line(text, s, history_title_slot, redraw, NULL) : 0;
 	int refused = ran & RUN_LINE_REFUSED;
 	// a sound opened is analysed with the session's settings, which a
 	// replay must take before its line
 	if ((ran & RUN_LINE_OPENED_SOUND) && !refused && time_mode > HISTORY_NOT_RECORDED && s)
 		print_analysis_lines(s, &s->load.anal, s->load.constant_tr);
-	if (recorded && !refused)
+	// The history on disk is the last session's until a line of this one
+	// opens it, emptied: a line that changes no document (a playback option,
+	// a save) leaves it for File -> Resume Last Session, unrecorded; a new
+	// document's lines start its history whatever they are
+	const int last_session_kept = history.cmd_out_file == NULL && !history.new_segment && !history_append_next &&
+		!(command_line_flags(text) & (CMD_EDITS_DOCUMENT | CMD_REPLACES_DOCUMENT));
+	if (recorded && !refused && !last_session_kept)
 	{
 		if (!history.stopped && (history.cmd_out_file || open_history_for_writing()))
 		{

@@ -36,6 +36,7 @@ struct history_t {
 	std::atomic<int> history_restart;	// 1: the next recorded command starts a header block; set by history_start_new() and history_restart_next(), cleared by the recording
 	int stopped;			// 1 after a write to the history failed: nothing is recorded (and the file is not reopened, which could empty it) until history_start_new(); the main thread's
 	int lock_fd;			// the open lock file that keeps other running programs off this history (history_claim), -1 without one; kept for the run
+	int new_segment;		// 1 from history_start_new() until the history opens: the next line starts it even if it changes no document; the main thread's
 };
 extern history_t history;
 extern char *history_title_slot;	// title text passed to run_line for the commands run; may be NULL
@@ -91,10 +92,13 @@ void print_cmd_and_run(int time_mode, int run, sound_state_t *s, int *redraw, co
 	__attribute__((format(printf, 5, 6)));
 
 // 1 when a recorded line edits the document, which then is no longer as it was
-// opened or saved (image_state_t's as_saved, cleared by print_cmd_and_run); 0
-// for an empty line, a "//" note, an "Open" (it replaces the document), the
+// opened or saved (image_state_t's as_saved, cleared by print_cmd_and_run):
+// its command has CMD_EDITS_DOCUMENT in the command table (command_reader.h).
+// 0 for an empty line, a "//" note, an "Open" (it replaces the document), the
 // analysis settings of the file to open, the playback options ("Enable",
-// "Disable") and a "Save"
+// "Disable") and a "Save". Such a line given while the history is still the
+// last session's (nothing recorded since start-up) is not recorded, so that
+// File -> Resume Last Session still finds that session.
 int line_edits_document(const char *line);
 
 void printf_time(FILE *file, int time_mode);	// the stamp of a time mode, see above

@@ -14,6 +14,7 @@
 #include "support/memory/alloc.h"
 #include "support/interpreter/expression.h"
 #include "support/text/string.h"
+#include "support/text/parse.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -419,7 +420,14 @@ int cmd_move(cmd_line_t *c)
 	{
 		float dxv, dyv;
 		if (sscanf(c->line, "Move layer %g " W " x %g " W, &dxv, word(3), &dyv, word(4)) != 4)
-			return 0;
+		{
+			// a time shift written as the time scale writes it: "Move layer +1\"500 sec x +0 px"
+			char t[CMD_WORD_SIZE];
+			if (sscanf(c->line, "Move layer " W " " W " x %g " W, t, word(3), &dyv, word(4)) != 4
+				|| strcmp(word(3), unit_name[UNIT_SEC]) != 0 || !std::isfinite(parse_time_text(t)))
+				return 0;
+			dxv = (float) parse_time_text(t);
+		}
 		if (pixel_layer_for_line(c) == NULL)
 			return 0;
 		float dx = plain_to_px(dxv, word(3), c->s, 1), dy = plain_to_px(dyv, word(4), c->s, 0);

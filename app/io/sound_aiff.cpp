@@ -96,6 +96,24 @@ static const uint8 *find_tag(const uint8 *data, size_t size, const char *tag)
 	return NULL;
 }
 
+// The AIFC compression types that are plain PCM, and how their samples are
+// coded ("raw " is 8-bit offset binary). Any other type (u-law, A-law, the
+// ADPCMs) is coded otherwise and is refused: read as integers it would be noise.
+static const struct {
+	char type[5];
+	sound_pcm_kind_t kind;
+	int big;
+} aifc_pcm_types[] = {
+	{"NONE", SOUND_PCM_INT, 1}, {"twos", SOUND_PCM_INT, 1}, {"in24", SOUND_PCM_INT, 1}, {"in32", SOUND_PCM_INT, 1},
+	{"sowt", SOUND_PCM_INT, 0}, {"raw ", SOUND_PCM_UINT8, 1},
+	{"fl32", SOUND_PCM_FLOAT32, 1}, {"FL32", SOUND_PCM_FLOAT32, 1}, {"fl64", SOUND_PCM_FLOAT64, 1}, {"FL64", SOUND_PCM_FLOAT64, 1},
+};
+
+static char printable_or_dot(uint8 c)
+{
+	return c >= 0x20 && c <= 0x7E ? (char) c : '.';
+}
+
 // The memory reader; with conv, the samples are decoded a slice at a time into
 // a block that stays in the cache, and conv takes its channels from there into
 // the result, which has conv's channels: no all-channel copy is made
@@ -124,15 +142,22 @@ static float *aiff_mem_read(const uint8 *data, size_t size, size_t *frames, int 
 	double r = read_BE80_float_to_double(&comm[16], NULL);
 	sound_pcm_kind_t kind = SOUND_PCM_INT;
 	int big = 1;
-	if (csize >= 19 && cpos + 30 <= size)
+	// A plain AIFF's COMM holds no compression type: bytes after its 18 are no
+	// part of the format and are not read as one
+	if (csize >= 19 && cpos + 30 <= size && memcmp(&data[8], "AIFF", 4) != 0)
 	{
 		const uint8 *ct = &comm[26];
-		if (memcmp(ct, "sowt", 4) == 0)
-			big = 0;
-		else if (memcmp(ct, "fl32", 4) == 0 || memcmp(ct, "FL32", 4) == 0)
-			kind = SOUND_PCM_FLOAT32;
-		else if (memcmp(ct, "fl64", 4) == 0 || memcmp(ct, "FL64", 4) == 0)
-			kind = SOUND_PCM_FLOAT64;
+		size_t it = 0, n = sizeof aifc_pcm_types / sizeof aifc_pcm_types[0];
+		while (it < n && memcmp(ct, aifc_pcm_types[it].type, 4) != 0)
+			it++;
+		if (it == n)
+		{
+			wrfprintf(stderr, "In load_sound_aiff_mem(): compression '%c%c%c%c' can't be read\n",
+				printable_or_dot(ct[0]), printable_or_dot(ct[1]), printable_or_dot(ct[2]), printable_or_dot(ct[3]));
+			return NULL;
+		}
+		kind = aifc_pcm_types[it].kind;
+		big = aifc_pcm_types[it].big;
 	}
 
 	const uint8 *ssnd = find_tag(data, size, "SSND");
@@ -152,12 +177,16 @@ static float *aiff_mem_read(const uint8 *data, size_t size, size_t *frames, int 
 		return NULL;
 	}
 	int e = kind == SOUND_PCM_FLOAT32 ? 4 : kind == SOUND_PCM_FLOAT64 ? 8 : (bits + 7) / 8;
-	if (kind == SOUND_PCM_INT && e > 4)
+	if ((kind == SOUND_PCM_INT && e > 4) || (kind == SOUND_PCM_UINT8 && e != 1))
 	{
 		wrfprintf(stderr, "In load_sound_aiff_mem(): %d-bit integer samples can't be read\n", bits);
 		return NULL;
 	}
+	// The SSND offset says how many bytes come before the first sample (a writer
+	// aligning its samples to blocks); the samples start after them
 	uint64 start = (uint64) (ssnd - data) + 16;
+	if ((uint64) (ssnd - data) + 12 <= size)
+		start += rd_be32(&ssnd[8]);
 	uint64 avail = size > start ? size - start : 0;
 	uint64 have = avail / ((uint64) ch * e);
 	// 0xFFFFFFFF frames: a streaming writer that never came back to the header

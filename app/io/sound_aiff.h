@@ -1,7 +1,9 @@
-// sound_aiff.h: reading AIFF and AIFC files (big-endian integers, "sowt"
-// little-endian integers, "fl32" and "fl64" floats), all channels interleaved,
-// as 32-bit floats, and the 80-bit extended numbers their sample rates are
-// written in.
+// sound_aiff.h: reading AIFF and AIFC files (big-endian integers of 8 to 32
+// bits, also as AIFC "NONE", "twos", "in24" and "in32"; "sowt" little-endian
+// integers; "raw " unsigned bytes; "fl32" and "fl64" floats), all channels
+// interleaved, as 32-bit floats, and the 80-bit extended numbers their sample
+// rates are written in. Other AIFC compressions (u-law, A-law, ADPCM) are
+// refused.
 //
 //	size_t frames; int channels, rate;
 //	float *s = load_sound_aiff_file("a.aifc", &frames, &channels, &rate);
@@ -9,9 +11,10 @@
 //
 // The COMM and SSND chunks are found by walking the chunks from the FORM
 // header, so a chunk name inside a comment or inside the samples is not taken
-// for the chunk. A chunk that runs past the end of a cut file ends the search;
-// when the walk lands on bytes that aren't a chunk name (a wrong chunk size),
-// the name is searched in the bytes after the last chunk walked. A file shorter than its COMM
+// for the chunk; the samples start after the SSND chunk's offset. A chunk that
+// runs past the end of a cut file ends the search; when the walk lands on bytes
+// that aren't a chunk name (a wrong chunk size), the name is searched in the
+// bytes after the last chunk walked. A file shorter than its COMM
 // chunk says gives the whole frames present; a file that can't be read gives
 // NULL, 0 frames and one message line.
 // The float writer (AIFC "fl32") follows the rules of the writers in

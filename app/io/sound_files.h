@@ -15,8 +15,8 @@
 // behind a few functions so that a decoder can be swapped in one place. The
 // channel modes and their converters are in sound_convert.h.
 //
-// Levels: integer PCM is divided by 2^(8 * bytes per sample), so full scale reads
-// as +-0.5; float data is taken as it is; the compressed formats give +-1.
+// Levels: full scale reads as +-1 in every format: integer PCM is divided by
+// 2^(8 * bytes per sample - 1), float data is taken as it is.
 // Channel modes: 0 mix to mono (average), 1 left, 2 right (channel 0 of a mono
 // file), 3 stereo pair (channel 0 twice for a mono file), others keep all.
 //

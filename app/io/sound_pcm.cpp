@@ -74,7 +74,11 @@ void decode_pcm_into(float *out, const uint8 *p, size_t count, int e, sound_pcm_
 		}
 		return;
 	}
-	float k = 1.f / (float) ((uint64) 1 << (8 * e));
+	// Full scale reads as +-1, as a float file and the compressed formats
+	// read: divided by 2^(8 e), an integer file came in 6 dB below the same
+	// sound written in floats, and lossless synthesis, which re-filters these
+	// samples, played and saved it 6 dB below the file
+	float k = 1.f / (float) ((uint64) 1 << (8 * e - 1));
 	if (kind == SOUND_PCM_INT && e == 2)	// the common case, in loops the compiler vectorises
 	{
 		if (big)

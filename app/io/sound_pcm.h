@@ -7,8 +7,8 @@
 //	...	// free(s)
 //	float *t = load_sound_file_with(path, &frames, &channels, &rate, load_sound_aiff_mem);
 //
-// Integer samples of e bytes are divided by 2^(8 * e), so full scale reads as
-// +-0.5; floats are taken as they are. The decoders trust their caller that the
+// Integer samples of e bytes are divided by 2^(8 * e - 1), so full scale reads as
+// +-1, as in a float file; floats are taken as they are. The decoders trust their caller that the
 // bytes are there: each format's reader checks the sizes once, where the file
 // comes in.
 #pragma once

@@ -170,10 +170,13 @@ static float *wav_file_read(const char *path, size_t *frames, int *channels, int
 		float *all = parsed == 0 ? NULL : load_sound_file_with(path, frames, channels, rate, load_sound_wav_mem);
 		return all && conv ? convert_sound_to_mode(all, frames, channels, conv, conv_bytes) : all;
 	}
-	// Slices of whole frames; a frame too wide for a converted slice is read whole
+	// Samples per slice: their bytes must fit buf, and with conv their floats
+	// must fit the slice block too, whichever is wider (a 64-bit sample is twice
+	// its float); converted slices hold whole frames, and a frame too wide for
+	// one is read whole
 	size_t per_slice = SLICE / w.e;
 	if (conv)
-		per_slice = SLICE / sizeof(float) / w.ch * w.ch;
+		per_slice = SLICE / (w.e > (int) sizeof(float) ? w.e : sizeof(float)) / w.ch * w.ch;
 	if (conv && per_slice == 0)
 	{
 		free(buf);

@@ -6,6 +6,7 @@
 #include "app/sound/sound_state.h"
 #include "support/general/wrappers.h"
 #include "support/interpreter/expression.h"
+#include "support/text/parse.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,7 +62,11 @@ float convert_unit(char *text, unit_code_t from, unit_code_t to, sound_state_t *
 float convert_unit_on_axis(char *text, unit_code_t from, unit_code_t to, const unit_axis_t *axis, int horizontal, int text_out, float value)
 {
 	if (text && text_out == 0)
-		value = (float) ksip_expression_interp_double(text, NULL);
+	{
+		// a time is also read as the time scale and a clock write it ("1\"431", "1:30")
+		double t = from == UNIT_SEC ? parse_time_text(text) : NAN;
+		value = (float) (std::isfinite(t) ? t : ksip_expression_interp_double(text, NULL));
+	}
 	if (from == to && text_out == 0)
 		return value;
 	if (from == UNIT_NOTE && to == UNIT_HZ && text_out == 0)
@@ -179,11 +184,13 @@ int value_to_px_on_axis(const char *value, const char *unit, const unit_axis_t *
 	float v;
 	if (!horizontal && is_note_text(text))
 		v = convert_unit_on_axis(text, UNIT_NOTE, UNIT_PX, axis, 0, 0, 0.f);
+	else if (horizontal && unit[0] == '\0' && std::isfinite(parse_time_text(text)))
+		v = convert_unit_on_axis(text, UNIT_SEC, UNIT_PX, axis, 1, 0, 0.f);	// a time says its unit itself
 	else
 		v = convert_unit_on_axis(text, identify_unit(unit), UNIT_PX, axis, horizontal, 0, 0.f);
 	if (!std::isfinite(v))
 	{
-		cmd_refuse("The value \"%s %s\" is not a valid %s position\n", value, unit, horizontal ? "horizontal" : "vertical");
+		cmd_refuse("The value \"%s%s%s\" is not a valid %s position\n", value, unit[0] ? " " : "", unit, horizontal ? "horizontal" : "vertical");
 		return 0;
 	}
 	*px = v;

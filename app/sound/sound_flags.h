@@ -16,7 +16,10 @@
 // The synthesis mode: lossless synthesis wins; without it live_on chooses
 // live synthesis, else the stored blocks are synthesised from noise. One value,
 // so that a reader never sees one half changed and the other not yet.
-struct synthesis_mode_t {
+// Aligned to its 8 bytes: an atomic of a record aligned as its ints (4) is
+// loaded by clang through libatomic's __atomic_load, a call that may take a
+// lock, where g++ and clang both load and store an aligned one inline.
+struct alignas(8) synthesis_mode_t {
 	int live_on;		// 1: Live Synthesis is chosen (the menu check and the preference)
 	int lossless_mode;	// 1: lossless synthesis is chosen (from the original sound)
 };
@@ -31,6 +34,7 @@ struct sound_flags_t {
 	std::atomic<int> unnormalised_on;	// state: Unnormalised Output (playback, live output and export skip the peak normalisation)
 };
 static_assert(std::atomic<synthesis_mode_t>::is_always_lock_free, "the audio callback reads the mode without a lock");
+static_assert(alignof(synthesis_mode_t) == sizeof(synthesis_mode_t), "is_always_lock_free holds without this, yet clang then calls libatomic");
 
 extern sound_flags_t sound_flags;
 

@@ -282,22 +282,27 @@ static double samples_error(const double *xs, const double *fv, int M, const dou
 	return get_polynomial_error_from_points(xs, fv, M, c, n, 0);
 }
 
-// The error of the fit of target + k d, fitted into c
-static double minmax_try_k(const double *xs, const double *fv, const double *target, const double *d, double *work, int M, double *c, int n, double k, double a, double b)
+// The fit of the candidate p + k B (projected back onto degree n) into c, and
+// its largest error against the samples fv
+static double minmax_try_k(const double *xs, const double *fv, const double *p, const double *B, double *work, int M, double *c, int n, double k, double a, double b)
 {
 	for (int i = 0; i < M; i++)
-		work[i] = target[i] + k * d[i];
+		work[i] = p[i] + k * B[i];
 	polynomial_fit_on_points_by_dct(work, M, c, n, cos_tr, a, b);
 	return samples_error(xs, fv, M, c, n);
 }
 
-// Searches the scale of the correction d: grows k while the error falls, and on
-// a rise steps back to the last better k with a finer factor
-static double minmax_find_k(const double *xs, const double *fv, const double *target, const double *d, double *work, int M, double *c, int n, double a, double b)
+// Searches the scale k of the correction B: from k = 1 and a factor of 4, k
+// grows by the factor while the error falls; on a rise it goes back to the last
+// better k (an eighth of the current one when none was better than the error E
+// the fit has now) times the factor's square root, and the factor becomes its
+// square root. Ends when two errors in a row agree within 1e-8, or after 200
+// steps. Returns 0 when no k did better than E.
+static double minmax_find_k(const double *xs, const double *fv, const double *p, const double *B, double *work, int M, double *c, int n, double E, double a, double b)
 {
-	double k = 1., factor = 4., best_k = NAN, best_e = INFINITY, prev_e = NAN;
+	double k = 1., factor = 4., best_k = NAN, best_e = E, prev_e = E;
 	for (int step = 0; step < 200; step++) {
-		double e = minmax_try_k(xs, fv, target, d, work, M, c, n, k, a, b);
+		double e = minmax_try_k(xs, fv, p, B, work, M, c, n, k, a, b);
 		if (fabs(e - prev_e) <= 1e-8 * e)
 			break;
 		prev_e = e;
@@ -313,6 +318,72 @@ static double minmax_find_k(const double *xs, const double *fv, const double *ta
 	return std::isnan(best_k) ? 0. : best_k;
 }
 
+// The error e = f - p at the M nodes xs, turned into its envelope and the correction
+// curve of pass r. The error's cosine series (the Chebyshev series in the
+// normalised variable, up to min(10000, 8n + 8) terms) gives the matching sine
+// series, and sqrt(e^2 + sine^2) is the envelope env, the amplitude the error
+// swings with around each node. The nodes are then moved: with weights w (the
+// envelope, or before pass 21 a tenth of it plus its first value, which keeps
+// the first passes gentle) node k goes to the angle (W_k - w_k/2) pi / W of the
+// weights' running sum W_k and total W, so the nodes spread out where the error
+// swings widest. B[k] = (p - f) / env[k] at moved node k, its position in bx[k]:
+// divided by the envelope of node k, the node it was moved from and stands for
+// in the fit, rather than by one interpolated at its new place: the fits come
+// out the same to three digits.
+static void error_curve_transform(double (*f)(double), const double *c, int n, double a, double b,
+	const double *xs, const double *e, int M, int r, double *env, double *B, double *bx)
+{
+	const int J = 8 * n + 8 < 10000 ? 8 * n + 8 : 10000;
+	double *ce = (double *) wrcalloc(J, sizeof(double));
+	char name[64];
+
+	// the cosine series, by the recurrence of cos(j t) at each node's angle t
+	for (int i = 0; i < M; i++) {
+		double u = cos((i + 0.5) * M_PI / M), t0 = 1., t1 = u;
+		for (int j = 0; j < J; j++) {
+			ce[j] += e[i] * t0;
+			double t2 = 2. * u * t1 - t0;
+			t0 = t1;
+			t1 = t2;
+		}
+	}
+	printf("ye coefs:\n");
+	for (int j = 0; j < J; j++) {
+		ce[j] *= (j == 0 ? 1. : 2.) / M;
+		if (fabs(ce[j]) > 1e-4)
+			printf("cos(acos(x)*%3d)*%g+\n", j, ce[j]);
+	}
+
+	// the sine series of the same coefficients, by the recurrence of sin(j t)
+	for (int i = 0; i < M; i++) {
+		double t = (i + 0.5) * M_PI / M, u = cos(t), s0 = 0., s1 = sin(t), sine = 0.;
+		for (int j = 1; j < J; j++) {
+			sine += ce[j] * s1;
+			double s2 = 2. * u * s1 - s0;
+			s0 = s1;
+			s1 = s2;
+		}
+		env[i] = sqrt(e[i] * e[i] + sine * sine);
+	}
+	snprintf(name, sizeof(name), "Envelope #%d", r);
+	math_graph_add(xs, env, M, name);
+	free(ce);
+
+	double W = 0., Wk = 0.;
+	for (int i = 0; i < M; i++)
+		W += r > 20 ? env[i] : 0.1 * env[i] + env[0];
+	for (int k = 0; k < M; k++) {
+		double w = r > 20 ? env[k] : 0.1 * env[k] + env[0];
+		Wk += w;
+		double x = W > 0. ? a + (b - a) * (0.5 + 0.5 * cos((Wk - 0.5 * w) * M_PI / W)) : node_x(k, M, a, b);
+		bx[k] = x;
+		// a node the error never swings at has nothing to correct
+		B[k] = env[k] > 0. ? (eval_polynomial(c, n, x) - f(x)) / env[k] : 0.;
+	}
+	snprintf(name, sizeof(name), "B curve #%d", r);
+	math_graph_add(bx, B, M, name);
+}
+
 static void print_coefs(const char *fmt, const double *c, int n)
 {
 	char *s = print_polynomial(c, n, "x");
@@ -320,23 +391,24 @@ static void print_coefs(const char *fmt, const double *c, int n)
 	free(s);
 }
 
-// An experiment towards an equal-ripple fit, reporting on stdout and in the debug
-// graphs: the target samples are pushed past f where the error peaks (the error
-// weighted by its own size), by a searched scale, and refitted; the best fit seen
-// is kept in c
+// Each pass measures the error of the fit at 10000 nodes, turns it into the
+// correction curve B (error_curve_transform), searches how much of it to add
+// (minmax_find_k) and refits to p + 0.1 k B: a tenth of the step found, as the
+// best step for the largest error overshoots the equal ripple the passes work
+// towards. A pass can still make the fit worse, so c receives the best fit seen,
+// the starting one included.
 void polynomial_fit_on_function_by_dct_minmax(double (*f)(double), double *c, int n, double a, double b)
 {
 	const int M = 10000;
 	char name[64];
 	free_math_graph_array();
 	double *xs = (double *) wrcalloc(M, sizeof(double)), *fv = polynomial_function_to_points(f, M, a, b);
-	double *target = (double *) wrcalloc(M, sizeof(double)), *d = (double *) wrcalloc(M, sizeof(double));
-	double *work = (double *) wrcalloc(M, sizeof(double)), *trial = (double *) wrcalloc(n + 1, sizeof(double));
-	double *best = (double *) wrcalloc(n + 1, sizeof(double));
-	for (int i = 0; i < M; i++) {
+	double *p = (double *) wrcalloc(M, sizeof(double)), *e = (double *) wrcalloc(M, sizeof(double));
+	double *env = (double *) wrcalloc(M, sizeof(double)), *B = (double *) wrcalloc(M, sizeof(double));
+	double *bx = (double *) wrcalloc(M, sizeof(double)), *work = (double *) wrcalloc(M, sizeof(double));
+	double *trial = (double *) wrcalloc(n + 1, sizeof(double)), *best = (double *) wrcalloc(n + 1, sizeof(double));
+	for (int i = 0; i < M; i++)
 		xs[i] = node_x(i, M, a, b);
-		target[i] = fv[i];
-	}
 	math_graph_add(xs, fv, M, "Original curve to fit");
 	polynomial_fit_on_points_by_dct(fv, M, c, n, cos_tr, a, b);
 	print_coefs("c = %s\n", c, n);
@@ -347,31 +419,33 @@ void polynomial_fit_on_function_by_dct_minmax(double (*f)(double), double *c, in
 	for (int r = 0; r < 60; r++) {
 		double err = 0.;
 		for (int i = 0; i < M; i++) {
-			work[i] = eval_polynomial(c, n, xs[i]);
-			d[i] = fv[i] - work[i];
-			err = fmax(err, fabs(d[i]));
+			p[i] = eval_polynomial(c, n, xs[i]);
+			e[i] = fv[i] - p[i];
+			err = fmax(err, fabs(e[i]));
 		}
 		printf("%d\terror %g\n", r, err);
 		snprintf(name, sizeof(name), "Polynomial curve #%d", r);
-		math_graph_add(xs, work, M, name);
+		math_graph_add(xs, p, M, name);
 		snprintf(name, sizeof(name), "Error curve #%d", r);
-		math_graph_add(xs, d, M, name);
+		math_graph_add(xs, e, M, name);
 		if (!(err > 0.))
 			break;
-		for (int i = 0; i < M; i++)
-			d[i] *= fabs(d[i]) / err;
-		double k = minmax_find_k(xs, fv, target, d, work, M, trial, n, a, b);
+
+		error_curve_transform(f, c, n, a, b, xs, e, M, r, env, B, bx);
+		double k = minmax_find_k(xs, fv, p, B, work, M, trial, n, err, a, b);
 		printf("\tk = %g\n", k);
 		for (int i = 0; i < M; i++)
-			target[i] += 0.1 * k * d[i];
-		polynomial_fit_on_points_by_dct(target, M, c, n, cos_tr, a, b);
+			work[i] = p[i] + 0.1 * k * B[i];
+		snprintf(name, sizeof(name), "a' = a + %.4g*b curve #%d", 0.1 * k, r);
+		math_graph_add(xs, work, M, name);
+		polynomial_fit_on_points_by_dct(work, M, c, n, cos_tr, a, b);
 		print_coefs("\tc = %s\n", c, n);
-		double e = samples_error(xs, fv, M, c, n);
-		if (e < best_e) {
-			best_e = e;
+		double ec = samples_error(xs, fv, M, c, n);
+		if (ec < best_e) {
+			best_e = ec;
 			memcpy(best, c, (n + 1) * sizeof(double));
 		}
 	}
 	memcpy(c, best, (n + 1) * sizeof(double));
-	free(xs); free(fv); free(target); free(d); free(work); free(trial); free(best);
+	free(xs); free(fv); free(p); free(e); free(env); free(B); free(bx); free(work); free(trial); free(best);
 }

@@ -27,9 +27,11 @@ void polynomial_fit_on_function_by_dct_count(double (*f)(double), double *c, int
 void polynomial_fit_on_function_by_dct(double (*f)(double), double *c, int n, double (*cos_turns)(double), double a, double b);	// N = 1000
 void polynomial_fit_on_points(const xy_t *p, double *c, int n);	// through the n + 1 points, any degree
 void polynomial_fit_on_function(double (*f)(double), double *c, int n, double a, double b);	// through the n + 1 nodes of [a, b]
-// An experiment towards an equal-ripple (minimax) error: 60 reweighted refits of
-// 10000 samples, reported on stdout and in the debug graphs (math/debug_graph.h,
-// which it clears first); c receives the best fit seen
+// An experiment towards an equal-ripple (minimax) error: 60 passes over 10000
+// samples, each adding to the fit a searched share of the error divided by its
+// envelope, taken at nodes moved by that envelope; reported on stdout and in
+// the debug graphs (math/debug_graph.h, which it clears first). c receives the
+// best fit seen, never worse than the plain fit at the samples
 void polynomial_fit_on_function_by_dct_minmax(double (*f)(double), double *c, int n, double a, double b);
 
 // Two variables

@@ -5,7 +5,9 @@
 // it is given (its size is stated per function) or returns a new string, which
 // the caller frees, when it is NULL.
 //
-// The application-data folder is ${XDG_DATA_HOME:-$HOME/.local/share}/<folder>;
+// The application-data folder is ${XDG_DATA_HOME:-$HOME/.local/share}/<folder>,
+// where Linux keeps each user's program data (the desktop's own folder on
+// other systems, such as ~/Library/Application Support, has no place here);
 // make_appdata_path returns NULL when neither variable gives an absolute folder.
 #pragma once
 #include <cstddef>

@@ -194,11 +194,14 @@ void *wrrealloc(void *p, size_t size)
 	if (r)
 		return r;
 
+	// the whole pointer (%p): a 32-bit %x would print half of it
 	wrfprintf(stderr, "wrrealloc(%p, %zu bytes) failed\n", p, size);
 	r = alloc_retry(p, size, 1);
 	if (r)
 		return r;
 
+	// Ends the program rather than handing back the old block: every caller
+	// goes on writing the size it asked for, which would run past the old one
 	wrfprintf(stderr, "wrmalloc(%zu) ultimately failed to allocate %zu MB\nExiting with error.\n", size, size >> 20);
 	out_of_memory_exit();
 }

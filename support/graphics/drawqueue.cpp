@@ -457,18 +457,17 @@ void drawq_run()
 		return;
 	frame_timing_stamp(FT_QUEUE_START);
 	dqnq_drain();	// every record drawn so far is in the queue before it is compiled
-	if (fb->use_drawq == 2)
-	{
-		drawq_compile_lists();
-		drawq_soft_run();
-	}
-	else if (fb->use_drawq == 1)
-	{
-		drawq_compile_lists();
-		drawq_cl_run();	// a failure is reported there, and the frame stays unrendered
-	}
 	if (fb->use_drawq)
-		frame_timing_stamp(FT_QUEUE_SUBMITTED);	// the renderer has the frame (or gave it up)
+	{
+		drawq_compile_lists();
+		frame_timing_stamp(FT_LISTS_COMPILED);
+	}
+	// Each renderer stamps the data uploaded and submitted itself, when it
+	// got that far: a frame given up keeps those stamps at 0
+	if (fb->use_drawq == 2)
+		drawq_soft_run();
+	else if (fb->use_drawq == 1)
+		drawq_cl_run();	// a failure is reported there, and the frame stays unrendered
 	drawq_reinit();
 }
 

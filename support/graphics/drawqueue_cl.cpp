@@ -9,6 +9,7 @@
 #include "support/opencl/opencl_context.h"
 #include "support/graphics/framebuffer_cl.h"
 #include "support/graphics/data_cl.h"
+#include "support/graphics/frame_timing.h"
 
 int drawq_cl_dithering = 1;
 
@@ -48,20 +49,35 @@ static void gl_finish()
 	}
 }
 
+void drawq_cl_stamp_render(frame_timing_t *prev, uint64_t t_queued, uint64_t t_end)
+{
+	if (prev == NULL)
+		return;
+	const double submitted = prev->t[FT_QUEUE_SUBMITTED];
+	prev->t[FT_RENDER_START] = submitted;
+	prev->t[FT_RENDER_END] = submitted + (double) (t_end - t_queued) * 1e-9;
+}
+
 // The previous kernel run: waited for, its profiling times read into the
 // context, its event released (and forgotten, so that no later frame waits on
-// or releases it again)
+// or releases it again). The frame before the current one gets its render
+// stamps from them.
 static void collect_previous_run(fb_cl_t *s)
 {
 	clctx_t *c = &s->clctx;
 	if (c->event == NULL)
 		return;
 	clWaitForEvents(1, &c->event);
-	clGetEventProfilingInfo(c->event, CL_PROFILING_COMMAND_QUEUED, sizeof(cl_ulong), &c->t_queued, NULL);
-	clGetEventProfilingInfo(c->event, CL_PROFILING_COMMAND_START, sizeof(cl_ulong), &c->t_start, NULL);
-	clGetEventProfilingInfo(c->event, CL_PROFILING_COMMAND_END, sizeof(cl_ulong), &c->t_end, NULL);
+	int err = clGetEventProfilingInfo(c->event, CL_PROFILING_COMMAND_QUEUED, sizeof(cl_ulong), &c->t_queued, NULL);
+	err |= clGetEventProfilingInfo(c->event, CL_PROFILING_COMMAND_START, sizeof(cl_ulong), &c->t_start, NULL);
+	err |= clGetEventProfilingInfo(c->event, CL_PROFILING_COMMAND_END, sizeof(cl_ulong), &c->t_end, NULL);
 	clReleaseEvent(c->event);
 	c->event = NULL;
+	// A queue that could not give its times (profiling off, a lost device)
+	// leaves those of an older run in the context: they would time this
+	// frame wrongly, so its render stamps stay 0
+	if (err == 0 && c->t_end >= c->t_queued)
+		drawq_cl_stamp_render(frame_timing_back(1), c->t_queued, c->t_end);
 }
 
 // The three queue arrays leave the table on every path: they are copied anew
@@ -91,7 +107,7 @@ int drawq_cl_run()
 	clctx_t *c = &s->clctx;
 	if (s->data_cl == NULL || s->cl_srgb == NULL || fb->w <= 0 || fb->h <= 0)
 		return CL_INVALID_MEM_OBJECT;
-	if (fb->w + DQCL_GROUP > s->image_dim.x || fb->h + DQCL_GROUP > s->image_dim.y)
+	if ((fb->w + DQCL_GROUP - 1) / DQCL_GROUP * DQCL_GROUP > s->image_dim.x || (fb->h + DQCL_GROUP - 1) / DQCL_GROUP * DQCL_GROUP > s->image_dim.y)
 	{
 		wrfprintf(stderr, "drawq_run(): the window (%d x %d) is larger than the OpenCL image (%d x %d)\n", fb->w, fb->h, s->image_dim.x, s->image_dim.y);
 		return CL_INVALID_IMAGE_SIZE;
@@ -132,6 +148,7 @@ int drawq_cl_run()
 		clWaitForEvents(1, &upload);
 		clReleaseEvent(upload);
 	}
+	frame_timing_stamp(FT_DATA_UPLOADED);
 
 	cl_int sector_w = fb->sector_w, sector_size = fb->sector_size, w = fb->w, h = fb->h, dither = drawq_cl_dithering;
 	cl_ulong data_size = fb->data_cl_size;
@@ -167,6 +184,7 @@ int drawq_cl_run()
 	err = clFlush(c->command_queue);
 	if (err)
 		return fail("clFlush (in drawq_run)", err);
+	frame_timing_stamp(FT_QUEUE_SUBMITTED);
 	fb->first_flip_done = 1;
 	return 0;
 }
@@ -186,16 +204,31 @@ int drawq_cl_read_frame(void *dst, int pitch, xyi_t dim)
 	return err;
 }
 
+int drawq_cl_release_to_gl()
+{
+	fb_cl_t *s = fb->cl;
+	if (s == NULL || s->gl_sharing == 0)
+		return 0;
+	cl_command_queue q = s->clctx.command_queue;
+	int err;
+	if (s->cl_acquire_each_frame && (err = clEnqueueReleaseGLObjects_wrap(q, 1, &s->cl_srgb, 0, NULL, NULL)))
+	{
+		print_cl_error("clEnqueueReleaseGLObjects in sdl_flip_fb()", err);
+		return err;
+	}
+	if (s->cl_finish_before_gl && (err = clFinish_wrap(q)))
+	{
+		print_cl_error("clFinish in sdl_flip_fb()", err);
+		return err;
+	}
+	return 0;
+}
+
 int drawq_cl_present_gl(xyi_t dim)
 {
 	fb_cl_t *s = fb->cl;
 	if (s == NULL || s->gl_sharing == 0 || s->gl_tex == 0 || dim.x <= 0 || dim.y <= 0)
 		return CL_INVALID_GL_OBJECT;
-	cl_command_queue q = s->clctx.command_queue;
-	if (s->cl_acquire_each_frame)
-		clEnqueueReleaseGLObjects_wrap(q, 1, &s->cl_srgb, 0, NULL, NULL);
-	if (s->cl_finish_before_gl)
-		clFinish(q);
 
 	// The fixed-function calls of the window's GL context (SDL's OpenGL
 	// renderer, a compatibility context), found at run time like the others

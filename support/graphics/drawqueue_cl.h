@@ -19,7 +19,10 @@
 // is never retried. Main thread only.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include "support/general/xyz.h"
+
+struct frame_timing_t;
 
 extern const char *drawq_cl_source;	// the kernel's OpenCL C source
 // 1 (default): the kernel dithers its sRGB output; 0: plain rounding, as the CPU renderer
@@ -30,11 +33,20 @@ int drawq_cl_build();
 // Renders the compiled lists of the frame (after drawq_compile_lists); 0 when
 // the kernel was submitted
 int drawq_cl_run();
+// The render stamps of the frame whose kernel the profiling times (ns) of
+// t_queued and t_end are of, into its timing record prev (NULL: none): render
+// start = its submitted stamp, render end = that + (t_end - t_queued) s
+void drawq_cl_stamp_render(frame_timing_t *prev, uint64_t t_queued, uint64_t t_end);
 // Waits for the frame's kernel and reads the top-left dim pixels of the image
 // into dst (rows pitch bytes apart, the byte order fb->srgb_order asked when
 // the image was made). 0 on success.
 int drawq_cl_read_frame(void *dst, int pitch, xyi_t dim);
-// With GL sharing: releases the texture to GL (synchronised as fb->cl's
-// interop flags say) and draws its top-left dim pixels over the window's GL
-// context; the caller presents. 0 on success.
+// With GL sharing, before GL draws the texture: releases it to GL when fb->cl
+// acquires it each frame, and finishes the queue when GL must wait for CL.
+// 0 when both went well (or there is nothing to do), else the failing code,
+// printed with its call ("clEnqueueReleaseGLObjects in sdl_flip_fb()" or
+// "clFinish in sdl_flip_fb()")
+int drawq_cl_release_to_gl();
+// With GL sharing: draws the texture's top-left dim pixels over the window's
+// GL context (after drawq_cl_release_to_gl); the caller presents. 0 on success.
 int drawq_cl_present_gl(xyi_t dim);

@@ -11,9 +11,17 @@
 //	3 FT_ON_SCREEN		the frame was on screen (a queue mode's first flip shows none)
 //	4 FT_QUEUE_START	direct: right after the present; queue modes: drawq_run began
 //	5, 7, 6			direct: three stamps one after another, in that order, after 4
-//	7 FT_QUEUE_SUBMITTED	queue modes: drawq_run handed the frame to its renderer
+//	5 FT_LISTS_COMPILED	queue modes: the sector lists were compiled
+//	6 FT_DATA_UPLOADED	queue modes: the renderer has the queue and the data mirror
+//	7 FT_QUEUE_SUBMITTED	queue modes: the renderer was started on the frame
 //	8 FT_FLIP_END		presentation and the draw-queue run (or its reset) finished
-//	9, 10			not written
+//	9 FT_RENDER_START	queue modes: the renderer began the frame
+//	10 FT_RENDER_END	queue modes: the renderer ended it
+//
+// The renderer's own stamps (9, 10) reach the record once the frame is done:
+// the CPU renderer's when the window glue waits for it (drawq_soft_finish),
+// the OpenCL kernel's from its profiling times at the next drawq_run, into
+// the record before the current one. Direct drawing never writes them.
 //
 //	const frame_timing_t *last = frame_timing_back(1);	// the frame just presented
 //	if (last) printf("%g s on screen after the flip began\n", last->t[FT_ON_SCREEN] - last->t[FT_FLIP_START]);
@@ -29,10 +37,12 @@ enum
 	FT_FLIP_START = 2,
 	FT_ON_SCREEN = 3,
 	FT_QUEUE_START = 4,
-	FT_DIRECT_A = 5,	// direct mode only, between 4 and 7
-	FT_DIRECT_B = 6,	// direct mode only, after 7
+	FT_LISTS_COMPILED = 5,	// direct mode: between 4 and 7
+	FT_DATA_UPLOADED = 6,	// direct mode: after 7
 	FT_QUEUE_SUBMITTED = 7,
 	FT_FLIP_END = 8,
+	FT_RENDER_START = 9,
+	FT_RENDER_END = 10,
 	FRAME_TIMING_STAMPS = 11
 };
 

@@ -39,11 +39,6 @@ struct framebuffer_t
 	SDL_Window *window;
 	SDL_Renderer *renderer;
 	SDL_Texture *texture;	// streaming, 32-bit b, g, r, a
-	// 1 when frames go to the window's own surface instead of the renderer:
-	// the renderer SDL picked draws in software (no GPU), so the window glue
-	// sends only the rectangles that changed rather than have it redraw the
-	// whole window; renderer and texture are then NULL
-	int use_window_surface;
 	int fullscreen;
 	int texture_locked;	// 1 while the texture is locked
 	recti_t saved_window_rect;	// window rectangle to restore after full screen

@@ -110,12 +110,13 @@ int cl_make_srgb_tex()
 	if (s == NULL || s->clctx.context == NULL)
 		return CL_INVALID_CONTEXT;
 	release_srgb_tex(s);
-	// The kernel's range is the window rounded up to whole work-groups of at
-	// most 16 pixels a side, and the window may grow to maxdim
+	// The kernel's range is the window rounded up to whole work-groups of 16
+	// pixels a side, and the window may grow to maxdim (which the window glue
+	// makes 32 pixels larger for that)
 	xyi_t md = fb->maxdim;
 	if (md.x < fb->w) md.x = fb->w;
 	if (md.y < fb->h) md.y = fb->h;
-	s->image_dim = xyi(md.x + 32, md.y + 32);
+	s->image_dim = xyi((md.x + 15) & ~15, (md.y + 15) & ~15);
 
 	int err;
 	if (s->clctx.device && device_has_extension(s->clctx.device, "cl_khr_gl_sharing"))

@@ -15,8 +15,8 @@
 #include "support/opencl/opencl_context.h"
 
 // The frame buffer's OpenCL state (fb->cl), made by init_fb_cl. The kernel
-// writes cl_srgb, an RGBA8 image of the frame buffer's maxdim + 32 pixels
-// (the kernel's range is rounded up to whole work-groups). With GL sharing
+// writes cl_srgb, an RGBA8 image of the frame buffer's maxdim rounded up to
+// whole work-groups of 16 pixels (the kernel's range is rounded up so). With GL sharing
 // the image is the GL texture gl_tex; without it (PoCL, most CPU drivers) it
 // is a plain image that the flip reads back (drawq_cl_read_frame).
 struct fb_cl_t
@@ -40,6 +40,6 @@ struct fb_cl_t
 // device can), and the output image (cl_make_srgb_tex). Returns 0, or the
 // failing code with everything released, so that the window falls back.
 int init_fb_cl();
-int cl_make_srgb_tex();		// fb->cl->cl_srgb of fb->maxdim + 32 pixels
+int cl_make_srgb_tex();		// fb->cl->cl_srgb of fb->maxdim in whole work-groups
 void deinit_fb_cl();		// releases everything of fb->cl and frees it
 void init_framebuffer_cl(const clctx_t *src);	// copies src into fb->cl when it has no queue yet

@@ -1,5 +1,6 @@
 // mipmap_file.cpp: writing and reading mipmaps as bytes (see mipmap_file.h).
 #include "support/graphics/mipmap_file.h"
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include "support/general/wrappers.h"
@@ -163,21 +164,25 @@ static int mipmap_file_refuse(int level, const char *why)
 	return 0;
 }
 
-// Reads one tile record and its pixels into the level's block at *off
-static int fread_mipmap_tile(mipmap_reader_t *r, raster_t *t, uint8 *block, size_t block_size, size_t *off, int level)
+// Reads one tile record and its pixels into the level's block at *off. The
+// tile must have the size of its place, want (from a level whose pixels an
+// int counts), so that its pixel count fits the raster's int.
+static int fread_mipmap_tile(mipmap_reader_t *r, raster_t *t, xyi_t want, uint8 *block, size_t block_size, size_t *off, int level)
 {
 	int w = mr_read(r, 2), h = mr_read(r, 2), mode = mr_read(r, 1);
 	*t = make_raster_empty();
-	t->dim = xyi(w, h);
-	t->as = w * h;
-	size_t bytes = (size_t) w * h * get_raster_mode_elem_size(mode);
 	if (mode == IMAGE_USE_BUF)
 	{
 		t->buf_fmt = mr_read(r, 1);
-		bytes = t->buf_size = mr_read(r, 4);
+		t->buf_size = mr_read(r, 4);
 	}
 	if (r->failed)
 		return mipmap_file_refuse(level, "a tile record is cut short");
+	if (w != want.x || h != want.y)
+		return mipmap_file_refuse(level, "a tile doesn't have the size of its place in the level");
+	t->dim = xyi(w, h);
+	t->as = w * h;
+	size_t bytes = mode == IMAGE_USE_BUF ? t->buf_size : (size_t) t->as * get_raster_mode_elem_size(mode);
 	if (mode != 0xFF && get_raster_mode_elem_size(mode) == 0)
 		return mipmap_file_refuse(level, "a tile has an unknown pixel mode");
 	if (bytes > block_size - *off || bytes > r->left)
@@ -225,6 +230,12 @@ static int fread_mipmap_level(mipmap_reader_t *r, mipmap_level_t *lvl, int level
 	size_t ntiles = (size_t) lvl->tilecount.x * lvl->tilecount.y;
 	if (ntiles == 0)
 		return 1;	// a removed level
+	// The sizes of a level alloc_mipmap_level could make: its pixels counted
+	// by an int, and as many tiles as cover it
+	xyi_t full = lvl->fulldim, tile = lvl->tiledim;
+	if (full.x < 1 || full.y < 1 || (int64) full.x * full.y > INT32_MAX || tile.x < 1 || tile.y < 1
+		|| lvl->tilecount.x != (full.x - 1) / tile.x + 1 || lvl->tilecount.y != (full.y - 1) / tile.y + 1)
+		return mipmap_file_refuse(level, "the level's size, tile size and tile count disagree");
 	if (ntiles > r->left / 5 || lvl->total_bytes < 72 * ntiles || lvl->total_bytes - 72 * ntiles > r->left)
 		return mipmap_file_refuse(level, "the level's sizes don't fit the file");
 
@@ -239,11 +250,17 @@ static int fread_mipmap_level(mipmap_reader_t *r, mipmap_level_t *lvl, int level
 		return mipmap_file_refuse(level, "not enough memory");
 	}
 	for (size_t i = 0; i < ntiles; i++)
-		if (fread_mipmap_tile(r, &lvl->r[i], block, block_size, &off, level) == 0)
+	{
+		// the tile's place, cut at the level's right and bottom edges
+		int tx = (int) (i % lvl->tilecount.x), ty = (int) (i / lvl->tilecount.x);
+		xyi_t want = xyi(tile.x < full.x - tx * tile.x ? tile.x : full.x - tx * tile.x,
+			tile.y < full.y - ty * tile.y ? tile.y : full.y - ty * tile.y);
+		if (fread_mipmap_tile(r, &lvl->r[i], want, block, block_size, &off, level) == 0)
 		{
 			drop_level(lvl, block);
 			return 0;
 		}
+	}
 
 	// Tile 0 owns the block; without a plane of its own nothing would free it
 	if (get_raster_buffer(&lvl->r[0]) == NULL)

@@ -15,8 +15,10 @@
 // mode 16 buf_fmt (1 byte) and buf_size (uint32), then the pixels.
 // A removed level is 28 zero bytes with no tiles.
 //
-// The reader trusts nothing: a file cut short, or sizes that don't fit the
-// level's block or the rest of the file, give an empty mipmap and a message.
+// The reader trusts nothing: a file cut short, sizes that don't fit the
+// level's block or the rest of the file, or a level's size, tile size, tile
+// count and tile sizes that don't agree as alloc_mipmap_level makes them, give
+// an empty mipmap and a message.
 #pragma once
 #include <cstdio>
 #include "support/graphics/mipmap.h"

@@ -1,4 +1,5 @@
 #include "support/gui/knob.h"
+#include "support/text/parse.h"
 #include "support/gui/textbox.h"
 #include "support/gui/mouse.h"
 #include "support/gui/keyboard.h"
@@ -167,6 +168,8 @@ double knobf_tan(double v, double min, double max, double *arg, int to_pos)
 {
 	if (handle_knobf_edge_cases(knobf_tan, &v, to_pos, min, max))
 		return v;
+	// a scale of 0 (no argument given) would divide by zero and fold every
+	// value onto one end of the dial: it counts as 1
 	double c = arg && arg[0] != 0. ? arg[0] : 1.;
 	double amin = atan(min / c), amax = atan(max / c);
 	if (to_pos)
@@ -279,8 +282,17 @@ int ctrl_knob(double *v, knob_t *knob, lrgb_t colour, rect_t box)
 		}
 		if (k.right_clicked && knob->edit_open == 0) {
 			knob->edit_open = 1;
+			// the fewest digits, up to ten, that give the value back; a value
+			// that is a float's (most callers keep floats) is given back as that
+			// float, whose tenth digit is noise (2.99 is 2.99000001 to ten digits)
 			char s[64];
-			snprintf(s, sizeof s, "%.10g", val);
+			const int is_float = (double) (float) val == val;
+			for (int digits = 1; digits <= 10; digits++) {
+				snprintf(s, sizeof s, "%.*g", digits, val);
+				double back = strtod(s, NULL);
+				if (is_float ? (float) back == (float) val : back == val)
+					break;
+			}
 			textedit_set_new_text(&knob->edit, s);
 			knob->edit.frame_intensity = 0.125;
 			cur_textedit = &knob->edit;
@@ -313,6 +325,9 @@ int ctrl_knob(double *v, knob_t *knob, lrgb_t colour, rect_t box)
 		int r = ctrl_textedit(&knob->edit, colour, gui_layout_elem_comp_area_os(&layout, 10, xy(0., 0.)));
 		if (r >= 1 && r <= 3) {
 			double typed = ksip_expression_interp_double(knob->edit.string, NULL);
+			// a duration may be typed as the time scale writes it (4"500, 1:30)
+			if (std::isnan(typed))
+				typed = parse_time_text(knob->edit.string);
 			val = std::isnan(typed) ? knob->default_value : typed;
 			val = knob_limit(knob, val);
 			knob->edit_open = 0;

@@ -9,6 +9,7 @@
 #include "support/gui/textedit.h"
 #include "support/vector_type/insert_rect.h"
 #include "support/graphics/data_cl.h"
+#include "support/graphics/drawqueue.h"
 #include "support/general/wrappers.h"
 #include <cmath>
 #include <cstdlib>
@@ -266,9 +267,10 @@ void sdl_set_mouse_pos_world(xy_t pos)
 }
 
 // The cursor is drawn twice: a dark outline under it, so it shows on light
-// pictures, then the mid-grey shape itself. With a draw queue the outline
-// would be bracketed and alpha-blended as one; in direct mode each line
-// blends by itself, which on the window's black background is the same.
+// pictures, then the mid-grey shape itself. The outline's lines go into one
+// draw-queue bracket that is alpha-blended onto the frame as one (DQB_BLEND),
+// so that their overlaps at the corners don't darken twice; in direct mode
+// the bracket is nothing and each line blends by itself.
 void draw_mousecursor(xy_t pos)
 {
 	const mouse_t *m = &mouse;
@@ -286,7 +288,9 @@ void draw_mousecursor(xy_t pos)
 			for (int i = 0; i < 4; i++)
 				draw_line_thin(c[i], c[(i + 1) % 4], drawing_thickness, colour, bf, intensity);
 		};
+		drawq_bracket_open();
 		diamond(32. - M_SQRT2, black, blend_alphablendfg, 2. / 3.);
+		drawq_bracket_close(DQB_BLEND);
 		diamond(32., grey, cur_blend, 1.);
 		return;
 	}
@@ -294,7 +298,9 @@ void draw_mousecursor(xy_t pos)
 	if (m->show_cursor != 0)
 		return;	// the system cursor shows, or none at all
 	triangle_t arrow = triangle(p, xy(p.x, p.y + 16.), xy(p.x + 10.24, p.y + 12.29392));
+	drawq_bracket_open();
 	draw_triangle_thin(triangle_dilate(arrow, -1.), drawing_thickness, black, blend_alphablendfg, 2. / 3.);
+	drawq_bracket_close(DQB_BLEND);
 	draw_triangle_thin(arrow, drawing_thickness, grey, cur_blend, 1.);
 }
 

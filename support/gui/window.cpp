@@ -190,8 +190,14 @@ int sdl_vsync_sleep(SDL_Window *window, uint32_t start_ms)
 	return wait;
 }
 
+// 1 while the texture holds no whole picture (made anew, or never filled):
+// a flip of rectangles then uploads all of the image, as the rest of the
+// texture has nothing of the last picture to keep
+static int texture_needs_whole = 1;
+
 static void make_texture()
 {
+	texture_needs_whole = 1;
 	if (fb->texture)
 		SDL_DestroyTexture(fb->texture);
 	fb->texture = NULL;
@@ -221,49 +227,6 @@ int sdl_renderer_is_software(SDL_Renderer *renderer)
 	get_string_t get_string = (get_string_t) SDL_GL_GetProcAddress("glGetString");
 	const char *name = get_string ? (const char *) get_string(GL_RENDERER) : NULL;
 	return name && (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "swrast") || strstr(name, "Software Rasterizer"));
-}
-
-// The surface last shown and its size: rectangles alone are sent only to
-// that surface, which keeps what was written into it before; a
-// resize forgets it, as SDL makes a new one (maybe at the same address)
-static SDL_Surface *shown_surface = NULL;
-static int shown_surface_w = -1, shown_surface_h = -1;
-
-// The window's surface when it holds 32-bit pixels in the texture's byte
-// order (b, g, r, x), else NULL. SDL makes it again after a resize.
-static SDL_Surface *window_surface()
-{
-	SDL_Surface *s = fb->window ? SDL_GetWindowSurface(fb->window) : NULL;
-	if (s == NULL || s->pixels == NULL || s->format == NULL || s->format->BytesPerPixel != 4)
-		return NULL;
-	if (s->format->Rmask != 0xff0000 || s->format->Gmask != 0xff00 || s->format->Bmask != 0xff)
-		return NULL;
-	return s;
-}
-
-// Direct drawing with a renderer that draws in software: the renderer goes,
-// and frames are written into the window's surface, of which SDL sends only
-// the rectangles asked for to the window. Kept as it was when the surface
-// can't be had or has another pixel layout.
-static void use_window_surface_if_software()
-{
-	if (fb->use_drawq != 0 || fb->window == NULL || !sdl_renderer_is_software(fb->renderer))
-		return;
-	if (fb->texture)
-		SDL_DestroyTexture(fb->texture);
-	SDL_DestroyRenderer(fb->renderer);
-	fb->texture = NULL;
-	fb->renderer = NULL;
-	if (window_surface())
-	{
-		fb->use_window_surface = 1;
-		return;
-	}
-	wrfprintf(stderr, "The window's surface can't be used (%s): frames go through the renderer\n", SDL_GetError());
-	fb->renderer = SDL_CreateRenderer(fb->window, -1, SDL_RENDERER_PRESENTVSYNC);
-	if (fb->renderer == NULL)
-		wrfprintf(stderr, "SDL_CreateRenderer failed: %s\n", SDL_GetError());
-	make_texture();
 }
 
 void sdl_graphics_init_autosize(const char *title, uint32_t window_flags, int display)
@@ -324,8 +287,9 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 		return;
 	}
 	SDL_SetHint("SDL_MOUSE_DOUBLE_CLICK_RADIUS", "4");
-	// The window's surface, when it is used, is the video driver's own (shared
-	// memory under X), never SDL's stand-in drawn by another renderer
+	// The window's surface, which SDL's software renderer presents into, is
+	// the video driver's own (shared memory under X), never SDL's stand-in
+	// drawn by another, OpenGL, renderer
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
 	// The OpenCL queue needs a context that can be made; the CPU queue's
@@ -335,6 +299,10 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 	xyi_t maxdim = sdl_screen_max_window_size();
 	if (maxdim.x < dim.x) maxdim.x = dim.x;
 	if (maxdim.y < dim.y) maxdim.y = dim.y;
+	// The OpenCL kernel runs over the window rounded up to whole sectors,
+	// which must stay inside the image made for maxdim
+	if (fb->use_drawq == 1)
+		maxdim = add_xyi(maxdim, xyi(32, 32));
 	fb->maxdim = maxdim;
 
 	// Direct drawing presents a streaming texture, which SDL's software
@@ -382,8 +350,6 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 	}
 	if (fb->use_drawq)
 		drawq_alloc();
-	fb->use_window_surface = 0;
-	use_window_surface_if_software();
 }
 
 void sdl_window_min_size_set(int w, int h)
@@ -417,6 +383,13 @@ int sdl_handle_window_resize(zoom_t *zc)
 	}
 	if (w == fb->w && h == fb->h)
 		return 0;
+	// The kernel may still write the image of the old size
+	if (fb->use_drawq == 1 && fb->cl && fb->cl->clctx.command_queue)
+	{
+		int err = clFinish_wrap(fb->cl->clctx.command_queue);
+		if (err)
+			print_cl_error("clFinish (in sdl_handle_window_resize())", err);
+	}
 	// The renderer writes into the texture that is about to be replaced
 	if (fb->use_drawq == 2)
 	{
@@ -436,8 +409,9 @@ int sdl_handle_window_resize(zoom_t *zc)
 	enlarge_framebuffer(xyi(w, h));
 	if ((size_t) fb->w * fb->h > (size_t) fb->r.as)
 		enlarge_framebuffer(xyi(0, 0));	// growth failed: draw nothing rather than out of bounds
-	if (fb->w > fb->maxdim.x) fb->maxdim.x = fb->w;
-	if (fb->h > fb->maxdim.y) fb->maxdim.y = fb->h;
+	const int margin = fb->use_drawq == 1 ? 32 : 0;	// as the window was made with
+	if (fb->w + margin > fb->maxdim.x) fb->maxdim.x = fb->w + margin;
+	if (fb->h + margin > fb->maxdim.y) fb->maxdim.y = fb->h + margin;
 	// The sector grid was made for the old maximum: a larger window needs a new one
 	if (fb->use_drawq && !equal_xyi(grid_dim, fb->maxdim))
 	{
@@ -446,9 +420,13 @@ int sdl_handle_window_resize(zoom_t *zc)
 			cl_make_srgb_tex();	// the kernel's image is made for maxdim too
 	}
 
-	make_texture();
-	shown_surface = NULL;
-	if (fb->texture)
+	// The OpenCL queue draws a GL texture of the maximum size, which a resize
+	// leaves as it is; a device without GL sharing reads its frame into the
+	// streaming texture, which follows the window like the other modes'
+	const int cl_gl = fb->use_drawq == 1 && fb->cl && fb->cl->gl_sharing;
+	if (!cl_gl)
+		make_texture();
+	if (fb->texture && !cl_gl)
 	{
 		void *pixels;
 		int pitch;
@@ -488,86 +466,23 @@ static void unlock_and_present()
 	SDL_RenderPresent(fb->renderer);
 }
 
-// The part of rectangle r (inclusive corners) inside w x h; 0 when none
-static int clip_rect(recti_t r, int w, int h, SDL_Rect *out)
-{
-	int x0 = r.p0.x < 0 ? 0 : r.p0.x, y0 = r.p0.y < 0 ? 0 : r.p0.y;
-	int x1 = r.p1.x >= w ? w - 1 : r.p1.x, y1 = r.p1.y >= h ? h - 1 : r.p1.y;
-	if (x1 < x0 || y1 < y0)
-		return 0;
-	*out = make_sdl_rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-	return 1;
-}
-
-// Rectangle r of image (the window's size) into the surface, in its byte order
-static void surface_put(SDL_Surface *s, const srgb_t *image, SDL_Rect r)
-{
-	for (int y = r.y; y < r.y + r.h; y++)
-		srgb_change_order(&image[(size_t) y * fb->w + r.x], (srgb_t *) ((char *) s->pixels + (size_t) y * s->pitch + (size_t) r.x * 4), r.w, fb->srgb_order);
-}
-
-// image shown through the window's surface: the n rectangles only when the
-// surface holds the previous frame, else all of it (rects NULL asks for all).
-// No rectangle shows the surface again, as after the window was uncovered.
-static void present_surface(const srgb_t *image, const recti_t *rects, int n)
-{
-	SDL_Surface *s = window_surface();
-	if (s == NULL || s->w != fb->w || s->h != fb->h)
-		return;	// the surface follows the window's new size at the next resize
-	if (SDL_MUSTLOCK(s) && SDL_LockSurface(s))
-		return;
-	const int whole = rects == NULL || s != shown_surface || s->w != shown_surface_w || s->h != shown_surface_h;
-	if (whole)
-		surface_put(s, image, make_sdl_rect(0, 0, s->w, s->h));
-	enum { BATCH = 64 };
-	SDL_Rect batch[BATCH];
-	int m = 0;
-	for (int i = 0; !whole && i < n; i++)
-	{
-		if (!clip_rect(rects[i], s->w, s->h, &batch[m]))
-			continue;
-		surface_put(s, image, batch[m]);
-		if (++m == BATCH || i == n - 1)
-		{
-			if (SDL_MUSTLOCK(s))
-				SDL_UnlockSurface(s);
-			SDL_UpdateWindowSurfaceRects(fb->window, batch, m);
-			if (SDL_MUSTLOCK(s) && SDL_LockSurface(s))
-				return;
-			m = 0;
-		}
-	}
-	if (SDL_MUSTLOCK(s))
-		SDL_UnlockSurface(s);
-	if (whole || n == 0)
-		SDL_UpdateWindowSurface(fb->window);
-	else if (m > 0)
-		SDL_UpdateWindowSurfaceRects(fb->window, batch, m);
-	shown_surface = s;
-	shown_surface_w = s->w;
-	shown_surface_h = s->h;
-}
-
 void sdl_flip_fb_srgb(const srgb_t *image)
 {
-	if (fb->use_window_surface)
-		present_surface(image, NULL, 0);
-	else if (lock_texture_into_raster())
+	if (lock_texture_into_raster())
 	{
 		for (int y = 0; y < fb->h; y++)
 			srgb_change_order(&image[(size_t) y * fb->w], (srgb_t *) ((char *) fb->r.srgb + (size_t) y * fb->srgb_pitch), fb->w, fb->srgb_order);
 		unlock_and_present();
+		texture_needs_whole = 0;
 	}
 	screen_blank();
 }
 
 void sdl_flip_fb_srgb_rects(const srgb_t *image, const recti_t *rects, int n)
 {
-	if (fb->use_window_surface)
+	if (texture_needs_whole)
 	{
-		if (fb->w > 0 && fb->h > 0)
-			present_surface(image, rects, n);
-		screen_blank();
+		sdl_flip_fb_srgb(image);
 		return;
 	}
 	if (fb->texture == NULL || fb->renderer == NULL || fb->w <= 0 || fb->h <= 0)
@@ -598,31 +513,13 @@ void sdl_flip_fb_srgb_rects(const srgb_t *image, const recti_t *rects, int n)
 	screen_blank();
 }
 
-// Direct mode through the window's surface: the frame raster converted
-// straight into it, as into the locked texture, and all of it shown
-static void present_raster_on_surface()
-{
-	SDL_Surface *s = window_surface();
-	if (s == NULL || s->w != fb->w || s->h != fb->h || (SDL_MUSTLOCK(s) && SDL_LockSurface(s)))
-		return;
-	fb->r.srgb = (srgb_t *) s->pixels;
-	fb->srgb_pitch = s->pitch;
-	convert_linear_rgb_to_srgb(0);
-	fb->r.srgb = NULL;	// the pixels belong to SDL
-	fb->srgb_pitch = 0;
-	if (SDL_MUSTLOCK(s))
-		SDL_UnlockSurface(s);
-	SDL_UpdateWindowSurface(fb->window);
-	shown_surface = s;
-	shown_surface_w = s->w;
-	shown_surface_h = s->h;
-}
-
 // Queue mode: shows the frame rendered since the last flip (stamp 3 once it
 // is on screen), then hands this frame's queue to the renderer, which stamps
-// its own stages (4 and 7)
-static void flip_queue()
+// its own stages (4 to 7). 0 when an OpenCL failure ended the flip before it
+// showed the frame.
+static int flip_queue()
 {
+	const int minimised = fb->window && (SDL_GetWindowFlags(fb->window) & SDL_WINDOW_MINIMIZED);
 	if (fb->use_drawq == 2 && fb->first_flip_done)
 	{
 		drawq_soft_finish();
@@ -634,29 +531,37 @@ static void flip_queue()
 	}
 	// OpenCL: the previous frame's image read into the streaming texture
 	// (after its kernel, in queue order) while this frame's queue waits
-	if (fb->use_drawq == 1 && fb->first_flip_done && fb->cl && fb->cl->gl_sharing == 0 && lock_texture_into_raster())
+	if (fb->use_drawq == 1 && fb->first_flip_done && !minimised && fb->cl && fb->cl->gl_sharing == 0 && lock_texture_into_raster())
 	{
 		drawq_cl_read_frame(fb->r.srgb, fb->srgb_pitch, xyi(fb->w, fb->h));
 		unlock_and_present();
 		frame_timing_stamp(FT_ON_SCREEN);
 	}
 	// With GL sharing the kernel wrote a GL texture, which GL draws itself
-	if (fb->use_drawq == 1 && fb->first_flip_done && fb->cl && fb->cl->gl_sharing && fb->renderer)
+	if (fb->use_drawq == 1 && fb->first_flip_done && !minimised && fb->cl && fb->cl->gl_sharing && fb->renderer)
 	{
+		// The queue is reset all the same, so that the next frame is not
+		// drawn over this one's entries
+		if (drawq_cl_release_to_gl())
+		{
+			drawq_reinit();
+			return 0;
+		}
 		SDL_RenderClear(fb->renderer);
 		SDL_RenderFlush(fb->renderer);
 		drawq_cl_present_gl(xyi(fb->w, fb->h));
 		SDL_RenderPresent(fb->renderer);
 		frame_timing_stamp(FT_ON_SCREEN);
 	}
-	if (fb->window && (SDL_GetWindowFlags(fb->window) & SDL_WINDOW_MINIMIZED))
+	if (minimised)
 	{
 		drawq_reinit();
 		sleep_hr(0.080);
-		return;
+		return 1;
 	}
 	drawq_run();
 	fb->first_flip_done = 1;
+	return 1;
 }
 
 void sdl_flip_fb()
@@ -666,21 +571,23 @@ void sdl_flip_fb()
 		frame_timing_ring_alloc();
 	frame_timing_stamp(FT_FLIP_START);
 	if (fb->use_drawq)
-		flip_queue();
+	{
+		if (flip_queue() == 0)
+			return;
+	}
 	else
 	{
-		if (fb->use_window_surface)
-			present_raster_on_surface();
-		else if (lock_texture_into_raster())
+		if (lock_texture_into_raster())
 		{
-			convert_linear_rgb_to_srgb(0);
+			convert_linear_rgb_to_srgb(1);
 			unlock_and_present();
+			texture_needs_whole = 0;
 		}
 		// Direct drawing has no queue stages: their stamps follow the present
 		frame_timing_stamp(FT_QUEUE_START);
-		frame_timing_stamp(FT_DIRECT_A);
+		frame_timing_stamp(FT_LISTS_COMPILED);
 		frame_timing_stamp(FT_QUEUE_SUBMITTED);
-		frame_timing_stamp(FT_DIRECT_B);
+		frame_timing_stamp(FT_DATA_UPLOADED);
 		frame_timing_stamp(FT_ON_SCREEN);
 	}
 	screen_blank();
@@ -743,8 +650,6 @@ void sdl_quit_actions()
 	fb->renderer = NULL;
 	fb->window = NULL;
 	fb->texture_locked = 0;
-	fb->use_window_surface = 0;
-	shown_surface = NULL;	// freed with the window
 	frame_timing_ring_free();
 	SDL_Quit();
 }

@@ -12,10 +12,9 @@
 // Only the direct mode presents here; a draw-queue mode asked for falls back
 // to it with a message. The frame raster is made for the largest window the
 // displays allow and grows if the window ever gets larger still.
-// In direct mode, when the renderer SDL picks draws in software (no GPU, as
-// under Xvfb), frames go to the window's own surface instead
-// (fb->use_window_surface): a flip of rectangles then sends only them to the
-// window, where the renderer would draw the whole window again.
+// Direct mode presents every frame through a streaming texture of the
+// window's renderer, which presents with vertical sync where the display has
+// it (Xvfb has none: frames then go out as they come).
 #pragma once
 #include <SDL2/SDL.h>
 #include "support/general/int_types.h"
@@ -43,9 +42,8 @@ void sdl_flip_fb();
 void sdl_flip_fb_srgb(const srgb_t *image);	// image of the window's size
 // The same image shown again where only the n rectangles (inclusive corners,
 // window pixels, clipped to it) changed since the last flip of either kind:
-// only they are converted and uploaded into the texture (or the window's
-// surface, which then sends only them), which keeps the rest. No rectangle
-// shows the last picture again.
+// only they are converted and uploaded into the texture, which keeps the
+// rest. No rectangle shows the last picture again.
 void sdl_flip_fb_srgb_rects(const srgb_t *image, const recti_t *rects, int n);
 int sdl_toggle_borderless_fullscreen();		// the new fullscreen flag
 void sdl_quit_actions();

@@ -263,6 +263,20 @@ void window_man_sort(int count)
 	wind_man.order_max = n - 1;
 }
 
+// Open and floating: an on flag that is set, and no parent or detached from it
+static int closable(const window_entry_t *w)
+{
+	return w->func && w->on_flag && *w->on_flag;
+}
+
+int window_close_front(void)
+{
+	for (int i = 0; i < wind_man.count; i++)
+		if (closable(&wind_man.entries[i]))
+			return wind_man.close_front_req = 1;
+	return 0;
+}
+
 void window_manager(void)
 {
 	mouse_t &m = view_mouse();
@@ -274,12 +288,20 @@ void window_manager(void)
 
 	window_man_sort(wind_man.count);
 	int n = wind_man.order_max + 1;
+	// the window Esc closes: the front one, after its run, as its close box would
+	window_entry_t *closing = NULL;
+	for (int i = 0; wind_man.close_front_req && i < n; i++)
+		if (closable(wind_man.sorted[i]))
+			closing = wind_man.sorted[i];
+	wind_man.close_front_req = 0;
 
 	wind_man.running = 1;
 	for (int i = 0; i < n; i++)
 	{
 		window_entry_t *w = wind_man.sorted[i];
 		window_run(w);
+		if (w == closing && w->on_flag)
+			*w->on_flag = 0;
 
 		// A control of this window took the mouse in this frame: bring the
 		// window forward for the next frame

@@ -44,6 +44,7 @@ struct window_manager_t
 	size_t entry_as, sorted_as;
 	int order_min, order_max;	// lowest and highest orders handed out since the last sort
 	int running;		// 1 while window_manager runs the windows
+	int close_front_req;	// the next pass closes the front open window (window_close_front)
 };
 
 extern thread_local window_manager_t wind_man;
@@ -64,6 +65,11 @@ void window_set_parent(window_func_t func, void *ident, window_func_t parent_fun
 void window_set_parent_area(window_func_t func, void *ident, rect_t area);
 int window_find_id_by_func(window_func_t func, void *ident);	// index, or -1
 void window_move_to_top(window_func_t func, void *ident);	// with its attached windows
+// Esc's close: when a window with an on flag is open (an attached window
+// only once detached, its flag then being set), the next window_manager()
+// pass clears the flag of the front one after its run, as its close box
+// would, and 1 is returned; 0 when none is open
+int window_close_front(void);
 
 // Internal operations
 void window_move_up(int index, int delta);	// adds delta to the order of the window and its attached windows

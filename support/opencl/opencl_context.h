@@ -1,7 +1,10 @@
 // opencl_context.h: OpenCL contexts, program builds with their disk cache and
 // the names of OpenCL error codes. The frame buffer's OpenCL state, which the
 // OpenCL draw queue (fb->use_drawq 1) draws through, is graphics/framebuffer_cl.h.
-// OpenCL is reached through the ICD loader (libOpenCL). A machine without any
+// OpenCL is reached through the ICD loader (libOpenCL), linked directly: on
+// Linux every driver plugs into that one library, which reports a machine
+// without drivers as having no platform, so no loader of our own that opens
+// a driver's library at run time is needed. A machine without any
 // OpenCL driver has no platform: init_cl_context then fails with
 // CL_PLATFORM_NOT_FOUND_KHR (-1001) and check_opencl says 0, which sends the
 // callers down their CPU paths (the window to the CPU queue or direct drawing,

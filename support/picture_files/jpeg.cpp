@@ -23,8 +23,48 @@ struct jpeg_decoder_t
 	char message[JMSG_LENGTH_MAX + 64];	// why decoding stopped
 	char warning[JMSG_LENGTH_MAX];	// the first warning about damaged data
 	int data_ended;	// the data ran out: libjpeg went on with an end marker of its own
+	int ended_late;	// the data ran out in a scan after the scans that make the whole picture
 	uint8 *pix;	// the RGBA output, freed here when decoding stops half-way
+	// What the finished scans gave, for telling whether the picture was
+	// whole before the scan being read: the lowest bit position of every
+	// coefficient of every component that a finished scan refined, -1 for
+	// none yet (a sequential scan gives all of its components' bits)
+	int scan;		// libjpeg's number of the scan being read, 0 before the first
+	int8 bits[MAX_COMPONENTS][DCTSIZE2];
+	int scan_comps, scan_comp[MAX_COMPS_IN_SCAN], scan_ss, scan_se, scan_al;	// the scan being read
 };
+
+// Takes note of a scan once it is being read; the one before it is finished then
+static void jpeg_note_scan(jpeg_decoder_t *d, j_decompress_ptr c)
+{
+	if (c->input_scan_number == d->scan || c->comps_in_scan <= 0)
+		return;
+	for (int i = 0; d->scan && i < d->scan_comps; i++)
+		for (int k = d->scan_ss; k <= d->scan_se; k++)
+			d->bits[d->scan_comp[i]][k] = d->scan_al;
+	d->scan = c->input_scan_number;
+	d->scan_comps = c->comps_in_scan < MAX_COMPS_IN_SCAN ? c->comps_in_scan : MAX_COMPS_IN_SCAN;
+	for (int i = 0; i < d->scan_comps; i++)
+	{
+		int ci = c->cur_comp_info[i]->component_index;
+		d->scan_comp[i] = ci >= 0 && ci < MAX_COMPONENTS ? ci : 0;
+	}
+	int progressive = c->progressive_mode;
+	d->scan_ss = progressive ? (c->Ss < DCTSIZE2 ? c->Ss : DCTSIZE2 - 1) : 0;
+	d->scan_se = progressive ? (c->Se < DCTSIZE2 ? c->Se : DCTSIZE2 - 1) : DCTSIZE2 - 1;
+	d->scan_al = progressive ? c->Al : 0;
+}
+
+// 1 when the scans finished before the one being read hold every bit of
+// every coefficient of every component: the whole picture
+static int jpeg_whole_before_scan(const jpeg_decoder_t *d, j_decompress_ptr c)
+{
+	for (int ci = 0; ci < c->num_components && ci < MAX_COMPONENTS; ci++)
+		for (int k = 0; k < DCTSIZE2; k++)
+			if (d->bits[ci][k] != 0)
+				return 0;
+	return c->num_components > 0;
+}
 
 static jpeg_decoder_t *decoder_of(j_common_ptr c)
 {
@@ -44,9 +84,12 @@ static void jpeg_fatal(j_common_ptr c)
 // and stopping at once keeps a few bytes that claim a huge picture from being
 // decoded in full out of nothing. The data running out while no bits are
 // missing (a file without its end marker, a progressive file without its last
-// scans) gives the whole picture and only a warning. The arithmetic decoder
-// fills missing data with zeros without a word, so there the data running out
-// is refused at once.
+// scans) gives the whole picture and only a warning. So does a file cut in a
+// scan that comes after the scans of the whole picture (one more refinement,
+// a scan a writer appended): libjpeg then leaves the rest of that scan's
+// blocks as the earlier scans made them, and the line says the file ends
+// early. The arithmetic decoder fills missing data with zeros without a
+// word, so there the data running out is refused at once.
 static void jpeg_message(j_common_ptr c, int level)
 {
 	jpeg_decoder_t *d = decoder_of(c);
@@ -55,7 +98,14 @@ static void jpeg_message(j_common_ptr c, int level)
 	int code = c->err->msg_code;
 	if (code == JWRN_JPEG_EOF)
 		d->data_ended = 1;
-	if (code == JWRN_HIT_MARKER || (code == JWRN_JPEG_EOF && ((j_decompress_ptr) c)->arith_code))
+	j_decompress_ptr di = (j_decompress_ptr) c;
+	if (code == JWRN_HIT_MARKER && d->data_ended && !di->arith_code && jpeg_whole_before_scan(d, di))
+	{
+		d->ended_late = 1;
+		c->err->num_warnings++;
+		return;
+	}
+	if (code == JWRN_HIT_MARKER || (code == JWRN_JPEG_EOF && di->arith_code))
 	{
 		if (d->data_ended)
 			snprintf(d->message, sizeof d->message, "Premature end of JPEG file");
@@ -76,6 +126,7 @@ static void jpeg_silent(j_common_ptr c)
 static void jpeg_progress(j_common_ptr c)
 {
 	j_decompress_ptr di = (j_decompress_ptr) c;
+	jpeg_note_scan(decoder_of(c), di);
 	if (di->progressive_mode && di->input_scan_number > JPEG_MAX_SCANS)
 	{
 		jpeg_decoder_t *d = decoder_of(c);
@@ -108,6 +159,7 @@ static int decode_jpeg(jpeg_decoder_t *d, const uint8 *data, size_t size, xyi_t 
 	if (setjmp(d->escape))
 		return 0;
 	jpeg_create_decompress(c);	// keeps err and client_data, clears the rest
+	memset(d->bits, -1, sizeof d->bits);
 	c->progress = &d->progress;
 	jpeg_mem_src(c, data, (unsigned long) size);
 	jpeg_read_header(c, TRUE);
@@ -175,7 +227,9 @@ uint8 *load_jpeg_mem(const uint8 *data, size_t size, xyi_t *dim)
 	else if (decode_jpeg(d, data, size, dim))
 	{
 		pix = d->pix;
-		if (d->warning[0])
+		if (d->ended_late)
+			wrfprintf(stderr, "JPEG file ends early, in a scan after those of the whole picture\n");
+		else if (d->warning[0])
 			wrfprintf(stderr, "JPEG picture decoded despite damaged data: %s\n", d->warning);
 	}
 	else

@@ -3,7 +3,9 @@
 // as 8-bit sRGB RGBA bytes (alpha 255), row 0 at the top: the layout stb_image
 // gives for the other formats, so the picture loader treats both alike. A
 // damaged, cut or oversized file prints one line saying why and gives NULL;
-// libjpeg's own errors are caught, never ending the program.
+// libjpeg's own errors are caught, never ending the program. A file cut only
+// after the scans of its whole picture gives the picture, with a line saying
+// that it ends early.
 //
 //	xyi_t dim;
 //	uint8 *rgba = load_jpeg_mem(data, size, &dim);	// free() it

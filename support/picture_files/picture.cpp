@@ -156,8 +156,13 @@ void convert_image_frgb(raster_t *r, const frgb_t *src, int mode)
 	for (size_t i = 0; i < n; i++)
 	{
 		frgb_t c = src[i];
+		// Alpha is a coverage, linear in the float plane as in every file
+		// format, so it is not put through the sRGB curve with the colours
 		if (r->srgb && (mode & IMAGE_USE_SRGB))
+		{
 			r->srgb[i] = frgb_to_srgb(c);
+			r->srgb[i].a = (uint8) (clamp01(c.a) * 255.f + 0.5f);
+		}
 		if (r->l && (mode & IMAGE_USE_LRGB))
 			r->l[i] = lrgb_t{(uint16) (clamp01(c.r) * 32768.f + 0.5f), (uint16) (clamp01(c.g) * 32768.f + 0.5f),
 				(uint16) (clamp01(c.b) * 32768.f + 0.5f), (uint16) (clamp01(c.a) * 32768.f + 0.5f)};
@@ -371,6 +376,9 @@ void load_image_mem_builtin(raster_t *out, const uint8 *data, size_t size, int m
 			convert_image_frgb(out, out->f, mode);
 		return;
 	}
+	// JPEG goes to libjpeg-turbo, not to stb_image: stb_image's JPEG decoder
+	// writes out of bounds on a Huffman table whose counts pass 256 (a small
+	// crafted file through Open reaches it), so it is built without it
 	if (check_data_is_jpeg(data, size))
 		load_image_mem_libjpeg(out, data, size, mode);
 	else

@@ -82,6 +82,12 @@ static void load_tiff_ifd_entry(const uint8 *data, size_t size, size_t pos, tiff
 			info->bits = count < 3 ? value : first;
 			if (info->samples == 0)
 				info->samples = count;
+			// Samples of different sizes (an 8-bit alpha beside 16-bit
+			// colours) are told apart so they can be refused by name
+			// instead of all being read at the first one's size
+			for (uint32 i = 1; i < count && i < 8 && (type == 3 || type == 4); i++)
+				if (tiff_read_typed(data, size, vpos + i * tsize, type) != (uint32) info->bits)
+					info->mixed_bits = 1;
 			break;
 		case 259: info->compression = value; break;
 		case 262: info->photometric = value; break;
@@ -338,6 +344,11 @@ static int tiff_samples_decodable(const tiff_info_t *info)
 		return 0;
 	}
 	int b = info->bits, f = info->sample_format;
+	if (info->mixed_bits)
+	{
+		wrfprintf(stderr, "TIFF samples of different sizes (BitsPerSample differs between the samples of a pixel) are not supported\n");
+		return 0;
+	}
 	if ((b == 8 && f == 1) || (b == 16 && f == 1) || (b == 32 && f == 3))
 		return 1;
 	if (f >= 1 && f <= 4)
@@ -398,11 +409,18 @@ static uint8 *tiff_gather_samples(const uint8 *data, const tiff_info_t *info)
 	size_t produced = 0;	// bytes of pixels the strips gave; fewer than total when the file ends early
 	size_t plane = planar ? total / info->samples : total;
 	size_t per_plane = planar ? (info->height + (size_t) info->rows_per_strip - 1) / info->rows_per_strip : (size_t) strips;
+	// Some writers give a RowsPerStrip of the height or more (it was
+	// clamped to the height) yet store the picture in several strips: the
+	// rows a strip holds are then unknown, so each strip's rows follow the
+	// rows of the strips before it, and the last holds what remains
+	int chained = !planar && strips > 1 && info->rows_per_strip >= info->height;
 	for (int i = 0; i < strips; i++)
 	{
 		size_t p = planar ? i / per_plane : 0, in_plane = (size_t) i * strip_size;
 		if (planar)
 			in_plane = (i % per_plane) * strip_size;
+		if (chained)
+			in_plane = produced;
 		if (p >= (size_t) info->samples || in_plane >= plane)
 			break;
 		size_t start = p * plane + in_plane;
@@ -999,6 +1017,9 @@ buffer_t make_image_tiff(const float *data, xyi_t dim, int stride, int channels,
 {
 	buffer_t b = {}, tail = {};
 	uint8 head[8];
+	// Refused as well as an empty picture: pixels whose channels would overlap
+	// the next pixel's (a stride below the channel count), and more than 16
+	// channels, which no picture of this program has and no viewer shows
 	if (data == NULL || dim.x <= 0 || dim.y <= 0 || channels < 1 || channels > 16 || stride < channels)
 		return b;
 	size_t d = make_tiff_header_and_directory(head, &tail, dim, channels, bits);

@@ -21,7 +21,8 @@
 // compression such as JPEG or Deflate, or tiles instead of strips), the reader
 // returns NULL with a message naming what the first one needs, e.g.
 // "TIFF compression 7 (JPEG) is not supported". Samples of other kinds (palette,
-// CMYK, 1-bit, signed or half-float) are refused by name the same way.
+// CMYK, 1-bit, signed or half-float, or of different sizes in one pixel) are
+// refused by name the same way.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -50,6 +51,7 @@ struct tiff_info_t
 	size_t data_size;	// size of the file the record was read from
 	int32 cut;		// 1 when the directory ran past the end of the file (load_tiff_ifd said where)
 	int32 invalid;		// 1 when an entry the reader uses has a type it can't take, or the strip size overflows (load_tiff_ifd said which)
+	int32 mixed_bits;	// 1 when BitsPerSample gives the samples of a pixel different sizes
 	int32 extra_alpha;	// ExtraSamples' first value: 0 unspecified, 1 premultiplied alpha, 2 plain alpha
 };
 

@@ -1,6 +1,7 @@
 #include "support/text/parse.h"
 #include "support/text/string.h"
 #include "support/memory/alloc.h"
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +126,86 @@ double parse_timestamp(const char *s)
 	else
 		sscanf(s, "%lg", &sec);
 	return (h * 60. + m) * 60. + sec;
+}
+
+// Reads an unsigned decimal number at *p ("12", "05", "3.5"), moving *p past it;
+// with digits_only no '.' is taken. -1 when no digit is there.
+static double time_field(const char **p, int digits_only, int *digit_count)
+{
+	const char *q = *p;
+	int n = 0;
+	char text[64];
+	while (isdigit((unsigned char) q[n]))
+		n++;
+	int len = n;
+	if (!digits_only && q[len] == '.')
+		for (len++; isdigit((unsigned char) q[len]); len++)
+			n++;
+	if (n == 0 || len >= (int) sizeof text)
+		return -1.;
+	memcpy(text, q, (size_t) len);
+	text[len] = '\0';
+	*p = q + len;
+	if (digit_count)
+		*digit_count = n;
+	return strtod(text, NULL);
+}
+
+double parse_time_text(const char *s)
+{
+	if (s == NULL)
+		return NAN;
+	const char *p = s;
+	double sign = 1.;
+	if (*p == '-' || *p == '+')
+		sign = *p++ == '-' ? -1. : 1.;
+	// up to three fields, each ended by its mark; the marks say what the fields are
+	double field[3];
+	char mark[3];
+	int n = 0;
+	while (n < 3)
+	{
+		field[n] = time_field(&p, 0, NULL);
+		if (field[n] < 0.)
+			return NAN;
+		mark[n] = *p == ':' || *p == '\'' || *p == '"' ? *p++ : 0;
+		n++;
+		if (mark[n - 1] == 0 || mark[n - 1] == '"')
+			break;
+	}
+	double ms = 0.;
+	if (n > 0 && mark[n - 1] == '"' && *p)
+	{
+		// the digits after '"' are a fraction of the second: "431" 0.431, "5" 0.5
+		int digits = 0;
+		double f = time_field(&p, 1, &digits);
+		if (f < 0.)
+			return NAN;
+		ms = f / pow(10., digits);
+	}
+	if (*p != '\0')
+		return NAN;
+
+	// the forms, by their marks ('.' for none): [h:][m']s["[ms]] and [h:]m:s
+	double h = 0., m = 0., sec = 0.;
+	char form[4] = {0};
+	for (int i = 0; i < n; i++)
+		form[i] = mark[i] ? mark[i] : '.';
+	if (strcmp(form, "\"") == 0)
+		sec = field[0];
+	else if (strcmp(form, "'\"") == 0 || strcmp(form, "'.") == 0 || strcmp(form, ":.") == 0)
+		m = field[0], sec = field[1];
+	else if (strcmp(form, ":'\"") == 0 || strcmp(form, ":'.") == 0 || strcmp(form, "::.") == 0)
+		h = field[0], m = field[1], sec = field[2];
+	else
+		return NAN;
+	// fractions only in the last field: "1.5'30" is no time
+	for (int i = 0; i < n - 1; i++)
+		if (field[i] != floor(field[i]))
+			return NAN;
+	if (ms != 0. && sec != floor(sec))
+		return NAN;
+	return sign * ((h * 60. + m) * 60. + sec + ms);
 }
 
 double parse_music_note(const char *s)

@@ -20,6 +20,12 @@ xy_t doztof_xy(const char *sx, const char *sy);
 char *sprint_fractional_12(char *out, double v);	// out needs 16 bytes
 
 double parse_timestamp(const char *s);	// seconds of the last h:mm:ss, mm:ss or m:ss in s, else the number at its start
+// A whole text that is a time as the time scale writes it or as a clock does:
+// seconds, '"', then milliseconds ("1\"431" is 1.431 s, "0\"020" 20 ms), minutes
+// before a "'" and hours before a ':' ("2'05\"300", "1:02'05\""), or h:mm:ss and
+// m:ss ("1:30", "1:02:03.5"), a '-' or '+' before it allowed. NaN for any other
+// text, a plain number included: that one is the caller's to read.
+double parse_time_text(const char *s);
 double parse_music_note(const char *s);	// semitones from C0 ("A4" is 57, "A4+50" 57.5); NaN for anything else
 
 // Tagged fields: the text between open and the next close, both found at or before end (NULL end: the whole string)

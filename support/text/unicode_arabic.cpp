@@ -36,6 +36,7 @@ uint32_t find_arabic_form(uint32_t cp, int form)
 		// Only forms showing the letter alone: the lam-alef ligatures and the
 		// marks written on a tatweel decompose to two codepoints, and taking
 		// one of those would draw a ligature or a mark that isn't in the text
+		// (so a tatweel, which has no form of its own alone, stays U+0640)
 		if (r->codepoint == (int32_t) f && r->decomp[0] == (int32_t) cp && r->decomp[1] == 0 && r->decomp_type == form)
 			return f;
 	}

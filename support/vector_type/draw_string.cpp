@@ -76,6 +76,38 @@ static int placed_monospaced(uint32_t cp, int mode)
 	return sp == 1 || (sp == 2 && is_digit(cp));
 }
 
+// A character the font has no glyph for, no alias, no decomposition, no
+// capital and no composition data for is drawn as an outlined box of this
+// advance in glyph units, twice a letter's for a wide (CJK) character, so that
+// the reader sees that a character stands there; 0 for what shows nothing
+// anyway: controls, format characters, spaces, marks, the private-use codes
+// the drawing takes in-band and the variation selectors
+static double missing_glyph_advance(uint32_t cp)
+{
+	if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp > 0x10FFFF || (cp >= 0xE000 && cp <= 0xF8FF) || cp >= 0xF0000 ||
+		(cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0000 && cp <= 0xE01EF) || cp == 0xFEFF || cp == 0x3000)
+		return 0.;
+	// the spaces and format characters of General Punctuation, which the
+	// Unicode data here holds as part of one range of symbols
+	if ((cp >= 0x2000 && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F) || (cp >= 0x205F && cp <= 0x206F))
+		return 0.;
+	unicode_data_t ud = get_unicode_data(cp);
+	if (ud.codepoint != 0 && (ud.bidi == bidi_NSM || ud.category == uccat_Cf || ud.category == uccat_Zs ||
+		ud.category == uccat_Zl || ud.category == uccat_Zp || ud.category == uccat_Cc))
+		return 0.;
+	int wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+		(cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+		(cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+	return wide ? 7.5 : TEXT_MONO_ADVANCE;
+}
+
+// A letter of the font's own that leads nowhere (aliases in a loop) stays empty
+static int font_has_nothing_for(vector_font_t *font, uint32_t cp)
+{
+	int small_caps = 0;
+	return get_letter_index(font, cp) < 0 && get_dominant_letter(font, cp, &small_caps) == NULL && !is_cjkdec_glyph(font, cp);
+}
+
 double glyph_width(vector_font_t *font, uint32_t cp, int mode, double pen_x, double scale)
 {
 	if (cp == '\t')
@@ -103,7 +135,7 @@ double glyph_width(vector_font_t *font, uint32_t cp, int mode, double pen_x, dou
 	}
 	if (is_cjkdec_glyph(font, cp))
 		return 7.5 * scale;
-	return 0.;
+	return font_has_nothing_for(font, cp) ? missing_glyph_advance(cp) * scale : 0.;
 }
 
 double letter_width(vector_font_t *font, uint32_t cp, int mode, double pen_x, double scale)
@@ -254,11 +286,35 @@ static int draw_vector_char_core(vector_font_t *font, uint32_t cp, lrgb_t colour
 	return draw_cjkdec_glyph(font, cp, pos.x + pen.x, pos.y + pen.y, scale, thickness);
 }
 
+// The box of a character the font can't draw, within its advance, from the
+// baseline to the capitals' height, at half the ink of the text
+static int draw_missing_glyph_box(uint32_t cp, lrgb_t colour, xy_t at, double scale, double thickness)
+{
+	double adv = missing_glyph_advance(cp);
+	if (adv <= 0.)
+		return 0;
+	double x0 = at.x + 0.5 * scale, x1 = at.x + (adv - 0.5) * scale, y0 = at.y - 6. * scale, y1 = at.y;
+	draw_line_thin(xy(x0, y0), xy(x1, y0), thickness, colour, cur_blend, 0.5);
+	draw_line_thin(xy(x1, y0), xy(x1, y1), thickness, colour, cur_blend, 0.5);
+	draw_line_thin(xy(x1, y1), xy(x0, y1), thickness, colour, cur_blend, 0.5);
+	draw_line_thin(xy(x0, y1), xy(x0, y0), thickness, colour, cur_blend, 0.5);
+	return 1;
+}
+
 int draw_vector_char(vector_font_t *font, uint32_t cp, lrgb_t colour, int mode, int direction, xy_t pos, xy_t pen, double scale, double thickness)
 {
 	if (font == NULL)
 		return 0;
-	return draw_vector_char_core(font, cp, colour, mode, direction, pos, pen, scale, thickness, CHAR_REDIRECT_LIMIT);
+	if (draw_vector_char_core(font, cp, colour, mode, direction, pos, pen, scale, thickness, CHAR_REDIRECT_LIMIT))
+		return 1;
+	// only for the character itself: a decomposition's part the font lacks
+	// leaves the rest as it was drawn
+	if (!font_has_nothing_for(font, cp))
+		return 0;
+	xy_t at = xy(pos.x + pen.x, pos.y + pen.y);
+	if (direction < 0)
+		at.x -= missing_glyph_advance(cp) * scale;
+	return draw_missing_glyph_box(cp, colour, at, scale, thickness);
 }
 
 static int is_mark(uint32_t cp)

@@ -189,7 +189,9 @@ double find_best_string_width(vector_font_t *font, int mode, int *nlines, double
 		return stats.full_length;
 	}
 
-	double guess = floor(sqrt(stats.full_length / (0.1 * H * W)) * 0.1 * H);
+	// an open side (0: no limit) leaves nothing to guess from: the search
+	// starts from one line and adds lines while they make the text larger
+	double guess = box_width == 0. || box_height == 0. ? 1. : floor(sqrt(stats.full_length / (0.1 * H * W)) * 0.1 * H);
 	if (!(guess <= stats.word_count - 2))
 		guess = stats.word_count - 2;
 	if (!(guess >= 1.))

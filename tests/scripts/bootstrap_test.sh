@@ -3,7 +3,7 @@
 # of its own (dpkg-query, apt-get and id stand-ins first on PATH), so nothing
 # is installed: a first run says in one line what it installs and shows the
 # package manager's output only when the install fails; an optional package
-# that can't be had is told and done without.
+# that can't be had is told and done without; --fuzz asks for clang too.
 set -euo pipefail
 src=${1:?the source folder}
 tmp=$(mktemp -d)
@@ -73,6 +73,9 @@ run_case "a first run with the optional"        "$some"         ""           "--
 run_case "the install fails"                    "$some"         "${wanted[1]}" ""             1  1     "$first_two"       "Unpacking package 40"      ""
 run_case "the optional can't be had"            "$some"         "zenity"     "--optional zenity" 0 1   "$first_two"       "Not installed: zenity"     "Unpacking"
 run_case "only the optional, unavailable"       "$all"          "zenity"     "--optional zenity" 0 1   "zenity"           "Not installed: zenity"     "Unpacking"
+run_case "the fuzzers' compiler"                "$all"          ""           "--fuzz"         0  1     "clang libclang-rt-dev" ""                 "Unpacking"
+run_case "the fuzzers' compiler there"          "$all"$'\nclang\nlibclang-rt-dev' "" "--fuzz"      0  0     ""                 ""                          "Unpacking"
+run_case "the fuzzers' compiler can't be had"   "$all"          "clang"      "--fuzz"         1  1     "clang"            "Unable to locate package clang" ""
 
 if [ $failures -gt 0 ]; then
 	echo "$failures failed"

@@ -1,8 +1,12 @@
 // dialog_console.cpp: see dialog_console.h
 #include "app/gui/dialogs/dialog_console.h"
+#include "app/gui/dialogs/dialog_import.h"
+#include "app/gui/dialogs/file_flow.h"
 #include "app/gui/key_flags.h"
 #include "app/io/command_reader.h"
+#include "app/io/document_io.h"
 #include "app/io/file_loading.h"
+#include "support/fileio/file_management.h"
 #include "app/io/history.h"
 #include "app/io/user_notice.h"
 #include "support/gui/keyboard.h"
@@ -15,9 +19,11 @@
 #include "support/gui/window_manager.h"
 #include <SDL2/SDL_scancode.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-console_dialog_t console_dialog = {{}, {}, {}, -1};
+console_dialog_t console_dialog = {{}, {}, {}, -1, NULL};
 
 const char *const console_layout_lines[] = {
 	"elem 0", "type none", "label Console", "pos\t0\t0;1;6", "dim\t7;7\t2;0;6", "off\t0\t1", "",
@@ -41,6 +47,7 @@ void dialog_console_root(sound_state_t *s, panel_control_t *ctrl, int *screen_di
 		*on = !*on;
 		*dialogs_drew = 1;
 	}
+	console_waiting_line_step(&console_dialog, s, screen_dirty);
 	if (*on)
 		window_register(1, (window_func_t) dialog_console, NULL, on, 4, rect(xy(NAN, NAN), xy(NAN, NAN)),
 			s, ctrl, screen_dirty, dialogs_drew);
@@ -52,6 +59,62 @@ void dialog_console_root(sound_state_t *s, panel_control_t *ctrl, int *screen_di
 
 // F3 toggles the plain flag: the slot follows at once, as others read it
 const dialog_row_t console_dialog_row = {&key.console_open, dialog_console_root, NULL};
+
+int console_open_on_thread(sound_state_t *s, int *screen_dirty, const char *line)
+{
+	char path[CMD_WORD_SIZE], hword[CMD_WORD_SIZE] = "", vword[CMD_WORD_SIZE] = "", where[4096];
+	int import = strncmp(line, "Import \"", 8) == 0;
+	if (!import && strncmp(line, "Open \"", 6) != 0)
+		return 0;
+	if (sscanf(line + (import ? 8 : 6), "%2049[^\"]\" %2049s %2049s", path, hword, vword) < 1)
+		return 0;
+	// a project is a list of lines run here; a file found nowhere is told by the line's own run
+	if (resolve_open_path(path, where, current_doc_directory) == NULL || where[0] == 0 || file_type(where) == 3)
+		return 0;
+	// the line's forms: "hcrop", "hfit", "hextend", then the same with "v"
+	xyi_t methods = xyi(2, 1);
+	static const char *const words[] = {"crop", "fit", "extend"};
+	for (int i = 0; i < 3; i++)
+	{
+		if (hword[0] == 'h' && strcmp(hword + 1, words[i]) == 0)
+			methods.x = i;
+		if (vword[0] == 'v' && strcmp(vword + 1, words[i]) == 0)
+			methods.y = i;
+	}
+	// as the Open window loads: on the loader's thread with the progress
+	// window, the line recorded when its document is taken in
+	import_load(&import_dialog.job, where, import, methods, s, screen_dirty, 1);
+	return 1;
+}
+
+// A line taken, run now. The text is the user's: an argument, never the
+// format. A command that fails says why in one line, which the user sees
+// unless the command told the user itself (a file that doesn't open)
+static void console_line_now(sound_state_t *s, int *screen_dirty, const char *line)
+{
+	// An "Open" of a file that is there is the Open window's: the same load,
+	// lines and history, and a project (which the "Open" line can't read, a
+	// replay never writing one) is replayed. The line as typed would load a
+	// sound here, the window stopped meanwhile, and record it in the
+	// history of the document it replaces.
+	char path[CMD_WORD_SIZE], found[4096];
+	if (sscanf(line, " Open \"%2049[^\"]\"", path) == 1 && resolve_open_path(path, found, current_doc_directory) && found[0]
+		&& check_file_is_readable(found))
+	{
+		file_flow_open(s, found);
+		return;
+	}
+	// an "Import" loads as the Open window's Load into the current project does
+	if (console_open_on_thread(s, screen_dirty, line))
+		return;
+	unsigned told = user_notice_count();
+	wrcatch_t failed;
+	wrcatch_open(&failed);
+	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "%s", line);
+	wrcatch_close(&failed);
+	if (failed.line[0] && user_notice_count() == told)
+		user_notice_set("\"%.200s\": %s", line, failed.line);
+}
 
 void console_run_line(console_dialog_t *c, sound_state_t *s, int *screen_dirty, const char *line)
 {
@@ -82,16 +145,31 @@ void console_run_line(console_dialog_t *c, sound_state_t *s, int *screen_dirty, 
 		user_notice_set("%s", why);
 		return;
 	}
-	// the text is the user's: an argument, never the format. A command that
-	// fails says why in one line, which the user sees unless the command told
-	// the user itself (a file that doesn't open)
-	unsigned told = user_notice_count();
-	wrcatch_t failed;
-	wrcatch_open(&failed);
-	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, screen_dirty, "%s", line);
-	wrcatch_close(&failed);
-	if (failed.line[0] && user_notice_count() == told)
-		user_notice_set("\"%.200s\": %s", line, failed.line);
+	// a line that puts another document in the place of an edited one asks
+	// first, as the Open window does; the answer Yes holds it for the save
+	if ((command_line_flags(line) & CMD_REPLACES_DOCUMENT) && file_flow_ask_save(s))
+	{
+		free(c->waiting_line);
+		c->waiting_line = make_string_copy(line);
+		return;
+	}
+	console_line_now(s, screen_dirty, line);
+}
+
+void console_waiting_line_step(console_dialog_t *c, sound_state_t *s, int *screen_dirty)
+{
+	if (c->waiting_line == NULL)
+		return;
+	const int saved = file_flow_save_outcome();
+	if (saved == SAVE_WAITING)
+		return;
+	char *line = c->waiting_line;
+	c->waiting_line = NULL;
+	if (saved == SAVE_DONE && s)
+		console_line_now(s, screen_dirty, line);
+	else
+		user_notice_set("\"%.200s\" was not run: the save before it was cancelled, and the document is kept", line);
+	free(line);
 }
 
 const char *console_recall(console_dialog_t *c, int step)

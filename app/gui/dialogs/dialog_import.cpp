@@ -9,6 +9,7 @@
 #include "app/io/early_load.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
+#include "app/io/save_job.h"
 #include "app/sound/sound_state.h"
 #include "app/spectral/analysis.h"
 #include "support/fileio/file_management.h"
@@ -49,6 +50,8 @@ const char *const import_layout_lines[] = {
 	"elem 50", "type button", "label Load", "link_pos_id 18", "pos\t7;2\t-0;11", "dim\t1;7\t0;6", "off\t1\t0", "",
 	"elem 51", "type label", "label \u26A0 No file selected \u26A0", "link_pos_id 50", "pos\t0\t0;6", "dim\t1;7\t0;4", "off\t1\t0", "",
 	"elem 55", "type button", "label Cancel", "link_pos_id 50", "pos\t-1;11\t0", "dim\t1;7\t0;6", "off\t1\t0", "",
+	// radios 60 and 61 are 5 wide: at 2;6 "Add to current project" was drawn
+	// at three fifths of the size of "New project" above it
 	"elem 60", "type radio", "label New project", "link_pos_id 16", "pos\t0;1\t-0;4", "dim\t5\t0;4", "off\t0\t0;6", "",
 	"elem 61", "type radio", "label Add to current project", "link_pos_id 60", "pos\t0\t-0;5", "dim\t5\t0;4", "off\t0\t0;6", "",
 };
@@ -73,7 +76,10 @@ const int import_progress_layout_count = sizeof(import_progress_layout_lines) / 
 const dialog_elem_t import_progress_layout_elems[] = {{0, layout_type_none}, {IMPORT_PROGRESS_LABEL, layout_type_label}};
 const int import_progress_layout_elem_count = sizeof(import_progress_layout_elems) / sizeof(*import_progress_layout_elems);
 
-// The sound types are every extension the sound readers take (app/io/sound_files.h)
+// The sound types are every extension the sound readers take (app/io/sound_files.h),
+// so a file the program reads is never hidden by its spelling (.oga, .wave,
+// .fla). "All files" is "*.*", which the chooser takes for every file; both
+// choosers (this window's and open_file_dialog_mv) use this one filter
 const char import_file_filter[] =
 	"All supported image and sound formats (MVA, TIFF, PNG, JPEG, BMP, MP3, WAVE, AIFF, FLAC, OGG...)\1"
 	"*.mva;*.bmp;*.exr;*.hdr;*.gif;*.jpg;*.jpeg;*.png;*.psd;*.tga;*.tif;*.tiff;"
@@ -106,6 +112,15 @@ int import_load(import_job_t *job, const char *path, int is_import, xyi_t method
 {
 	if (s == NULL || s->img == NULL || path == NULL || path[0] == 0)
 		return 0;
+	// the sound being saved is rendered from the document a load replaces or
+	// adds to; a project's replay would also start the history afresh
+	if (save_job_busy())
+	{
+		char text[600];
+		snprintf(text, sizeof text, "'%.300s' is still being saved: open the file once the save has ended", get_filename_from_path(save_job_path()));
+		message_box(text, "Open", 1);
+		return 0;
+	}
 	// the loader takes one file at a time: a second would be refused after the history was closed
 	if (load_file_pending(s))
 	{
@@ -349,7 +364,11 @@ void dialog_import_root(sound_state_t *s, panel_control_t *ctrl, int *screen_dir
 		d->job = import_job_t{};
 	}
 	// the save asked for before a new project is over: the load goes on
-	if (d->save_wait && !key.save_format_open && d->import_path)
+	// after a file was written; after a Cancel nothing is replaced, and the
+	// window stays with its file for another Load or its own Cancel
+	if (d->save_wait && file_flow_save_outcome() == SAVE_CANCELLED)
+		d->save_wait = 0;
+	if (d->save_wait && file_flow_save_outcome() == SAVE_DONE && d->import_path)
 	{
 		d->save_wait = 0;
 		xyi_t methods = xyi(d->hor_mode - IMPORT_HOR_CROP, d->ver_mode - IMPORT_VER_CROP);

@@ -10,11 +10,71 @@
 #include "support/gui/layout_geometry.h"
 #include "support/gui/textedit.h"
 #include "support/gui/window_manager.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+// Where the windows were drawn in this frame and the one before: a window
+// opening over another one's title bar steps down and right by its own title
+// bar's height until every title shows, so that windows opened one after
+// another don't pile up at one place
+struct drawn_window_t {
+	const gui_layout_t *layout;
+	rect_t box;		// the window's box in world units, p0 lower left, p1 upper right
+	double title_h;		// its title bar's height, world units
+	unsigned frame;		// look_frame when drawn
+};
+static drawn_window_t drawn_windows[DIALOG_ROWS_MAX * 2];
+static unsigned look_frame = 1;	// counted by dialogs_frame
+
+static rect_t window_box(gui_layout_t *layout, int id)
+{
+	rect_t r = gui_layout_elem_comp_area_os(layout, id, xy(0., 0.));
+	return rect(xy(std::min(r.p0.x, r.p1.x), std::min(r.p0.y, r.p1.y)), xy(std::max(r.p0.x, r.p1.x), std::max(r.p0.y, r.p1.y)));
+}
+
+// 1 when box covers some of the title bar of a window still shown
+static int covers_a_title(const gui_layout_t *layout, rect_t box)
+{
+	for (const drawn_window_t &d : drawn_windows)
+	{
+		if (d.layout == NULL || d.layout == layout || d.frame + 1 < look_frame)
+			continue;
+		const double title_low = d.box.p1.y - d.title_h;
+		if (box.p0.x < d.box.p1.x && box.p1.x > d.box.p0.x && box.p0.y < d.box.p1.y && box.p1.y > title_low)
+			return 1;
+	}
+	return 0;
+}
+
+static void cascade_window(gui_layout_t *layout, int id, double title_ratio)
+{
+	const double step = title_ratio * layout->scale;
+	if (!(step > 0.))
+		return;
+	// a bounded walk: a window far above the others stops after a few steps
+	for (int tries = 0; tries < 16 && covers_a_title(layout, window_box(layout, id)); tries++)
+		layout->offset = add_xy(layout->offset, xy(step, -step));
+}
+
+static void note_window_drawn(gui_layout_t *layout, int id, double title_ratio)
+{
+	drawn_window_t *slot = NULL;
+	for (drawn_window_t &d : drawn_windows)
+		if (d.layout == layout || (slot == NULL && (d.layout == NULL || d.frame + 1 < look_frame)))
+		{
+			slot = &d;
+			if (d.layout == layout)
+				break;
+		}
+	if (slot)
+		*slot = drawn_window_t{layout, window_box(layout, id), title_ratio * layout->scale, look_frame};
+}
+
 void draw_dialog_window_fromlayout_miravolantex(flwindow_t *w, int *on, gui_layout_t *layout, int id, double title_ratio)
 {
+	if (on && *on == 2 && layout && layout->init)
+		cascade_window(layout, id, title_ratio);
 	if (w->init == 0)
 	{
 		flwindow_init_defaults(w);
@@ -26,6 +86,8 @@ void draw_dialog_window_fromlayout_miravolantex(flwindow_t *w, int *on, gui_layo
 		w->outline_col = make_grey_l(0.);
 	}
 	draw_dialog_window_fromlayout(w, on, NULL, layout, id);
+	if (layout && layout->init)
+		note_window_drawn(layout, id, w->title_ratio);
 	dialog_geometry_frame(layout);	// placed for this frame: where a test clicks
 }
 
@@ -130,6 +192,14 @@ static void dialog_entry_frame(dialog_entry_t *e, sound_state_t *s, panel_contro
 
 void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew)
 {
+	look_frame++;
+	// A window that closed drew itself in its last frame, whose picture stays
+	// on the screen until something is presented again: Esc or F3 move no
+	// pointer and press no button that would, so the frame after presents
+	static int closed_last_frame;
+	if (closed_last_frame && screen_dirty)
+		*screen_dirty = 1;
+	closed_last_frame = 0;
 	for (int i = 0; i < dialog_table_count; i++)
 		dialog_entry_frame(&dialog_table[i], s, ctrl, screen_dirty, dialogs_drew);
 
@@ -138,6 +208,7 @@ void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, i
 	int any_open = 0;
 	for (int i = 0; i < dialog_table_count; i++)
 	{
+		closed_last_frame |= dialog_table[i].on.was_on && !dialog_table[i].on.on;
 		dialog_on_give(&dialog_table[i].on);
 		any_open |= dialog_table[i].on.on;
 	}

@@ -7,6 +7,8 @@
 #include "app/io/command_reader.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
+#include "app/io/save_job.h"
+#include "support/fileio/path.h"
 #include "app/graphics/window_screen.h"
 #include "app/sound/sound_state.h"
 #include "support/gui/layout_controls.h"
@@ -87,6 +89,10 @@ static int is_width_text(const char *text)
 // The width in pixels the leading width field gives, NaN when unreadable
 static double new_file_width(gui_layout_t *layout, int hor_mode, double pps)
 {
+	// a duration in any of the time scale's forms too (4"500, 2'05"300)
+	double t = hor_mode == NEW_PX_RADIO ? NAN : parse_time_text(field(layout, NEW_SEC_EDIT));
+	if (std::isfinite(t))
+		return nearbyint((float) t * (float) pps + 1.f);
 	if (is_width_text(field(layout, hor_mode == NEW_PX_RADIO ? NEW_PX_EDIT : NEW_SEC_EDIT)) == 0)
 		return NAN;
 	if (hor_mode == NEW_PX_RADIO)
@@ -180,6 +186,13 @@ int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, int *s
 		message_box("There is no sound state to make the document in", "Create New Project", 1);
 		return 0;
 	}
+	// the sound being saved is rendered from the document this one replaces
+	if (save_job_busy())
+	{
+		snprintf(msg, sizeof msg, "'%.300s' is still being saved: create the new project once the save has ended", get_filename_from_path(save_job_path()));
+		message_box(msg, "Create New Project", 1);
+		return 0;
+	}
 	// checked before anything is cleared: a bad field changes nothing
 	if (new_file_check_fields(layout, hor_mode, msg, sizeof msg) == 0)
 	{
@@ -205,9 +218,13 @@ int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, in
 	char msg[512];
 	if (d->create_wait)
 	{
-		if (key.save_format_open)
+		const int saved = file_flow_save_outcome();
+		if (saved == SAVE_WAITING)
 			return 0;
 		d->create_wait = 0;
+		// a Cancel in the save window replaces nothing: the window stays for another Create or its Cancel
+		if (saved == SAVE_CANCELLED)
+			return 0;
 		return new_file_create(&d->layout, d->hor_mode, s, screen_dirty);
 	}
 	if (pressed == 0)

@@ -1,6 +1,7 @@
 // dialog_save.cpp: see dialog_save.h
 #include "app/gui/dialogs/dialog_save.h"
 #include "app/gui/dialogs/dialog_import.h"
+#include "app/gui/dialogs/dialog_save_progress.h"
 #include "app/gui/key_flags.h"
 #include "app/sound/sound_flags.h"
 #include "app/graphics/image_state.h"
@@ -25,10 +26,15 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-save_dialog_t save_dialog = {{}, {}, SAVE_HISTORY, 0};
+save_dialog_t save_dialog = {{}, {}, SAVE_HISTORY, 0, 0};
 
 const char *const save_layout_lines[] = {
+	// v 2, the radios' box: 5;6 wide. At 2 wide "JPEG, quality 92%", "WAV,
+	// 32-bit float mono" and "AIFF, 32-bit float mono" were wrapped into two
+	// lines of text half the size of their neighbours', and the other labels
+	// were drawn below their boxes' height, each group's at several sizes
 	"v 1 5;6 0;7", "v 2 5;6 0;6", "v 3 0;6 -0;9", "v 4 0 -0;8", "",
+	// 13;7 wide (10;6 for radios 2 wide): the wider radios and the description beside them
 	"elem 0", "type none", "label Saving Format Selection", "pos\t-0;9\t1;6", "dim\t13;7\t12;3", "off\t0\t1", "",
 	"elem 10", "type label", "label Select output format:", "pos\t0\t0", "dim\t5\t0;7", "off\t0\t1", "",
 	"elem 20", "type label", "label Miravolantex Archive", "link_pos_id 10", "pos\t0;6\t-0;9", "dim\tv1", "off\t0\t1", "",
@@ -42,6 +48,7 @@ const char *const save_layout_lines[] = {
 	"elem 35", "type radio", "label JPEG,\u00A0quality 92%", "link_pos_id 34", "pos\tv4", "dim\tv2", "off\t0\t1", "",
 	"elem 36", "type radio", "label WAV, 32-bit float mono", "link_pos_id 22", "pos\tv3", "dim\tv2", "off\t0\t1", "",
 	"elem 37", "type radio", "label AIFF, 32-bit float mono", "link_pos_id 36", "pos\tv4", "dim\tv2", "off\t0\t1", "",
+	// 6;9 to the right (3;8 for radios 2 wide): clear of the wider radios
 	"elem 100", "type rect", "link_pos_id 10", "pos\t6;9\t-2;4", "dim\t5;4\t6", "off\t0\t1", "",
 	"elem 101", "type none", "link_pos_id 100", "pos\t0;3\t-0;3", "dim\t4;10\t5;6", "off\t0\t1", "",
 	"elem 102", "type label", "label Format description:", "link_pos_id 100", "pos\t0;3\t0;1", "dim\t4;10\t0;4", "off\t0", "",
@@ -177,6 +184,13 @@ int save_in_format(int radio, const char *path, sound_state_t *s, int *screen_di
 	print_cmd_and_run(HISTORY_NOT_RECORDED, 1, s, screen_dirty, "Save \"%s\"", path);
 	if (!cmd_reader.save_ok)
 		return save_failed(path, "The output log says why.");
+	// a sound being saved by its job: the progress window says how far it is,
+	// and records the comment once the file is written
+	if (cmd_reader.save_ok == 2)
+	{
+		save_progress_follow(1);
+		return 1;
+	}
 	// a replay of the history writes no file
 	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, screen_dirty, "// Save \"%s\"", path);
 	wrfprintf(stdout, "Saved %s\n", path);
@@ -203,6 +217,9 @@ static int save_proceed(save_dialog_t *d, sound_state_t *s, int *screen_dirty)
 	free(chosen);
 	int ok = path && save_in_format(f->radio, path, s, screen_dirty);
 	free(path);
+	// a sound handed to its job is counted when the job has written it
+	if (ok && cmd_reader.save_ok != 2)
+		d->saves++;
 	return ok;
 }
 

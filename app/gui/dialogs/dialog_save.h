@@ -44,6 +44,7 @@ struct save_dialog_t {
 	gui_layout_t layout;
 	int fmt_choice;		// the chosen radio, kept between openings
 	int proceed_state;	// 0 idle, 1 and 2 the frames the window is hidden, 3 the native dialog's frame
+	unsigned saves;		// files the window has written: what waits for a save tells a save from a Cancel by it
 };
 extern save_dialog_t save_dialog;
 

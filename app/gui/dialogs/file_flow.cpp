@@ -15,6 +15,8 @@
 #include "app/io/document_io.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
+#include "app/io/save_job.h"
+#include "app/io/user_notice.h"
 #include "app/sound/sound_state.h"
 #include "app/spectral/analysis_defaults.h"
 #include "support/fileio/file_management.h"
@@ -66,7 +68,16 @@ int file_flow_ask_save(const sound_state_t *s)
 	if (!message_box_yesno("Save the current project to file before closing it?", "Save before closing"))
 		return 0;
 	key.save_format_open = 1;
+	file_flow.saves_at_question = save_dialog.saves;
 	return 1;
+}
+
+int file_flow_save_outcome()
+{
+	// a sound save goes on on its job after the window has closed
+	if (key.save_format_open || save_job_busy())
+		return SAVE_WAITING;
+	return save_dialog.saves != file_flow.saves_at_question ? SAVE_DONE : SAVE_CANCELLED;
 }
 
 void file_flow_stop_document_work(sound_state_t *s, const char *path)
@@ -107,20 +118,29 @@ int file_flow_open(sound_state_t *s, const char *path)
 	// frame loop goes on drawing. The lines recorded are the same.
 	if (kind != 3 && check_file_is_readable(path))
 		return import_load(&import_dialog.job, path, 0, xyi(2, 1), s, NULL, 0);
-	file_flow_new_document(s, path);
+	// a ".mva" that is no project (a text, another kind of file) replaces
+	// nothing, and the window says why
+	char why[512];
+	if (kind == 3 && !archive_is_project(path, why, sizeof why))
+	{
+		wrfprintf(stderr, "%s\n", why);
+		user_notice_set("%s", why);
+		return 0;
+	}
 	int redraw = 0;
 	// a project is its own list of lines: replayed, and copied into the new
 	// history by the loader (an "Open" line of it would read nothing)
-	if (kind == 3)
+	if (kind == 3 && check_file_is_readable(path))
 	{
+		file_flow_new_document(s, path);
 		load_archive(path, s, text ? text[TEXT_TITLE].text : NULL, &redraw);
 		return 1;
 	}
-	// a file that can't be read: its "Open" line runs here and tells why (a
-	// sound that opens records its analysis settings before it)
+	// A file that can't be read replaces nothing: its "Open" line runs here
+	// and tells why, and the document keeps its history. Started afresh for
+	// it, the history lost the document's lines to the first line after.
 	print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Open \"%s\"", path);
-	print_cmd_and_run(HISTORY_NO_STAMP, 1, s, &redraw, "%s", "");
-	return 1;
+	return 0;
 }
 
 void file_flow_preload(const char *path)
@@ -143,9 +163,23 @@ static void open_step(int *argv_state, sound_state_t *s)
 		key.open_file_req = 0;
 		return;
 	}
-	// the save asked for is over once its window has closed: the open goes on
+	// the save asked for is over once its window has closed: the open goes
+	// on after a file was written, and is dropped after a Cancel, which
+	// leaves the document and its history as they are
 	if (key.save_before_close_pending == 1 && !key.save_format_open)
+	{
+		if (file_flow_save_outcome() == SAVE_CANCELLED)
+		{
+			key.save_before_close_pending = 0;
+			key.reopen_req = 0;
+			key.open_file_req = 0;
+			cmd_flags.native_open_req = 0;
+			if (ctrl)
+				ctrl[CTRL_OPEN].frame = 0;
+			return;
+		}
 		key.save_before_close_pending = 2;
+	}
 	if ((cmd_flags.native_open_req || key.reopen_req) && key.save_before_close_pending == 0 && file_flow_ask_save(s))
 		key.save_before_close_pending = 1;
 	if (!(cmd_flags.native_open_req || key.reopen_req || *argv_state < 0) || key.save_before_close_pending == 1)
@@ -197,6 +231,23 @@ void file_flow_step(int *argv_state, sound_state_t *s, int *screen_dirty)
 	if (argv_state == NULL || s == NULL || s->img == NULL)
 		return;
 	int dirty = 0;
+	// a document replaced or replayed now (Resume, Reload, the opener) would
+	// be what the sound being saved is rendered from, and would start the
+	// history afresh. The save the question before closing asked for is
+	// waited for, the open going on once it has ended; any other request is
+	// refused with a word
+	const int asked = key.resume_history_req || key.reopen_req || cmd_flags.native_open_req || key.open_file_req;
+	if (save_job_busy() && asked && key.save_before_close_pending != 0)
+		return;
+	if (save_job_busy() && asked)
+	{
+		key.resume_history_req = 0;
+		key.reopen_req = 0;
+		key.open_file_req = 0;
+		cmd_flags.native_open_req = 0;
+		user_notice_set("Nothing was opened: '%s' is still being saved; open once the save has ended",
+			get_filename_from_path(save_job_path()));
+	}
 	if (key.resume_history_req)
 	{
 		key.resume_history_req = 0;

@@ -20,7 +20,9 @@
 //
 // The open that waits for a save (the user answered Yes to "Save the current
 // project to file before closing it?") is carried out once the save-format
-// window has closed. Main thread.
+// window has closed after writing a file; closed without one (its Cancel, its
+// close box, Esc), the open is dropped and the document and its history stay
+// as they are. Main thread.
 #pragma once
 
 struct sound_state_t;
@@ -32,6 +34,7 @@ struct file_flow_t {
 	int argc;		// the command line, for its file on the second frame
 	char **argv;
 	shell_threads_t *threads;	// the redraw thread, joined before a document is replaced; may be NULL
+	unsigned saves_at_question;	// the save window's count of files written when the question was answered Yes
 };
 extern file_flow_t file_flow;
 
@@ -51,11 +54,13 @@ int file_flow_argv_next(int argv_state, int argc, char **argv);
 // "Open \"PATH\"" recorded. A readable sound or picture is read on the
 // loader's thread, as the Open window's Load reads it (import_load,
 // app/gui/dialogs/dialog_import.h: the Open window's job, with the progress window
-// for a sound), and the main loop takes it in once done; a file that can't be
-// read has its line run here, which tells why in the window; a project
-// (".mva") is replayed by the archive loader instead. The calling thread
-// keeps its priority. 0 (nothing done) for an empty path, one a command line
-// can't carry, or while another load runs (each with a message box).
+// for a sound), and the main loop takes it in once done; a project (".mva")
+// is replayed by the archive loader instead. A file that can't be read, or a
+// ".mva" that is no project (archive_is_project), replaces nothing: the
+// window tells why, and the document keeps its history. The calling thread
+// keeps its priority. 0 (nothing opened) for those, an empty path, one a
+// command line can't carry, or while another load runs (each with a message
+// box).
 int file_flow_open(sound_state_t *s, const char *path);
 // The command line's file, loaded early (app/io/early_load.h) with the
 // analysis settings its Open will ask for, so that the Open takes the result
@@ -67,7 +72,7 @@ void file_flow_preload(const char *path);
 // The document is still the old one, which a load that gives nothing keeps
 void file_flow_stop_document_work(sound_state_t *s, const char *path);
 // That, and what makes the document a new one at once (a project, an empty
-// image, a file that can't be read): the document marked as opened
+// image): the document marked as opened
 // (as_saved), its folder set and the history closed for a new segment. A
 // load of the loader's thread does these when it gives a document
 // (load_request_t::new_document)
@@ -77,3 +82,10 @@ void file_flow_new_document(sound_state_t *s, const char *path);
 // as a project, or "No"); 1 when the user chose to save: the save-format
 // window is open, and the closing waits until it has closed
 int file_flow_ask_save(const sound_state_t *s);
+// How the save chosen in that question went, for what waits on it:
+// SAVE_WAITING while the save-format window is open or a sound it started
+// is still being saved by its job; then SAVE_DONE when a file was written,
+// SAVE_CANCELLED when the window closed without one or the job failed, and
+// then nothing may replace the document
+enum save_outcome_t { SAVE_CANCELLED = -1, SAVE_WAITING = 0, SAVE_DONE = 1 };
+int file_flow_save_outcome();

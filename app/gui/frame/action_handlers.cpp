@@ -29,6 +29,9 @@
 #include "app/io/document_io.h"
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
+#include "app/io/save_job.h"
+#include "app/io/user_notice.h"
+#include "support/fileio/path.h"
 #include "app/io/layer_commands.h"
 #include "app/io/units.h"
 #include "app/sound/sound_state.h"
@@ -634,6 +637,15 @@ void drop_document_requests()
 	menu_clear_requests(MENU_EDITS_DOCUMENT);
 }
 
+void drop_document_requests_while_saving()
+{
+	// some of these act on the layers without a command line (Undo), which
+	// the command reader would refuse
+	if (save_job_busy() && menu_clear_requests(MENU_EDITS_DOCUMENT) > 0)
+		user_notice_set("Nothing was changed: '%s' is still being saved; edit once the save has ended",
+			get_filename_from_path(save_job_path()));
+}
+
 void frame_actions(frame_state_t *f, sound_state_t *s)
 {
 	view_and_modifier_actions(f, s);
@@ -641,6 +653,7 @@ void frame_actions(frame_state_t *f, sound_state_t *s)
 		return;
 	if (load_file_pending(s))
 		drop_document_requests();
+	drop_document_requests_while_saving();
 	layer_operation_actions(s);
 	play_position_actions(f, s);
 	play_toggle_action(s);
@@ -769,6 +782,7 @@ void frame_late_actions(frame_state_t *f, sound_state_t *s)
 	// made on the document it replaces
 	if (load_file_pending(s))
 		drop_document_requests();
+	drop_document_requests_while_saving();
 	if (take(key.copy_req))
 		copy_image();
 	undo_action(s);

@@ -46,4 +46,7 @@ void history_units_action();
 // What frame_actions and frame_late_actions do with the requests while a load
 // is pending: every request that edits the document is cleared unanswered
 void drop_document_requests();
+// The same while a sound is being saved (app/io/save_job.h), which renders the
+// document as it is; the status line says why nothing happened
+void drop_document_requests_while_saving();
 

@@ -26,6 +26,7 @@
 #include "app/io/early_load.h"
 #include "app/io/file_loading.h"
 #include "app/io/live_recording.h"
+#include "app/io/save_job.h"
 #include "app/io/user_notice.h"
 #include "app/sound/sound_flags.h"
 #include "app/sound/sound_state.h"
@@ -183,10 +184,11 @@ void frame_resize(frame_state_t *f, sound_state_t *s)
 
 void frame_status_notice()
 {
-	// any button or key newly down puts the notice away
+	// any button or key newly down puts the notice away, but F3: closing the
+	// console is no step past what a line typed there said
 	int pressed = mouse.lmb == 2 || mouse.mmb == 2 || mouse.rmb == 2;
 	for (int i = 0; i < KEY_STATE_COUNT && !pressed; i++)
-		pressed = mouse.key_state[i] == 2;
+		pressed = i != SDL_SCANCODE_F3 && mouse.key_state[i] == 2;
 	// a file or page the user asked to open that found no program to open it
 	char opener[768];
 	if (opener_failure_take(opener, sizeof opener))
@@ -299,10 +301,11 @@ static int document_busy(const sound_state_t *s)
 }
 
 // A file being read and analysed: the Open's loader, or the command line's
-// early load before it (its progress window shows meanwhile)
+// early load before it (its progress window shows meanwhile); or a sound
+// being saved, whose progress window shows likewise
 static int load_under_way(const sound_state_t *s)
 {
-	return (s && load_file_pending(s)) || early_load_running();
+	return (s && load_file_pending(s)) || early_load_running() || save_job_busy();
 }
 
 // Whatever wants frames at the frame rate, but for the window settling, the

@@ -3,9 +3,10 @@
 #include "app/graphics/tools.h"
 #include "app/gui/frame/keyboard_map.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/menus/menu_bar.h"
 #include "app/gui/menus/menu_native.h"
 #include "app/sound/playback.h"
-#include "app/graphics/tools.h"
+#include "support/gui/window_manager.h"
 
 // A plain letter's request or state; 0 when the letter is not in the map
 static int letter_press(SDL_Keycode k)
@@ -45,7 +46,11 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 	switch (k)
 	{
 	case SDLK_ESCAPE:
-		tool_select(TOOL_CURSOR);
+		// the front floating window closes, as its close box would; with
+		// none open (or a menu open, which the redraw closes) the tool
+		// goes back to the Cursor
+		if (menu_bar.menu_opened >= 0 || !window_close_front())
+			tool_select(TOOL_CURSOR);
 		mac_redraw_request();
 		return 1;
 	case SDLK_SPACE:

@@ -303,7 +303,9 @@ void synthesis_restart(sound_state_t *s, int *screen_dirty)
 		if (screen_dirty)
 			*screen_dirty = 1;
 	}
-	// 3.
+	// 3. A "Synthesis" line is in the history already, with the mode it set
+	if (cmd_flags.synthesis_line_run.exchange(0))
+		key.lossless_announced = synthesis_mode().lossless_mode;
 	if (synthesis_mode().lossless_mode != key.lossless_announced)
 	{
 		record_mode(s);
@@ -471,6 +473,10 @@ void live_synthesis_toggle(sound_state_t *s)
 		build_band_noise(s, &k);
 		s->noise_rows = img->h;
 	}
-	record_mode(s);
+	// the menu's toggle is recorded here; a "Synthesis" line that asked for it is its own record
+	if (!cmd_flags.synthesis_line_run)
+		record_mode(s);
+	// the line says the lossless mode too: the frame's end has nothing more to record
+	key.lossless_announced = synthesis_mode().lossless_mode;
 }
 

@@ -38,31 +38,7 @@ static void fill_rect(uint8 *fb, int x, int y, int w, int h, const uint8 *c)
 // s in font at the pen's left edge x, cell top y, clipped to the window
 static void draw_label(uint8 *fb, const char *s, int x, int y, bitmap_font_t *font, const uint8 *c)
 {
-	if (font->glyph_count < FONT_GLYPH_COUNT || s == NULL)
-		return;
-	const int w = font->w, h = font->h;
-	x += font->spacing / 2 - font->left_bearing[0];
-	for (; *s; s++)
-	{
-		int g = (unsigned char) *s < 32 ? 0 : (unsigned char) *s - 32;
-		const uint8 *cell = &font->sheet[(size_t) g * h * w];
-		for (int i = 0; i < h; i++)
-		{
-			int row = y + i;
-			if (row < 0 || row >= win_h())
-				continue;
-			for (int j = 0; j < w; j++)
-			{
-				int col = x + j, v = cell[i * w + j];
-				if (v == 255 || col < 0 || col >= win_w())
-					continue;
-				uint8 *p = &fb[((size_t) row * win_w() + col) * 4];
-				for (int k = 0; k < 3; k++)
-					p[k] = (255 - v) * c[k] / 256 + p[k] * v / 256;
-			}
-		}
-		x += font->spacing + font->glyph_width[g];
-	}
+	draw_text_at(fb, win_w(), win_h(), s, x, y, font, c);
 }
 
 // A check mark in a box of side s at (x, y): two strokes, two pixels thick

@@ -28,7 +28,7 @@ enum { LAYER_LABEL_BYTES = 256 };
 
 static menu_t *bar_menus;		// the table the bar shows
 static int bar_shown[MENU_COUNT];	// 1 for every menu with a title, up to Help
-// The bar's Latin-1 layer-row labels, LAYER_MAX of LAYER_LABEL_BYTES, made at the first refresh
+// The bar's layer-row labels (UTF-8, cut whole), LAYER_MAX of LAYER_LABEL_BYTES, made at the first refresh
 static char (*bar_layer_rows)[LAYER_LABEL_BYTES];
 static int bar_layer_row_count;
 
@@ -82,7 +82,7 @@ void mac_refresh_layers_menu(menu_t *layers_menu, image_state_t *img)
 		count = 0;
 	int first = key.layers_menu_first_row;
 	for (int j = 0; j < count; j++)
-		utf8_to_latin1_bounded(bar_layer_rows[j], LAYER_LABEL_BYTES, layers_menu->entries[first + j].label);
+		utf8_copy_bounded(bar_layer_rows[j], LAYER_LABEL_BYTES, layers_menu->entries[first + j].label);
 	bar_layer_row_count = count;
 	menu_bar_mark_changed();
 }
@@ -149,14 +149,18 @@ void open_appdata()
 		system_open(folder);
 }
 
+void copy_image_text(char *desc, size_t size, const image_state_t *img)
+{
+	if (img == NULL || img->composite == NULL)
+		snprintf(desc, size, "Miravolantex: no image");
+	else
+		snprintf(desc, size, "Miravolantex image, %d x %d pixels, %d layer%s", img->w, img->h, img->count, img->count == 1 ? "" : "s");
+}
+
 void copy_image()
 {
 	char desc[512];
-	image_state_t *img = psnd ? psnd->img : NULL;
-	if (img == NULL || img->composite == NULL)
-		snprintf(desc, sizeof desc, "Miravolantex: no image");
-	else
-		snprintf(desc, sizeof desc, "Miravolantex image, %d x %d pixels, %d layers", img->w, img->h, img->count);
+	copy_image_text(desc, sizeof desc, psnd ? psnd->img : NULL);
 	int ok = SDL_SetClipboardText(desc) == 0;
 	// on the status line, where it stands for a while in place of the tool's
 	// help, never over it

@@ -15,6 +15,7 @@
 // check (MIRAVOLANTEX_UPDATES_URL): the program makes no request itself.
 // Copy puts text on SDL's clipboard. Main thread.
 #pragma once
+#include <cstddef>
 
 struct menu_t;
 struct image_state_t;
@@ -45,3 +46,4 @@ void open_appdata();	// the application-data folder in the file browser
 // Copy: the clipboard takes text only here, so the document's description
 // goes there and the second status line says so
 void copy_image();
+void copy_image_text(char *desc, size_t size, const image_state_t *img);	// what Copy puts on the clipboard

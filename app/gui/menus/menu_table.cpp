@@ -15,7 +15,7 @@ int MENU_BAR_H = 0;
 enum { START_DISABLED = 1 };
 
 static const menu_row_t file_rows[] = {
-	{"n", "Ctrl+N", 0, 0, MENU_NEW, "New...", &key.new_file_open, 1},	// no plain key: N is "New Layer"
+	{"n", "Ctrl+N", 0, 0, MENU_NEW, "New...", &key.new_file_open, 1},	// shown as Ctrl+N, the key that opens it: N alone is "New Layer"
 	{"o", "O", 0, 0, MENU_OPEN, "Open...", &key.open_window_open, 1},
 	{"", "", 0, 0, MENU_RESUME, "Resume Last Session", &key.resume_history_req, 1},
 	{"", "", START_DISABLED, 0, MENU_CLOSE, "Close"},
@@ -211,15 +211,17 @@ const menu_row_t *menu_row_of(int action)
 	return NULL;
 }
 
-void menu_clear_requests(int flags)
+int menu_clear_requests(int flags)
 {
+	int cleared = 0;
 	for (const menu_source_t &src : menu_sources)
 		for (int j = 0; j < src.count; j++)
 			if (src.rows[j].request && (src.rows[j].flags & flags) == flags)
-				*src.rows[j].request = 0;
+				cleared += src.rows[j].request->exchange(0) != 0;
 	for (const menu_row_t &r : unlisted_rows)
 		if (r.request && (r.flags & flags) == flags)
-			*r.request = 0;
+			cleared += r.request->exchange(0) != 0;
+	return cleared;
 }
 
 menu_entry_t init_menu_entry(const char *key_equivalent, const char *shortcut, int disabled, int checked, int action, const char *label)

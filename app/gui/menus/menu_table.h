@@ -137,8 +137,9 @@ menu_t *menu_init(int *menu_count_out, bitmap_font_t font);
 // (the Layers rows past "No Layer", codes no command carries). Save Archive
 // (1061) has its row though no menu shows it.
 const menu_row_t *menu_row_of(int action);
-// Clears the request slot of every row that has all of `flags`
-void menu_clear_requests(int flags);
+// Clears the request slot of every row that has all of `flags`; the number of
+// slots that were set
+int menu_clear_requests(int flags);
 
 // The action code of the entry whose key equivalent is the letter c (either
 // case), 0 when none carries it; a disabled entry (Paste on "v") gives 0

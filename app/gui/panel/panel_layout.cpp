@@ -420,9 +420,20 @@ static void place_control_texts(panel_control_t *c, text_slot_t *t, int mode)
 	for (int i = CTRL_VOLUME; i <= CTRL_TOOL_INTENSITY; i++)
 		knob_text_reposition(&c[i]);
 
+	// the status lines' whole cells stay in the window: descenders and underscores
+	// are in a cell's last row
+	const int status_h = t && t[TEXT_STATUS].font && t[TEXT_STATUS].font->h > 0 ? t[TEXT_STATUS].font->h : 15;
 	panel_control_t *p = &c[CTRL_PLAY];
 	if (p->text_count > 0)
-		place_slot(&p->texts[0], p->x + p->w / 2, mode == LAYOUT_NORMAL ? H - 148 : H - 37);
+	{
+		// at H - 37 the cell of "Play" reaches into the second status line's,
+		// centred below it: its descender would lie over the line's text
+		int y = H - 37;
+		const bitmap_font_t *pf = p->texts[0].font;
+		if (mode != LAYOUT_NORMAL && pf && y + pf->h > H - status_h)
+			y = H - status_h - pf->h;
+		place_slot(&p->texts[0], p->x + p->w / 2, mode == LAYOUT_NORMAL ? H - 148 : y);
+	}
 
 	for (int i = CTRL_ROT0; i <= CTRL_VISION_MODE; i++)
 	{
@@ -444,9 +455,6 @@ static void place_control_texts(panel_control_t *c, text_slot_t *t, int mode)
 	}
 
 	const panel_control_t *rot = &c[CTRL_ROT180];
-	// the status lines' whole cells stay in the window: descenders and underscores
-	// are in a cell's last row
-	const int status_h = t && t[TEXT_STATUS].font && t[TEXT_STATUS].font->h > 0 ? t[TEXT_STATUS].font->h : 15;
 	const int free_place[PANEL_FREE_TEXT_COUNT][2] = {
 		{58, 18}, {W - 116, H - 52}, {W - 106, 18}, {2, H - status_h}, {W / 2, 4}, {W / 2, H - status_h},
 		{rot->x + rot->w / 2, rot->y + rot->h / 2 + 20},

@@ -2,6 +2,9 @@
 #include "app/gui/panel/spray_strokes.h"
 #include "app/gui/panel/recorded_edits.h"
 #include "app/io/file_loading.h"
+#include "app/io/save_job.h"
+#include "app/io/user_notice.h"
+#include "support/fileio/path.h"
 #include "app/gui/panel/panel_mouse.h"
 #include "app/gui/frame_state.h"
 #include "app/gui/control_panel.h"
@@ -109,7 +112,9 @@ void panel_interaction_mode(frame_state_t *f)
 static void cursor_jump_to_pointer(sound_state_t *s)
 {
 	image_state_t *img = s->img;
-	if (synthesis_mode().live_on)
+	const synthesis_mode_t mode = synthesis_mode();
+	// lossless synthesis plays the stored blocks even with Live Synthesis set
+	if (mode.live_on && !mode.lossless_mode)
 	{
 		play_keys.current_x = mouse_ax_to_xf(img->display_w);
 		play_keys.cursor_jump = 1;
@@ -156,6 +161,12 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 		{
 			f->interaction_mode = MOUSE_SEEK;
 			cursor_jump_to_pointer(s);
+		}
+		// the sound being saved is rendered from the image as it is
+		else if (save_job_busy())
+		{
+			user_notice_set("The image can't be painted while '%s' is being saved", get_filename_from_path(save_job_path()));
+			f->interaction_mode = MOUSE_IDLE;
 		}
 		else
 			f->interaction_mode = MOUSE_TOOL;
@@ -213,10 +224,7 @@ void knob_drag(frame_state_t *f, sound_state_t *s, int knob, int x, int y)
 	c->value = (float) angle_to_value(knob, s, c->angle);
 	knob_value_print(knob, *c);
 	c->frame = knob_frame(c->angle, c->frame_count);
-	// the help says what turning does in the mode in use (Options -> "Linear Knob Control")
-	set_status(cmd_flags.linear_knob_on ?
-		"Drag up and down to turn the knob. Hold the right mouse button or Ctrl for more precision." :
-		"Move the mouse in circles around the knob. Hold the right mouse button or Ctrl for more precision.");
+	set_status("Move the mouse in circles around the knob. Hold the right mouse button for more precision.");
 }
 
 static void control_held(frame_state_t *f, sound_state_t *s)
@@ -581,7 +589,9 @@ static int layer_knob_drag(frame_state_t *f, sound_state_t *s)
 	// result comes in: a drag held on from before would work on a layer that
 	// goes, and be recorded after the load's line. It is given up, the layer
 	// put back as it was, and the knob does nothing more until it is let go.
-	if (load_file_pending(s) && pm.drag.active)
+	// a save renders the layers as they are: the same holds while it runs
+	const int held = load_file_pending(s) || save_job_busy();
+	if (held && pm.drag.active)
 	{
 		knob_redraw_stop(s);
 		layer_drag_cancel(&pm.drag);
@@ -590,7 +600,7 @@ static int layer_knob_drag(frame_state_t *f, sound_state_t *s)
 	}
 	if (f->interaction_mode != MOUSE_CONTROL)
 		pm.drag_given_up = 0;
-	if (pm.drag_given_up || load_file_pending(s))
+	if (pm.drag_given_up || held)
 		return 0;
 	if (f->interaction_mode == MOUSE_CONTROL && c->turned && doc_has_image(s) && current_pixel_layer(s->img))
 	{
@@ -618,12 +628,19 @@ static void lossless_button(sound_state_t *s)
 {
 	if (orig_snd)
 	{
-		const int on = !synthesis_mode().lossless_mode;
+		const synthesis_mode_t mode = synthesis_mode();
+		const int on = !mode.lossless_mode;
 		synthesis_set_lossless(on);
 		if (s && s->img)
 			s->img->refresh = 3;
 		if (on)
 			key.defaults_req = 1;
+		// Lossless takes over from live synthesis the way "Synthesis lossless"
+		// does, by turning Live Synthesis off: left on, the Options menu would
+		// tick a mode that is not playing, and whatever reads Live Synthesis
+		// alone would act as if it were
+		if (on && mode.live_on)
+			cmd_flags.live_toggle_req = 1;
 	}
 	else
 	{
@@ -690,6 +707,15 @@ static void layer_knob_settle(int i, sound_state_t *s)
 	refresh_knobs(ctrl, NULL);
 }
 
+// A knob's value as config.txt keeps it: to a ten-thousandth, which no knob
+// turns finer, so that neither a float's noise (25.0000003) nor a near-zero
+// (1.0239e-12) reaches the file
+static double tidy_setting(double v)
+{
+	double r = nearbyint(v * 1e4) / 1e4;
+	return r == 0. ? 0. : r;	// no "-0"
+}
+
 static void control_release(frame_state_t *f, sound_state_t *s)
 {
 	if (f->prev_interaction_mode != MOUSE_CONTROL || f->interaction_mode != MOUSE_IDLE || ctrl == NULL)
@@ -703,9 +729,9 @@ static void control_release(frame_state_t *f, sound_state_t *s)
 		c->turned = 0;
 		layer_knob_settle(i, s);
 		if (i == CTRL_TOOL_INTENSITY)
-			pref_set_double(&pref_def, "Tool:Intensity", "%", c->value * 100.);
+			pref_set_double(&pref_def, "Tool:Intensity", "%", tidy_setting(c->value * 100.));
 		if (i == CTRL_SPRAY_WIDTH)
-			pref_set_double(&pref_def, "Tool:Width", " px", c->value);
+			pref_set_double(&pref_def, "Tool:Width", " px", tidy_setting(c->value));
 	}
 	if (c->type == PANEL_PUSH_BUTTON && c->frame == 1)
 	{

@@ -18,7 +18,7 @@
 // longer as saved (print_cmd_and_run), so that closing it asks to save
 void record_layer_operation(sound_state_t *s, int op)
 {
-	if (s == NULL || !layer_operation_on(s, s->img, op) || op == OP_NORMALISATION)
+	if (s == NULL || !layer_operation(s, op) || op == OP_NORMALISATION)
 		return;
 	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Operation %s", layer_operation_name[op]);
 }
@@ -56,6 +56,26 @@ void layer_drag_release(layer_drag_t *d, float *knob)
 // pixels and truncating, takes for px again. "%+g" when that is enough; else the
 // nearest float beyond it that reads right, with every digit. 0 when the unit
 // can't express the move.
+// w reads back as px: the text of fewest digits that reads back as px too,
+// w rounded or rounded away from zero at 6 to 9 digits ("+12.00803", not
+// "+12.0080242" for the w found)
+static void shortest_move_text(sound_state_t *s, int px, int u, int horizontal, float w, char *text, size_t size)
+{
+	for (int digits = 6; digits <= 9; digits++)
+	{
+		double scale = pow(10., digits - 1 - floor(log10(fabs((double) w))));
+		double away = (w < 0.f ? -1. : 1.) * ceil(fabs((double) w) * scale) / scale;
+		for (double c : { (double) w, away })
+		{
+			snprintf(text, size, "%+.*g", digits, c);
+			float back = convert_unit(NULL, u, UNIT_PX, s, horizontal, 0, strtof(text, NULL));
+			if (fabsf(back) <= 1e9f && (int) back == px)
+				return;
+		}
+	}
+	snprintf(text, size, "%+.9g", w);
+}
+
 static int move_text(sound_state_t *s, int px, int u, int horizontal, char *text, size_t size)
 {
 	float v = convert_unit(NULL, UNIT_PX, u, s, horizontal, 0, (float) px);
@@ -71,7 +91,7 @@ static int move_text(sound_state_t *s, int px, int u, int horizontal, char *text
 		if ((int) back == px)
 		{
 			if (i)
-				snprintf(text, size, "%+.9g", w);
+				shortest_move_text(s, px, u, horizontal, w, text, size);
 			return 1;
 		}
 		// conversion lost a little: step away from zero, past the truncation

@@ -27,7 +27,9 @@ struct layer_drag_t;
 // its entry runs its line, which records it.
 void record_layer_operation(sound_state_t *s, int op);
 // The Layers menu's move: +1 exchanges the current record with the one above, -1
-// below (layer_move) in s->img; records "Move layer up" or "down" when it moved
+// below (layer_move) in s->img; records "Move layer up" or "down" when it moved.
+// It takes the sound state rather than the image, as the line it records goes
+// in with it; the command reader's "Move layer" runs layer_move, recording nothing
 void move_layer(sound_state_t *s, int direction);
 
 // The Gamma or Layer intensity knob let go: finishes the drag (layer_drag_end)

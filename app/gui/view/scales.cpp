@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // Below this a logarithmic scale has no meaning (the lowest the knobs reach)
@@ -209,61 +210,90 @@ std::vector<scale_label_t> right_scale_labels(int image_h, float fmin, float fma
 
 //==== Bottom ====
 
-// TIME_FOOT: the pixels the edge labels keep to themselves, three quarters of
-// the grid's spacing: at half of it a grid label with milliseconds stood a
-// few pixels from the end's label and read as one with it; TIME_SPACING: the
-// least distance between two labels of the grid, which holds the labels to
-// at most one per 96 pixels of the scale
-enum { TIME_FOOT = 72, TIME_SPACING = 96 };
+// TIME_FOOT: the pixels a time label keeps to itself, its own and the next
+// TIME_FOOT to its right; TIME_SPACING: the scale's pixels per label, which
+// holds the labels to at most one per 96 pixels of the scale in all
+enum { TIME_FOOT = 48, TIME_SPACING = 96, TIME_MAP = 4000 };
 
-// The finest round step in seconds whose labels stand TIME_SPACING pixels
-// apart on a scale of w pixels showing duration seconds; whole days in 1, 2,
-// 5 steps past the table
-static double time_step(double duration, int w)
+// A label placed on the time scale: its pixel on the scale and its text's width
+struct time_label_t {
+	int n, w;
+};
+
+// 1 when a text w pixels wide (text_width, which leaves a little room around
+// the ink) centred on pixel n of the scale meets no placed label's text
+static int time_label_clear(const std::vector<time_label_t> &placed, int n, int w)
 {
-	static const double steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 20, 30,
-		60, 120, 300, 600, 900, 1200, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
-	const double least = duration * (int) TIME_SPACING / std::max(w, 1);
-	for (double s : steps)
-		if (s >= least)
-			return s;
-	double s = 86400.;
-	for (int i = 0; s < least; i++)
-		s *= i % 3 == 1 ? 2.5 : 2.;
-	return s;
+	for (const time_label_t &p : placed)
+		if (2 * std::abs(n - p.n) < w + p.w)
+			return 0;
+	return 1;
 }
 
-std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps)
+std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps, bitmap_font_t font)
 {
+	static const double steps[] = {60, 30, 10, 5, 1, 0.5, 0.1, 0.05, 0.01, 0.005, 0.001};
+	static const int precision[] = {0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3};
 	std::vector<scale_label_t> out;
 	if (!(pps >= 0.01f))
 		pps = 0.01f;
 	const image_area_t area = image_area(SCRN_W, SCRN_H, MARGIN_Y);
 	const int W = area.w;
 	const double left = crop_x / (double) pps, duration = view_steps(crop_w) / (double) pps;
+	// TIME_MAP bytes hold a scale up to 3952 pixels wide with the end label's
+	// footprint; a wider window gets a map as wide as its scale, so the labels
+	// at its right end are kept apart as well
+	occupancy_t map(std::max((int) TIME_MAP, W + TIME_FOOT));
+	std::vector<time_label_t> placed;
 	char buf[64];
 
 	sprintf_bottom_scale(buf, crop_x != 0 ? 3 : 0, (float) left);
 	out.push_back(label(area.x + 1, buf));
+	placed.push_back({0, text_width(buf, font)});
+	map.mark(0, TIME_FOOT);
 	sprintf_bottom_scale(buf, 3, (float) (left + duration));
 	out.push_back(label(area.x + area.w, buf));
+	placed.push_back({W, text_width(buf, font)});
+	map.mark(W, TIME_FOOT);
 	if (SCRN_W < 276)
 		return out;
 
-	// One step for the whole view, so that the labels stand evenly apart;
-	// the grid leaves out what falls on the edge labels' footprints
-	const double s = time_step(duration, W);
-	const int precision = s < 1. ? 3 : 0;
-	for (double k = ceil(left / s); k * s < left + duration; k++)
+	// From coarse steps to fine ones, each label taking the first free place
+	// of its footprint, until the scale holds one label per TIME_SPACING pixels
+	const int most = W / TIME_SPACING;
+	int grid = 0;
+	for (int i = 0; i < 11 && grid < most; i++)
 	{
-		const double q = (k * s - left) / duration;
-		if (!(q > 0. && q < 1.))
-			continue;
-		const int n = (int) (q * W);
-		if (n < TIME_FOOT || n + TIME_FOOT >= W)
-			continue;
-		sprintf_bottom_scale(buf, precision, (float) (k * s));
-		out.push_back(label(n + 121, buf));
+		const double s = steps[i], end = (left + duration) / s;
+		for (double k = floor(left / s); k < end && grid < most; k++)
+		{
+			const double q = (k * s - left) / duration;
+			if (!(q > 0. && q < 1.))
+				continue;
+			const int n = (int) (q * W);
+			if (!map.taken(n) && !map.taken(n + TIME_FOOT))
+			{
+				sprintf_bottom_scale(buf, precision[i], (float) (k * s));
+				// a footprint of TIME_FOOT holds a label of seconds or of
+				// minutes; one with minutes or hours and milliseconds is
+				// wider (1:02'16"800 is 74 pixels in the 12-pixel font), and
+				// at TIME_FOOT from the next one the two texts were drawn over
+				// each other: such a label needs its own width
+				const int w = text_width(buf, font);
+				if (time_label_clear(placed, n, w))
+				{
+					out.push_back(label(n + 121, buf));
+					placed.push_back({n, w});
+					map.mark(n, TIME_FOOT);
+					grid++;
+				}
+			}
+			// the times that fall on the same pixel meet the same map: a long
+			// view at a fine step goes on from the next pixel, not time by time
+			const double next = floor(((n + 1) * duration / W + left) / s) - 1.;
+			if (next > k)
+				k = next;
+		}
 	}
 	return out;
 }
@@ -322,7 +352,10 @@ int bottom_scale_label_y(const panel_control_t *controls, int count, bitmap_font
 	}
 	if (panel_top == INT_MAX)
 		return under;
-	// lifted as far as the panel needs, never onto the ticks' ink
+	// One font height under the ticks the labels met the panel (the Play
+	// button's box rose over "1'20"" in a 1600-pixel window) and were drawn
+	// under its controls: lifted as far as the panel needs, never onto the
+	// ticks' ink
 	const int highest = tick_y + tick_bottom + 1 - label_top;
 	return std::max(highest, std::min(under, panel_top - 1 - label_bottom));
 }
@@ -368,7 +401,7 @@ void draw_right_scale(uint8 *fb, const image_state_t *image, bitmap_font_t font,
 void draw_bottom_scale(uint8 *fb, int cw, int cx, bitmap_font_t font, const panel_control_t &pps_knob)
 {
 	const int tick_y = bottom_scale_tick_y(), label_y = bottom_scale_label_y(ctrl, ctrl ? PANEL_CONTROL_COUNT : 0, font);
-	for (auto &l : bottom_scale_labels(cw, cx, pps_knob.value))
+	for (auto &l : bottom_scale_labels(cw, cx, pps_knob.value, font))
 	{
 		tick_slot.draw(fb, font, 0, l.pos, tick_y, "|");
 		bottom_slot.draw(fb, font, 0, l.pos, label_y, l.text);

@@ -8,9 +8,8 @@
 //	mouse_freq_time_pos(text[TEXT_STATUS].text, img.h, mouse_ax, mouse_ay, fmin, fmax, base, ctrl[CTRL_TIME_RES]);
 //
 // Each scale labels the edges of the visible part of the image, then fills in
-// round values: the frequency and note scales from coarse steps to fine ones,
-// keeping labels apart with an occupancy map of the scale's pixels, the time
-// scale with one even step; the maps are sized from the window, so
+// round values from coarse steps to fine ones, keeping labels apart with an
+// occupancy map of the scale's pixels; the maps are sized from the window, so
 // any window size is safe. The view is read from crop_x .. crop_h.
 // Main thread only (the scales keep their text slots and maps between calls).
 #pragma once
@@ -53,10 +52,11 @@ struct scale_label_t {
 };
 std::vector<scale_label_t> left_scale_labels(int image_h, float fmin, float fmax, float base, int font_h);
 std::vector<scale_label_t> right_scale_labels(int image_h, float fmin, float fmax, float base, int font_h);
-// The bottom scale: the two edge times, then the times of one round step for
-// the whole view (the finest whose labels stand 96 pixels apart), so the
-// labels are evenly spaced at every zoom
-std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps);
+// The bottom scale: the two edge times, then round times from steps of a
+// minute down to a millisecond, each label 48 pixels clear of the others
+// (more for a text too wide for that in font), at most one per 96 pixels of
+// the scale in all
+std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps, bitmap_font_t font);
 int bottom_scale_tick_y();	// the top of the bottom scale's ticks
 // The top of the bottom scale's labels: one font height under the ticks, or
 // as much higher as keeps their ink clear of the panel's controls and texts

@@ -116,13 +116,13 @@ static void sum_bands(const image_state_t *img, const std::vector<float> &wgt, i
 	}
 }
 
-// The background: rainbow pixel n, or palette colour 1 while the strip does not
+// The background: rainbow pixel n, or palette colour 4 while the strip does not
 // show the sound being heard (the live bank rebuilding, processing suspended)
 static void background_colour(const sound_state_t *s, int n, uint8 *out)
 {
 	const bool live = synthesis_mode().live_on, suspended = sound_flags.suspend_on;
 	if ((live && s->noise_bank_rebuilding && !suspended) || (suspended && !live))
-		picture_pixel(&palette, 1, out);
+		picture_pixel(&palette, 4, out);
 	else
 		picture_pixel(&rainbow, n, out);
 }
@@ -219,6 +219,8 @@ int waveform_gen_thread(sound_state_t *s)
 		// a running one has seen every change but a zoom made since it started
 		if (key.waveform_zoom_pending <= 0 || gen_waiting.exchange(1))
 			return 0;
+		// a millisecond at a time: sleep_ms(0) would keep a core busy
+		// for as long as the running one works
 		while (gen_running.exchange(1))
 			sleep_ms(1);
 		gen_waiting = 0;

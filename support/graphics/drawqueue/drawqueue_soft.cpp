@@ -16,6 +16,8 @@
 #include "support/graphics/screen.h"
 #include "support/graphics/colour_spaces.h"
 #include "support/graphics/drawpolygon.h"
+#include "support/graphics/frame_timing.h"
+#include "support/general/time.h"
 
 // The shapes' erf and gaussian terms count as saturated beyond this many radii
 #define DQS_SAT 2.96f
@@ -41,6 +43,13 @@ struct dqs_data_t
 	xyi_t size;
 	float *block;			// DQS_BLOCK_COUNT blocks of 4 planes of side x side floats
 	int first_row, row_step;
+	// The frame's render start and end, taken by the renderer; the main
+	// thread puts them into the frame's timing record once it has waited for
+	// the frame, so that the renderer never writes into the frame buffer's
+	// ring, which may be freed or made anew meanwhile
+	double render_start, render_end;
+	frame_timing_t *timing;		// main thread only: the record of the frame in flight, NULL for none
+	frame_timing_t *timing_ring;	// main thread only: fb->timing when the frame was handed over
 };
 
 static dqs_data_t *dqs_data = NULL;
@@ -54,11 +63,10 @@ static inline void add4(float *plane, int i, __m128 v) { _mm_storeu_ps(&plane[i]
 // x coordinates of four neighbouring block pixels
 static inline __m128 px4(double x0, int x) { return _mm_add_ps(_mm_set1_ps((float) (x0 + x)), _mm_setr_ps(0.f, 1.f, 2.f, 3.f)); }
 
-static void dqs_render_line(const float *le, float *block, int side, double x0, double y0)
+void dqsb_draw_line_thin_add(const float *le, float *block, int side, int plane, double x0, double y0)
 {
 	const float r1x = le[0], r1y = le[1], r2x = le[2], costh = le[3], sinth = le[4];
 	const __m128 sat = _mm_set1_ps(DQS_SAT), nsat = _mm_set1_ps(-DQS_SAT), absmask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-	const int plane = side * side;
 	for (int y = 0; y < side; y++)
 	{
 		const float py = (float) (y0 + y);
@@ -81,11 +89,10 @@ static void dqs_render_line(const float *le, float *block, int side, double x0, 
 	}
 }
 
-static void dqs_render_point(const float *le, float *block, int side, double x0, double y0)
+void dqsb_draw_point_add(const float *le, float *block, int side, int plane, double x0, double y0)
 {
 	const float cx = le[0], cy = le[1], ir = le[2];
 	const __m128 sat = _mm_set1_ps(DQS_SAT);
-	const int plane = side * side;
 	for (int y = 0; y < side; y++)
 	{
 		float dy = ((float) (y0 + y) - cy) * ir;
@@ -123,11 +130,10 @@ enum { DQS_RECT_ADD, DQS_RECT_BLACK, DQS_RECT_BLACK_INV };
 // Rectangle (DQS_RECT_ADD), black rectangle (DQS_RECT_BLACK, intensity le[5])
 // or inverted black rectangle (DQS_RECT_BLACK_INV), which darkens by the
 // intensity everywhere outside the box and so touches every pixel of the block
-static void dqs_render_rect(const float *le, float *block, int side, double x0, double y0, int mode)
+static void dqs_render_rect(const float *le, float *block, int side, int plane, double x0, double y0, int mode)
 {
 	const float bx0 = le[0], by0 = le[1], bx1 = le[2], by1 = le[3], ir = le[4];
 	const __m128 sat = _mm_set1_ps(DQS_SAT), nsat = _mm_set1_ps(-DQS_SAT), one = _mm_set1_ps(1.f);
-	const int plane = side * side;
 	for (int y = 0; y < side; y++)
 	{
 		float py = (float) (y0 + y), ay = (py - by0) * ir, by = (py - by1) * ir;
@@ -177,9 +183,23 @@ static void dqs_render_rect(const float *le, float *block, int side, double x0, 
 	}
 }
 
-static void dqs_render_fill(const float *le, float *block, int side)
+void dqsb_draw_rect_full_add(const float *le, float *block, int side, int plane, double x0, double y0)
 {
-	const int plane = side * side;
+	dqs_render_rect(le, block, side, plane, x0, y0, DQS_RECT_ADD);
+}
+
+void dqsb_draw_black_rect(const float *le, float *block, int side, int plane, double x0, double y0)
+{
+	dqs_render_rect(le, block, side, plane, x0, y0, DQS_RECT_BLACK);
+}
+
+// A fill covers the block whatever its place: x0 and y0 are there for the
+// renderers' common form
+void dqsb_draw_plain_fill_add(const float *le, float *block, int side, int plane, double x0, double y0)
+{
+	(void) side;
+	(void) x0;
+	(void) y0;
 	const __m128 c[4] = {_mm_set1_ps(le[0]), _mm_set1_ps(le[1]), _mm_set1_ps(le[2]), _mm_set1_ps(1.f)};
 	for (int ch = 0; ch < 4; ch++)
 		for (int i = 0; i < plane; i += 4)
@@ -235,21 +255,21 @@ static void dqs_render_circle(const float *le, float *block, int side, double x0
 	}
 }
 
-// sRGB to linear as the queue's OpenCL kernel computes it, for values that
-// are not whole bytes (the YUV conversions)
-static inline float dqs_slrgb(float s)
+// sRGB to linear by the square, which is near enough for video: below 0
+// (colours outside what RGB can show) is 0, where the square would turn a
+// strongly negative channel bright
+static inline float dqs_video_srgb_to_linear(float c)
 {
-	if (s <= 0.04045f)
-		return s * (1.f / 12.92f);
-	return ((((0.05757f * s - 0.2357f) * s + 0.60668f) * s + 0.540468f) * s + 0.0299805f) * s + 0.001010107f;
+	c = fmaxf(c * (1.f / 255.f), 0.f);
+	return c * c;
 }
 
 void dqs_raw_yuv_to_lrgb(float Y, float U, float V, float depth_mul, float *out)
 {
 	const float y = Y * depth_mul * 1.1643835f - 18.630136f, u = U * depth_mul - 128.f, v = V * depth_mul - 128.f;
-	out[0] = dqs_slrgb((y + 1.596f * v) * (1.f / 255.f));
-	out[1] = dqs_slrgb((y - 0.813f * v - 0.391f * u) * (1.f / 255.f));
-	out[2] = dqs_slrgb((y + 2.018f * u) * (1.f / 255.f));
+	out[0] = dqs_video_srgb_to_linear(1.596f * v + y);
+	out[1] = dqs_video_srgb_to_linear(y - 0.391f * u - 0.813f * v);
+	out[2] = dqs_video_srgb_to_linear(2.018f * u + y);
 	out[3] = 1.f;
 }
 
@@ -262,14 +282,37 @@ void dqs_read_yuv420p8_pixel(const uint8 *src, xyi_t size, int x, int y, float *
 	dqs_raw_yuv_to_lrgb(src[(size_t) y * size.x + x], src[luma + c], src[luma + (size_t) cw * ch + c], 1.f, out);
 }
 
+void dqs_read_frgb_pixel(const uint8 *src, size_t index, float *out)
+{
+	memcpy(out, src + index * 16, 16);
+}
+
+void dqs_read_sqrgb_pixel(const uint8 *src, size_t index, float *out)
+{
+	uint32 v;
+	memcpy(&v, src + index * 4, 4);
+	const float r = (float) (v & 1023), g = (float) ((v >> 10) & 4095), b = (float) (v >> 22);
+	out[0] = r * r * 9.555397e-7f;	// 1 / 1023^2
+	out[1] = g * g * 5.972123e-8f;	// 1 / 4092^2
+	out[2] = b * b * 9.555397e-7f;
+	out[3] = 1.f;
+}
+
+void dqs_read_srgb_pixel(const uint8 *src, size_t index, float *out)
+{
+	static const float *s8 = get_lut_slrgb().flut;
+	const uint8 *p = src + index * 4;
+	for (int c = 0; c < 4; c++)
+		out[c] = s8[p[c]];
+}
+
 // One source pixel of a blit in linear light
 static inline void dqs_read_pixel(const uint8 *src, int fmt, xyi_t size, int x, int y, float *out)
 {
-	static const float *s8 = get_lut_slrgb().flut;
 	const size_t index = (size_t) y * size.x + x;
 	if (fmt == 0)
 	{
-		memcpy(out, src + index * 16, 16);
+		dqs_read_frgb_pixel(src, index, out);
 		return;
 	}
 	if (fmt == 3)
@@ -286,22 +329,10 @@ static inline void dqs_read_pixel(const uint8 *src, int fmt, xyi_t size, int x, 
 		dqs_read_yuv420p8_pixel(src, size, x, y, out);
 		return;
 	}
-	uint32 v;
-	memcpy(&v, src + index * 4, 4);
 	if (fmt == 1)
-	{
-		float r = (float) (v & 1023), g = (float) ((v >> 10) & 4095), b = (float) (v >> 22);
-		out[0] = r * r * (1.f / (1023.f * 1023.f));
-		out[1] = g * g * (1.f / (4092.f * 4092.f));
-		out[2] = b * b * (1.f / (1023.f * 1023.f));
-	}
+		dqs_read_sqrgb_pixel(src, index, out);
 	else
-	{
-		out[0] = s8[v & 255];
-		out[1] = s8[(v >> 8) & 255];
-		out[2] = s8[(v >> 16) & 255];
-	}
-	out[3] = 1.f;
+		dqs_read_srgb_pixel(src, index, out);
 }
 
 // The picture of a blit entry inside the copied data
@@ -337,6 +368,8 @@ float dqs_calc_flattop_weight(xyf_t pif, xyi_t i, xyf_t knee, xyf_t slope, xyf_t
 void dqs_image_filter_flattop(const uint8 *src, xyi_t size, int fmt, xyi_t last, xyf_t pif, xyf_t radius, xyf_t slope, xyf_t knee, float *out)
 {
 	out[0] = out[1] = out[2] = out[3] = 0.f;
+	// 16-bit linear pictures (3) too: a blit of a raster that has only that
+	// plane queues it, and the kernel draws it
 	if (fmt != 0 && fmt != 1 && fmt != 2 && fmt != 3 && fmt != 10)
 		return;
 	if (!(pif.x + radius.x >= 0.f && pif.x - radius.x <= last.x && pif.y + radius.y >= 0.f && pif.y - radius.y <= last.y))
@@ -363,7 +396,7 @@ static inline float flattop_knee(float radius) { return 0.5f - fabsf(fmodf(radiu
 // Flat-top blit, unrotated (rot 0: pscale words 4, 5, pos 6, 7, format 8,
 // slopes 9, 10) or rotated (rot 1: pscale word 4 for both axes, pos 5, 6,
 // format 7, slope 8, then cos and -sin of the angle in 9, 10)
-static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, double x0, double y0, const uint8 *data, size_t data_size, int rot)
+static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, int plane, double x0, double y0, const uint8 *data, size_t data_size, int rot)
 {
 	dqs_picture_t pic;
 	if (!dqs_blit_source(lei, rot ? 7 : 8, data, data_size, &pic))
@@ -376,7 +409,6 @@ static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, do
 	const xyf_t radius = xyf(fmaxf(1.f, fabsf(ps.x)), fmaxf(1.f, fabsf(ps.y)));
 	const xyf_t knee = xyf(flattop_knee(radius.x), flattop_knee(radius.y));
 	const xyi_t last = xyi(pic.size.x - 1, pic.size.y - 1);
-	const int plane = side * side;
 	for (int y = 0; y < side; y++)
 	{
 		const float qy = ((float) (y0 + y) + pos.y) * ps.y;
@@ -392,6 +424,11 @@ static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, do
 				block[ch * plane + y * side + x] += sum[ch];
 		}
 	}
+}
+
+void dqsb_blit_sprite_flattop(const int32 *lei, float *block, int side, int plane, double x0, double y0, const uint8 *data, size_t data_size)
+{
+	dqs_render_blit_flattop(lei, block, side, plane, x0, y0, data, data_size, 0);
 }
 
 // The weight of the nearest source pixel i0 = floor(pif) on one axis: 1 over
@@ -587,6 +624,13 @@ void dqs_render_sector(float *block, int sector_size, const int32 *queue, const 
 	const int side = 1 << sector_size, plane = side * side;
 	const size_t block_floats = 4 * (size_t) plane;
 	memset(block, 0, block_floats * sizeof(float));
+	// Every type the OpenCL kernel draws is drawn here too, brackets and
+	// effects included, rather than only the plain shapes and flat-top
+	// blits: a renderer that left the others out would show frames without
+	// their discs, polygons, rotated and nearest blits, clip brackets and
+	// blended outlines (the drawn cursor's), where the kernel and direct
+	// drawing show them. A queue of only a bracket and an effect still
+	// renders as if neither were there, as its content is empty.
 	// Brackets open deeper than the stack holds are not isolated: their
 	// content adds into the enclosing bracket and their close does nothing
 	int depth = 0;
@@ -614,12 +658,12 @@ void dqs_render_sector(float *block, int sector_size, const int32 *queue, const 
 				if (depth < DQS_BRACKET_LEVELS)
 					dqs_bracket_close(block, block + (1 + depth) * block_floats, plane, lei[0]);
 				break;
-			case DQT_LINE_THIN_ADD:	dqs_render_line(le, block, side, x0, y0);	break;
-			case DQT_POINT_ADD:	dqs_render_point(le, block, side, x0, y0);	break;
-			case DQT_RECT_FULL:	dqs_render_rect(le, block, side, x0, y0, DQS_RECT_ADD);	break;
-			case DQT_RECT_BLACK:	dqs_render_rect(le, block, side, x0, y0, DQS_RECT_BLACK);	break;
-			case DQT_RECT_BLACK_INV:	dqs_render_rect(le, block, side, x0, y0, DQS_RECT_BLACK_INV);	break;
-			case DQT_PLAIN_FILL:	dqs_render_fill(le, block, side);		break;
+			case DQT_LINE_THIN_ADD:	dqsb_draw_line_thin_add(le, block, side, plane, x0, y0);	break;
+			case DQT_POINT_ADD:	dqsb_draw_point_add(le, block, side, plane, x0, y0);	break;
+			case DQT_RECT_FULL:	dqsb_draw_rect_full_add(le, block, side, plane, x0, y0);	break;
+			case DQT_RECT_BLACK:	dqsb_draw_black_rect(le, block, side, plane, x0, y0);	break;
+			case DQT_RECT_BLACK_INV:	dqs_render_rect(le, block, side, plane, x0, y0, DQS_RECT_BLACK_INV);	break;
+			case DQT_PLAIN_FILL:	dqsb_draw_plain_fill_add(le, block, side, plane, x0, y0);	break;
 			case DQT_GAIN: case DQT_GAIN_PARAB: case DQT_LUMA_COMPRESS: case DQT_COL_MATRIX: case DQT_CLIP: case DQT_CLAMP:
 				dqs_effect(queue[qi], le, block, plane);
 				break;
@@ -627,8 +671,8 @@ void dqs_render_sector(float *block, int sector_size, const int32 *queue, const 
 			case DQT_CIRCLE_HOLLOW:	dqs_render_circle(le, block, side, x0, y0, 1);	break;
 			case DQT_TRIANGLE:	dqs_render_polygon(le, block, side, x0, y0, 3);	break;
 			case DQT_TETRAGON:	dqs_render_polygon(le, block, side, x0, y0, 4);	break;
-			case DQT_BLIT_FLATTOP:	dqs_render_blit_flattop(lei, block, side, x0, y0, data, data_size, 0);	break;
-			case DQT_BLIT_FLATTOP_ROT:	dqs_render_blit_flattop(lei, block, side, x0, y0, data, data_size, 1);	break;
+			case DQT_BLIT_FLATTOP:	dqsb_blit_sprite_flattop(lei, block, side, plane, x0, y0, data, data_size);	break;
+			case DQT_BLIT_FLATTOP_ROT:	dqs_render_blit_flattop(lei, block, side, plane, x0, y0, data, data_size, 1);	break;
 			case DQT_BLIT_AANEAREST:	dqs_render_blit_aanearest(lei, block, side, x0, y0, data, data_size, 0);	break;
 			case DQT_BLIT_AANEAREST_ROT:	dqs_render_blit_aanearest(lei, block, side, x0, y0, data, data_size, 1);	break;
 			default:		break;	// the test pattern and unknown types
@@ -643,9 +687,9 @@ void dqs_render_sector(float *block, int sector_size, const int32 *queue, const 
 	}
 }
 
-void dqs_block_to_srgb(uint32 *dst, const float *block, int pitch, int order, xyi_t size, int sector_size)
+void dqs_block_to_srgb(uint32 *dst, const float *block, int pitch, int order, xyi_t size, int sector_size, int plane)
 {
-	const int side = 1 << sector_size, plane = side * side;
+	const int side = 1 << sector_size;
 	const __m128 k255 = _mm_set1_ps(255.f);
 	for (int y = 0; y < size.y; y++)
 		for (int x = 0; x < size.x; x++)
@@ -655,12 +699,15 @@ void dqs_block_to_srgb(uint32 *dst, const float *block, int pitch, int order, xy
 			// NaN counts as 0 rather than as the sRGB curve's NaN lane value of 1
 			v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
 			__m128 s = _mm_frgb_to_srgb(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.f)));
-			__m128i b = _mm_cvtps_epi32(_mm_mul_ps(s, k255));	// rounds to nearest
 			alignas(16) int32 c[4];
-			_mm_store_si128((__m128i *) c, b);
-			srgb_t p = {(uint8) c[0], (uint8) c[1], (uint8) c[2], (uint8) c[3]};
-			p = srgb_change_order_pixel(p, order);
-			memcpy(&dst[(size_t) y * pitch + x], &p, 4);
+			_mm_store_si128((__m128i *) c, _mm_cvtps_epi32(_mm_mul_ps(s, k255)));	// rounds to nearest
+			const uint8 r = (uint8) c[0], g = (uint8) c[1], b = (uint8) c[2], a = (uint8) c[3];
+			uint8 p[4] = {a, g, b, r};	// orders 0, 1 and any other
+			if (order == 2)
+				p[0] = b, p[1] = g, p[2] = r, p[3] = a;
+			else if (order == 3)
+				p[0] = a, p[1] = r, p[2] = g, p[3] = b;
+			memcpy(&dst[(size_t) y * pitch + x], p, 4);
 		}
 }
 
@@ -683,7 +730,7 @@ static void dqs_render_frame(dqs_data_t *d)
 				continue;
 			}
 			dqs_render_sector(d->block, d->sector_size, d->queue, &d->entry_list[k], d->data, d->data_size, x0, y0);
-			dqs_block_to_srgb(dst, d->block, d->pitch, d->order, vis, d->sector_size);
+			dqs_block_to_srgb(dst, d->block, d->pitch, d->order, vis, d->sector_size, side * side);
 		}
 }
 
@@ -696,8 +743,11 @@ static void *drawq_soft_thread(void *arg)
 		ks_sem_wait(&d->start);
 		if (d->running.load() == 0)
 			break;
+		if (d->first_row == 0)
+			d->render_start = get_time_hr();
 		if (d->pixels && d->block)
 			dqs_render_frame(d);
+		d->render_end = get_time_hr();
 		ks_sem_post(&d->done);
 	}
 	return NULL;
@@ -781,8 +831,12 @@ void drawq_soft_run()
 	d->order = fb->srgb_order;
 	d->pitch = pitch;
 
+	d->timing = frame_timing_back(0);
+	d->timing_ring = fb->timing;
+	frame_timing_stamp(FT_DATA_UPLOADED);
 	d->pending = 1;
 	ks_sem_post(&d->start);
+	frame_timing_stamp(FT_QUEUE_SUBMITTED);
 }
 
 void drawq_soft_finish()
@@ -792,6 +846,12 @@ void drawq_soft_finish()
 		return;
 	ks_sem_wait(&d->done);
 	d->pending = 0;
+	if (d->timing && d->timing_ring == fb->timing)
+	{
+		d->timing->t[FT_RENDER_START] = d->render_start;
+		d->timing->t[FT_RENDER_END] = d->render_end;
+	}
+	d->timing = NULL;
 }
 
 void drawq_soft_quit()

@@ -326,3 +326,73 @@ TEST(BitmapFont, UnusableSheetsLeaveAnEmptyFont)
 	SCRN_W = saved_w;
 	SCRN_H = saved_h;
 }
+
+// Texts are UTF-8: a character of Latin-1 in two bytes is its glyph, not two
+// glyphs of its bytes; past Latin-1 the sheet's letters stand in for what it
+// lacks, marks take no room, and a character it can't show at all is a box
+// (twice as wide for CJK), never nothing. Each text must draw and measure as
+// the one beside it, or (with no equivalent) as a box of the given advance.
+TEST_F(FontFixture, Utf8TextDrawsWithTheSheetsLetters)
+{
+	SheetPair p;
+	for (int c : std::initializer_list<int>{'o', 'e', 'u', 'r', 'h', 'C', 'O', 'E', 'n', 'M', 'H', '-', '"', 'f', 'i', '.', 0xE9})
+	{
+		p.ink_columns(p.sheet, c, 1 + c % 5, 2 + c % 5);	// a glyph of its own place in each cell
+		p.ink_columns(p.limits, c, 1, 2 + c % 4);
+	}
+	p.ink_columns(p.limits, 'M', 0, 7);	// wide enough for a box of two letters
+	load(p, -5);
+	SCRN_W = 400;
+	SCRN_H = 8;
+	const int n_adv = font.glyph_width['n' - 32], wide_adv = 2 * font.glyph_width['M' - 32] - 5;
+	struct { const char *text, *same; int boxes_adv; } cases[] = {
+		{"\xC3\xA9", "\xE9", 0},				// é in UTF-8 as the Latin-1 glyph
+		{"Ch\xC5\x93ur", "Choeur", 0},				// Chœur: œ spelled oe
+		{"\xC5\x92", "OE", 0},					// Œ
+		{"\xC5\x91", "o", 0},					// ő: its letter without the mark
+		{"e\xCC\x81", "e", 0},					// e and a combining acute: the mark takes no room
+		{"\xE2\x80\x93\xE2\x80\x9C\xE2\x80\x9D", "-\"\"", 0},	// – “ ”
+		{"\xE2\x80\xA6", "...", 0},				// …
+		{"\xEF\xAC\x81", "fi", 0},				// the ligature ﬁ
+		{"\xE9", "\xE9", 0},					// a byte of no UTF-8 is still its Latin-1 character
+		{"\xE6\x97\xA5\xE6\x9C\xAC", "", 2 * (wide_adv - 5)},	// 日本: two wide boxes
+		{"\xD0\x96", "", n_adv - 5},				// Ж, which the sheet lacks: a box
+	};
+	for (auto &c : cases)
+	{
+		char text[TEXT_SLOT_LEN], drawn[TEXT_SLOT_LEN] = "";
+		snprintf(text, sizeof text, "%s", c.text);
+		fb.assign((size_t) SCRN_W * SCRN_H * 4, background);
+		text_slot_t slot = {&font, 3, 2, text, drawn, TEXT_LEFT, 0, 0, 0};
+		blit_text(&slot, fb.data(), 0, 0, 0);
+		std::vector<std::string> got = inked();
+		int got_width = text_width(text, font);
+
+		snprintf(text, sizeof text, "%s", c.same);
+		fb.assign((size_t) SCRN_W * SCRN_H * 4, background);
+		text_slot_t same = {&font, 3, 2, text, drawn, TEXT_LEFT, 0, 0, 0};
+		blit_text(&same, fb.data(), 0, 0, 0);
+		if (c.boxes_adv == 0)
+		{
+			EXPECT_EQ(got, inked()) << c.text;
+			EXPECT_EQ(got_width, text_width(c.same, font)) << c.text;
+		}
+		else
+		{
+			EXPECT_FALSE(got.empty()) << c.text << ": nothing drawn";
+			EXPECT_EQ(got_width, text_width("", font) + c.boxes_adv) << c.text;
+		}
+		// erasing takes the ink away again, whatever the text held
+		fb.assign((size_t) SCRN_W * SCRN_H * 4, background);
+		snprintf(text, sizeof text, "%s", c.text);
+		text_slot_t er = {&font, 3, 2, text, drawn, TEXT_LEFT | TEXT_ERASE, 0, 0, 0};
+		blit_text(&er, fb.data(), 0, 0, 0);
+		text[0] = 0;
+		blit_text(&er, fb.data(), 1, 1, 0);
+		for (const std::string &px : inked())
+		{
+			int x = atoi(px.c_str()), y = atoi(px.c_str() + px.find(',') + 1);
+			EXPECT_EQ(pixel(x, y)[0], 77) << c.text << ": left at " << px;
+		}
+	}
+}

@@ -373,6 +373,77 @@ TEST(LayerOperations, Rotations)
 	}
 }
 
+// Only the two low bits of the turns count; no turn at all leaves the layer
+// and its refresh request as they were
+TEST(LayerOperations, RotateImageCountsQuarterTurns)
+{
+	struct {
+		int turns;
+		int op;	// the rotation it is, -1 for none
+	} cases[] = {
+		{ 0, -1 }, { 4, -1 }, { 1, OP_ROTATE_90 }, { 5, OP_ROTATE_90 }, { 2, OP_ROTATE_180 },
+		{ 6, OP_ROTATE_180 }, { 3, OP_ROTATE_270 }, { -1, OP_ROTATE_270 },
+	};
+	for (auto &c : cases)
+	{
+		Doc doc(5, 4), want(5, 4);
+		doc.fill_pattern();
+		want.fill_pattern();
+		doc.img.refresh.store(0);
+		if (c.op >= 0)
+			layer_operation(&want.s, c.op);
+		EXPECT_EQ(rotate_image(&doc.img, c.turns), c.op >= 0) << c.turns << " turns";
+		EXPECT_TRUE(same_bits(doc.pixels(), want.pixels())) << c.turns << " turns";
+		EXPECT_EQ(doc.img.refresh.load(), c.op >= 0 ? 3 : 0) << c.turns << " turns";
+	}
+}
+
+// Every operation by its name leaves a separator, and its refresh request, alone
+TEST(LayerOperations, NamedOperationsLeaveASeparator)
+{
+	struct {
+		const char *name;
+		int (*run)(Doc &d);
+	} cases[] = {
+		{ "flip_image", [](Doc &d) { return flip_image(&d.img); } },
+		{ "vflip_image", [](Doc &d) { return vflip_image(&d.img); } },
+		{ "invert_image", [](Doc &d) { return invert_image(&d.img); } },
+		{ "mask_invert_image", [](Doc &d) { return mask_invert_image(&d.img); } },
+		{ "layers_normalisation", [](Doc &d) { return layers_normalisation(&d.img); } },
+		{ "layers_set_sum", [](Doc &d) { return layers_set_sum(&d.img); } },
+		{ "horz_norm", [](Doc &d) { return horz_norm(&d.img); } },
+		{ "vert_norm", [](Doc &d) { return vert_norm(&d.s); } },
+		{ "div_invert", [](Doc &d) { return div_invert(&d.img); } },
+		{ "square_layer", [](Doc &d) { return square_layer(&d.img); } },
+		{ "sqrt_layer", [](Doc &d) { return sqrt_layer(&d.img); } },
+		{ "erase_mask", [](Doc &d) { return erase_mask(&d.img); } },
+		{ "fill_white", [](Doc &d) { return fill_white(&d.s); } },
+		{ "fill_pink", [](Doc &d) { return fill_pink(&d.s); } },
+		{ "fill_brown", [](Doc &d) { return fill_brown(&d.s); } },
+		{ "horz_average", [](Doc &d) { return horz_average(&d.img); } },
+		{ "vert_average", [](Doc &d) { return vert_average(&d.s, &d.img); } },
+		{ "horz_curves", [](Doc &d) { return horz_curves(&d.s); } },
+		{ "vert_curves", [](Doc &d) { return vert_curves(&d.s); } },
+		{ "fill_to_left", [](Doc &d) { return fill_to_left(&d.s); } },
+		{ "fill_to_bottom", [](Doc &d) { return fill_to_bottom(&d.s); } },
+		{ "group_to_semitone", [](Doc &d) { return group_to_semitone(&d.s); } },
+		{ "rotate_image", [](Doc &d) { return rotate_image(&d.img, 1); } },
+	};
+	for (auto &c : cases)
+	{
+		Doc doc(4, 3);
+		doc.fill_pattern();
+		std::vector<float> layer = doc.pixels();
+		doc.run("New separator \"S\"");
+		ASSERT_EQ(doc.img.layers[doc.img.current].data, nullptr);
+		doc.img.refresh.store(0);
+		EXPECT_EQ(c.run(doc), 0) << c.name;
+		EXPECT_EQ(doc.img.refresh.load(), 0) << c.name;
+		doc.run("Selected layer 0");
+		EXPECT_TRUE(same_bits(doc.pixels(), layer)) << c.name;
+	}
+}
+
 TEST(LayerOperations, Flips)
 {
 	Doc doc(3, 2);

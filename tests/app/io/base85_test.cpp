@@ -59,10 +59,22 @@ TEST(Base85, EmptyArrayAndNulls)
 	float v = 0.f, *row = &v;
 	EXPECT_EQ(print_to_string(&row, 0, 5), "Base85 0 words\nz\n");
 	EXPECT_EQ(print_to_string(NULL, 1, 1), "");
-	read_base85("%%%%%z", NULL, 1, 1);	// no crash, message only
-	v = 7.f;
-	read_base85(NULL, &row, 1, 1);
-	EXPECT_EQ(v, 7.f);
+	struct {
+		const char *line;
+		float **rows;
+		const char *message;
+	} nulls[] = {
+		{ "%%%%%z", NULL, "read_base85(): array is NULL\n" },
+		{ NULL, &row, "read_base85(): line is NULL\n" },
+	};
+	for (auto &c : nulls)
+	{
+		v = 7.f;
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(read_base85(c.line, c.rows, 1, 1), 0u) << c.message;
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+		EXPECT_EQ(v, 7.f) << c.message;
+	}
 }
 
 TEST(Base85, NothingWrittenWhileLoading)
@@ -122,7 +134,9 @@ TEST(Base85, CutShortLinesLeaveTheRestAlone)
 		char *line = (char *) malloc(c.line.size() + 1);
 		memcpy(line, c.line.c_str(), c.line.size() + 1);
 		float out[4] = { 9.f, 9.f, 9.f, 9.f }, *orow = out;
+		testing::internal::CaptureStderr();
 		read_base85(line, &orow, 1, 4);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.decoded < 4 ? "Warning: End of Base85 data reached unexpectedly\n" : "") << c.name;
 		for (int i = 0; i < 4; i++)
 			EXPECT_EQ(out[i], i < c.decoded ? v[i] : 9.f) << c.name << ", value " << i;
 		free(line);

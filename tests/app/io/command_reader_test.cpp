@@ -58,6 +58,13 @@ TEST(CommandReader, DimensionsAndCropInUnits)
 		{ "height in semitones", { "Dimensions 100 px x 1001 px", "Crop 100 px x 12 st" }, 100, 100 },
 		{ "height as a note name", { "Dimensions 100 px x 1001 px", "Crop 100 px x A4 note" }, 100, 554 },
 		{ "height as an expression", { "Dimensions 100 px x 3*3+1 px" }, 100, 10 },
+		// the times of the time scale, with and without the unit word, at 100 px/s
+		{ "seconds and milliseconds", { "Dimensions 4\"500 x 100 px" }, 451, 100 },
+		{ "seconds and milliseconds in sec", { "Dimensions 4\"500 sec x 100 px" }, 451, 100 },
+		{ "minutes, seconds, milliseconds", { "Dimensions 1'05\"300 sec x 10 px" }, 6531, 10 },
+		{ "hours, minutes, seconds", { "Dimensions 0:01'05\" x 10 px" }, 6501, 10 },
+		{ "m:ss without a unit word", { "Dimensions 0:07 x 100 px" }, 701, 100 },
+		{ "crop to a time", { "Dimensions 1000 px x 10 px", "Crop 1\"500 x 10 px" }, 151, 10 },
 	};
 	for (auto &c : cases)
 	{
@@ -123,6 +130,10 @@ TEST(CommandReader, InvalidLinesChangeNothing)
 		{ "Dimensions 1e300 px x 10 px", true },
 		{ "Dimensions 10 furlongs x 10 px", true },
 		{ "Dimensions 10 px x Bb4 note", true },
+		{ "Dimensions 4\"500 px x 10 px", true },
+		{ "Dimensions 4\"5\"00 sec x 10 px", true },
+		{ "Dimensions 4\"500 x 10", true },
+		{ "Dimensions 1:30 furlongs x 10 px", true },
 		{ "Frequency range 0 Hz - 100 Hz", true },
 		{ "Frequency range 500 Hz - 100 Hz", true },
 		{ "Frequency range nan Hz - 100 Hz", true },
@@ -168,6 +179,10 @@ TEST(CommandReader, InvalidLinesChangeNothing)
 		int refused = run_line(c.line, &d.s, d.title, &d.redraw, NULL);
 		std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_EQ(!err.empty(), c.message) << c.line << ": " << err;
+		if (strstr(c.line, "nan") == NULL)
+		{
+			EXPECT_EQ(err.find("nan"), std::string::npos) << c.line << ": a NaN is no word for the user: " << err;
+		}
 		EXPECT_EQ(refused, (int) c.message) << c.line << ": a line that says why it changed nothing is refused, and not recorded";
 		EXPECT_EQ(d.img.layers[0].mode, mode) << c.line;
 		EXPECT_EQ(d.img.layers[0].gamma, gamma) << c.line;

@@ -242,6 +242,26 @@ TEST(DocumentIo, StereoMergeOfTwoChannelFiles)
 #include "../app_fixture.h"
 #include "app/sound/sound_flags.h"
 
+// Opens wav as a new document, saves it unedited to out as a sound with the
+// synthesis and Unnormalised Output given, and reads the file back: its mono
+// samples (free them), NULL when a step failed
+static float *open_save_read_back(const std::string &wav, const std::string &out, int lossless, int unnormalised,
+	size_t *n, int *channels)
+{
+	AppDoc d;
+	d.run("Open \"" + wav + "\"");
+	loaded_file_reception(&d.s);
+	if (d.img.w <= 1)
+		return NULL;
+	synthesis_set_lossless(lossless);
+	sound_flags.unnormalised_on = unnormalised;
+	int saved = save_document_file(&d.s, out.c_str(), "");
+	sound_flags.unnormalised_on = 0;
+	synthesis_set_lossless(0);
+	int rate = 0;
+	return saved == 1 ? load_sound_fl32_select_chan(out.c_str(), n, channels, &rate, 0) : NULL;
+}
+
 // An unedited document opened from a 440 Hz tone, saved as a sound. In lossless
 // mode with Unnormalised Output the file holds the tone at its own level (the
 // synthesis' factor 1.5 undone, within 0.1 dB), past full scale too, kept in
@@ -259,7 +279,6 @@ TEST(DocumentSoundExport, UnnormalisedOutputKeepsTheLevelTheSynthesisGives)
 	TempFolder folder("export_level");
 	for (const Case &c : cases)
 	{
-		AppDoc d;
 		std::string wav = folder.path("tone.wav"), out = folder.path("out.wav");
 		// faded in and out over 200 ms: a tone cut off at full level is a click,
 		// whose bands the filter bank adds up only nearly (its peak overshoots)
@@ -271,19 +290,9 @@ TEST(DocumentSoundExport, UnnormalisedOutputKeepsTheLevelTheSynthesisGives)
 			tone[i] = (float) (pow(10., c.tone_db / 20.) * fade * sin(2. * M_PI * 440. * (double) i / 44100.));
 		}
 		ASSERT_EQ(save_sound_fl32_file(wav.c_str(), tone.data(), tone.size(), 1, 44100), 0);
-		d.run("Open \"" + wav + "\"");
-		loaded_file_reception(&d.s);
-		ASSERT_GT(d.img.w, 1) << c.name;
-		synthesis_set_lossless(c.lossless);
-		sound_flags.unnormalised_on = c.unnormalised;
-		int saved = save_document_file(&d.s, out.c_str(), "");
-		sound_flags.unnormalised_on = 0;
-		synthesis_set_lossless(0);
-		ASSERT_EQ(saved, 1) << c.name;
-
 		size_t n = 0;
-		int channels = 0, rate = 0;
-		float *snd = load_sound_fl32_select_chan(out.c_str(), &n, &channels, &rate, 0);
+		int channels = 0;
+		float *snd = open_save_read_back(wav, out, c.lossless, c.unnormalised, &n, &channels);
 		ASSERT_NE(snd, nullptr) << c.name;
 		EXPECT_EQ(channels, 1) << c.name;
 		if (c.lossless)
@@ -300,5 +309,65 @@ TEST(DocumentSoundExport, UnnormalisedOutputKeepsTheLevelTheSynthesisGives)
 		}
 		else
 			EXPECT_NEAR(20. * log10(peak), c.want_db, 0.1) << c.name;
+	}
+}
+
+// The factor on the sound itself: half a second of a -9 dBFS sine in a 16-bit
+// and in a float WAV, opened, left unedited and saved in lossless mode with
+// Unnormalised Output, comes out at -9 dBFS peak and -12 dBFS RMS (within
+// 0.1 dB) from both, as the file holds it; an integer file read at half scale
+// came out 6 dB below
+TEST(DocumentSoundExport, LosslessUnnormalisedIsTheFilesLevelInIntAndFloat)
+{
+	struct Case { const char *name; int bits; int is_float; } cases[] = {
+		{"16-bit", 16, 0}, {"float", 32, 1},
+	};
+	TempFolder folder("export_formats");
+	const double amp = pow(10., -9. / 20.);
+	for (const Case &c : cases)
+	{
+		std::string wav = folder.path("tone.wav"), out = folder.path("out.wav");
+		const int n = 22050, bytes = c.bits / 8;
+		auto le = [](std::vector<uint8_t> &v, uint32_t x, int k) { for (int i = 0; i < k; i++) v.push_back((uint8_t) (x >> (8 * i))); };
+		std::vector<uint8_t> f = { 'R', 'I', 'F', 'F' };
+		le(f, (uint32_t) (36 + n * bytes), 4);
+		for (char ch : std::string("WAVEfmt "))
+			f.push_back((uint8_t) ch);
+		le(f, 16, 4); le(f, c.is_float ? 3 : 1, 2); le(f, 1, 2); le(f, 44100, 4); le(f, 44100 * bytes, 4); le(f, bytes, 2); le(f, c.bits, 2);
+		for (char ch : std::string("data"))
+			f.push_back((uint8_t) ch);
+		le(f, (uint32_t) (n * bytes), 4);
+		for (int i = 0; i < n; i++)
+		{
+			double v = amp * sin(2. * M_PI * 440. * i / 44100.);
+			if (c.is_float)
+			{
+				float x = (float) v;
+				uint32_t u;
+				memcpy(&u, &x, 4);
+				le(f, u, 4);
+			}
+			else
+				le(f, (uint32_t) (int32_t) lrint(v * (double) (1 << (c.bits - 1))), bytes);
+		}
+		FILE *fp = fopen(wav.c_str(), "wb");
+		ASSERT_NE(fp, nullptr);
+		fwrite(f.data(), 1, f.size(), fp);
+		fclose(fp);
+
+		size_t len = 0;
+		int channels = 0;
+		float *snd = open_save_read_back(wav, out, 1, 1, &len, &channels);
+		ASSERT_NE(snd, nullptr) << c.name;
+		// the middle half, away from the cut ends' clicks
+		double ss = 0., peak = 0.;
+		for (size_t i = len / 4; i < 3 * len / 4; i++)
+		{
+			ss += (double) snd[i] * snd[i];
+			peak = fmax(peak, fabs(snd[i]));
+		}
+		free(snd);
+		EXPECT_NEAR(20. * log10(peak), -9., 0.1) << c.name;
+		EXPECT_NEAR(10. * log10(ss / (double) (len / 2)), -9. - 3.0103, 0.1) << c.name;
 	}
 }

@@ -454,6 +454,7 @@ TEST_F(FileReception, AnalysisSettingsAreRecordedForTheReplay)
 		cmd_flags.constant_tr_on = c.constant_tr;
 		cmd_flags.left_channel_only = c.left;
 		remove(hist.c_str());
+		history_start_new();	// as an open does first: the settings start the new document's history
 		print_analysis_commands(&s);
 		ASSERT_NE(history.cmd_out_file, nullptr);
 		history_start_new();

@@ -195,6 +195,52 @@ TEST_F(HistoryTest, EditsMarkTheDocumentChanged)
 	}
 }
 
+// At start-up history.mva still holds the last session, which File -> Resume
+// Last Session replays: a line that changes no document (a playback option,
+// a save's note, an analysis setting) leaves it whole; the first line that
+// edits or replaces a document starts it afresh, and from then on every line
+// is recorded. A new document's lines start its history whatever they are.
+TEST_F(HistoryTest, ALineThatChangesNoDocumentLeavesTheLastSessionForResume)
+{
+	const std::string last = "Miravolantex Archive v1.2.2\nTime 2026-06-08 09:00:00\n\nOpen \"/tmp/song.wav\"\nOperation vertical flip\n";
+	struct { const char *line; bool kept; } cases[] = {
+		{"Enable loop playback", true},
+		{"Disable long block duration", true},
+		{"Analysis time resolution 100 px/s", true},
+		{"// Save \"a.wav\"", true},
+		{"", true},
+		{"Operation vertical flip", false},
+		{"Open \"/tmp/other.wav\"", false},
+		{"Clear image", false},
+	};
+	for (auto &c : cases)
+	{
+		history_close();
+		history.new_segment = 0;	// as start-up leaves it: nothing recorded yet in this run
+		write_text_file(hist, last);
+		rec(HISTORY_TIME_LINE, c.line);
+		if (history.cmd_out_file)
+			fflush(history.cmd_out_file);
+		const std::string now = read_text_file(hist);
+		EXPECT_EQ(now == last, c.kept) << "\"" << c.line << "\": " << now;
+		EXPECT_EQ(history.cmd_out_file == NULL, c.kept) << c.line;
+		if (!c.kept)
+		{
+			EXPECT_NE(now.find(std::string(c.line) + "\n"), std::string::npos) << c.line << " starts the new history";
+		}
+	}
+	// once this session records, the playback options are recorded with the rest
+	rec(HISTORY_TIME_LINE, "Enable loop playback");
+	fflush(history.cmd_out_file);
+	EXPECT_NE(read_text_file(hist).find("Enable loop playback\n"), std::string::npos);
+	// a new document: the analysis settings of the file it opens come first
+	history_start_new();
+	rec(HISTORY_NO_STAMP, "Analysis time resolution 100 px/s");
+	ASSERT_NE(history.cmd_out_file, nullptr);
+	fflush(history.cmd_out_file);
+	EXPECT_NE(read_text_file(hist).find("Analysis time resolution 100 px/s\n"), std::string::npos);
+}
+
 TEST_F(HistoryTest, UserTextIsNotAFormat)
 {
 	print_cmd_and_run(HISTORY_NO_STAMP, 0, NULL, NULL, "Title \"%s\"", "100%s %n %d");

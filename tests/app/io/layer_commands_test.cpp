@@ -356,6 +356,9 @@ TEST(LayerCommands, RelativeMoveFollowsTheArchiveVersion)
 		{ "Miravolantex Archive v1.2.2", "Move layer +0 px x +10 px", "move 0,-10" },
 		{ "Miravolantex Archive v1.2.2", "Move layer -2.7 px x -3 px", "move -2,3" },
 		{ "Miravolantex Archive v1.2.2", "Move layer +1 sec x +0 px", "move 100,0" },
+		// a time as the time scale writes it
+		{ "Miravolantex Archive v1.2.2", "Move layer +0\"250 sec x +0 px", "move 25,0" },
+		{ "Miravolantex Archive v1.2.2", "Move layer -0:00.5 sec x +1 px", "move -50,-1" },
 	};
 	for (auto &c : cases)
 	{

@@ -56,20 +56,20 @@ static float peak(const float *s, size_t frames, int channels, int c)
 
 // The sox fixtures: 0.01 s at 8 kHz, a sine of 1 kHz (and 2 kHz, 3 kHz on the
 // next channels) at full scale; its samples fall at odd multiples of 45 degrees,
-// so integer PCM peaks at 0.5 sin 45 and float at sin 45
+// so every format peaks at sin 45: integer PCM reads at the level of floats
 TEST(SoundFiles, ReadsEveryPcmLayout)
 {
 	struct case_t { const char *file; int channels; size_t frames; float level; };
 	const case_t cases[] = {
-		{ "u8.wav", 1, 80, 0.5f },
-		{ "s16.wav", 1, 80, 0.5f },
-		{ "s24_stereo.wav", 2, 80, 0.5f },
-		{ "s32.wav", 1, 80, 0.5f },
+		{ "u8.wav", 1, 80, 1.f },
+		{ "s16.wav", 1, 80, 1.f },
+		{ "s24_stereo.wav", 2, 80, 1.f },
+		{ "s32.wav", 1, 80, 1.f },
 		{ "f32_stereo.wav", 2, 80, 1.f },
 		{ "f64.wav", 1, 80, 1.f },
-		{ "ext3.wav", 3, 80, 0.5f },	// WAVE_FORMAT_EXTENSIBLE
-		{ "s16_stereo.aiff", 2, 80, 0.5f },
-		{ "sowt.aifc", 1, 80, 0.5f },
+		{ "ext3.wav", 3, 80, 1.f },	// WAVE_FORMAT_EXTENSIBLE
+		{ "s16_stereo.aiff", 2, 80, 1.f },
+		{ "sowt.aifc", 1, 80, 1.f },
 		{ "fl32.aifc", 1, 80, 1.f },
 		{ "stereo.flac", 2, 1000, 1.f },
 	};
@@ -144,13 +144,14 @@ TEST(SoundFiles, WavSampleScaling)
 {
 	struct case_t { int bits; std::vector<uint8> data; float want; };
 	const case_t cases[] = {
-		{ 16, { 0x00, 0x40 }, 0.25f },
-		{ 16, { 0xFF, 0x7F }, 32767.f / 65536.f },
-		{ 16, { 0x00, 0x80 }, -0.5f },
-		{ 8, { 0xFF }, 127.f / 256.f },
-		{ 8, { 0x00 }, -0.5f },
-		{ 24, { 0x00, 0x00, 0xC0 }, -0.25f },
-		{ 32, { 0x00, 0x00, 0x00, 0x40 }, 0.25f },
+		// full scale is 1, as in a float file of the same sound
+		{ 16, { 0x00, 0x40 }, 0.5f },
+		{ 16, { 0xFF, 0x7F }, 32767.f / 32768.f },
+		{ 16, { 0x00, 0x80 }, -1.f },
+		{ 8, { 0xFF }, 127.f / 128.f },
+		{ 8, { 0x00 }, -1.f },
+		{ 24, { 0x00, 0x00, 0xC0 }, -0.5f },
+		{ 32, { 0x00, 0x00, 0x00, 0x40 }, 0.5f },
 	};
 	for (const case_t &k : cases)
 	{
@@ -822,4 +823,245 @@ TEST(SoundFiles, FlacWhoseRateChangesIsRefused)
 		EXPECT_EQ(rate, part == &a ? 44100 : 22050);
 		free(s);
 	}
+}
+
+// A file of each sample width and format tag the WAV and AIFF readers take,
+// made here: a WAV of each integer width and float size, extensible WAVs, AIFF,
+// and AIFC of each compression type that is plain PCM, the wider ones longer
+// than the file reader's slice (256 KiB), read through the memory reader, the file
+// reader with all channels and the file reader mixing down (which decodes a
+// slice into floats: a 64-bit sample is twice as wide as the float it becomes).
+// Each must give the samples coded in it, and sox must read the file the same
+// where it reads that kind at all.
+enum pcm_coding_t { PCM_INT, PCM_UINT8, PCM_F32, PCM_F64 };
+struct pcm_case_t {
+	const char *name;
+	const char *ext;	// "wav", "aiff" or "aifc"
+	int tag;		// WAV: format tag, 0xFFFE for extensible with sub_tag
+	int sub_tag;
+	const char *compression;	// AIFC: the compression type
+	int bits;		// the header's bits per sample
+	int valid_bits;		// extensible: the bits that carry the sample, the top ones
+	int channels;
+	pcm_coding_t coding;
+	int big;		// samples big-endian
+	uint32 ssnd_offset;	// AIFF: bytes between the SSND header and the samples
+	bool sox;		// sox reads this kind
+};
+
+// The test sound: a sine and a slower ramp, below full scale
+static double pcm_value(size_t i, int c)
+{
+	return 0.45 * sin(i * 0.0123 * (c + 1)) + 0.04 * ((double) (i % 1000) / 1000. - 0.5) + 1e-9 * (c + 1);
+}
+
+// The bytes of the file of case k with frames frames, and in *want the samples
+// a reader must give (integers at +-1 full scale, as float files)
+static std::vector<uint8> pcm_file(const pcm_case_t &k, size_t frames, std::vector<float> *want)
+{
+	int e = k.coding == PCM_F32 ? 4 : k.coding == PCM_F64 ? 8 : (k.bits + 7) / 8;
+	std::vector<uint8> data;
+	want->clear();
+	auto put = [&](uint64 v, int n) {
+		for (int b = 0; b < n; b++)
+			data.push_back(v >> (8 * (k.big ? n - 1 - b : b)));
+	};
+	for (size_t i = 0; i < frames; i++)
+		for (int c = 0; c < k.channels; c++)
+		{
+			double v = pcm_value(i, c);
+			if (k.coding == PCM_F32)
+			{
+				float f = (float) v;
+				uint32 u;
+				memcpy(&u, &f, 4);
+				put(u, 4);
+				want->push_back(f);
+			}
+			else if (k.coding == PCM_F64)
+			{
+				uint64 u;
+				memcpy(&u, &v, 8);
+				put(u, 8);
+				want->push_back((float) v);
+			}
+			else
+			{
+				int64_t s = llround(v * ldexp(1., 8 * e));
+				int unused = 8 * e - (k.valid_bits ? k.valid_bits : 8 * e);
+				s = s / ((int64_t) 1 << unused) * ((int64_t) 1 << unused);	// left-justified
+				put(k.coding == PCM_UINT8 ? (uint64) (s + 128) : (uint64) s, e);
+				want->push_back((float) s * (float) ldexp(1., 1 - 8 * e));
+			}
+		}
+
+	std::vector<uint8> v;
+	auto le = [&](uint64 x, int n) { for (int i = 0; i < n; i++) v.push_back(x >> (8 * i)); };
+	auto be = [&](uint64 x, int n) { for (int i = n - 1; i >= 0; i--) v.push_back(x >> (8 * i)); };
+	auto tag4 = [&](const char *t) { for (int i = 0; i < 4; i++) v.push_back((uint8) t[i]); };
+	uint32 rate = 8000;
+	if (strcmp(k.ext, "wav") == 0)
+	{
+		int ext = k.tag == 0xFFFE;
+		tag4("RIFF"); le(0, 4); tag4("WAVE");
+		tag4("fmt "); le(ext ? 40 : 16, 4);
+		le(k.tag, 2); le(k.channels, 2); le(rate, 4); le(rate * k.channels * e, 4); le(k.channels * e, 2); le(k.bits, 2);
+		if (ext)
+		{
+			le(22, 2); le(k.valid_bits ? k.valid_bits : k.bits, 2); le(0, 4);
+			le(k.sub_tag, 2);
+			const uint8 guid_rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+			v.insert(v.end(), guid_rest, guid_rest + 14);
+		}
+		tag4("data"); le(data.size(), 4);
+		v.insert(v.end(), data.begin(), data.end());
+		uint32 riff_size = v.size() - 8;
+		memcpy(&v[4], &riff_size, 4);	// the test machine is little-endian, like the format
+		return v;
+	}
+	int aifc = strcmp(k.ext, "aifc") == 0;
+	tag4("FORM"); be(0, 4); tag4(aifc ? "AIFC" : "AIFF");
+	if (aifc)
+	{
+		tag4("FVER"); be(4, 4); be(0xA2805140, 4);
+	}
+	tag4("COMM"); be(aifc ? 18 + 4 + 2 : 18, 4);
+	be(k.channels, 2); be(frames, 4); be(k.bits, 2);
+	uint8 r80[10];
+	double_to_BE80_float(r80, rate);
+	v.insert(v.end(), r80, r80 + 10);
+	if (aifc)
+	{
+		tag4(k.compression);
+		be(0, 2);	// an empty name, padded to an even length
+	}
+	tag4("SSND"); be(8 + k.ssnd_offset + data.size(), 4); be(k.ssnd_offset, 4); be(0, 4);
+	v.insert(v.end(), k.ssnd_offset, 0xEE);
+	v.insert(v.end(), data.begin(), data.end());
+	if (v.size() & 1)
+		v.push_back(0);
+	uint32 form_size = v.size() - 8;
+	for (int i = 0; i < 4; i++)
+		v[4 + i] = form_size >> (24 - 8 * i);
+	return v;
+}
+
+TEST(SoundFiles, EveryWidthAndFormatReadsWhole)
+{
+	const pcm_case_t cases[] = {
+		{ "wav 8-bit", "wav", 1, 0, NULL, 8, 0, 2, PCM_UINT8, 0, 0, true },
+		{ "wav 16-bit", "wav", 1, 0, NULL, 16, 0, 2, PCM_INT, 0, 0, true },
+		{ "wav 24-bit", "wav", 1, 0, NULL, 24, 0, 2, PCM_INT, 0, 0, true },
+		{ "wav 32-bit", "wav", 1, 0, NULL, 32, 0, 2, PCM_INT, 0, 0, true },
+		{ "wav 12-bit", "wav", 1, 0, NULL, 12, 12, 1, PCM_INT, 0, 0, false },	// sox takes 12 bits for 1.5 bytes
+		{ "wav float 32", "wav", 3, 0, NULL, 32, 0, 2, PCM_F32, 0, 0, true },
+		{ "wav float 64", "wav", 3, 0, NULL, 64, 0, 2, PCM_F64, 0, 0, true },
+		{ "wav float 64 mono", "wav", 3, 0, NULL, 64, 0, 1, PCM_F64, 0, 0, true },
+		{ "extensible 16-bit", "wav", 0xFFFE, 1, NULL, 16, 0, 3, PCM_INT, 0, 0, true },
+		{ "extensible 24 bits in 32", "wav", 0xFFFE, 1, NULL, 32, 24, 2, PCM_INT, 0, 0, false },	// sox: "padded samples is not supported yet"
+		{ "extensible float 32", "wav", 0xFFFE, 3, NULL, 32, 0, 2, PCM_F32, 0, 0, true },
+		{ "extensible float 64", "wav", 0xFFFE, 3, NULL, 64, 0, 2, PCM_F64, 0, 0, true },
+		{ "aiff 8-bit", "aiff", 0, 0, NULL, 8, 0, 2, PCM_INT, 1, 0, true },
+		{ "aiff 16-bit", "aiff", 0, 0, NULL, 16, 0, 2, PCM_INT, 1, 0, true },
+		{ "aiff 24-bit", "aiff", 0, 0, NULL, 24, 0, 1, PCM_INT, 1, 0, true },
+		{ "aiff 32-bit", "aiff", 0, 0, NULL, 32, 0, 2, PCM_INT, 1, 0, true },
+		{ "aiff 16-bit, samples at an SSND offset", "aiff", 0, 0, NULL, 16, 0, 2, PCM_INT, 1, 6, true },
+		{ "aifc NONE 24-bit", "aifc", 0, 0, "NONE", 24, 0, 2, PCM_INT, 1, 0, true },
+		{ "aifc twos 16-bit", "aifc", 0, 0, "twos", 16, 0, 2, PCM_INT, 1, 0, true },
+		{ "aifc sowt 16-bit", "aifc", 0, 0, "sowt", 16, 0, 2, PCM_INT, 0, 0, true },
+		{ "aifc sowt 24-bit", "aifc", 0, 0, "sowt", 24, 0, 2, PCM_INT, 0, 0, true },
+		{ "aifc in24", "aifc", 0, 0, "in24", 24, 0, 2, PCM_INT, 1, 0, false },	// sox knows none of these three types
+		{ "aifc in32", "aifc", 0, 0, "in32", 32, 0, 2, PCM_INT, 1, 0, false },
+		{ "aifc raw 8-bit", "aifc", 0, 0, "raw ", 8, 0, 2, PCM_UINT8, 1, 0, false },
+		{ "aifc fl32", "aifc", 0, 0, "fl32", 32, 0, 2, PCM_F32, 1, 0, true },
+		{ "aifc FL32", "aifc", 0, 0, "FL32", 32, 0, 1, PCM_F32, 1, 0, true },
+		{ "aifc fl64", "aifc", 0, 0, "fl64", 64, 0, 2, PCM_F64, 1, 0, true },
+		{ "aifc FL64", "aifc", 0, 0, "FL64", 64, 0, 1, PCM_F64, 1, 0, true },
+	};
+	const size_t frames = 34000;	// more than a slice holds even of mono 64-bit samples
+	for (const pcm_case_t &k : cases)
+	{
+		std::vector<float> want;
+		std::vector<uint8> file = pcm_file(k, frames, &want);
+		std::string path = tmp_path((std::string("width.") + k.ext).c_str());
+		FILE *f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file.data(), 1, file.size(), f);
+		fclose(f);
+
+		size_t n = 0;
+		int ch = 0, rate = 0;
+		float *s = strcmp(k.ext, "wav") == 0 ? load_sound_wav_mem(file.data(), file.size(), &n, &ch, &rate)
+			: load_sound_aiff_mem(file.data(), file.size(), &n, &ch, &rate);
+		ASSERT_NE(s, nullptr) << k.name << ", from memory";
+		ASSERT_EQ(n, frames) << k.name;
+		ASSERT_EQ(ch, k.channels) << k.name;
+		EXPECT_EQ(rate, 8000) << k.name;
+		EXPECT_EQ(memcmp(s, want.data(), want.size() * sizeof(float)), 0) << k.name << ", from memory: " << s[0] << " for " << want[0];
+		free(s);
+
+		for (int mode : {-1, 0})
+		{
+			std::vector<float> mixed(frames * k.channels);
+			int want_ch = sound_converter_of_mode(mode)(want.data(), mixed.data(), frames, k.channels, 0);
+			s = load_sound_fl32_select_chan(path.c_str(), &n, &ch, &rate, mode);
+			ASSERT_NE(s, nullptr) << k.name << ", mode " << mode;
+			ASSERT_EQ(n, frames) << k.name << ", mode " << mode;
+			ASSERT_EQ(ch, want_ch) << k.name << ", mode " << mode;
+			EXPECT_EQ(memcmp(s, mixed.data(), frames * want_ch * sizeof(float)), 0) << k.name << ", mode " << mode;
+			free(s);
+		}
+
+		std::vector<float> by_sox;
+		if (k.sox && sox_floats(path, &by_sox))
+		{
+			ASSERT_EQ(by_sox.size(), want.size()) << k.name << ", read by sox";
+			for (size_t i = 0; i < want.size(); i++)
+				ASSERT_NEAR(by_sox[i], want[i], 1e-7f) << k.name << ", read by sox, sample " << i;
+		}
+		remove(path.c_str());
+	}
+}
+
+// AIFC samples coded other than as PCM are refused with their compression type
+// named, not read as integers (noise); a plain AIFF's longer COMM is no AIFC's
+TEST(SoundFiles, AifcCompressionsNotPcmAreRefused)
+{
+	struct { pcm_case_t k; const char *said; } cases[] = {
+		{ { "ulaw", "aifc", 0, 0, "ulaw", 16, 0, 1, PCM_UINT8, 1, 0, false }, "compression 'ulaw' can't be read" },
+		{ { "alaw", "aifc", 0, 0, "alaw", 16, 0, 1, PCM_UINT8, 1, 0, false }, "compression 'alaw' can't be read" },
+		{ { "ima4", "aifc", 0, 0, "ima4", 16, 0, 2, PCM_INT, 1, 0, false }, "compression 'ima4' can't be read" },
+		{ { "unprintable", "aifc", 0, 0, "\x01q\x7F\xFF", 16, 0, 2, PCM_INT, 1, 0, false }, "compression '.q..' can't be read" },
+		{ { "raw 16-bit", "aifc", 0, 0, "raw ", 16, 0, 2, PCM_INT, 1, 0, false }, "16-bit integer samples can't be read" },
+	};
+	for (auto &c : cases)
+	{
+		std::vector<float> want;
+		std::vector<uint8> file = pcm_file(c.k, 100, &want);
+		size_t n = 99;
+		int ch, rate;
+		testing::internal::CaptureStderr();
+		float *s = load_sound_aiff_mem(file.data(), file.size(), &n, &ch, &rate);
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(s, nullptr) << c.k.name;
+		EXPECT_EQ(n, 0u) << c.k.name;
+		EXPECT_NE(said.find(c.said), std::string::npos) << c.k.name << ": " << said;
+		free(s);
+	}
+
+	// an AIFF whose COMM runs on past its 18 bytes with "ulaw" there
+	std::vector<float> want;
+	pcm_case_t k = { "aiff", "aiff", 0, 0, NULL, 16, 0, 1, PCM_INT, 1, 0, false };
+	std::vector<uint8> aiff = pcm_file(k, 100, &want), longer = aiff;
+	size_t comm = std::string(aiff.begin(), aiff.end()).find("COMM");
+	longer[comm + 7] = 24;
+	const uint8 more[] = {'u', 'l', 'a', 'w', 0, 0};
+	longer.insert(longer.begin() + comm + 26, more, more + 6);
+	size_t n = 0;
+	int ch, rate;
+	float *s = load_sound_aiff_mem(longer.data(), longer.size(), &n, &ch, &rate);
+	ASSERT_NE(s, nullptr);
+	ASSERT_EQ(n, 100u);
+	EXPECT_EQ(memcmp(s, want.data(), 100 * sizeof(float)), 0);
+	free(s);
 }

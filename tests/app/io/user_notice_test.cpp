@@ -8,6 +8,7 @@
 #include "app/io/command_reader.h"
 #include "app/io/user_notice.h"
 #include "support/picture_files/tiff.h"
+#include "support/fileio/open.h"
 #include <sys/stat.h>
 #include <atomic>
 #include <thread>
@@ -250,7 +251,18 @@ TEST_F(OpenFailures, APictureCutShortOpensWhatIsThereAndSaysSo)
 	u32(0);
 	tif += std::string(16, '\x80');
 	write_text_file(folder.path("cut.tif"), tif);
+	// a whole progressive JPEG (24 x 10) whose last scan comes once more, cut
+	// a few bytes in
+	size_t jsize = 0;
+	char *j = (char *) load_raw_file((std::string(MIRAVOLANTEX_SOURCE_DIR) + "/tests/support/picture_files/pictures/grey_progressive.jpg").c_str(), &jsize);
+	ASSERT_NE(j, nullptr);
+	std::string prog(j, jsize), marker_sos("\xFF\xDA", 2), marker_eoi("\xFF\xD9", 2);
+	free(j);
+	size_t last = prog.rfind(marker_sos), eoi = prog.rfind(marker_eoi);
+	ASSERT_TRUE(last != std::string::npos && eoi != std::string::npos && eoi > last);
+	write_text_file(folder.path("cut.jpg"), prog.substr(0, eoi) + prog.substr(last, 14));
 	struct { const char *file, *said; int w, h; } cases[] = {
+		{"cut.jpg", "File 'cut.jpg' was not read whole: JPEG file ends early, in a scan after those of the whole picture", 24, 10},
 		{"cut.pgm", "File 'cut.pgm' was not read whole: PNM picture ends early: 3 of its 10 rows were read", 16, 10},
 		{"cut.tif", "File 'cut.tif' was not read whole: TIFF picture ends early: 25.0% of its pixel data was read", 8, 8},
 	};
@@ -322,6 +334,10 @@ TEST(CommandRefusal, ALineTypedIsTakenOnlyWhenACommandReadsIt)
 		{"Duplicate layer", NULL},
 		{"Undo", NULL},
 		{"Operation vertical flip", NULL},
+		// a time in the time scale's forms says its unit itself
+		{"Dimensions 4\"500 x 100 %", NULL},
+		{"Dimensions 0:07 x 100 %", NULL},
+		{"Crop 1\"500 x 100 %", NULL},
 	};
 	cmd_reader.ctx = CTX_NONE;
 	for (auto &c : cases)

@@ -1,6 +1,7 @@
 // wav_chunks.h: the chunks of a RIFF WAVE file's bytes, for tests that check
 // the headers our float writers make, and a look through sox when it is
-// installed (the tool a user checks a file with).
+// installed (the tool a user checks a file with): its report, or the samples
+// it decodes.
 //
 //	wav_chunks_t w = wav_chunks(bytes);
 //	EXPECT_EQ(w.fmt_size, 18u);	// what IEEE float data needs
@@ -96,5 +97,26 @@ static inline bool sox_stat(const std::string &path, std::string *said)
 	int rc = pclose(p);
 	if (rc != 0)
 		said->append("\n(sox failed)");
+	return true;
+}
+
+// The samples of the sound file at path as sox decodes them, interleaved
+// 32-bit floats at full scale +-1 (no dither), in *samples, which is left
+// empty when sox can't read the file; false when sox isn't installed
+static inline bool sox_floats(const std::string &path, std::vector<float> *samples)
+{
+	if (system("command -v sox > /dev/null 2>&1") != 0)
+		return false;
+	samples->clear();
+	std::string cmd = "sox -D '" + path + "' -t f32 - 2>/dev/null";
+	FILE *p = popen(cmd.c_str(), "r");
+	if (p == NULL)
+		return false;
+	float buf[4096];
+	size_t n;
+	while ((n = fread(buf, sizeof(float), 4096, p)) > 0)
+		samples->insert(samples->end(), buf, buf + n);
+	if (pclose(p) != 0)
+		samples->clear();
 	return true;
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include "support/approximations/polynomial_fit.h"
 #include "support/approximations/fast_cos.h"
 #include "support/math/functions.h"
 #include "support/math/polynomials.h"
+#include "support/math/debug_graph.h"
 #include "support/memory/alloc.h"
 
 TEST(PolynomialFit, DctFitOfAQuadratic)
@@ -98,6 +101,9 @@ TEST(PolynomialFit, ReduceDigits)
 	EXPECT_NE(d[0], 1.2345678 + 1e-3);
 }
 
+// exp on [0, 1] at degree 2: the truncated Chebyshev series errs by 9.29e-3 at
+// most, the equal-ripple quadratic by 8.76e-3. The passes must not end worse
+// than they started, and here they get most of the way to the equal ripple.
 TEST(PolynomialFit, MinmaxRefinementNeverWorsensTheFit)
 {
 	auto f = [](double x) { return exp(x); };
@@ -106,6 +112,21 @@ TEST(PolynomialFit, MinmaxRefinementNeverWorsensTheFit)
 	testing::internal::CaptureStdout();
 	polynomial_fit_on_function_by_dct_minmax(f, c, 2, 0., 1.);
 	std::string out = testing::internal::GetCapturedStdout();
-	EXPECT_NE(out.find("Preoptimisation error"), std::string::npos);
-	EXPECT_LE(get_polynomial_error(f, c, 2, 0, 0., 1.), get_polynomial_error(f, plain, 2, 0, 0., 1.) * 1.0001);
+	double start = get_polynomial_error(f, plain, 2, 0, 0., 1.), end = get_polynomial_error(f, c, 2, 0, 0., 1.);
+	EXPECT_LE(end, start * 1.0001);
+	EXPECT_LT(end, 0.95 * start) << "the passes should near the equal ripple";
+	for (const char *text : { "Preoptimisation error", "0\terror ", "ye coefs:\n", "cos(acos(x)*  3)*", "\tk = ", "\tc = " })
+		EXPECT_NE(out.find(text), std::string::npos) << text;
+
+	// and the curves of each pass are there for a developer to look at
+	std::vector<std::string> names;
+	lock_math_graph();
+	for (size_t i = 0; i < graph_array.count; i++)
+		names.push_back(graph_array.graph[i].name ? graph_array.graph[i].name : "");
+	unlock_math_graph();
+	for (const char *name : { "Original curve to fit", "Original polynomial coefs", "Polynomial curve #0",
+		"Error curve #0", "Envelope #0", "B curve #0", "Envelope #59" })
+		EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+	EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string &n) { return n.rfind("a' = a + ", 0) == 0; }));
+	free_math_graph_array();
 }

@@ -34,7 +34,9 @@ static std::vector<srgb_t> draw_scene(int mode, int w, int h, void (*scene)())
 		scene();
 		drawq_run();
 		drawq_soft_finish();
-		memcpy(out.data(), fb->r.srgb, out.size() * 4);
+		// the renderer writes a, g, b, r for the frame buffer's pixel order 0
+		for (size_t i = 0; i < out.size(); i++)
+			out[i] = srgb_t{fb->r.srgb[i].a, fb->r.srgb[i].g, fb->r.srgb[i].b, fb->r.srgb[i].r};
 		drawq_free();
 		data_cl_free();
 	}
@@ -228,7 +230,9 @@ static void make_yuv_picture(xyi_t dim)
 		yuv_picture.buf[i] = (uint8) (i < (size_t) dim.x * dim.y ? 16 + (i * 37) % 220 : 60 + (i * 53) % 140);
 }
 
-// Video-range YUV to the sRGB byte that the screen shows, in double precision
+// Video-range YUV to the sRGB byte that the screen shows, in double
+// precision: the renderer takes each channel c to linear light as
+// (c / 255)^2, and a channel below 0 (outside what RGB shows) as black
 static int yuv_screen_byte(int x, int y, int c)
 {
 	const xyi_t d = yuv_picture.dim;
@@ -236,7 +240,8 @@ static int yuv_screen_byte(int x, int y, int c)
 	const size_t n = (size_t) d.x * d.y, ci = (size_t) std::min(y / 2, ch - 1) * cw + std::min(x / 2, cw - 1);
 	double Y = (yuv_picture.buf[(size_t) y * d.x + x] - 16.) * 255. / 219., U = yuv_picture.buf[n + ci] - 128., V = yuv_picture.buf[n + (size_t) cw * ch + ci] - 128.;
 	double v = c == 0 ? Y + 1.596 * V : c == 1 ? Y - 0.813 * V - 0.391 * U : Y + 2.018 * U;
-	return (int) lrint(fmin(fmax(v / 255., 0.), 1.) * 255.);
+	const double lin = fmax(v / 255., 0.) * fmax(v / 255., 0.);
+	return (int) lrint(fmin(lsrgb(lin), 1.) * 255.);
 }
 
 static void scene_yuv() { blit_scale(&yuv_picture, 4, xy(1, 1), xy(7, 5)); }

@@ -233,6 +233,19 @@ TEST_F(QueueFixture, RemovingAPreviousEntryOfASector)
 	EXPECT_EQ(fb->entry_list[fb->sector_pos[2]], 2);
 }
 
+// The CPU renderer's screen in r, g, b, a order: with the frame buffer's pixel
+// order 0 it writes a, g, b, r
+static std::vector<srgb_t> screen_rgba()
+{
+	std::vector<srgb_t> out((size_t) fb->w * fb->h);
+	for (size_t i = 0; i < out.size(); i++)
+	{
+		const srgb_t v = fb->r.srgb[i];
+		out[i] = srgb_t{v.a, v.g, v.b, v.r};
+	}
+	return out;
+}
+
 // Direct mode: the scene drawn into a 16-bit frame and converted to sRGB bytes
 // in r, g, b order; queue mode: the same calls rendered by the CPU thread
 static std::vector<srgb_t> draw_scene(int mode, int w, int h, void (*scene)())
@@ -247,7 +260,7 @@ static std::vector<srgb_t> draw_scene(int mode, int w, int h, void (*scene)())
 		scene();
 		drawq_run();
 		drawq_soft_finish();
-		memcpy(out.data(), fb->r.srgb, out.size() * 4);
+		out = screen_rgba();
 		drawq_free();
 		data_cl_free();
 	}
@@ -334,10 +347,11 @@ TEST(QueueRenderer, EmptySectorsAndAFlatTopBlit)
 	drawq_run();
 	drawq_soft_finish();
 
+	const std::vector<srgb_t> screen = screen_rgba();
 	for (int y = 0; y < h; y++)
 		for (int x = 0; x < w; x++)
 		{
-			srgb_t v = fb->r.srgb[y * w + x];
+			srgb_t v = screen[y * w + x];
 			int inside = x >= 20 && x < 28 && y >= 3 && y < 9;
 			if (!inside)
 			{
@@ -395,7 +409,7 @@ TEST(QueueRenderer, NextFrameQueuedWhileRendering)
 		const auto &want = frame & 1 ? alone : boxes;	// the frame before this one
 		if (frame > 0)
 		{
-			ASSERT_EQ(memcmp(fb->r.srgb, want.data(), want.size() * 4), 0) << "frame " << frame - 1;
+			ASSERT_EQ(memcmp(screen_rgba().data(), want.data(), want.size() * 4), 0) << "frame " << frame - 1;
 		}
 		drawq_run();	// starts this frame's render and resets the queue for the next
 	}
@@ -885,4 +899,33 @@ TEST(QueueRenderer, PictureWithoutItsPixelsInTheMirrorDrawsNothing)
 	}
 	drawq_soft_quit();
 	free_raster(blit_picture());
+}
+
+// A queue of only a bracket and an effect renders as if neither were there,
+// whatever the effect and the bracket's blending: the bracket's content is
+// empty and stays so through the effect, and every blend of empty on black
+// is black (0 / 0 included, which counts as 0)
+static int only_effect_type, only_mode;
+static void scene_only_bracket_and_effect()
+{
+	drawq_bracket_open();
+	draw_effect_arg_double(only_effect_type, only_effect_type == DQT_CLIP ? -1. : 3.);
+	drawq_bracket_close(only_mode);
+}
+static void scene_nothing() {}
+
+TEST(QueueRenderer, OnlyABracketAndAnEffectRenderAsIfNeitherWereThere)
+{
+	const int w = 70, h = 40;
+	const auto empty = draw_scene(2, w, h, scene_nothing);
+	const int effects[] = {DQT_GAIN, DQT_GAIN_PARAB, DQT_LUMA_COMPRESS, DQT_CLIP};
+	for (int type : effects)
+		for (int mode = DQB_ADD; mode <= DQB_SOLID; mode++)
+		{
+			only_effect_type = type;
+			only_mode = mode;
+			const auto got = draw_scene(2, w, h, scene_only_bracket_and_effect);
+			ASSERT_EQ(memcmp(got.data(), empty.data(), empty.size() * sizeof(srgb_t)), 0) << "effect " << type << ", blend " << mode;
+		}
+	drawq_soft_quit();
 }

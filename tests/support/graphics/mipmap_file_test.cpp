@@ -199,3 +199,47 @@ TEST(MipmapFile, CorruptSizesAreRefused)
 		free_mipmap(&back);
 	}
 }
+
+// Sizes that no level made by alloc_mipmap_level can have are refused before
+// any product of them is taken: a tile of 65535 x 65535 pixels (more than an
+// int counts, found by fuzzing), tiles that don't have the size of their place
+// in the level, and levels whose tile count doesn't follow from their size
+TEST(MipmapFile, SizesNoLevelCanHaveAreRefused)
+{
+	// the fuzzed file: a TIFF header read as a mipmap, whose tile is 65535 x 65535 with no plane
+	const std::vector<uint8> fuzzed = {
+		0x49, 0x49, 0x2a, 0x00, 0x4e, 0x00, 0x00, 0x00, 0x00, 0xc4, 0x00, 0x11,
+		0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x12,
+		0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
+		0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x16, 0x01, 0xff, 0xff, 0xff, 0xff,
+		0xff, 0xff, 0x05, 0x8e, 0x03, 0x00, 0x01, 0x00, 0x01, 0x00, 0xa4, 0x2d,
+		0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x17, 0x01, 0x00, 0x00, 0x00, 0x00,
+		0x08, 0x00, 0x3d, 0x01, 0x03, 0x00, 0xa4, 0xa4, 0x00, 0x00, 0x00, 0x00,
+		0xa4, 0xa4, 0xa4, 0x8d, 0x00,
+	};
+	mipmap_t m = three_by_two();
+	std::vector<uint8> good = write_bytes(m);
+	free_mipmap(&m);
+	// the 3 x 2 level's header starts at 13, its tile record at 41
+	struct { const char *what; std::vector<uint8> file; size_t at; std::vector<uint8> bytes; } cases[] = {
+		{"the fuzzed file", fuzzed, 0, {}},
+		{"a tile of 65535 x 65535 with no plane", good, 41, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+		{"a tile narrower than its place", good, 41, {2, 0}},
+		{"a level of no width", good, 13, {0, 0, 0, 0}},
+		{"a level of negative width", good, 13, {0xFD, 0xFF, 0xFF, 0xFF}},
+		{"a level of more pixels than an int counts", good, 13, {0xFF, 0xFF, 0xFF, 0x7F}},
+		{"a tile size of 0", good, 21, {0, 0}},
+		{"fewer tiles than the level needs", good, 21, {2, 0}},
+	};
+	for (auto &c : cases)
+	{
+		std::vector<uint8> b = c.file;
+		std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + c.at);
+		testing::internal::CaptureStderr();
+		mipmap_t back = read_bytes(b);
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(empty(back)) << c.what;
+		EXPECT_NE(said.find("fread_mipmap(): corrupt or truncated mipmap file"), std::string::npos) << c.what << ": " << said;
+		free_mipmap(&back);
+	}
+}

@@ -1,5 +1,9 @@
 #include "input_fixture.h"
 #include "support/graphics/blending.h"
+#include "support/graphics/drawqueue.h"
+#include "support/graphics/data_cl.h"
+#include <algorithm>
+#include <vector>
 
 // The drawn cursor, by window state: nothing, the diamond over an unfocused
 // window, or the arrow when the system cursor is hidden
@@ -69,4 +73,37 @@ TEST_F(InputFixture, CursorOutlineDarkensALightPicture)
 	// Just inside the arrow's left edge the dark outline shows
 	EXPECT_LT(fb->r.l[306 * 1000 + 501].g, 26000);
 	EXPECT_EQ(fb->r.l[100 * 1000 + 100].g, 32768);
+}
+
+// Through the draw queue, the dark outline of either shape is one bracket
+// blended onto the frame as a whole, and the grey shape follows it outside
+TEST_F(InputFixture, CursorOutlineIsOneBlendedBracketInTheQueue)
+{
+	struct { const char *name; int focus; } cases[] = {{"diamond", -1}, {"arrow", 1}};
+	fb->use_drawq = 2;
+	for (auto &c : cases)
+	{
+		drawq_alloc();
+		mouse.in_window = 1;
+		mouse.window_focus = c.focus;
+		mouse.show_cursor = 0;
+		draw_mousecursor(zc.offset_u);
+		std::vector<int> types, close_modes;
+		for (int32 e = DQ_ENTRY_START; e < fb->drawq_data[0]; e += drawq_entry_size(fb->drawq_data[e]) + 1)
+		{
+			types.push_back(fb->drawq_data[e]);
+			if (fb->drawq_data[e] == DQT_BRACKET_CLOSE)
+				close_modes.push_back(fb->drawq_data[e + 1]);
+		}
+		ASSERT_GE(types.size(), 4u) << c.name;
+		EXPECT_EQ(types[0], DQT_BRACKET_OPEN) << c.name;
+		ASSERT_EQ(close_modes.size(), 1u) << c.name;
+		EXPECT_EQ(close_modes[0], DQB_BLEND) << c.name;
+		const size_t close_at = std::find(types.begin(), types.end(), (int) DQT_BRACKET_CLOSE) - types.begin();
+		EXPECT_GT(close_at, 1u) << c.name << ": the outline is inside the bracket";
+		EXPECT_LT(close_at, types.size() - 1) << c.name << ": the grey shape is after it";
+		drawq_free();
+		data_cl_free();
+	}
+	fb->use_drawq = 0;
 }

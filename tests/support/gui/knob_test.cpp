@@ -134,7 +134,8 @@ TEST_F(Knob, CircularWrapsAndDoubleClickResets)
 
 TEST_F(Knob, TypedExpressionSetsTheValue)
 {
-	struct Case { const char *typed; double value; } cases[] = {{"2*3", 1.}, {"0.5/4", 0.125}, {"not a number", 0.5}};
+	struct Case { const char *typed; double value; } cases[] = {{"2*3", 1.}, {"0.5/4", 0.125}, {"not a number", 0.5},
+		{"0\"250", 0.25}, {"0:00.75", 0.75}};
 	for (auto &c : cases) {
 		double v = 0.;
 		k.edit_open = 1;
@@ -144,6 +145,31 @@ TEST_F(Knob, TypedExpressionSetsTheValue)
 		EXPECT_EQ(ctrl_knob(&v, &k, white, box), 1) << c.typed;
 		EXPECT_EQ(v, c.value) << c.typed;
 		EXPECT_EQ(k.edit_open, 0) << c.typed;
+	}
+}
+
+// A right click opens the typing box on the value as the user would type it:
+// a value held in a float, such as 2.99 s, without the float's tenth digit
+TEST_F(Knob, RightClickOpensTheBoxOnTheValuesShortestText)
+{
+	k = make_knob("Duration", 1., knobf_linear, 0., 10., NULL);
+	struct Case { double value; const char *text; } cases[] = {
+		{(double) 2.99f, "2.99"}, {(double) 0.1f, "0.1"}, {1. / 3., "0.3333333333"}, {4., "4"},
+	};
+	for (auto &c : cases) {
+		double v = c.value;
+		k.edit_open = 0;
+		point_at(xy(0., 0.));
+		frame();
+		ctrl_knob(&v, &k, white, box);
+		frame([&] { mouse_button_event(&mouse.rmb, &mouse.rmb_queue, 1); });
+		ctrl_knob(&v, &k, white, box);
+		frame([&] { mouse_button_event(&mouse.rmb, &mouse.rmb_queue, -1); });
+		ctrl_knob(&v, &k, white, box);
+		ASSERT_EQ(k.edit_open, 1) << c.text;
+		EXPECT_STREQ(k.edit.string, c.text);
+		k.edit_open = 0;
+		cur_textedit = NULL;
 	}
 }
 

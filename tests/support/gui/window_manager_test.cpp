@@ -181,3 +181,34 @@ TEST_F(WindowManager, RegistrationWithMorePointersThanAtCreationStaysInBounds)
 	window_manager();
 	EXPECT_EQ(ran, "A1 ");
 }
+
+// Esc's close: the front window that is open closes after its run in the
+// next pass, as its close box would; a window without an on flag (a progress
+// window) and windows that are off are not taken; with none open nothing is asked
+TEST_F(WindowManager, CloseFrontClosesTheFrontOpenWindowAfterItsRun)
+{
+	int on_a = 1, on_b = 1, on_c = 0;
+	auto frame = [&]() {
+		ran.clear();
+		if (on_a)
+			window_register(1, (window_func_t) win_named, A, &on_a, 1, no_area, A);
+		if (on_b)
+			window_register(1, (window_func_t) win_named, B, &on_b, 1, no_area, B);
+		window_register(1, (window_func_t) win_named, C, NULL, 1, no_area, C);	// in front, no flag
+		window_manager();
+	};
+	frame();
+	EXPECT_EQ(ran, "A2 B2 C- ");
+	EXPECT_EQ(window_close_front(), 1);
+	frame();
+	EXPECT_EQ(ran, "A1 B1 C- ") << "the window runs once more, then closes";
+	EXPECT_EQ(on_b, 0) << "B, the front one with a flag";
+	EXPECT_EQ(on_a, 1);
+	EXPECT_EQ(window_close_front(), 1);
+	frame();
+	EXPECT_EQ(on_a, 0);
+	frame();
+	EXPECT_EQ(window_close_front(), 0) << "none open: " << on_c;
+	frame();
+	EXPECT_EQ(ran, "C- ");
+}

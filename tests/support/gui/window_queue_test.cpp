@@ -80,9 +80,10 @@ TEST_F(QueueWindowFixture, PresentsQueuedFramesAndResizes)
 }
 
 // The timing ring in the CPU queue: a flip shows the frame queued by the one
-// before (stamp 3), then queues its own (the queue's stamps 4 and 7) and ends
-// (8); the first flip has nothing to show, so its stamp 3 stays 0, and 5, 6,
-// 9 and 10, direct drawing's or nobody's, are never written
+// before (stamp 3), then queues its own (the queue's stamps 4, 5, 6 and 7)
+// and ends (8); the first flip has nothing to show, so its stamp 3 stays 0.
+// The renderer's start and end (9, 10) reach a frame's record when the next
+// flip has waited for it: the last frame queued has none yet.
 TEST_F(QueueWindowFixture, FrameTimingRingInTheQueue)
 {
 	ASSERT_NE(fb->window, nullptr);
@@ -114,7 +115,17 @@ TEST_F(QueueWindowFixture, FrameTimingRingInTheQueue)
 		EXPECT_LE(t[FT_QUEUE_START], t[FT_QUEUE_SUBMITTED]) << back;
 		EXPECT_LE(t[FT_QUEUE_SUBMITTED], t[FT_FLIP_END]) << back;
 		EXPECT_EQ(t[FT_FLIP_END], frame_timing_back(back - 1)->t[FT_WORK_END]) << back;
-		for (int i : {(int) FT_DIRECT_A, (int) FT_DIRECT_B, 9, 10})
-			EXPECT_EQ(t[i], 0.) << back << " back, stamp " << i;
+		EXPECT_LE(t[FT_QUEUE_START], t[FT_LISTS_COMPILED]) << back;
+		EXPECT_LE(t[FT_LISTS_COMPILED], t[FT_DATA_UPLOADED]) << back;
+		EXPECT_LE(t[FT_DATA_UPLOADED], t[FT_QUEUE_SUBMITTED]) << back;
+		if (back == 1)
+		{
+			EXPECT_EQ(t[FT_RENDER_START], 0.) << "the last frame is still in flight";
+			EXPECT_EQ(t[FT_RENDER_END], 0.) << "the last frame is still in flight";
+			continue;
+		}
+		EXPECT_LE(t[FT_DATA_UPLOADED], t[FT_RENDER_START]) << back;
+		EXPECT_LE(t[FT_RENDER_START], t[FT_RENDER_END]) << back;
+		EXPECT_LE(t[FT_RENDER_END], frame_timing_back(back - 1)->t[FT_ON_SCREEN]) << back;
 	}
 }

@@ -132,7 +132,7 @@ TEST_F(WindowFixture, FrameTimingRingInDirectDrawing)
 			const double *t = frame_timing_back(back)->t;
 			const double *next = frame_timing_back(back - 1)->t;
 			const bool first = back == done;
-			const int order[] = {FT_WORK_END, FT_SLEEP_END, FT_FLIP_START, FT_QUEUE_START, FT_DIRECT_A, FT_QUEUE_SUBMITTED, FT_DIRECT_B, FT_ON_SCREEN, FT_FLIP_END};
+			const int order[] = {FT_WORK_END, FT_SLEEP_END, FT_FLIP_START, FT_QUEUE_START, FT_LISTS_COMPILED, FT_QUEUE_SUBMITTED, FT_DATA_UPLOADED, FT_ON_SCREEN, FT_FLIP_END};
 			for (int k = first ? 3 : 1; k < 9; k++)
 				ASSERT_LE(t[order[k - 1]], t[order[k]]) << done << " flips, " << back << " back: stamp " << order[k - 1] << " after " << order[k];
 			if (first)
@@ -299,20 +299,10 @@ static std::vector<srgb_t> test_picture(int w, int h, int seed)
 static int64 shown_pixel(int x, int y)
 {
 	uint32 px = 0;
-	if (fb->renderer)
-	{
-		SDL_Rect r = {x, y, 1, 1};
-		if (SDL_RenderReadPixels(fb->renderer, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4))
-			return -1;
-		return px & 0xffffff;
-	}
-	SDL_Surface *s = SDL_GetWindowSurface(fb->window);
-	if (s == NULL || s->format->BytesPerPixel != 4 || x >= s->w || y >= s->h)
+	SDL_Rect r = {x, y, 1, 1};
+	if (fb->renderer == NULL || SDL_RenderReadPixels(fb->renderer, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4))
 		return -1;
-	memcpy(&px, (const char *) s->pixels + (size_t) y * s->pitch + (size_t) x * 4, 4);
-	Uint8 r, g, b;
-	SDL_GetRGB(px, s->format, &r, &g, &b);
-	return (int64) r << 16 | g << 8 | b;
+	return px & 0xffffff;
 }
 
 // The number of pixels of the window that don't show the picture p
@@ -368,30 +358,32 @@ TEST_F(WindowFixture, FlipsShowThePictureAfterResizes)
 	}
 }
 
-// With a renderer that draws in software (the dummy driver has no other),
-// frames go to the window's surface, and a flip of rectangles writes only
-// them there: a mark left outside them stays, while the renderer would have
-// drawn the whole window again
-TEST_F(WindowFixture, SoftwareFlipOfRectanglesWritesOnlyThem)
+// Frames go through the renderer's streaming texture even when the renderer
+// draws in software (the dummy driver has no other) onto the window's
+// surface: a flip of rectangles uploads only them into the texture, and the
+// present shows the whole texture, so that what else was left on the
+// window's surface (a mark) is covered by the picture the texture keeps
+TEST_F(WindowFixture, FlipOfRectanglesPresentsTheWholeTexture)
 {
 	ASSERT_NE(fb->window, nullptr);
+	ASSERT_NE(fb->renderer, nullptr);
+	ASSERT_NE(fb->texture, nullptr);
 	SDL_Surface *s = SDL_GetWindowSurface(fb->window);
 	ASSERT_NE(s, nullptr);
 	ASSERT_EQ(s->format->BytesPerPixel, 4);
-	std::vector<srgb_t> p = test_picture(fb->w, fb->h, 2);
+	const std::vector<srgb_t> p = test_picture(fb->w, fb->h, 2), q = test_picture(fb->w, fb->h, 5);
 	sdl_flip_fb_srgb(p.data());
 	const uint32 mark = 0x123456;
-	struct Case { const char *name; int x, y; bool written; };
+	struct Case { const char *name; int x, y; bool in_rect; };
 	const Case marks[] = {{"above the rectangle", 50, 9, false}, {"in it", 50, 10, true}, {"beside it", 61, 12, false}, {"its last pixel", 60, 15, true}};
 	for (const Case &m : marks)
 		memcpy((char *) s->pixels + (size_t) m.y * s->pitch + (size_t) m.x * 4, &mark, 4);
 	const recti_t r = {xyi(20, 10), xyi(60, 15)};
-	sdl_flip_fb_srgb_rects(p.data(), &r, 1);
+	sdl_flip_fb_srgb_rects(q.data(), &r, 1);
 	for (const Case &m : marks)
 	{
-		const srgb_t v = p[(size_t) m.y * fb->w + m.x];
-		const int64 want = m.written ? ((int64) v.r << 16 | v.g << 8 | v.b) : (int64) mark;
-		EXPECT_EQ(shown_pixel(m.x, m.y), want) << m.name;
+		const srgb_t v = (m.in_rect ? q : p)[(size_t) m.y * fb->w + m.x];
+		EXPECT_EQ(shown_pixel(m.x, m.y), (int64) v.r << 16 | v.g << 8 | v.b) << m.name;
 	}
 }
 
@@ -407,7 +399,8 @@ TEST_F(WindowFixture, SoftwareRenderersAreTold)
 	EXPECT_EQ(sdl_renderer_is_software(r), 1);
 	SDL_DestroyRenderer(r);
 	SDL_DestroyWindow(w);
-	// the fixture's window, made by the dummy driver, shows through its surface
-	EXPECT_EQ(fb->use_window_surface, 1);
-	EXPECT_EQ(fb->renderer, nullptr);
+	// the fixture's window, made by the dummy driver, keeps its software
+	// renderer and presents through its streaming texture
+	EXPECT_EQ(sdl_renderer_is_software(fb->renderer), 1);
+	EXPECT_NE(fb->texture, nullptr);
 }

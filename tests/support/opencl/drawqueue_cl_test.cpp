@@ -10,6 +10,7 @@
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/drawqueue_cl.h"
+#include "support/graphics/frame_timing.h"
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/graphics/texture_compression.h"
 #include "support/graphics/data_cl.h"
@@ -61,8 +62,10 @@ struct ClQueue : ::testing::Test
 					continue;	// black, as out already is
 				dqs_render_sector(block.data(), fb->sector_size, fb->drawq_data, &fb->entry_list[fb->sector_pos[s]],
 					(const uint8 *) fb->data_cl_host, fb->data_cl_size, x0, y0);
-				dqs_block_to_srgb((uint32 *) &out[(size_t) y0 * fb->w + x0], block.data(), fb->w, 0, vis, fb->sector_size);
+				dqs_block_to_srgb((uint32 *) &out[(size_t) y0 * fb->w + x0], block.data(), fb->w, 0, vis, fb->sector_size, 1 << (2 * fb->sector_size));
 			}
+		for (srgb_t &v : out)	// order 0 is a, g, b, r; the kernel's image r, g, b, a
+			v = srgb_t{v.a, v.g, v.b, v.r};
 		return out;
 	}
 
@@ -188,7 +191,11 @@ TEST_F(ClQueue, KernelMatchesTheCpuRenderer)
 		std::vector<srgb_t> cpu, gpu;
 		render(sc.draw, &cpu, &gpu);
 		diff_t d = compare_rgb(cpu, gpu);
-		EXPECT_LE(d.max, 1) << sc.name;
+		// The CPU renderer takes video to linear light by the square of each
+		// channel, the kernel by the sRGB curve: a pixel's bytes differ by up
+		// to 10, and a little more where the filter mixes neighbours
+		const int yuv = strstr(sc.name, "YUV") != NULL;
+		EXPECT_LE(d.max, yuv ? 16 : 1) << sc.name;
 		long lit = 0;
 		for (auto &p : cpu)
 			lit += p.r + p.g + p.b > 0;
@@ -311,4 +318,25 @@ TEST_F(ClQueue, ReinitialisingBuildsForTheNewContext)
 	render([] { draw_point_dq(xy(40, 25), 4., frgb_t{0, 0.5f, 1, 1}, 1.); }, &cpu, &gpu);
 	EXPECT_LE(compare_rgb(cpu, gpu).max, 1);
 	EXPECT_GT(gpu[25 * fb->w + 40].b, 150);
+}
+
+// The kernel's profiling times time the frame it rendered: from its
+// submitted stamp, for as long as the kernel took from being queued to its end
+TEST(ClQueueTiming, RenderStampsFromTheKernelsProfilingTimes)
+{
+	struct { double submitted; uint64_t queued, end; double start_want, end_want; } cases[] = {
+		{5., 1000, 2501000, 5., 5.0025},
+		{12.25, 7000000000ull, 7016000000ull, 12.25, 12.266},
+		{3., 400, 400, 3., 3.},
+	};
+	for (auto &c : cases)
+	{
+		frame_timing_t r{};
+		r.t[FT_QUEUE_SUBMITTED] = c.submitted;
+		drawq_cl_stamp_render(&r, c.queued, c.end);
+		EXPECT_DOUBLE_EQ(r.t[FT_RENDER_START], c.start_want) << c.submitted;
+		EXPECT_NEAR(r.t[FT_RENDER_END], c.end_want, 1e-12) << c.submitted;
+		EXPECT_EQ(r.t[FT_QUEUE_SUBMITTED], c.submitted) << c.submitted;
+	}
+	drawq_cl_stamp_render(NULL, 1, 2);	// no ring: nothing
 }

@@ -12,7 +12,10 @@
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/data_cl.h"
+#include "support/graphics/frame_timing.h"
+#include "support/graphics/framebuffer_cl.h"
 #include "opencl_test_env.h"
+#include <string>
 
 // Opens the window in mode, draws the same frame several times and returns
 // what the window shows (ARGB), empty when it cannot be read back
@@ -35,8 +38,9 @@ static std::vector<uint32> present(int mode, int *mode_used)
 		draw_line_thin(xy(5, 90), xy(150, 12), 1.2, cool, blend_add, 1.);
 		sdl_flip_fb();
 	}
-	// The last frame's timing record: the queue stamps its start and
-	// hand-over, direct drawing the three stamps after its present
+	// The last frame's timing record: the queue stamps its start, compiled
+	// lists, upload and hand-over in that order, direct drawing the same
+	// stamps after its present
 	const frame_timing_t *last = frame_timing_back(1);
 	if (last)
 	{
@@ -44,19 +48,27 @@ static std::vector<uint32> present(int mode, int *mode_used)
 		EXPECT_LE(t[FT_FLIP_START], t[FT_QUEUE_START]) << "mode " << fb->use_drawq;
 		EXPECT_LE(t[FT_QUEUE_START], t[FT_QUEUE_SUBMITTED]) << "mode " << fb->use_drawq;
 		EXPECT_LE(t[FT_QUEUE_SUBMITTED], t[FT_FLIP_END]) << "mode " << fb->use_drawq;
-		EXPECT_EQ(t[FT_DIRECT_A] > 0. && t[FT_DIRECT_B] > 0., fb->use_drawq == 0) << "mode " << fb->use_drawq;
+		EXPECT_GT(t[FT_LISTS_COMPILED], 0.) << "mode " << fb->use_drawq;
+		EXPECT_GT(t[FT_DATA_UPLOADED], 0.) << "mode " << fb->use_drawq;
+		if (fb->use_drawq)
+		{
+			EXPECT_LE(t[FT_QUEUE_START], t[FT_LISTS_COMPILED]) << "mode " << fb->use_drawq;
+			EXPECT_LE(t[FT_LISTS_COMPILED], t[FT_DATA_UPLOADED]) << "mode " << fb->use_drawq;
+			EXPECT_LE(t[FT_DATA_UPLOADED], t[FT_QUEUE_SUBMITTED]) << "mode " << fb->use_drawq;
+		}
+		// The frame before it was waited for: its renderer's stamps are in
+		const double *before = frame_timing_back(2)->t;
+		if (fb->use_drawq)
+		{
+			EXPECT_GT(before[FT_RENDER_START], 0.) << "mode " << fb->use_drawq;
+			EXPECT_LE(before[FT_RENDER_START], before[FT_RENDER_END]) << "mode " << fb->use_drawq;
+		}
 	}
 	else
 		ADD_FAILURE() << "no timing ring after four flips";
 	std::vector<uint32> px((size_t) w * h);
 	SDL_Rect r = {0, 0, w, h};
-	// direct drawing with a software renderer shows the frame through the
-	// window's surface (b, g, r, x as the texture's b, g, r, a)
-	SDL_Surface *s = fb->use_window_surface ? SDL_GetWindowSurface(fb->window) : NULL;
-	if (s && s->w >= w && s->h >= h && s->format->BytesPerPixel == 4)
-		for (int y = 0; y < h; y++)
-			memcpy(&px[(size_t) y * w], (const char *) s->pixels + (size_t) y * s->pitch, (size_t) w * 4);
-	else if (fb->renderer == NULL || SDL_RenderReadPixels(fb->renderer, &r, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4))
+	if (fb->renderer == NULL || SDL_RenderReadPixels(fb->renderer, &r, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4))
 		px.clear();
 	sdl_quit_actions();
 	drawq_free();
@@ -97,4 +109,55 @@ TEST(OpenclWindow, PresentsTheDirectFrame)
 	}
 	EXPECT_LE(worst, 3);
 	EXPECT_GT(lit, 1000) << "the frame shows the scene";
+}
+
+// With GL sharing the flip hands the kernel's texture to GL before drawing
+// it: a release or a finish that fails is reported and ends that flip before
+// anything is shown or counted. A context without a command queue makes the
+// OpenCL calls themselves fail.
+TEST(OpenclWindow, FlipEndsAtAFailedHandOverToGl)
+{
+	setenv("SDL_VIDEODRIVER", "dummy", 0);
+	fbs = framebuffer_t{};
+	fb = &fbs;
+	fbs.use_drawq = 2;	// keeps the renderer that the GL path presents with
+	sdl_graphics_init_full("test", xyi(64, 48), 0, 0);
+	if (fb->use_drawq != 2 || fb->renderer == NULL)
+	{
+		sdl_quit_actions();
+		free_raster(&fbs.r);
+		fbs = framebuffer_t{};
+		GTEST_SKIP() << "no renderer to present with";
+	}
+	fb_cl_t *cl = (fb_cl_t *) calloc(1, sizeof(fb_cl_t));
+	cl->gl_sharing = 1;
+	cl->gl_tex = 1;
+	fb->cl = cl;
+	fb->use_drawq = 1;
+	fb->first_flip_done = 1;
+	struct { int acquire_each_frame, finish_before_gl; const char *line; } cases[] = {
+		{1, 0, "clEnqueueReleaseGLObjects in sdl_flip_fb() failed (err "},
+		{1, 1, "clEnqueueReleaseGLObjects in sdl_flip_fb() failed (err "},
+		{0, 1, "clFinish in sdl_flip_fb() failed (err "},
+	};
+	for (auto &c : cases)
+	{
+		cl->cl_acquire_each_frame = c.acquire_each_frame;
+		cl->cl_finish_before_gl = c.finish_before_gl;
+		const int64 frames = fb->frame_count;
+		testing::internal::CaptureStderr();
+		sdl_flip_fb();
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find(c.line), std::string::npos) << c.line << " in: " << err;
+		EXPECT_EQ(err.find("0: CL_SUCCESS"), std::string::npos) << err;
+		EXPECT_EQ(fb->frame_count, frames) << c.line << ": the flip ended there";
+	}
+	fb->cl = NULL;
+	free(cl);
+	fb->use_drawq = 2;
+	sdl_quit_actions();
+	drawq_free();
+	data_cl_free();
+	free_raster(&fbs.r);
+	fbs = framebuffer_t{};
 }

@@ -297,6 +297,29 @@ TEST(JpegLoading, DamagedFilesGiveAMessage)
 	}
 }
 
+// A file whose data ends in a scan that comes after the scans of the whole
+// picture (here the last scan once more, cut a few bytes in) shows the
+// picture, and the line says the file ends early; it used to be refused
+// ("Premature end of JPEG file") like a file cut inside its picture
+TEST(JpegLoading, ACutScanAfterTheWholePictureShowsIt)
+{
+	bytes_t prog = load_bytes(fixture("grey_progressive.jpg"));
+	size_t last = find_marker(prog, 0xDA, true), eoi = find_marker(prog, 0xD9, true);
+	ASSERT_TRUE(last && eoi > last);
+	bytes_t late(prog.begin(), prog.begin() + eoi);
+	late.insert(late.end(), prog.begin() + last, prog.begin() + last + 14);
+	write_bytes(tmp("late cut.jpg"), late);
+	std::string err;
+	raster_t r = load_quoting(tmp("late cut.jpg"), IMAGE_USE_SRGB, &err);
+	ASSERT_EQ(r.dim.x, 24) << err;
+	ASSERT_EQ(r.dim.y, 10);
+	EXPECT_NE(err.find("JPEG file ends early, in a scan after those of the whole picture"), std::string::npos) << err;
+	for (int y = 0; y < 10; y++)
+		for (int x = 0; x < 24; x++)
+			EXPECT_NEAR(r.srgb[y * 24 + x].g, grey_at(x, y).g, 4) << x << "," << y;
+	free_raster(&r);
+}
+
 // Cutting a file at every length never faults: each cut either decodes or is refused
 TEST(JpegLoading, EveryCutIsSafe)
 {

@@ -186,6 +186,24 @@ TEST(Picture, TiffLoadedAsSrgbOnly)
 	EXPECT_EQ(m.srgb, nullptr);
 }
 
+// Alpha is linear in a TIFF's float pixels and in the sRGB plane made from
+// them: it used to go through the sRGB curve with the colours (an alpha of
+// 30 came back as 96)
+TEST(Picture, TiffAlphaStaysLinearInTheSrgbPlane)
+{
+	float px[2][4] = {{0.f, 0.f, 0.f, 30 / 255.f}, {1.f, 0.5f, 0.f, 200 / 255.f}};
+	std::string path = tmp("alpha.tif");
+	ASSERT_EQ(save_image_tiff(path.c_str(), &px[0][0], xyi(2, 1), 4, 4, 32), 1);
+	raster_t r = load_image_lib(NULL, path.c_str(), IMAGE_USE_SRGB);
+	ASSERT_EQ(r.dim.x, 2);
+	ASSERT_NE(r.srgb, nullptr);
+	EXPECT_EQ(r.srgb[0].a, 30);
+	EXPECT_EQ(r.srgb[1].a, 200);
+	EXPECT_EQ(r.srgb[1].r, 255);
+	EXPECT_NEAR(r.srgb[1].g, 188, 1);	// the colours still sRGB-encoded
+	free_raster(&r);
+}
+
 TEST(Picture, MipmapsOfPictureFiles)
 {
 	// A grey float TIFF of 40 x 20: level 0 holds its pixels, level 1 their 2x2 means

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 #include "support/picture_files/stb_input.h"
@@ -133,6 +134,182 @@ TEST(StbInput, RunLengthBmpIsRead)
 	}
 }
 
+// Palette BMPs as ImageMagick reads them: an index past the palette shows its
+// first colour (stb_image read it from a palette entry it never filled), and
+// an OS/2 1.x file's palette of 3-byte entries is as long as the space before
+// its pixels (stb_image counted four entries fewer)
+TEST(StbInput, PaletteBmpIndexesReadTheirColours)
+{
+	const uint8 pal[6][3] = {{200, 10, 10}, {10, 200, 10}, {10, 10, 200}, {90, 90, 90}, {255, 255, 0}, {0, 255, 255}};
+	auto os2 = [&](int colours, const bytes_t &pix) {
+		bytes_t b(26, 0);
+		b[0] = 'B'; b[1] = 'M';
+		put32(b, 10, 26 + colours * 3);
+		put32(b, 14, 12);
+		put16(b, 18, pix.size());
+		put16(b, 20, 1);
+		put16(b, 22, 1);
+		put16(b, 24, 8);
+		for (int i = 0; i < colours; i++)
+			for (int c = 2; c >= 0; c--)
+				b.push_back(pal[i][c]);
+		b.insert(b.end(), pix.begin(), pix.end());
+		b.resize(b.size() + (-pix.size() & 3));
+		put32(b, 2, b.size());
+		return b;
+	};
+	auto v3 = [&](int colours, const bytes_t &pix) {
+		bytes_t b(54, 0);
+		b[0] = 'B'; b[1] = 'M';
+		put32(b, 10, 54 + colours * 4);
+		put32(b, 14, 40);
+		put32(b, 18, pix.size());
+		put32(b, 22, 1);
+		put16(b, 26, 1);
+		put16(b, 28, 8);
+		put32(b, 46, colours);
+		for (int i = 0; i < colours; i++)
+		{
+			for (int c = 2; c >= 0; c--)
+				b.push_back(pal[i][c]);
+			b.push_back(0);
+		}
+		b.insert(b.end(), pix.begin(), pix.end());
+		b.resize(b.size() + (-pix.size() & 3));
+		put32(b, 2, b.size());
+		return b;
+	};
+	struct { const char *name; bytes_t file; std::vector<int> want; } cases[] = {
+		{"OS/2, 6 of 256 colours", os2(6, {0, 1, 2, 3, 4, 5}), {0, 1, 2, 3, 4, 5}},
+		{"OS/2, indexes past the palette", os2(4, {3, 4, 200, 1}), {3, 0, 0, 1}},
+		{"4 of 256 colours, indexes past them", v3(4, {0, 1, 2, 3, 4, 9, 255}), {0, 1, 2, 3, 0, 0, 0}},
+		{"6 of 256 colours", v3(6, {5, 4, 3}), {5, 4, 3}},
+	};
+	for (auto &c : cases)
+	{
+		testing::internal::CaptureStderr();
+		raster_t r = load_bytes(c.file);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+		ASSERT_EQ(r.dim.x, (int) c.want.size()) << c.name;
+		ASSERT_EQ(r.dim.y, 1) << c.name;
+		for (size_t i = 0; i < c.want.size(); i++)
+		{
+			srgb_t p = r.srgb[i];
+			const uint8 *w = pal[c.want[i]];
+			EXPECT_EQ(p.r, w[0]) << c.name << " pixel " << i;
+			EXPECT_EQ(p.g, w[1]) << c.name << " pixel " << i;
+			EXPECT_EQ(p.b, w[2]) << c.name << " pixel " << i;
+		}
+		free_raster(&r);
+	}
+}
+
+// A one-picture GIF of 8-bit indices, with a global table of 256 colours
+// when palette isn't NULL. Its LZW encoder clears the table once it is full,
+// or, as some writers do, goes on with the full table.
+static bytes_t gif_file(int w, int h, const std::vector<uint8> &idx, const std::vector<srgb_t> *palette, bool clear_when_full)
+{
+	const int m = 8, clear = 256;
+	bytes_t f = {'G', 'I', 'F', '8', '9', 'a'};
+	auto p16 = [&](uint32 v) { f.push_back(v); f.push_back(v >> 8); };
+	p16(w);
+	p16(h);
+	f.push_back(palette ? 0xF7 : 0x70);
+	f.push_back(0);
+	f.push_back(0);
+	for (size_t i = 0; palette && i < 256; i++)
+		f.insert(f.end(), {(*palette)[i].r, (*palette)[i].g, (*palette)[i].b});
+	f.push_back(',');
+	p16(0); p16(0); p16(w); p16(h);
+	f.push_back(0);
+	f.push_back(m);
+	bytes_t data;
+	uint32 acc = 0;
+	int nb = 0, width = m + 1, next = clear + 2;
+	auto emit = [&](uint32 code) { acc |= code << nb; nb += width; for (; nb >= 8; nb -= 8, acc >>= 8) data.push_back(acc); };
+	std::map<std::pair<int, int>, int> table;
+	emit(clear);
+	int cur = idx[0];
+	for (size_t i = 1; i < idx.size(); i++)
+	{
+		auto it = table.find({cur, idx[i]});
+		if (it != table.end())
+		{
+			cur = it->second;
+			continue;
+		}
+		emit(cur);
+		if (next < 4096)
+		{
+			table[{cur, idx[i]}] = next++;
+			if (next > (1 << width) && width < 12)
+				width++;
+		}
+		else if (clear_when_full)
+		{
+			emit(clear);
+			table.clear();
+			next = clear + 2;
+			width = m + 1;
+		}
+		cur = idx[i];
+	}
+	emit(cur);
+	emit(clear + 1);
+	if (nb)
+		data.push_back(acc);
+	for (size_t i = 0; i < data.size(); i += 255)
+	{
+		size_t len = data.size() - i < 255 ? data.size() - i : 255;
+		f.push_back(len);
+		f.insert(f.end(), data.begin() + i, data.begin() + i + len);
+	}
+	f.push_back(0);
+	f.push_back(';');
+	return f;
+}
+
+// GIFs stb_image refused that other decoders read: LZW data that goes on
+// with the full table ("too many codes"), and a picture with no colour table
+// at all ("missing color table"), whose indices show as grey levels
+TEST(StbInput, GifsOtherDecodersReadAreRead)
+{
+	std::vector<srgb_t> palette(256);
+	for (int i = 0; i < 256; i++)
+		palette[i] = srgb_t{(uint8) (i * 7), (uint8) (i * 13), (uint8) (255 - i), 255};
+	std::vector<uint8> noise(128 * 128), ramp(8 * 4);
+	uint32 seed = 1;
+	for (auto &v : noise)
+		v = (seed = seed * 1103515245 + 12345) >> 16;
+	for (size_t i = 0; i < ramp.size(); i++)
+		ramp[i] = i * 37;
+	std::vector<srgb_t> grey(256);
+	for (int i = 0; i < 256; i++)
+		grey[i] = srgb_t{(uint8) i, (uint8) i, (uint8) i, 255};
+	struct { const char *name; int w, h; const std::vector<uint8> &idx; const std::vector<srgb_t> *palette; bool clears; const std::vector<srgb_t> &shown; } cases[] = {
+		{"table cleared when full", 128, 128, noise, &palette, true, palette},
+		{"codes go on with the full table", 128, 128, noise, &palette, false, palette},
+		{"no colour table", 8, 4, ramp, NULL, true, grey},
+	};
+	for (auto &c : cases)
+	{
+		bytes_t f = gif_file(c.w, c.h, c.idx, c.palette, c.clears);
+		testing::internal::CaptureStderr();
+		raster_t r = load_bytes(f);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+		ASSERT_EQ(r.dim.x, c.w) << c.name;
+		ASSERT_EQ(r.dim.y, c.h) << c.name;
+		int wrong = 0;
+		for (int i = 0; i < c.w * c.h; i++)
+		{
+			srgb_t p = r.srgb[i], want = c.shown[c.idx[i]];
+			wrong += p.r != want.r || p.g != want.g || p.b != want.b || p.a != 255;
+		}
+		EXPECT_EQ(wrong, 0) << c.name;
+		free_raster(&r);
+	}
+}
+
 // A run-length TGA stored right to left and bottom up (descriptor bit 4 set,
 // bit 5 clear) reads the right way round: stb_image heeded only bit 5
 TEST(StbInput, TgaStoredRightToLeftReadsTheRightWayRound)
@@ -205,6 +382,20 @@ TEST(StbInput, RefusalsNameTheCause)
 	bytes_t os2v2 = palette_bmp(4, 2, 8, 0, bytes_t(8, 0));
 	put32(os2v2, 14, 64);
 	bytes_t two_bits = palette_bmp(4, 2, 2, 0, bytes_t(8, 0));
+	// colour masks where the palette should be, and no pixels: the palette
+	// used to be taken as the 12 bytes after the masks, past the file's end
+	bytes_t masked = palette_bmp(4, 2, 8, 3, {});
+	{
+		// in a block of its own size, where a read past its end faults under ASan
+		uint8 *exact = (uint8 *) malloc(masked.size());
+		memcpy(exact, masked.data(), masked.size());
+		buffer_t fixed = {};
+		testing::internal::CaptureStderr();
+		stb_input_check(STB_FMT_BMP, exact, masked.size(), &fixed);
+		testing::internal::GetCapturedStderr();
+		free_buf(&fixed);
+		free(exact);
+	}
 	std::string pgm = "P5 -3 2 255\n";
 
 	struct { const char *name; bytes_t file; const char *why; } cases[] = {
@@ -214,6 +405,7 @@ TEST(StbInput, RefusalsNameTheCause)
 		{"rle24.bmp", rle24, "BMP with RLE8 compression of 24 bits a pixel is not read"},
 		{"os2v2.bmp", os2v2, "BMP with a header of 64 bytes is not read (only 12, 40, 56, 108 and 124)"},
 		{"two_bits.bmp", two_bits, "BMP picture could not be decoded (bad bpp)"},
+		{"masked.bmp", masked, "BMP picture could not be decoded (unknown image type)"},
 		{"negative.pgm", bytes_t(pgm.begin(), pgm.end()), "PNM header's width is negative"},
 	};
 	for (auto &c : cases)

@@ -909,3 +909,54 @@ TEST(Tiff, OverflowingStripSizeIsRefused)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "TIFF strip of 2147483647 x 2147483647 pixels of 8 samples of 32 bits is too large\n");
 	EXPECT_EQ(info.strip_size, 0u);
 }
+
+// Writers that give a RowsPerStrip of the height or more yet cut the picture
+// in several strips: each strip's rows follow the rows before them, where
+// the whole picture used to be expected in the first strip and the rest of
+// it read as missing ("ends early")
+TEST(Tiff, StripsBeyondRowsPerStripFollowEachOther)
+{
+	const int w = 4, h = 6;
+	std::vector<uint8> pix;
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+			for (int c = 0; c < 3; c++)
+				pix.push_back(rgb_small(x, y, c));
+	uint32 half = w * 3 * h / 2;
+	for (uint32 rps : {(uint32) h, 1000u, 0xFFFFFFFFu})
+	{
+		// StripByteCounts: two SHORT values, held inside the entry
+		std::vector<tiff_entry_t> e = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+			{277, 3, 1, 3}, {278, 4, 1, rps}, {279, 3, 2, half | half << 16}};
+		std::vector<uint8> f = make_tiff(false, e, pix, 2, half);
+		xyi_t dim;
+		int ch = 3;
+		testing::internal::CaptureStderr();
+		float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+		std::string said = testing::internal::GetCapturedStderr();
+		ASSERT_NE(p, nullptr) << rps;
+		EXPECT_EQ(said, "") << rps;
+		lut_t lut = get_lut_slrgb();
+		for (int i = 0; i < w * h * 3; i++)
+			EXPECT_EQ(p[i], lut.flut[pix[i]]) << "RowsPerStrip " << rps << ", sample " << i;
+		free(p);
+	}
+}
+
+// Samples of different sizes in one pixel are refused by name, as libtiff
+// does, instead of every sample being read at the first one's size
+TEST(Tiff, SamplesOfDifferentSizesAreRefused)
+{
+	std::vector<uint8> pix(3 * 2, 0x80);
+	std::vector<tiff_entry_t> e = {{256, 4, 1, 2}, {257, 4, 1, 1}, {258, 3, 2, 16 | 8 << 16}, {259, 3, 1, 1}, {262, 3, 1, 1},
+		{277, 3, 1, 2}, {338, 3, 1, 2}};
+	std::vector<uint8> f = make_tiff(false, e, pix, 1, pix.size());
+	xyi_t dim;
+	int ch = 4;
+	testing::internal::CaptureStderr();
+	float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+	std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(p, nullptr);
+	EXPECT_NE(said.find("TIFF samples of different sizes"), std::string::npos) << said;
+	free(p);
+}

@@ -124,3 +124,24 @@ TEST(Parse, SkipsAndTags)
 	EXPECT_DOUBLE_EQ(xml_copy_field_number(x, NULL, "<a>"), 12.5);
 	EXPECT_EQ(xml_copy_field_number(x, x + 2, "<a>"), 0.);
 }
+
+// The times as the time scale writes them and as a clock does; any other text,
+// a plain number too, is not one
+TEST(Parse, TimeText)
+{
+	struct { const char *text; double seconds; } cases[] = {
+		{"1\"431", 1.431}, {"0\"020", 0.02}, {"4\"500", 4.5}, {"4\"5", 4.5}, {"5\"", 5.},
+		{"2'05\"300", 125.3}, {"2'05\"", 125.}, {"2'05", 125.}, {"1:02'05\"", 3725.}, {"1:02'05\"250", 3725.25},
+		{"1:30", 90.}, {"0:07", 7.}, {"1:02:03.5", 3723.5}, {"-0\"500", -0.5}, {"+1:00", 60.},
+		{"4.5", NAN}, {"", NAN}, {"abc", NAN}, {"1\"2\"3", NAN}, {"1:2:3:4", NAN}, {"1.5'30", NAN},
+		{"1.5\"300", NAN}, {"4\"500 sec", NAN}, {"'\"", NAN}, {NULL, NAN},
+	};
+	for (auto &c : cases)
+	{
+		double t = parse_time_text(c.text);
+		if (std::isnan(c.seconds))
+			EXPECT_TRUE(std::isnan(t)) << (c.text ? c.text : "NULL") << " gave " << t;
+		else
+			EXPECT_NEAR(t, c.seconds, 1e-9) << c.text;
+	}
+}

@@ -179,3 +179,32 @@ TEST_F(DrawString, ArabicLettersTakeTheirContextualForms)
 	expect_strokes(strokes(48), 20., 4., {0., 5.5}, "final, initial");
 	EXPECT_NEAR(calc_strwidth(f, "\xd8\xa8\xd8\xa8", 0, 1.), 7.5, 1e-12);
 }
+
+// A character the font has nothing for (no glyph, alias, decomposition,
+// capital or composition) is an outlined box in its own room, twice a
+// letter's for a wide character, so a CJK word the font lacks is not blank;
+// what shows nothing anyway (a format character, a mark, an in-band code)
+// stays so. The fixture's font has A, B, e and the acute only.
+TEST_F(DrawString, CharactersTheFontLacksAreBoxes)
+{
+	struct { const char *text; double units; int drawn; } cases[] = {
+		{"\xe8\xaa\x9e", 7.5 - 1.5, 1},	// U+8A9E, an ideograph (a text's width ends without its spacing)
+		{"\xe3\x81\x8b", 7.5 - 1.5, 1},	// hiragana ka
+		{"\xd0\x96", 5.5 - 1.5, 1},		// Cyrillic Zhe
+		{"A\xe8\xaa\x9e" "B", 5.5 + 7.5 + 3.5 - 1.5, 1},	// in its place between letters
+		{"\xe2\x80\x8b", 0., 0},		// zero-width space, a format character
+		{"\xcc\x81", 0., 1},			// the mark alone is the font's own glyph
+		{"\xee\x80\x83", 0., 0},		// a colour code
+	};
+	for (auto &c : cases)
+	{
+		clear();
+		EXPECT_NEAR(calc_strwidth(f, c.text, 0, 1.), c.units, 1e-9) << c.text;
+		draw_string(f, c.text, make_grey_l(1.), 0, NULL, xy(20., 60.), 4., 1., 0.5);
+		auto shot = snapshot();
+		int lit = 0;
+		for (uint16_t v : shot)
+			lit |= v != 0;
+		EXPECT_EQ(lit, c.drawn) << c.text;
+	}
+}

@@ -72,6 +72,30 @@ TEST_F(FitString, TwoWordsTakeOneLineInAWideBoxAndTwoInANarrowOne)
 	free_word_stats(ws);
 }
 
+// A box with a side of 0 (no limit that way) gives no first guess of the
+// line count: the search starts from one line and adds lines while the text
+// grows, stopping once the lines wrap at their least width
+TEST_F(FitString, AnOpenSideStartsTheSearchFromOneLine)
+{
+	// ten words of 20.5 units, gaps of 6: 259 units on one line, 126.5 on two
+	word_stats_t ws = make_word_stats(f, "AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA", 0);
+	struct { double w, h; int lines; double factor; } cases[] = {
+		{60., 0., 2, 60. / 126.5},
+		{0., 0., 1, 1.},
+		{0., 25., 1, 1.},
+	};
+	for (auto &c : cases)
+	{
+		int lines = 0;
+		double factor = 0.;
+		double width = find_best_string_width(f, 0, &lines, &factor, c.w, c.h, ws);
+		EXPECT_EQ(lines, c.lines) << c.w << " x " << c.h;
+		EXPECT_NEAR(factor, c.factor, 1e-9) << c.w << " x " << c.h;
+		EXPECT_NEAR(width, lines == 1 ? 259. : 126.5, 1e-9) << c.w << " x " << c.h;
+	}
+	free_word_stats(ws);
+}
+
 TEST_F(FitString, BestFitDrawsTwoCentredLinesInATallBox)
 {
 	// 50 x 100 pixels at scale up to 2: the two words (2 x 20.5 units) go on two lines

@@ -11,6 +11,7 @@
 #include "app/gui/dialogs/dialog_analysis.h"
 #include "app/gui/dialogs/dialog_console.h"
 #include "app/gui/dialogs/dialog_import.h"
+#include "app/gui/dialogs/dialog_save.h"
 #include "app/gui/dialogs/dialog_look.h"
 #include "app/gui/dialogs/dialogs.h"
 #include "app/gui/dialogs/dialog_new_file.h"
@@ -458,15 +459,17 @@ TEST_F(ImportWindow, ASoundDroppedOnAnOpenAnalysisWindowPutsItsDefaultsBackOnce)
 
 TEST_F(ImportWindow, LoadOverADocumentAsksFirstAndWaitsForTheSaveChosen)
 {
-	struct { const char *name; const char *answer; bool waits; } cases[] = {
-		{"saved first", "yes", true},
-		{"not saved", "no", false},
+	struct { const char *name; const char *answer; bool waits, saved; } cases[] = {
+		{"saved first", "yes", true, true},
+		{"not saved", "no", false, false},
+		{"the save cancelled", "yes", true, false},
 	};
 	for (auto &c : cases)
 	{
 		forget();
 		d.run("Dimensions 51 px x 9 px");
 		d.run("New layer \"Layer 0\"");
+		d.img.as_saved = 0;	// an edited document, whatever the case before left
 		d.composite_hash();
 		answer.set(c.answer);
 		drop(tif);
@@ -479,8 +482,22 @@ TEST_F(ImportWindow, LoadOverADocumentAsksFirstAndWaitsForTheSaveChosen)
 			frame(&d.s);
 			EXPECT_EQ(d.s.load.thread, (ks_thread_t) 0) << c.name << ": nothing loads while the save window is open";
 			EXPECT_EQ(key.open_window_open.load(), 1) << c.name;
+			if (c.saved)
+				save_dialog.saves++;	// the window wrote a file
 			key.save_format_open = 0;	// the save is over
 			frame(&d.s);
+		}
+		if (c.waits && !c.saved)
+		{
+			// a Cancel replaces nothing: the window stays with its file
+			frame(&d.s);
+			EXPECT_EQ(d.s.load.thread, (ks_thread_t) 0) << c.name << ": nothing loads";
+			EXPECT_EQ(key.open_window_open.load(), 1) << c.name;
+			EXPECT_EQ(import_dialog.save_wait, 0) << c.name;
+			EXPECT_EQ(d.img.w, 51) << c.name << ": the document stays";
+			key.open_window_open = 0;
+			frame(&d.s);
+			continue;
 		}
 		EXPECT_EQ(key.open_window_open.load(), 0) << c.name << ": Load closed the window";
 		take_in();
@@ -507,6 +524,7 @@ TEST_F(ImportWindow, CreateInTheNewWindowOverADocumentWaitsForTheSaveChosen)
 	EXPECT_EQ(key.new_file_open.load(), 1) << "the New window waits";
 	frame(&d.s);
 	EXPECT_EQ(d.img.w, 51) << "nothing made yet";
+	save_dialog.saves++;	// the window wrote a file
 	key.save_format_open = 0;
 	frame(&d.s);
 	frame(&d.s);
@@ -610,6 +628,7 @@ TEST_F(ImportWindow, ANewProjectOverADocumentWaitsForTheSaveChosenFirst)
 	frame(&d.s);
 	EXPECT_EQ(d.s.load.thread, (ks_thread_t) 0) << "still waiting";
 	EXPECT_EQ(d.img.w, 51);
+	save_dialog.saves++;	// the window wrote a file
 	key.save_format_open = 0;
 	frame(&d.s);
 	EXPECT_EQ(import_dialog.save_wait, 0);
@@ -635,6 +654,17 @@ TEST_F(ImportLoad, CreateOverADocumentWaitsForTheSaveChosenFirst)
 	EXPECT_EQ(key.save_format_open.load(), 1);
 	EXPECT_EQ(new_file_create_step(&nf, 0, &d.s, &d.redraw), 0) << "the save window is still open";
 	EXPECT_EQ(d.img.w, 51);
+	// closed without a file written (its Cancel): nothing is made, nothing waits
+	key.save_format_open = 0;
+	EXPECT_EQ(new_file_create_step(&nf, 0, &d.s, &d.redraw), 0) << "a Cancel makes nothing";
+	EXPECT_EQ(nf.create_wait, 0);
+	EXPECT_EQ(d.img.w, 51);
+	EXPECT_EQ(new_file_create_step(&nf, 0, &d.s, &d.redraw), 0) << "nor later";
+	EXPECT_EQ(d.img.w, 51);
+	// asked again, and this time saved
+	EXPECT_EQ(new_file_create_step(&nf, 1, &d.s, &d.redraw), 0);
+	EXPECT_EQ(key.save_format_open.load(), 1);
+	save_dialog.saves++;	// the window wrote a file
 	key.save_format_open = 0;
 	EXPECT_EQ(new_file_create_step(&nf, 0, &d.s, &d.redraw), 1) << "made once it has closed";
 	EXPECT_EQ(d.img.w, 101);

@@ -19,6 +19,9 @@
 #include "app/gui/dialogs/dialog_new_file.h"
 #include "app/gui/dialogs/dialog_save.h"
 #include "app/gui/key_flags.h"
+#include "app/gui/frame/keyboard_map.h"
+#include "app/graphics/tools.h"
+#include "app/gui/key_flags.h"
 #include "app/gui/menus/menu_native.h"
 #include "support/fileio/prefs.h"
 #include "support/graphics/colour_spaces.h"
@@ -27,10 +30,12 @@
 #include "support/gui/knob.h"
 #include "support/gui/layout_geometry.h"
 #include "support/gui/mouse.h"
+#include "app/gui/dialogs/dialog_save_progress.h"
 #include "support/gui/textedit.h"
 #include "support/gui/window_manager.h"
 #include "support/gui/zoom.h"
 #include <SDL2/SDL_scancode.h>
+#include <algorithm>
 #include <climits>
 #include <sys/stat.h>
 #include <string>
@@ -52,6 +57,7 @@ TEST(DialogLayouts, EachBuiltInLayoutParsesWithEveryElementItsCodeAddresses)
 		{"Sound analysis parameters", anal_layout_lines, anal_layout_count, anal_layout_elems, anal_layout_elem_count},
 		{"Volume limiter", limiter_layout_lines, limiter_layout_count, limiter_layout_elems, limiter_layout_elem_count},
 		{"Audio output", audio_layout_lines, audio_layout_count, audio_layout_elems, audio_layout_elem_count},
+		{"Save progress", save_progress_layout_lines, save_progress_layout_count, save_progress_layout_elems, save_progress_layout_elem_count},
 	};
 	for (auto &c : cases)
 	{
@@ -105,7 +111,7 @@ struct ConsoleRun : ::testing::Test {
 	TempFolder folder{"console_test"};
 	HistoryIn hist{folder};
 	AppDoc d;
-	console_dialog_t c{{}, {}, {}, -1};
+	console_dialog_t c{{}, {}, {}, -1, NULL};
 	int dirty = 0;
 	void TearDown() override { text_history_free(&c.history); }
 };
@@ -254,6 +260,7 @@ TEST_F(NewFile, TheFieldNotChosenFollowsTheOneTyped)
 	struct { const char *name; std::vector<const char *> fields; int hor, vert; const char *px, *sec, *h, *bpo; } cases[] = {
 		{"pixels give seconds", {"1001", "x", "x", "60", "100", "27.5", "20000"}, NEW_PX_RADIO, NEW_BPO_RADIO, "1001", "10", "571", "60"},
 		{"a time stamp gives pixels", {"x", "1:30", "x", "60", "100", "27.5", "20000"}, NEW_SEC_RADIO, NEW_BPO_RADIO, "9001", "1:30", "571", "60"},
+		{"a time as the time scale writes it", {"x", "4\"500", "x", "60", "100", "27.5", "20000"}, NEW_SEC_RADIO, NEW_BPO_RADIO, "451", "4\"500", "571", "60"},
 		{"an expression is evaluated", {"501", "x", "x", "6*2", "50", "100", "1600"}, NEW_PX_RADIO, NEW_BPO_RADIO, "501", "10", "49", "6*2"},
 		// the command reads a width as a time text only
 		{"an expression for seconds", {"7", "2*5", "x", "12", "50", "100", "1600"}, NEW_SEC_RADIO, NEW_BPO_RADIO, "7", "2*5", "49", "12"},
@@ -308,6 +315,19 @@ TEST_F(NewFile, EveryFieldIsCheckedBeforeAnythingChanges)
 		EXPECT_EQ(hist.lines().size(), recorded) << c.name << ": the history is kept";
 	}
 	unsetenv("MIRAVOLANTEX_DIALOG_ANSWER");
+}
+
+// A duration typed as the time scale writes it makes the document of that length
+TEST_F(NewFile, CreateTakesATimeAsTheTimeScaleWritesIt)
+{
+	struct { const char *sec; int w; } cases[] = { {"4\"500", 226}, {"0'03\"", 151}, {"0:02", 101} };
+	for (auto &c : cases)
+	{
+		fill({"x", c.sec, "x", "12", "50", "100", "1600"});
+		update_dialog_new_file_textedits(&l, &d.s, NEW_SEC_RADIO, NEW_BPO_RADIO);
+		ASSERT_EQ(new_file_create(&l, NEW_SEC_RADIO, &d.s, &dirty), 1) << c.sec;
+		EXPECT_EQ(d.img.w, c.w) << c.sec << " at 50 px/s";
+	}
 }
 
 TEST_F(NewFile, CreateStartsAHistoryOfTheLinesThatMakeTheDocument)
@@ -593,10 +613,10 @@ TEST_F(DialogWindows, EachSlotOpensItsOwnWindowStackedInTheTablesOrder)
 	struct { const char *name; std::atomic<int> *slot; window_func_t func; } cases[] = {
 		{"New", &key.new_file_open, (window_func_t) dialog_new_file},
 		{"Save format", &key.save_format_open, (window_func_t) dialog_save_format_all_types},
+		{"Volume limiter", &key.limiter_open, (window_func_t) dialog_limiter},
+		{"Audio output", &key.audio_output_open, (window_func_t) dialog_audio_output},
 		{"About", &key.about_open, (window_func_t) dialog_about},
 		{"Duration", &key.crop_duration_open, (window_func_t) dialog_crop_duration},
-		{"Audio output", &key.audio_output_open, (window_func_t) dialog_audio_output},
-		{"Volume limiter", &key.limiter_open, (window_func_t) dialog_limiter},
 	};
 	// the audio windows read their settings from the preferences
 	ASSERT_NE(pref_set_file_by_path(&pref_def, folder.path("config.txt").c_str()), nullptr);
@@ -622,6 +642,56 @@ TEST_F(DialogWindows, EachSlotOpensItsOwnWindowStackedInTheTablesOrder)
 		EXPECT_EQ(window_find_id_by_func(c.func, NULL), -1) << c.name << " is forgotten once its slot is cleared";
 	pref_wait_for_save();
 	free_pref_file(&pref_def);
+}
+
+// Windows opened one after another don't hide each other: the New window,
+// whose place is the console's, opens a title bar lower and to the right of
+// it. Esc closes the front one, as its close box would, then the next; with
+// none open it takes the Cursor again
+TEST_F(DialogWindows, WindowsOpenedTogetherStepAsideAndEscClosesTheFrontOne)
+{
+	AppDoc d;
+	auto corner = [](gui_layout_t *l) {
+		rect_t r = gui_layout_elem_comp_area_os(l, 0, xy(0., 0.));
+		return xy(std::min(r.p0.x, r.p1.x), std::max(r.p0.y, r.p1.y));
+	};
+	auto esc = []() {
+		SDL_Event e{};
+		e.type = SDL_KEYDOWN;
+		e.key.keysym.sym = SDLK_ESCAPE;
+		keyboard_map_event(&e, 0);
+	};
+	frame(&d.s, 1);
+	ASSERT_EQ(key.console_open.load(), 1);
+	frame(&d.s);
+	key.new_file_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	// the console's title bar is 0.5 layout units at its scale of 2
+	const xy_t c = corner(&console_dialog.layout), n = corner(&new_file_dialog.layout);
+	EXPECT_LE(n.y, c.y - 0.5 * console_dialog.layout.scale + 1e-9) << "the New window's top is below the console's title, at " << n.y << " for " << c.y;
+	EXPECT_GT(n.x, c.x - 0.5) << "and stepped right as much";
+
+	cur_textedit = NULL;	// the keys go to the panel's map
+	tools.mouse_function = TOOL_RECTANGLE;
+	esc();
+	frame(&d.s);
+	EXPECT_EQ(key.new_file_open.load(), 0) << "the front window closed";
+	EXPECT_EQ(key.console_open.load(), 1);
+	int drew = 0, dirty = 0;
+	dialogs_frame(&d.s, NULL, &dirty, &drew);
+	EXPECT_EQ(dirty, 1) << "the frame after the close presents the screen without the window";
+	dirty = 0;
+	dialogs_frame(&d.s, NULL, &dirty, &drew);
+	EXPECT_EQ(dirty, 0) << "once";
+	esc();
+	frame(&d.s);
+	EXPECT_EQ(key.console_open.load(), 0);
+	EXPECT_EQ(tools.mouse_function, TOOL_RECTANGLE) << "Esc closed windows, the tool stays";
+	frame(&d.s);
+	esc();
+	EXPECT_EQ(tools.mouse_function, TOOL_CURSOR) << "with no window open Esc takes the Cursor";
+	mac_redraw_take();
 }
 
 TEST_F(DialogWindows, TheColourPickerStartsOnItsKnobsDefaults)

@@ -8,6 +8,7 @@
 #include "../../app_fixture.h"
 #include "../headless_screen.h"
 #include "app/gui/dialogs/dialog_import.h"
+#include "app/gui/dialogs/dialog_save.h"
 #include "app/gui/dialogs/dialogs.h"
 #include "app/gui/frame/action_handlers.h"
 #include "app/gui/dialogs/dialog_console.h"
@@ -489,23 +490,41 @@ TEST(FileFlow, SaveBeforeClosing)
 		EXPECT_EQ(d.opens_of(d.tone), 1);
 		EXPECT_EQ(key.save_format_open, 0);
 	}
-	// Yes: the save-format window opens and the open waits until it closes
-	FlowDoc d;
-	d.rec("Dimensions 8 px x 4 px");
-	d.answer("yes");
-	int state = 1;
-	d.ask_reopen(d.tone);
-	d.frame(&state);
-	EXPECT_EQ(key.save_format_open, 1);
-	EXPECT_EQ(key.save_before_close_pending, 1);
-	EXPECT_EQ(d.opens_of(d.tone), 0);
-	d.frame(&state);
-	EXPECT_EQ(d.opens_of(d.tone), 0) << "still waiting for the save";
-	key.save_format_open = 0;	// the window closed
-	d.frame(&state);
-	EXPECT_EQ(d.opens_of(d.tone), 1);
-	EXPECT_EQ(key.save_before_close_pending, 0);
-	EXPECT_EQ(key.reopen_req, 0);
+	// Yes: the save-format window opens and the open waits until it closes;
+	// it goes on when the window wrote a file, and a Cancel (the window
+	// closed without one) replaces nothing: neither the document nor its history
+	struct { const char *name; bool saved; } cases[] = {{"saved", true}, {"cancelled", false}};
+	for (auto &c : cases)
+	{
+		FlowDoc d;
+		d.rec("Dimensions 8 px x 4 px");
+		d.rec("New layer \"Layer 0\"");
+		const std::vector<std::string> before = d.history.lines();
+		d.answer("yes");
+		int state = 1;
+		d.ask_reopen(d.tone);
+		d.frame(&state);
+		EXPECT_EQ(key.save_format_open, 1) << c.name;
+		EXPECT_EQ(key.save_before_close_pending, 1) << c.name;
+		EXPECT_EQ(d.opens_of(d.tone), 0) << c.name;
+		d.frame(&state);
+		EXPECT_EQ(d.opens_of(d.tone), 0) << c.name << ": still waiting for the save";
+		if (c.saved)
+			save_dialog.saves++;	// the window wrote a file
+		key.save_format_open = 0;	// the window closed
+		d.frame(&state);
+		EXPECT_EQ(d.opens_of(d.tone), c.saved ? 1 : 0) << c.name;
+		EXPECT_EQ(key.save_before_close_pending, 0) << c.name;
+		EXPECT_EQ(key.reopen_req, 0) << c.name;
+		if (!c.saved)
+		{
+			EXPECT_EQ(d.img.w, 8) << "the document stays";
+			EXPECT_EQ(d.img.count, 1);
+			EXPECT_EQ(d.history.lines(), before) << "the history stays";
+			d.frame(&state);
+			EXPECT_EQ(d.opens_of(d.tone), 0) << "nor opened later";
+		}
+	}
 }
 
 // The question comes only when something would be lost: an edit since the
@@ -663,4 +682,148 @@ TEST(FileFlow, TheCommandLinesLoaderRunsAtTheCallersPriority)
 		else
 			EXPECT_EQ(seen, before) << c.name << ": no thread of the load ran lower";
 	}
+}
+
+// The console's "Open" opens as the Open window does: a project is replayed
+// (the "Open" line itself reads no archive), a sound is read on the loader's
+// thread; a ".mva" that is no project replaces nothing and says why. Over an
+// edited document it asks first whether to save: No opens at once, Yes waits
+// for the save-format window, which opens the file once it wrote one and, on
+// a Cancel, keeps the document and its history.
+TEST(FileFlow, TheConsolesOpenOpensAsTheOpenWindowDoesAndAsksFirst)
+{
+	struct Case {
+		const char *name;
+		const char *file;	// "project", "tone", "hello" (a text named .mva), "gone" (none)
+		bool edited;
+		const char *answer;	// to "Save the current project to file before closing it?"
+		bool saved;		// the save-format window wrote a file
+		int width;		// of the document afterwards; 21 is the one the line would replace
+	} cases[] = {
+		{"a project", "project", false, "no", false, 33},
+		{"a sound", "tone", false, "no", false, -1},
+		{"no project", "hello", false, "no", false, 21},
+		{"a file that isn't there", "gone", false, "no", false, 21},
+		{"over an edit, not saved", "project", true, "no", false, 33},
+		{"over an edit, saved first", "project", true, "yes", true, 33},
+		{"over an edit, the save cancelled", "project", true, "yes", false, 21},
+	};
+	for (const Case &c : cases)
+	{
+		FlowDoc d;
+		const std::string project = d.folder.path("project.mva"), hello = d.folder.path("hello.mva");
+		write_text_file(hello, "hello\n");
+		d.runs({"Dimensions 33 px x 7 px", "New layer \"P\""});
+		d.run("Save \"" + project + "\"");
+		ASSERT_EQ(cmd_reader.save_ok, 1) << c.name;
+		d.runs({"Clear image", "Dimensions 21 px x 9 px", "New layer \"Layer 0\""});
+		d.rec("Operation vertical flip");
+		d.img.as_saved = !c.edited;
+		const std::vector<std::string> before = d.history.lines();
+		const std::string name = c.file, file = name == "tone" ? d.tone : d.folder.path((name + (name == "gone" ? ".wav" : ".mva")).c_str());
+
+		console_dialog_t con{{}, {}, {}, -1, NULL};
+		d.answer(c.answer);
+		user_notice_clear();
+		testing::internal::CaptureStderr();
+		testing::internal::CaptureStdout();
+		console_run_line(&con, &d.s, &d.redraw, ("Open \"" + file + "\"").c_str());
+		const bool asked = c.edited && std::string(c.answer) == "yes";
+		EXPECT_EQ(key.save_format_open.load(), asked ? 1 : 0) << c.name;
+		EXPECT_EQ(con.waiting_line != NULL, asked) << c.name;
+		if (asked)
+		{
+			console_waiting_line_step(&con, &d.s, &d.redraw);
+			EXPECT_EQ(d.img.w, 21) << c.name << ": nothing opened while the save window is open";
+			if (c.saved)
+				save_dialog.saves++;	// the window wrote a file
+			key.save_format_open = 0;
+			console_waiting_line_step(&con, &d.s, &d.redraw);
+			EXPECT_EQ(con.waiting_line, nullptr) << c.name;
+		}
+		int state = 1;
+		d.frame(&state);
+		testing::internal::GetCapturedStdout();
+		const std::string err = testing::internal::GetCapturedStderr();
+		char told[USER_NOTICE_BYTES];
+		user_notice_get(told, sizeof told);
+		if (c.width > 0)
+		{
+			EXPECT_EQ(d.img.w, c.width) << c.name << "; told: " << told << "; " << err;
+		}
+		else
+		{
+			EXPECT_NE(d.img.w, 21) << c.name << ": the sound is the document";
+		}
+		if (c.width == 21)
+		{
+			EXPECT_EQ(d.history.lines(), before) << c.name << ": the history stays";
+			EXPECT_NE(told[0], 0) << c.name << ": the window says why";
+		}
+		if (name == "hello")
+		{
+			EXPECT_NE(std::string(told).find("is no project"), std::string::npos) << told;
+		}
+		if (c.width == 33)
+		{
+			EXPECT_EQ(d.img.count, 1) << c.name;
+			EXPECT_STREQ(d.img.layers[0].name, "P") << c.name;
+		}
+		free(con.waiting_line);
+		text_history_free(&con.history);
+		user_notice_clear();
+	}
+}
+
+// A ".mva" given on the command line that is no project (a text) opens
+// nothing and says so in the window, as a damaged sound file does
+TEST(FileFlow, ACommandLineMvaThatIsNoProjectIsTold)
+{
+	FlowDoc d;
+	const std::string hello = d.folder.path("hello.mva");
+	write_text_file(hello, "hello\n");
+	Argv argv({hello});
+	int state = file_flow.argc;
+	user_notice_clear();
+	testing::internal::CaptureStderr();
+	testing::internal::CaptureStdout();
+	for (int i = 0; i < 3; i++)
+		d.frame(&state);
+	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
+	char told[USER_NOTICE_BYTES];
+	user_notice_get(told, sizeof told);
+	EXPECT_EQ(std::string(told), "'hello.mva' is no project of this program: its first line is neither \"Miravolantex Archive v1.2.2\" nor a command; nothing is opened");
+	EXPECT_EQ(d.img.composite, nullptr) << "no document";
+	EXPECT_EQ(history.cmd_out_file, nullptr) << "no history started for it";
+	user_notice_clear();
+}
+
+// Reload of a file that was moved away replaces nothing: the window says why,
+// and the document keeps its history, so the next edit is recorded after its
+// lines, not into a history started afresh for nothing
+TEST(FileFlow, AReloadOfAFileGoneKeepsTheDocumentsHistory)
+{
+	FlowDoc d;
+	d.rec("Dimensions 8 px x 4 px");
+	d.rec("New layer \"Layer 0\"");
+	const std::vector<std::string> before = d.history.lines();
+	int state = 1;
+	user_notice_clear();
+	testing::internal::CaptureStderr();
+	testing::internal::CaptureStdout();
+	d.ask_reopen(d.folder.path("moved.wav"));
+	d.frame(&state);
+	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
+	char told[USER_NOTICE_BYTES];
+	EXPECT_NE(user_notice_get(told, sizeof told), 0u) << "the window says why";
+	EXPECT_EQ(d.img.w, 8);
+	EXPECT_EQ(d.history.lines(), before);
+	d.rec("Operation vertical flip");
+	std::vector<std::string> after = d.history.lines();
+	ASSERT_GE(after.size(), before.size());
+	EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the edit follows the document's lines";
+	EXPECT_EQ(after.back(), "Operation vertical flip");
+	user_notice_clear();
 }

@@ -10,6 +10,12 @@
 #include "app/gui/dialogs/dialog_console.h"
 #include "app/gui/dialogs/dialog_import.h"
 #include "app/gui/dialogs/dialogs.h"
+#include "app/gui/dialogs/dialog_save.h"
+#include "app/io/save_job.h"
+#include "app/io/sound_files.h"
+#include "support/general/time.h"
+#include <algorithm>
+#include <atomic>
 #include "app/gui/frame/frame_loop.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/menus/menu_native.h"
@@ -22,6 +28,7 @@
 #include "app/sound/synth_threads.h"
 #include "app/graphics/tools.h"
 #include "support/gui/mouse.h"
+#include <SDL2/SDL_scancode.h>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -42,7 +49,7 @@ struct ConsoleDoc : ::testing::Test {
 	TempFolder folder{"status_notice"};
 	HistoryIn hist{folder};
 	AppDoc d;
-	console_dialog_t c{{}, {}, {}, -1};
+	console_dialog_t c{{}, {}, {}, -1, NULL};
 	int dirty = 0;
 	void SetUp() override
 	{
@@ -220,6 +227,34 @@ TEST_F(StatusFrames, TheNoticeIsOnTheStatusLineUntilALaterPress)
 	EXPECT_EQ(d.img.w, 21);
 }
 
+// The key that closes the console (F3) leaves the notice of the line typed
+// there on the status line, so that a line that failed is told once the
+// console is closed; any other key puts it away, as a press does
+TEST_F(StatusFrames, ANoticeStaysWhenF3ClosesTheConsole)
+{
+	struct { const char *name; int scancode; bool stays; } cases[] = {
+		{"F3", SDL_SCANCODE_F3, true},
+		{"a letter", SDL_SCANCODE_A, false},
+	};
+	const std::string said = "\"Frobnicate the image\" was not run: no command begins with \"Frobnicate\"";
+	for (auto &k : cases)
+	{
+		frame();
+		testing::internal::CaptureStderr();
+		console_run_line(&c, &d.s, &dirty, "Frobnicate the image");
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(frame(), said) << k.name;
+		mouse.key_state[k.scancode] = 2;
+		std::string shown = frame();
+		mouse.key_state[k.scancode] = 0;
+		EXPECT_EQ(shown == said, k.stays) << k.name << ": " << shown;
+		EXPECT_EQ(frame() == said, k.stays) << k.name << ", a frame later";
+		key.console_open = 0;
+		frame();
+		user_notice_clear();
+	}
+}
+
 // Copy's word and an opener that found nothing to open with take the status
 // line, in place of the help, so that no two texts lie over each other
 TEST_F(StatusFrames, CopyAndAFailedOpenerSpeakOnTheStatusLine)
@@ -271,4 +306,71 @@ TEST_F(StatusFrames, TheProgressWindowGoesInTheFrameThatTakesTheLoadIn)
 	EXPECT_EQ(said.find("Dialog \"Sound Analysis Progress\" element"), std::string::npos) << "not drawn again: " << said;
 	EXPECT_EQ(import_dialog.job.in_use, 0);
 	import_dialog.job = import_job_t{};
+}
+
+// A sound saved from the Save window: the frames go on while it is rendered,
+// each showing the "Sound Saving Progress" window, a line typed meanwhile is
+// refused with the reason on the status line, and the frame after the render
+// takes the end in, with the file whole and the "// Save" comment recorded
+namespace {
+std::atomic<int> save_gate{0};
+void hold_save_render(sound_state_t *, int)
+{
+	for (int i = 0; i < 1000 && !save_gate.load(); i++)
+		usleep(10000);
+}
+}
+
+TEST_F(StatusFrames, FramesGoOnWhileASoundIsSaved)
+{
+	dialogs_register();
+	std::string out = folder.path("out.wav");
+	save_jobs_in_background.store(1);
+	save_gate.store(0);
+	synth_after_render_hook = hold_save_render;
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(save_in_format(SAVE_WAV, out.c_str(), &d.s, &dirty), 1);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(save_job_busy(), 1) << "the Save came back before the sound was rendered";
+
+	setenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY", "1", 1);
+	std::string said;
+	for (int i = 0; i < 5; i++)
+	{
+		testing::internal::CaptureStdout();
+		double t0 = get_time_hr();
+		frame();
+		double took = get_time_hr() - t0;
+		said += testing::internal::GetCapturedStdout();
+		EXPECT_LT(took, 1.) << "frame " << i;
+		EXPECT_EQ(key.save_progress_open.load(), 1) << "the progress window's frame " << i;
+	}
+	EXPECT_NE(said.find("Dialog \"Sound Saving Progress\" element 10 label \"0.0%\""), std::string::npos) << said;
+	testing::internal::CaptureStderr();
+	console_run_line(&c, &d.s, &dirty, "Operation vertical flip");
+	testing::internal::GetCapturedStderr();
+	EXPECT_NE(frame(1).find("is still being saved"), std::string::npos) << text[TEXT_STATUS].text;
+
+	save_gate.store(1);
+	testing::internal::CaptureStdout();
+	for (int i = 0; i < 1000 && save_job_busy(); i++)
+	{
+		frame();
+		usleep(10000);
+	}
+	said = testing::internal::GetCapturedStdout();
+	unsetenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY");
+	synth_after_render_hook = NULL;
+	save_jobs_in_background.store(0);
+	EXPECT_EQ(save_job_busy(), 0);
+	EXPECT_NE(said.find("Saved " + out), std::string::npos) << said;
+	std::vector<std::string> lines = commands();
+	EXPECT_NE(std::find(lines.begin(), lines.end(), "// Save \"" + out + "\""), lines.end()) << "the comment recorded";
+	EXPECT_EQ(std::find(lines.begin(), lines.end(), "Operation vertical flip"), lines.end()) << "the refused line recorded";
+	size_t n = 0;
+	int channels = 0, rate = 0;
+	float *snd = load_sound_fl32_select_chan(out.c_str(), &n, &channels, &rate, 0);
+	EXPECT_NE(snd, nullptr);
+	EXPECT_GT(n, 0u);
+	free(snd);
 }

@@ -523,6 +523,38 @@ TEST(SynthesisRestart, LiveToggle)
 	cmd_flags.panel_refresh_req = 0;
 }
 
+// A "Synthesis" line given by the user is its own record: the toggle and the
+// change of lossless mode it asks for record no mode line of their own, while
+// the menu's toggle still records one
+TEST(SynthesisRestart, ASynthesisLineIsRecordedOnce)
+{
+	struct { const char *line; int live, lossless; } cases[] = {
+		{"Synthesis noise", 1, 1},
+		{"Synthesis noise", 1, 0},
+		{"Synthesis live", 0, 1},
+		{"Synthesis live", 0, 0},
+	};
+	for (auto &c : cases)
+	{
+		RestartDoc d(100, 4);
+		synthesis_set_live(c.live);
+		synthesis_set_lossless(c.lossless);
+		key.lossless_announced = c.lossless;	// the history has the mode as it is
+		d.rec(c.line);
+		if (cmd_flags.live_toggle_req)
+			live_synthesis_toggle(&d.s);
+		synthesis_restart(&d.s, NULL);
+		EXPECT_EQ(d.commands(), std::vector<std::string>{c.line}) << c.line << " from live " << c.live << ", lossless " << c.lossless;
+		// the menu's toggle afterwards is recorded
+		cmd_flags.live_toggle_req = 1;
+		live_synthesis_toggle(&d.s);
+		synthesis_restart(&d.s, NULL);
+		EXPECT_EQ(d.commands().size(), 2u) << c.line << ": the menu's toggle after it";
+		end_sound_threads(&d.s);
+		cmd_flags.panel_refresh_req = 0;
+	}
+}
+
 // The live bank is built for playback only: a restart while stopped leaves
 // none and starts no builder, and the frame end that finds playback running
 // builds it once, for the image's rows; a restart while playing builds it at

@@ -468,10 +468,12 @@ TEST(MenuRefresh, RowsForAFullLayerTableAndLongNames)
 	EXPECT_EQ(label.substr(label.size() - 6), " [Add]");
 	for (size_t i = 0; i < label.size(); i++)
 		EXPECT_GE(utf8_to_unicode32(&label[i], &i), 0) << "cut inside a character at " << i;
-	// the bar draws the Latin-1 form
+	// the bar draws the row's own UTF-8, which its font takes whole
 	std::string shown = menu_native_label(MENU_LAYERS, MENU_LAYERS_FIRST_ROW);
-	EXPECT_EQ(shown.substr(0, 3), "\xE9\xE9\xE9");
+	EXPECT_EQ(shown.substr(0, 4), "\xC3\xA9\xC3\xA9");
 	EXPECT_EQ(shown.substr(shown.size() - 6), " [Add]");
+	for (size_t i = 0; i < shown.size(); i++)
+		EXPECT_GE(utf8_to_unicode32(&shown[i], &i), 0) << "cut inside a character at " << i;
 }
 
 // A window buffer for the bar: SCRN_W x (SCRN_H + MENU_BAR_H)
@@ -633,4 +635,25 @@ TEST(MenuActions, CtrlLettersChooseTheirEntries)
 	e.key.keysym.mod = KMOD_LCTRL;
 	keyboard_map_event(&e, 0);
 	EXPECT_EQ(memcmp((const void *) &before, (const void *) &key, sizeof key), 0);
+}
+
+// What Copy puts on the clipboard counts its layers in English
+TEST(MenuNative, CopyDescribesTheImage)
+{
+	struct { int count; const char *want; } cases[] = {
+		{1, "Miravolantex image, 4 x 3 pixels, 1 layer"}, {2, "Miravolantex image, 4 x 3 pixels, 2 layers"},
+	};
+	float cell = 0.f, *row = &cell;
+	for (auto &c : cases)
+	{
+		image_state_t img{};
+		img.w = 4, img.h = 3, img.count = c.count;
+		img.composite = &row;
+		char desc[512];
+		copy_image_text(desc, sizeof desc, &img);
+		EXPECT_STREQ(desc, c.want);
+	}
+	char desc[512];
+	copy_image_text(desc, sizeof desc, NULL);
+	EXPECT_STREQ(desc, "Miravolantex: no image");
 }

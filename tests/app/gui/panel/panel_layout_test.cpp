@@ -322,7 +322,7 @@ TEST(ControlPanel, LayoutPlacesTheTexts)
 	EXPECT_EQ(MARGIN_Y, 280);
 	LaidOut wide({1600, 1000, 0, 1});
 	EXPECT_EQ(MARGIN_Y, 169);
-	EXPECT_EQ(ctrl[CTRL_PLAY].texts[0].y, 963);
+	EXPECT_EQ(ctrl[CTRL_PLAY].texts[0].y, 963);	// fonts without cells here: the real ones are below
 }
 
 // A document image with the locks the layout takes
@@ -653,5 +653,30 @@ TEST(ControlPanel, TheSmallestPanelHasEverythingApart)
 		}
 		for (const std::string &c : panel_clashes(p))
 			EXPECT_TRUE(roomy.count(c)) << m.name << ": " << c << " are drawn over one another";
+	}
+}
+
+// In the layouts that put "Play" at the window's foot its ink keeps off the
+// status lines': its descender is never drawn over their text
+TEST(ControlPanel, PlayTextStaysAboveTheStatusLine)
+{
+	RealPanel panel;
+	struct { const char *name; int W, H, lossless; } layouts[] = {
+		{"lossless", 1000, 800, 1}, {"wide", 1600, 1000, 0}, {"lossless, wide window", 1600, 900, 1}, {"normal", 1000, 800, 0},
+	};
+	for (auto &l : layouts)
+	{
+		PanelScreen screen(l.W, l.H);
+		key.panel_lossless_shown = l.lossless;
+		after_res_change(ctrl, text, NULL);
+		text_slot_t play = ctrl[CTRL_PLAY].texts[0], status = text[TEXT_STATUS2], left = text[TEXT_STATUS];
+		play.text = (char *) "Play";
+		// a status text as wide as the window, tall letters and descenders
+		std::string line(l.W / 8, 'M');
+		status.text = left.text = (char *) line.c_str();
+		InkBox p = ink_box(screen, play), st = ink_box(screen, status), lt = ink_box(screen, left);
+		ASSERT_FALSE(p.empty()) << l.name;
+		EXPECT_FALSE(p.near(st, 1)) << l.name << ": Play's ink ends at row " << p.y1 << ", the status line's begins at " << st.y0;
+		EXPECT_FALSE(p.near(lt, 1)) << l.name << ": Play's ink ends at row " << p.y1 << ", the status line's begins at " << lt.y0;
 	}
 }

@@ -38,6 +38,7 @@
 #include "support/gui/invisible_button.h"
 #include "support/gui/mouse.h"
 #include "support/gui/zoom.h"
+#include "support/fileio/prefs.h"
 #include <algorithm>
 #include <new>
 
@@ -138,6 +139,33 @@ TEST(PanelMouse, KnobAtAnEndIgnoresFurtherTurningAndTurnsBackAtOnce)
 	EXPECT_EQ(p.knob().turned, 0) << "released";
 }
 
+// A knob let go writes its setting without a float's noise: what config.txt
+// holds reads as what the knob showed
+TEST(PanelMouse, KnobSettingIsWrittenWithoutFloatNoise)
+{
+	struct { float value; const char *text; } cases[] = {
+		{1.0239e-12f, "0 px"}, {20.0000019f, "20 px"}, {12.5f, "12.5 px"},
+	};
+	TempFolder tmp("knob_setting");
+	pref_file_t saved = pref_def;
+	pref_def = pref_file_t{};
+	pref_set_file_by_path(&pref_def, tmp.path("config.txt").c_str());
+	for (auto &c : cases)
+	{
+		Panel p;
+		p.knob().value = c.value;
+		p.frame(NULL, 500, 500, 1);	// in the dead radius: pressed, not turned
+		ASSERT_EQ(p.f.active_control, CTRL_SPRAY_WIDTH);
+		p.frame(NULL, 500, 500, 0);
+		const char *t = pref_peek_string(&pref_def, "Tool:Width");
+		ASSERT_NE(t, nullptr) << c.text;
+		EXPECT_STREQ(t, c.text);
+	}
+	pref_wait_for_save();
+	free_pref_file(&pref_def);
+	pref_def = saved;
+}
+
 // The Quit button acts only on a release over it after a press that began
 // over it, and shows its pressed frame while the pointer stays on it
 TEST(PanelMouse, QuitButtonActsOnAReleaseOverIt)
@@ -214,22 +242,20 @@ TEST(PanelMouse, LinearKnobFollowsVerticalMotionAndWarpsAtTheEdge)
 	EXPECT_NEAR(p.knob().angle, before + 0.16f, 1e-4);
 }
 
-// The help on the status line while a knob turns says how it turns in the mode
-// in use, and both ways of turning it finer
-TEST(PanelMouse, KnobHelpSaysHowTheKnobTurns)
+// The help on the status line while a knob turns is one text whichever way
+// the knobs turn (Options -> "Linear Knob Control")
+TEST(PanelMouse, KnobHelpIsOneTextInBothStyles)
 {
-	struct { int linear; const char *how; } cases[] = { {1, "Drag up and down"}, {0, "in circles"} };
-	for (auto &c : cases)
+	for (int linear : {0, 1})
 	{
 		Panel p;
 		int saved = cmd_flags.linear_knob_on;
-		cmd_flags.linear_knob_on = c.linear;
+		cmd_flags.linear_knob_on = linear;
 		p.knob().angle = 2.f;
 		p.frame(NULL, 510, 510, 1);
 		p.frame(NULL, 515, 490, 1);
-		std::string said = text[TEXT_STATUS].text;
-		EXPECT_NE(said.find(c.how), std::string::npos) << said;
-		EXPECT_NE(said.find("right mouse button or Ctrl"), std::string::npos) << said;
+		EXPECT_STREQ(text[TEXT_STATUS].text,
+			"Move the mouse in circles around the knob. Hold the right mouse button for more precision.") << "linear " << linear;
 		cmd_flags.linear_knob_on = saved;
 	}
 }
@@ -518,18 +544,71 @@ TEST(PanelMouse, FirstSprayStrokeSetsTheConvolutionCentre)
 	EXPECT_EQ(std::count(c.begin(), c.end(), "Central convolution point 20 px , 10 px"), 1);
 }
 
+// The stored blocks play in noise and in lossless synthesis, whatever Live
+// Synthesis was before lossless was turned on: the click moves their position
 TEST(PanelMouse, CursorToolMovesThePlayPosition)
 {
-	Panel p;
-	ImageDoc d;
-	d.s.length = 44100;
-	tools.mouse_function = TOOL_CURSOR;
-	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 1);
-	EXPECT_EQ(p.f.interaction_mode, MOUSE_SEEK);
-	EXPECT_NEAR(d.s.play_pos, 44100 * 49.5 / 100, 2.);
-	EXPECT_EQ(play_keys.cursor_seek_held, 1);
-	p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 0);
-	EXPECT_EQ(play_keys.cursor_seek_held, 0);
+	struct { const char *name; int live_on, lossless; } cases[] = {
+		{"noise", 0, 0}, {"lossless", 0, 1}, {"lossless over live", 1, 1},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		ImageDoc d;
+		synthesis_set_live(c.live_on);
+		synthesis_set_lossless(c.lossless);
+		d.s.length = 44100;
+		d.s.play_pos = 0;
+		tools.mouse_function = TOOL_CURSOR;
+		p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 1);
+		EXPECT_EQ(p.f.interaction_mode, MOUSE_SEEK) << c.name;
+		EXPECT_NEAR(d.s.play_pos, 44100 * 49.5 / 100, 2.) << c.name;
+		EXPECT_EQ(play_keys.cursor_seek_held, 1) << c.name;
+		p.frame(&d.s, d.img.screen_x + 100, d.wy(10), 0);
+		EXPECT_EQ(play_keys.cursor_seek_held, 0) << c.name;
+		synthesis_set_live(0);
+		synthesis_set_lossless(0);
+	}
+}
+
+// The Lossless button over live synthesis leaves one mode set, as "Synthesis
+// lossless" does: Live Synthesis is turned off (its menu tick with it), so
+// nothing that reads Live Synthesis takes lossless for live
+TEST(PanelMouse, LosslessButtonTurnsLiveSynthesisOff)
+{
+	struct { const char *name; int live_on; synthesis_mode_t want; } cases[] = {
+		{"over live", 1, {0, 1}}, {"over noise", 0, {0, 1}},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		ImageDoc d;
+		panel_control_t &b = p.controls[CTRL_LOSSLESS];
+		b = panel_control_t{};
+		b.type = PANEL_PUSH_BUTTON;
+		b.x = 500; b.y = 2; b.w = 54; b.h = 56; b.centre_x = 27; b.centre_y = 28; b.hit_radius = 25;
+		float *snd = (float *) calloc(44100, sizeof(float));
+		float *saved_snd = orig_snd;
+		int saved_len = orig_len;
+		orig_snd = snd, orig_len = 44100;
+		synthesis_set_live(c.live_on);
+		p.frame(&d.s, 527, 30, 1);
+		p.frame(&d.s, 527, 30, 0);
+		if (cmd_flags.live_toggle_req)
+			live_synthesis_toggle(&d.s);
+		synthesis_mode_t m = synthesis_mode();
+		EXPECT_EQ(m.live_on, c.want.live_on) << c.name;
+		EXPECT_EQ(m.lossless_mode, c.want.lossless_mode) << c.name;
+		if (c.live_on)
+		{
+			EXPECT_EQ(key.lossless_announced, 1) << c.name << ": the toggle's line says lossless, not again at the frame's end";
+		}
+		end_sound_threads(&d.s);
+		orig_snd = saved_snd, orig_len = saved_len;
+		free(snd);
+		synthesis_set_live(0);
+		synthesis_set_lossless(0);
+	}
 }
 
 TEST(PanelMouse, ViewDragNeedsADocument)

@@ -257,6 +257,31 @@ TEST(Tools, MoveStatusAndRecordedLine)
 	EXPECT_NE(d.history().find("Move layer -1 sec x -36 px\n"), std::string::npos) << d.history();
 }
 
+// On the axis a sound opens on (571 rows, 27.5 Hz - 20 kHz), every move up or
+// down is recorded in semitones of at most 7 digits that read back as the same
+// rows: no "+12.0080242 st"
+TEST(Tools, MoveRecordedInFewDigits)
+{
+	Canvas d(100, 571);
+	d.run("Frequency range 27.5 Hz - 20000 Hz");
+	cmd_flags.freq_dim_unit = UNIT_ST;
+	for (int dy = -300; dy <= 300; dy += 7)
+	{
+		print_move_tool_cmd(&d.s, 0, dy);
+		std::string h = d.history();
+		size_t at = h.rfind(" x ");
+		ASSERT_NE(at, std::string::npos);
+		std::string v = h.substr(at + 3, h.find(' ', at + 3) - at - 3);
+		int digits = 0;
+		for (char ch : v)
+			digits += ch >= '0' && ch <= '9';
+		EXPECT_LE(digits, 7) << "dy " << dy << ": " << v;
+		float back = convert_unit(NULL, UNIT_ST, UNIT_PX, &d.s, 0, 0, strtof(v.c_str(), NULL));
+		EXPECT_EQ((int) back, -dy) << "dy " << dy << ": " << v;
+	}
+	cmd_flags.freq_dim_unit = UNIT_ST;
+}
+
 // A stroke, then moves with the Move Tool, replayed from the history
 TEST(Tools, MoveReplayedFromTheHistory)
 {

@@ -1,12 +1,13 @@
 // scales_test.cpp: the label texts, where the frequency, note and time scales
 // put their labels at a few zooms on linear and logarithmic axes, windows
-// larger than any fixed map, the time labels clear of the panel and evenly
-// spaced, and the pointer readout.
+// larger than any fixed map, the time labels clear of the panel and of one
+// another, and the pointer readout.
 #include "../panel_fixture.h"
 #include "app/graphics/image_view.h"
 #include "app/gui/view/scales.h"
 #include "app/io/units.h"
 #include "app/gui/key_flags.h"
+#include <climits>
 #include <cstring>
 #include <unistd.h>
 #include <cstdlib>
@@ -173,6 +174,17 @@ TEST(Scales, NoteLabelsAreOctavesThenSemitones)
 			EXPECT_GE(abs(labels[i].pos - labels[j].pos), 16) << labels[i].text << " / " << labels[j].text;
 }
 
+// A font of full-ink 6 x 8 glyphs, enough to draw into a screen buffer
+struct InkFont {
+	bitmap_font_t f{};
+	std::vector<uint8> sheet;
+	std::vector<int16> bearing, width;
+	InkFont() : sheet((size_t) 6 * 8 * FONT_GLYPH_COUNT, 0), bearing(FONT_GLYPH_COUNT, 0), width(FONT_GLYPH_COUNT, 6)
+	{
+		f = {6, 8, FONT_GLYPH_COUNT, 0, sheet.data(), sheet.data(), bearing.data(), width.data()};
+	}
+};
+
 TEST(Scales, TimeLabelsSitAtTheirTimes)
 {
 	struct {
@@ -185,13 +197,16 @@ TEST(Scales, TimeLabelsSitAtTheirTimes)
 		{"an hour", 0, 360001, 100.f, false},
 		{"a tenth of a second in", 50, 9, 100.f, true},
 		{"a long view at the lowest resolution", 1000, 16000000, 0.01f, false},
+		// billions of whole minutes, which the steps go through pixel by pixel
+		{"the longest view at the lowest resolution", 0, INT_MAX, 0.01f, false},
 		{"a 1-pixel image", 0, 1, 100.f, false},
 	};
+	InkFont font;
 	for (auto &c : cases)
 	{
 		ScaleWindow win(1000, 800);
 		const int W = SCRN_W - 180;
-		auto labels = bottom_scale_labels(c.crop_w, c.crop_x, c.pps);
+		auto labels = bottom_scale_labels(c.crop_w, c.crop_x, c.pps, font.f);
 		ASSERT_GE(labels.size(), 2u) << c.name;
 		EXPECT_EQ(labels[0].pos, 121) << c.name;
 		EXPECT_EQ(labels[1].pos, SCRN_W - 60) << c.name;
@@ -211,17 +226,6 @@ TEST(Scales, TimeLabelsSitAtTheirTimes)
 		}
 	}
 }
-
-// A font of full-ink 6 x 8 glyphs, enough to draw into a screen buffer
-struct InkFont {
-	bitmap_font_t f{};
-	std::vector<uint8> sheet;
-	std::vector<int16> bearing, width;
-	InkFont() : sheet((size_t) 6 * 8 * FONT_GLYPH_COUNT, 0), bearing(FONT_GLYPH_COUNT, 0), width(FONT_GLYPH_COUNT, 6)
-	{
-		f = {6, 8, FONT_GLYPH_COUNT, 0, sheet.data(), sheet.data(), bearing.data(), width.data()};
-	}
-};
 
 TEST(Scales, WindowsTallerAndWiderThanAnyFixedMap)
 {
@@ -248,7 +252,7 @@ TEST(Scales, WindowsTallerAndWiderThanAnyFixedMap)
 	for (auto &l : notes)
 		highest = std::min(highest, l.pos);
 	EXPECT_LT(highest, ScaleWindow::bottom() - 2000);
-	auto times = bottom_scale_labels(100000, 0, 100.f);
+	auto times = bottom_scale_labels(100000, 0, 100.f, font.f);
 	int rightmost = 0;
 	for (size_t i = 2; i < times.size(); i++)
 		rightmost = std::max(rightmost, times[i].pos);
@@ -324,34 +328,75 @@ static InkBox ink_of(PanelScreen &screen, bitmap_font_t *font, int x, int y, con
 	return b;
 }
 
-// On a short sound the edge labels keep the grid's labels at a distance too:
-// the last grid label never crowds the end's label (nor the first the
-// start's), whatever the sound's length
-TEST(Scales, EdgeTimeLabelsKeepTheirNeighboursApart)
+// No two time labels are drawn into each other, nor so close that they read
+// as one: labels with minutes or hours and milliseconds are wider than the
+// 48 pixels a label keeps ("1:02'16"800" was drawn over "1:02'16"900"), and
+// a label by an edge's ("0"160" beside "0"170") is as close as any other
+TEST(Scales, TimeLabelsKeepTheirNeighboursApart)
 {
-	const int least_gap = 24;	// pixels of background between two labels' ink, about two digits
+	const int least_gap = 4;	// pixels of background between two labels' ink
 	ASSERT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
 	bitmap_font_t font12{};
 	font_load(&font12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
 	ASSERT_EQ(font12.glyph_count, FONT_GLYPH_COUNT);
+	struct { const char *name; int crop_x; } starts[] = {{"from the start", 0}, {"from 1'05\"", 6500}, {"from 1:01'52\"", 371234}};
 	for (int W : {1100, 1600})
 	{
 		ScaleWindow win(W, 800);
 		PanelScreen screen(W, 800);
-		for (int crop_w = 12; crop_w <= 1200; crop_w++)
+		for (auto &st : starts)
+			for (int crop_w = 12; crop_w <= 1200; crop_w += 6)
+			{
+				auto labels = bottom_scale_labels(crop_w, st.crop_x, 100.f, font12);
+				std::vector<InkBox> ink;
+				for (auto &l : labels)
+					ink.push_back(ink_of(screen, &font12, l.pos, 700, l.text));
+				for (size_t i = 0; i < labels.size(); i++)
+					for (size_t j = i + 1; j < labels.size(); j++)
+					{
+						const InkBox &a = ink[i], &b = ink[j];
+						int gap = a.x0 < b.x0 ? b.x0 - a.x1 : a.x0 - b.x1;
+						EXPECT_GE(gap, least_gap) << W << " px, " << st.name << ", " << crop_w << " columns: \"" << labels[j].text
+							<< "\" beside \"" << labels[i].text << "\"";
+					}
+			}
+	}
+	font_free(&font12);
+	EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
+}
+
+// The grid of the time scale, from the coarsest step with a time inside the
+// view to finer ones, each label placed where its 48 pixels are free, until
+// the scale holds one label per 96 of its pixels: in a window 1000 pixels
+// wide (a scale of 820 pixels, 8 labels)
+TEST(Scales, TimeLabelsGoFromCoarseStepsToFine)
+{
+	struct label_t { int pos; const char *text; };
+	struct { const char *name; int crop_x, crop_w; std::vector<label_t> labels; } cases[] = {
+		// 5" first, then the seconds left to right until the eighth label
+		{"10 s", 0, 1001, {{121, "0\""}, {940, "10\"000"}, {531, "5\""}, {203, "1\""}, {285, "2\""}, {367, "3\""}, {449, "4\""},
+			{613, "6\""}, {695, "7\""}, {777, "8\""}}},
+		// whole minutes, each the first one 48 pixels past the one before:
+		// the eight labels fill the left half
+		{"2 hours", 0, 730001, {{121, "0\""}, {940, "2:01'40\"000"}, {174, "8'00\""}, {222, "15'00\""}, {276, "23'00\""},
+			{329, "31'00\""}, {377, "38'00\""}, {431, "46'00\""}, {484, "54'00\""}, {532, "1:01'00\""}}},
+		// 50 ms, then 10 ms, then the first 5 ms that has room
+		{"80 ms from 0.5 s", 50, 9, {{121, "0\"500"}, {940, "0\"580"}, {633, "0\"550"}, {223, "0\"510"}, {326, "0\"520"},
+			{428, "0\"530"}, {531, "0\"540"}, {736, "0\"560"}, {838, "0\"570"}, {172, "0\"505"}}},
+	};
+	ASSERT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
+	bitmap_font_t font12{};
+	font_load(&font12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
+	ASSERT_EQ(font12.glyph_count, FONT_GLYPH_COUNT);
+	ScaleWindow win(1000, 800);
+	for (auto &c : cases)
+	{
+		auto labels = bottom_scale_labels(c.crop_w, c.crop_x, 100.f, font12);
+		ASSERT_EQ(labels.size(), c.labels.size()) << c.name;
+		for (size_t i = 0; i < labels.size(); i++)
 		{
-			auto labels = bottom_scale_labels(crop_w, 0, 100.f);
-			std::vector<InkBox> ink;
-			for (auto &l : labels)
-				ink.push_back(ink_of(screen, &font12, l.pos, 700, l.text));
-			for (size_t edge = 0; edge < 2 && edge < labels.size(); edge++)
-				for (size_t i = 2; i < labels.size(); i++)
-				{
-					const InkBox &a = ink[edge], &b = ink[i];
-					int gap = a.x0 < b.x0 ? b.x0 - a.x1 : a.x0 - b.x1;
-					EXPECT_GE(gap, least_gap) << W << " px, " << crop_w << " columns: \"" << labels[i].text << "\" beside \""
-						<< labels[edge].text << "\"";
-				}
+			EXPECT_EQ(labels[i].text, c.labels[i].text) << c.name << ", label " << i;
+			EXPECT_NEAR(labels[i].pos, c.labels[i].pos, 1) << c.name << ": " << labels[i].text;
 		}
 	}
 	font_free(&font12);
@@ -360,10 +405,8 @@ TEST(Scales, EdgeTimeLabelsKeepTheirNeighboursApart)
 
 // The time labels under the image, with the program's own panel and font:
 // their ink stays off every control of the panel (the Play button's box rose
-// over "1'20"" of a 3-minute sound in a 1600-pixel window), and the labels
-// of one view are one step apart (a 3-minute sound had 10 s steps, then a
-// jump from 2'10" to 2'30")
-TEST(Scales, TimeLabelsClearOfThePanelAndEvenlySpaced)
+// over "1'20"" of a 3-minute sound in a 1600-pixel window)
+TEST(Scales, TimeLabelsClearOfThePanel)
 {
 	bitmap_font_t font12{}, font24{};
 	int saved_lossless = key.panel_lossless_shown, saved_several = key.several_layers;
@@ -388,7 +431,7 @@ TEST(Scales, TimeLabelsClearOfThePanelAndEvenlySpaced)
 			key.panel_lossless_shown = l.lossless;
 			key.several_layers = 1;
 			after_res_change(ctrl, text, NULL);
-			auto labels = bottom_scale_labels(v.crop_w, v.crop_x, v.pps);
+			auto labels = bottom_scale_labels(v.crop_w, v.crop_x, v.pps, font12);
 			const int y = bottom_scale_label_y(ctrl, PANEL_CONTROL_COUNT, font12);
 			const InkBox tick = ink_of(screen, &font12, 500, bottom_scale_tick_y(), "|");
 			for (auto &lab : labels)
@@ -411,12 +454,6 @@ TEST(Scales, TimeLabelsClearOfThePanelAndEvenlySpaced)
 			{
 				ASSERT_GE(labels.size(), 5u) << name;
 			}
-			for (size_t i = 4; i < labels.size(); i++)
-			{
-				const double step = label_seconds(labels[3].text) - label_seconds(labels[2].text);
-				EXPECT_NEAR(label_seconds(labels[i].text) - label_seconds(labels[i - 1].text), step, 0.0005)
-					<< name << ": " << labels[i - 1].text << " to " << labels[i].text << ", after " << labels[2].text << " to " << labels[3].text;
-			}
 		}
 	control_text_free(ctrl, text);
 	ctrl = NULL;
@@ -427,3 +464,4 @@ TEST(Scales, TimeLabelsClearOfThePanelAndEvenlySpaced)
 	key.several_layers = saved_several;
 	EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
 }
+

@@ -4,6 +4,7 @@
 #include "../panel_fixture.h"
 #include "app/gui/view/image_display.h"
 #include "app/gui/view/waveform_strip.h"
+#include "app/sound/sound_flags.h"
 #include "app/graphics/image_flags.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
@@ -66,6 +67,41 @@ TEST(WaveformStrip, SilenceIsAllBackground)
 	for (int y = 0; y < image_view.WAVEFORM_H; y++)
 		for (int x = 0; x < 100; x++)
 			ASSERT_TRUE(doc.is(x, y, 3)) << x << "," << y;
+}
+
+// While the strip does not show what is heard (the live bank being rebuilt,
+// processing suspended outside live synthesis) the background is palette
+// colour 4, else the rainbow's last pixel
+TEST(WaveformStrip, TheBackgroundSaysWhenTheStripIsNotWhatIsHeard)
+{
+	struct { const char *name; int live, rebuilding, suspended; bool grey; } cases[] = {
+		{"playing", 0, 0, 0, false},
+		{"suspended", 0, 0, 1, true},
+		{"live, bank rebuilding", 1, 1, 0, true},
+		{"live, bank ready", 1, 0, 0, false},
+		{"live, rebuilding, suspended", 1, 1, 1, false},
+		{"live, suspended", 1, 0, 1, false},
+	};
+	uint8 pal[20] = {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255, 77, 88, 99, 255};
+	const int saved_live = synthesis_mode().live_on, saved_suspend = sound_flags.suspend_on;
+	for (auto &c : cases)
+	{
+		StripDoc doc(100, 30);
+		// the doc's screen puts its own palette back when it goes
+		palette.pic = pal, palette.pic_w = 5, palette.pic_h = 1;
+		synthesis_set_live(c.live);
+		doc.d.s.noise_bank_rebuilding = c.rebuilding;
+		sound_flags.suspend_on = c.suspended;
+		ASSERT_NE(waveform_gen(&doc.d.s, 100, image_view.WAVEFORM_H), nullptr) << c.name;
+		const uint8 *p = doc.at(50, 3);
+		if (c.grey)
+			EXPECT_TRUE(p[0] == 77 && p[1] == 88 && p[2] == 99) << c.name << ": " << (int) p[0] << "," << (int) p[1] << "," << (int) p[2];
+		else
+			EXPECT_TRUE(doc.is(50, 3, 3)) << c.name;
+		doc.d.s.noise_bank_rebuilding = 0;
+	}
+	synthesis_set_live(saved_live);
+	sound_flags.suspend_on = saved_suspend;
 }
 
 TEST(WaveformStrip, OneLoudRowIsOneBandAsHighAsTheStrip)
