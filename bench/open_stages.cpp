@@ -27,8 +27,10 @@
 //	                divided by their count, so that they add up to about rows:
 //	                buffers, bands, inverse (the two inverse transforms a row),
 //	                magnitudes, reduction (down to the columns)
-//	plans_ms        the planner thread's time making the rows' plans, which
-//	                overlaps the forward transform and the rows
+//	plans_ms        the analysis's planner thread's time making the rows'
+//	                plans, which overlaps the forward transform and the rows
+//	                (those made from the header while the file was read,
+//	                anal_plans_start, are in neither this nor the analysis)
 //	plans_past_forward_ms   how far into the rows the planner was still planning
 //	line_read_ms    the Open line less its analysis: its read, and normalising
 //	                and sealing the image (read_ms tells the read's share)

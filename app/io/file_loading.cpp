@@ -8,6 +8,7 @@
 #include "app/io/history.h"
 #include "app/io/command_flags.h"
 #include "app/io/sound_files.h"
+#include "app/io/sound_length.h"
 #include "app/io/sound_read_note.h"
 #include "app/io/user_notice.h"
 #include "app/sound/sound_state.h"
@@ -154,6 +155,22 @@ int load_file_isolated_thread(load_request_t *req)
 
 	if (kind == 2)
 	{
+		float r = SOUND_SAMPLERATE;
+		double hd = (log2(req->anal.fmax) - log2(req->anal.fmin)) * req->anal.bpo + 1.5;
+		// settings read from a file can ask for sizes no image has (or for NaN):
+		// they are refused by name, never cast
+		int h = hd >= 1. && hd < IMAGE_MAX_SIDE + 1. ? (int) hd : 0;
+		// The rows' plans are made from the length the header states while
+		// the samples are read. A file at another rate is left to plan after
+		// its resampling, whose rounding decides the length.
+		anal_plans_t *plans = NULL;
+		size_t stated = 0;
+		int stated_rate = 0;
+		if (h > 0 && sound_file_stated_length(req->path, &stated, &stated_rate) && stated_rate == SOUND_SAMPLERATE
+			&& stated <= INT_MAX)
+			plans = anal_plans_start((int) stated, SOUND_SAMPLERATE, h, req->anal.fmax / r, req->anal.pps / r,
+				req->anal.fmin / r, req->anal.bpo, req->anal.min_bpo, req->anal.transition_pps, req->anal.logbase,
+				req->constant_tr);
 		size_t n = 0;
 		float *s = load_sound_and_resample(req->path, &n);
 		samples = n;
@@ -166,21 +183,17 @@ int load_file_isolated_thread(load_request_t *req)
 			wrfprintf(stdout, "'%s' ends early: %.3f s of the %.3f s its header states were read\n", req->path, got, said);
 			user_notice_set("File '%s' ends early: read %.2f s of %.2f s", get_filename_from_path(req->path), got, said);
 		}
-		double hd = (log2(req->anal.fmax) - log2(req->anal.fmin)) * req->anal.bpo + 1.5;
 		double wd = n * (double) req->anal.pps / SOUND_SAMPLERATE;
-		// settings read from a file can ask for sizes no image has (or for NaN):
-		// they are refused by name, never cast
-		int h = hd >= 1. && hd < IMAGE_MAX_SIDE + 1. ? (int) hd : 0;
 		int w = wd >= 1. && wd < IMAGE_MAX_SIDE + 1. ? (int) wd : 0;
 		if (s && n > 0 && (w == 0 || h == 0))
 			wrfprintf(stderr, "'%s' is not analysed: %.4g rows by %.4g columns is no image size (analysis range %g Hz - %g Hz, %g px/octave, %g px/s)\n",
 				req->path, hd, wd, req->anal.fmin, req->anal.fmax, req->anal.bpo, req->anal.pps);
 		if (s && n > 0 && w > 0 && h > 0)
 		{
-			float r = SOUND_SAMPLERATE;
-			image = anal(s, (int) n, SOUND_SAMPLERATE, &w, h, 0, req->anal.fmax / r, req->anal.pps / r,
+			// the plans are checked there against the length read
+			image = anal_with_plans(s, (int) n, SOUND_SAMPLERATE, &w, h, req->anal.fmax / r, req->anal.pps / r,
 				req->anal.fmin / r, req->anal.bpo, req->anal.min_bpo, req->anal.transition_pps, req->anal.logbase,
-				req->constant_tr);
+				req->constant_tr, 0, plans);
 			if (image)
 			{
 				size = {w, h};
@@ -190,6 +203,7 @@ int load_file_isolated_thread(load_request_t *req)
 				seal_2d_contig((void **) image);
 			}
 		}
+		anal_plans_free(plans);	// what a failed read or a refused analysis left
 		if (req->import || image == NULL)
 		{
 			free(s);

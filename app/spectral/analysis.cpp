@@ -461,6 +461,55 @@ void *anal_planner_thread(void *arg)
 	return NULL;
 }
 
+}
+
+// Plans of the rows' sizes made before the sound is read (anal_plans_start).
+// An analysis takes the plans made so far and does not wait for the one in
+// the making: the thread makes no other once it is told to stop, and FFTW
+// remembers what it worked out, so the analysis's own planner makes that
+// size again in a fraction of the time.
+enum { AHEAD_WAITING, AHEAD_PLANNING, AHEAD_MADE, AHEAD_TAKEN };
+struct anal_plans_t {
+	int count;
+	int *m;			// the sizes above the columns, in row order (the widest last)
+	fftf_plan_t **plan;	// plan[c] is the analysis's once state[c] is AHEAD_TAKEN
+	std::atomic<int> *state;	// AHEAD_*: the thread moves it to MADE, an analysis from MADE to TAKEN
+	int offset;		// the q buffers' place past a 64-byte line (fit_row_buffers)
+	std::atomic<int> stop;	// set by the analysis that takes the plans
+	ks_thread_t thread;
+};
+
+namespace {
+
+// Widest first, as the rows take them, and no more of them than the rows'
+// own planner keeps ahead (PLAN_POINTS_AHEAD)
+void *anal_plans_thread(void *arg)
+{
+	anal_plans_t *p = (anal_plans_t *) arg;
+	double points = 0.;
+	for (int c = p->count - 1; c >= 0 && !p->stop.load(); c--) {
+		points += p->m[c];
+		if (c < p->count - 1 && points > PLAN_POINTS_AHEAD)
+			break;
+		p->state[c].store(AHEAD_PLANNING);
+		fftf_plan_ahead(p->plan[c], 0);
+		fftf_plan_ahead(p->plan[c], p->offset);
+		p->state[c].store(AHEAD_MADE, std::memory_order_release);
+	}
+	return NULL;
+}
+
+// A plan of size m made ahead, now the caller's; else a new one
+fftf_plan_t *take_plan(anal_plans_t *p, int m)
+{
+	for (int c = 0; p && c < p->count; c++) {
+		int made = AHEAD_MADE;
+		if (p->m[c] == m && p->state[c].compare_exchange_strong(made, AHEAD_TAKEN, std::memory_order_acquire))
+			return p->plan[c];
+	}
+	return fftf_plan_make(m, 1);
+}
+
 void *anal_worker_thread(void *arg)
 {
 	anal_job_t *job = (anal_job_t *) arg;
@@ -501,8 +550,9 @@ void *anal_worker_thread(void *arg)
 	return NULL;
 }
 
-// The transform size for n samples. 0 after a message when it would pass ANAL_MAX_FFT_SIZE.
-int anal_transform_size(int n, double b, double px_per_sample)
+// The transform size for n samples. 0 when it would pass ANAL_MAX_FFT_SIZE,
+// after a message when tell is set.
+int anal_transform_size(int n, double b, double px_per_sample, int tell = 1)
 {
 	const double max = ANAL_MAX_FFT_SIZE;
 	double M = round_even(5. / b);
@@ -511,13 +561,15 @@ int anal_transform_size(int n, double b, double px_per_sample)
 
 	double Cd = round_even(T * px_per_sample);
 	if (!(T <= max) || !(Cd <= max)) {
-		wrfprintf(stderr, "The analysis would need a transform of %.4g samples (the sound has %d, the margin for the lowest frequency adds %.4g), more than the limit of %d. Raise the lowest frequency or analyse a shorter sound.\n", T, n, M, (int) max);
+		if (tell)
+			wrfprintf(stderr, "The analysis would need a transform of %.4g samples (the sound has %d, the margin for the lowest frequency adds %.4g), more than the limit of %d. Raise the lowest frequency or analyse a shorter sound.\n", T, n, M, (int) max);
 		return 0;
 	}
 	int C = next_fast_fft_size((int) Cd);
 	double Nd = round_even(C / px_per_sample);
 	if (!(Nd <= max)) {
-		wrfprintf(stderr, "The analysis would need a transform of %.4g samples for %d columns, more than the limit of %d. Raise the time resolution or the lowest frequency.\n", Nd, C, (int) max);
+		if (tell)
+			wrfprintf(stderr, "The analysis would need a transform of %.4g samples for %d columns, more than the limit of %d. Raise the time resolution or the lowest frequency.\n", Nd, C, (int) max);
 		return 0;
 	}
 	int N = next_fast_fft_size((int) Nd);
@@ -529,7 +581,8 @@ int anal_transform_size(int n, double b, double px_per_sample)
 			return N;
 		N = next_fast_fft_size(N + 1);
 	}
-	wrfprintf(stderr, "The analysis found no transform size for %d samples within the limit of %d.\n", n, (int) max);
+	if (tell)
+		wrfprintf(stderr, "The analysis found no transform size for %d samples within the limit of %d.\n", n, (int) max);
 	return 0;
 }
 
@@ -599,11 +652,16 @@ float **anal(const float *src, int n, int samplerate, int *w_out, int h, int spe
 		bpo, min_bpo, transition_pps, logbase, constant_tr, 0);
 }
 
-float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
+// anal_threaded, with the plans made ahead (or NULL)
+static float **anal_run(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
 	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
-	int constant_tr, int thread_count)
+	int constant_tr, int thread_count, anal_plans_t *plans)
 {
 	const double t_start = get_time_hr();
+	// No more plans ahead once the sound is here: FFTW plans one at a time,
+	// and the split transform's plans below would wait for all of them
+	if (plans)
+		plans->stop.store(1);
 	int linear = logbase == 1.f;
 	int own_spectrum = spectrum_size != 0;
 
@@ -719,7 +777,7 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 		int c = job.size_count;
 		if (c == 0 || job.sizes[c - 1].m != rows[i].m) {
 			job.sizes[c].m = rows[i].m;
-			job.sizes[c].plan = fftf_plan_make(rows[i].m, 1);
+			job.sizes[c].plan = take_plan(plans, rows[i].m);
 			job.sizes[c].rows_left = 0;
 			job.size_count = ++c;
 		}
@@ -840,6 +898,84 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 		return anal_refuse(w_out, "not enough memory for the transform and the rows' buffers");
 	}
 	return result;
+}
+
+float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h, int spectrum_size,
+	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
+	int constant_tr, int thread_count)
+{
+	return anal_run(src, n, samplerate, w_out, h, spectrum_size, fmax_n, px_per_sample, fmin_n,
+		bpo, min_bpo, transition_pps, logbase, constant_tr, thread_count, NULL);
+}
+
+float **anal_with_plans(const float *src, int n, int samplerate, int *w_out, int h,
+	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
+	int constant_tr, int thread_count, anal_plans_t *plans)
+{
+	return anal_run(src, n, samplerate, w_out, h, 0, fmax_n, px_per_sample, fmin_n,
+		bpo, min_bpo, transition_pps, logbase, constant_tr, thread_count, plans);
+}
+
+anal_plans_t *anal_plans_start(int n, int samplerate, int h, float fmax_n, float px_per_sample, float fmin_n,
+	float bpo, float min_bpo, float transition_pps, float logbase, int constant_tr)
+{
+	// the sizes as anal_threaded works them out, for a sound of n samples
+	if (h < 2 || n < 1 || !(fmin_n > 0.f) || !(fmax_n > fmin_n) || !(px_per_sample > 0.f) || !(logbase > 0.f) || samplerate <= 0)
+		return NULL;
+	if ((double) n * px_per_sample > INT_MAX || (double) h * (int) ((double) n * px_per_sample) > IMAGE_MAX_PIXELS)
+		return NULL;	// the analysis refuses it, and says why then
+	freq_axis_t axis = make_freq_axis(logbase, fmin_n, fmax_n);
+	const double u = 1. / (h - 1);
+	double b = logbase == 1.f ? (fmax_n - fmin_n) * u : fmin_n - freq_axis_pos(&axis, -u);
+	int N = anal_transform_size(n, b, px_per_sample, 0);	// the analysis tells why, if it comes to it
+	double Kd = round_even((double) px_per_sample * N);
+	if (N == 0 || !(Kd >= 1. && Kd <= ANAL_MAX_FFT_SIZE))
+		return NULL;
+	const int K = (int) Kd;
+	anal_row_t *rows = (anal_row_t *) wrcalloc(h, sizeof(anal_row_t));
+	anal_plan_rows(rows, &axis, h, N, K, samplerate, bpo, min_bpo, transition_pps, constant_tr);
+
+	anal_plans_t *p = new anal_plans_t;
+	p->m = (int *) wrcalloc(h, sizeof(int));
+	p->plan = (fftf_plan_t **) wrcalloc(h, sizeof(fftf_plan_t *));
+	p->state = new std::atomic<int>[h];
+	for (int i = 0; i < h; i++)
+		p->state[i] = AHEAD_WAITING;
+	p->count = 0;
+	int max_m = K;
+	for (int i = 0; i < h; i++) {
+		if (rows[i].m <= K || (p->count > 0 && p->m[p->count - 1] == rows[i].m))
+			continue;
+		p->m[p->count] = rows[i].m;
+		p->plan[p->count] = fftf_plan_make(rows[i].m, 1);
+		p->count++;
+		max_m = rows[i].m > max_m ? rows[i].m : max_m;
+	}
+	free(rows);
+	p->offset = max_m % 16;
+	p->stop = 0;
+	p->thread = 0;
+	if (p->count == 0 || !ks_thread_create(&p->thread, anal_plans_thread, p)) {
+		anal_plans_free(p);	// nothing to plan, or no thread: the analysis plans as always
+		return NULL;
+	}
+	return p;
+}
+
+void anal_plans_free(anal_plans_t *p)
+{
+	if (p == NULL)
+		return;
+	p->stop.store(1);
+	ks_thread_join_and_null(&p->thread);
+	for (int c = 0; c < p->count; c++)
+		if (p->state[c].load() != AHEAD_TAKEN)
+			fftf_plan_free(p->plan[c]);
+	fftf_plans_flush();	// plans freed while another thread planned
+	free(p->m);
+	free(p->plan);
+	delete[] p->state;
+	delete p;
 }
 
 int anal_transform_sizes(int n, int samplerate, int h, float fmax_n, float px_per_sample, float fmin_n,

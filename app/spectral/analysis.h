@@ -89,6 +89,29 @@ float **anal_threaded(const float *src, int n, int samplerate, int *w_out, int h
 	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
 	int constant_tr, int thread_count);
 
+// The rows' plans made before the sound is there: a file's header states its
+// length, and the rows' transform sizes follow from it and the settings, so
+// their plans (milliseconds each, one at a time) can be made on a thread of
+// their own while the samples are read. anal_with_plans takes those of the
+// sizes it needs and makes the others as always: a sound of another length
+// than predicted (a file cut short) gives the same image, its plans made again
+// only where the sizes differ. It takes the plans made by the time it starts
+// and waits for none. No more than the analysis's own planner keeps
+// ahead of its rows is made (the widest sizes first), so the plans held while
+// reading stay a few megabytes.
+//	anal_plans_t *p = anal_plans_start(stated_n, SOUND_SAMPLERATE, h, fmax_n, ...);	// NULL: nothing to plan
+//	... read the sound (n samples) ...
+//	float **im = anal_with_plans(snd, n, SOUND_SAMPLERATE, &w, h, fmax_n, ..., constant_tr, 0, p);
+//	anal_plans_free(p);	// waits for the thread; frees the plans no analysis took (one analysis a p)
+struct anal_plans_t;
+anal_plans_t *anal_plans_start(int n, int samplerate, int h, float fmax_n, float px_per_sample, float fmin_n,
+	float bpo, float min_bpo, float transition_pps, float logbase, int constant_tr);
+void anal_plans_free(anal_plans_t *p);
+// anal_threaded of a sound (not a spectrum) with plans made ahead, which may be NULL
+float **anal_with_plans(const float *src, int n, int samplerate, int *w_out, int h,
+	float fmax_n, float px_per_sample, float fmin_n, float bpo, float min_bpo, float transition_pps, float logbase,
+	int constant_tr, int thread_count, anal_plans_t *plans);
+
 // The sizes of the transforms anal would run for these parameters: the forward
 // transform of the padded sound first, then two inverse ones per row that has a
 // band. A new array in *sizes, its length returned; 0 and NULL when anal would

@@ -201,6 +201,41 @@ TEST(Analysis, ThreadsGiveTheSameImage)
 	}
 }
 
+// Plans made ahead for the length a header states serve the sound that is
+// read, whatever its length turns out to be: the image is the one the
+// analysis makes on its own, bit for bit, also for a file cut short (fewer
+// samples than stated) and one longer than its header says.
+TEST(Analysis, PlansMadeAheadGiveTheSameImage)
+{
+	anal_setup_t s;
+	std::vector<float> snd = sine(300, 1.5), b = sine(2500, 1.5, 0.3);
+	for (size_t i = 0; i < snd.size(); i++)
+		snd[i] += b[i] * (i % 3000 < 1500);
+	image_t own;
+	own.p = s.run(snd, &own.w);
+	ASSERT_NE(own.p, nullptr);
+	struct { const char *what; double stated; } cases[] = {
+		{"the length read", 1.}, {"a file cut to two thirds", 1.5}, {"a file cut to a tenth", 10.},
+		{"a header that states less", 0.5},
+	};
+	for (auto &c : cases) {
+		int stated = (int) (snd.size() * c.stated);
+		anal_plans_t *plans = anal_plans_start(stated, SR, s.h, s.fmax / SR, s.pps / SR, s.fmin / SR, s.bpo,
+			s.min_bpo, s.transition_pps, s.base, s.constant_tr);
+		ASSERT_NE(plans, nullptr) << c.what;
+		image_t ahead;
+		ahead.p = anal_with_plans(snd.data(), snd.size(), SR, &ahead.w, s.h, s.fmax / SR, s.pps / SR, s.fmin / SR,
+			s.bpo, s.min_bpo, s.transition_pps, s.base, s.constant_tr, 0, plans);
+		anal_plans_free(plans);
+		ASSERT_NE(ahead.p, nullptr) << c.what;
+		ASSERT_EQ(own.w, ahead.w) << c.what;
+		EXPECT_EQ(memcmp(own.p[0], ahead.p[0], sizeof(float) * own.w * s.h), 0) << c.what;
+	}
+	// nothing to plan for settings the analysis refuses
+	EXPECT_EQ(anal_plans_start((int) snd.size(), SR, 1, s.fmax / SR, s.pps / SR, s.fmin / SR, s.bpo,
+		s.min_bpo, s.transition_pps, s.base, s.constant_tr), nullptr);
+}
+
 // A sound long enough that the analysis gives its spectrum back to the system
 // while the rows run, a huge page at a time: every row still finds its band,
 // in either layout of the spectrum, on one thread or several, and steady
