@@ -5,8 +5,11 @@
 // editor opens sounds with (the WAV one reads and converts 256 KiB slices),
 // take them from a file in memory, in the channel mode the last byte chooses;
 // one input in eight is followed there by 320 KiB of filler, so that a data
-// chunk whose stated size runs on spans several slices.
+// chunk whose stated size runs on spans several slices. The header reader
+// that predicts a file's length (WAV, AIFF or FLAC, told by the bytes) reads
+// the same file first.
 #include "app/io/sound_files.h"
+#include "app/io/sound_length.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		abort();
 	const int modes[] = {-1, 0, 1, 2, 3};
 	int mode = modes[(last >> 3) % 5];
+	size_t stated;
+	int stated_rate;
+	sound_file_stated_length(f->wav.c_str(), &stated, &stated_rate);
 	s = load_sound_fl32_select_chan(f->wav.c_str(), &frames, &channels, &rate, mode);
 	free(s);
 	s = load_sound_fl32_select_chan(f->aiff.c_str(), &frames, &channels, &rate, mode);
