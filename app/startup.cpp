@@ -17,6 +17,7 @@
 #include "app/io/save_job.h"
 #include "app/sound/audio_device.h"
 #include "app/sound/noise_bank.h"
+#include "app/sound/sound_flags.h"
 #include "app/sound/synth_threads.h"
 #include "support/fileio/path.h"
 #include "support/general/wrappers.h"
@@ -247,6 +248,7 @@ void shell_quit(sound_state_t *s, shell_threads_t *threads)
 	if (save_job_busy())
 	{
 		wrfprintf(stdout, "Waiting for '%s' to be saved\n", save_job_path());
+		sound_flags.suspend_on = 0;	// its workers would wait out a suspend for good
 		save_job_outcome_t out;
 		if (save_job_wait(&out) && !out.ok)
 			wrfprintf(stderr, "'%s' was not saved: %s\n", out.path, out.why);

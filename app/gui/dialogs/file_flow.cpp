@@ -112,6 +112,14 @@ int file_flow_open(sound_state_t *s, const char *path)
 		return 0;
 	if (!command_path_ok("Open", path, 0))
 		return 0;
+	// the document being saved is what the job renders, and a project opened
+	// now would start its history afresh while its lines are all refused
+	if (save_job_busy())
+	{
+		user_notice_set("Nothing was opened: '%s' is still being saved; open once the save has ended",
+			get_filename_from_path(save_job_path()));
+		return 0;
+	}
 	const int kind = file_type(path);
 	// a sound or a picture is read and analysed on the loader's thread, as
 	// the Open window's Load does, with its progress window meanwhile: the

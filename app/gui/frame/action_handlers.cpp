@@ -718,8 +718,16 @@ void option_toggle_actions(frame_state_t *f, sound_state_t *s)
 			toggle(cmd_flags.linear_knob_on, "Options", "Linear Knob Control"));
 	if (take(key.suspend_toggle_req))
 	{
-		toggle(sound_flags.suspend_on, "Options", "Suspend Processing");
-		start_waveform(s);
+		// the save's workers would wait out a suspend that nothing lifts,
+		// and Quit waits for the save
+		if (save_job_busy())
+			user_notice_set("Processing can't be suspended while '%s' is being saved",
+				get_filename_from_path(save_job_path()));
+		else
+		{
+			toggle(sound_flags.suspend_on, "Options", "Suspend Processing");
+			start_waveform(s);
+		}
 	}
 	if (take(key.constant_tr_toggle_req))
 		toggle(cmd_flags.constant_tr_on, "Options", "Constant Time Resolution Analysis");

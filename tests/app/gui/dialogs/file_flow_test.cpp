@@ -14,6 +14,11 @@
 #include "app/gui/dialogs/dialog_console.h"
 #include "app/gui/dialogs/dialog_look.h"
 #include "app/gui/dialogs/file_flow.h"
+#include "app/io/save_job.h"
+#include "app/sound/sound_flags.h"
+#include "app/sound/synth_threads.h"
+#include "support/general/time.h"
+#include <atomic>
 #include "app/gui/frame/frame_loop.h"
 #include "app/gui/key_flags.h"
 #include "app/io/user_notice.h"
@@ -825,5 +830,59 @@ TEST(FileFlow, AReloadOfAFileGoneKeepsTheDocumentsHistory)
 	ASSERT_GE(after.size(), before.size());
 	EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the edit follows the document's lines";
 	EXPECT_EQ(after.back(), "Operation vertical flip");
+	user_notice_clear();
+}
+
+// The render's blocks wait here until the test lets them go (10 s at most)
+static std::atomic<int> flow_render_gate{0};
+static void hold_flow_render(sound_state_t *, int)
+{
+	for (int i = 0; i < 1000 && !flow_render_gate.load(); i++)
+		sleep_ms(10);
+}
+
+// While a sound is saved by its job, the document it renders from stays as it
+// is: a project opened then replaces nothing and starts no history (its lines
+// would all be refused, the history emptied for them), and Suspend Processing,
+// which the job's workers would wait out for good, is refused with a word
+TEST(FileFlow, WhileASoundIsSavedNoProjectOpensAndProcessingIsNotSuspended)
+{
+	TempFolder folder("flow_save_job");
+	AppDoc d;
+	std::string wav = folder.path("tone.wav"), out = folder.path("out.wav"), project = folder.path("p.mva");
+	write_tone_wav(wav, 1., 44100, {440.}, {0.25});
+	write_text_file(project, "Miravolantex Archive v1.2.2\nDimensions 8 px x 4 px\n");
+	d.run("Open \"" + wav + "\"");
+	loaded_file_reception(&d.s);
+	ASSERT_GT(d.img.w, 1);
+	const uint64 before = d.composite_hash();
+	save_jobs_in_background.store(1);
+	flow_render_gate.store(0);
+	synth_after_render_hook = hold_flow_render;
+	d.run("Save \"" + out + "\"");
+	ASSERT_EQ(save_job_busy(), 1);
+
+	user_notice_clear();
+	EXPECT_EQ(file_flow_open(&d.s, project.c_str()), 0) << "a project opened during the save";
+	EXPECT_EQ(d.composite_hash(), before);
+	char told[USER_NOTICE_BYTES] = "";
+	user_notice_get(told, sizeof told);
+	EXPECT_NE(strstr(told, "is still being saved"), nullptr) << told;
+
+	user_notice_clear();
+	key.suspend_toggle_req = 1;
+	frame_state_t f{};
+	option_toggle_actions(&f, &d.s);
+	EXPECT_EQ(sound_flags.suspend_on.load(), 0) << "processing suspended during the save";
+	user_notice_get(told, sizeof told);
+	EXPECT_NE(strstr(told, "being saved"), nullptr) << told;
+
+	flow_render_gate.store(1);
+	save_job_outcome_t o = {};
+	EXPECT_EQ(save_job_wait(&o), 1);
+	synth_after_render_hook = NULL;
+	save_jobs_in_background.store(0);
+	EXPECT_EQ(o.ok, 1) << o.why;
+	sound_flags.suspend_on = 0;
 	user_notice_clear();
 }
