@@ -385,6 +385,14 @@ float *render_document_run(sound_state_t *r, int lossless, size_t *len)
 	if (start_sound_threads(r, lossless, 0) > 0)
 	{
 		join_sound_threads(r);
+		// a block a worker could not render (no memory, no composite) is
+		// left at 0: the file would have a silent gap and say it was saved
+		for (int i = 0; i < r->block_count; i++)
+			if (r->block_status[i].load(std::memory_order_acquire) != 2)
+			{
+				wrfprintf(stderr, "Block %d of %d of the sound could not be rendered; no sound rendered\n", i, r->block_count);
+				return NULL;
+			}
 		out = (float *) malloc((size_t) r->length * sizeof(float));
 		if (out)
 		{

@@ -138,3 +138,39 @@ TEST(SaveJob, AFailureIsToldWithItsReason)
 	EXPECT_EQ(save_job_wait(&o), 1);
 	EXPECT_EQ(o.ok, 1) << o.why;
 }
+
+// A render that leaves a block unrendered (a worker stopped, out of memory or
+// without its composite) writes no file with a silent gap: the save is told
+// as failed
+// (the blocks outnumber the workers, so that some are never claimed once
+// the first rendered has asked the workers to stop)
+static void stop_at_first_block(sound_state_t *r, int)
+{
+	r->stop.store(1);
+}
+
+TEST(SaveJob, ARenderThatLeftABlockIsNoSave)
+{
+	TempFolder folder("save_job_gap");
+	AppDoc d;
+	std::string wav = folder.path("tone.wav"), out = folder.path("out.wav");
+	write_tone_wav(wav, 30., 44100, {440.}, {0.25});
+	d.run("Open \"" + wav + "\"");
+	loaded_file_reception(&d.s);
+	ASSERT_GT(d.img.w, 1);
+	save_jobs_in_background.store(1);
+	synth_after_render_hook = stop_at_first_block;
+	testing::internal::CaptureStderr();
+	d.run("Save \"" + out + "\"");
+	save_job_outcome_t o = {};
+	EXPECT_EQ(save_job_wait(&o), 1);
+	testing::internal::GetCapturedStderr();
+	synth_after_render_hook = NULL;
+	save_jobs_in_background.store(0);
+	EXPECT_EQ(o.ok, 0) << "a sound with a gap was saved";
+	EXPECT_NE(o.why[0], 0) << "no reason";
+	FILE *f = fopen(out.c_str(), "rb");
+	EXPECT_EQ(f, nullptr) << "a file was written";
+	if (f)
+		fclose(f);
+}
