@@ -420,8 +420,9 @@ static size_t gif_sub_blocks(const uint8 *d, size_t n, size_t pos, buffer_t *dat
 // stb_image refuses two kinds of GIF that other decoders read: a picture
 // with no colour table, global or local, which they show as grey levels
 // (index i as grey i), and LZW data that goes on once the table is full.
-// Such a file is rewritten: a grey global table is added, and such data is
-// sent again as codes stb_image reads. Anything else is left to stb_image.
+// Such a file is rewritten up to its first picture, the one stb_image reads:
+// a grey global table is added, and such data is sent again as codes
+// stb_image reads. Anything else is left to stb_image.
 static int gif_check(const uint8 *d, size_t n, buffer_t *fixed)
 {
 	if (n < 13)
@@ -468,6 +469,10 @@ static int gif_check(const uint8 *d, size_t n, buffer_t *fixed)
 		else
 			bufwrite(&out, &d[at], pos + 1 + len - at);
 		pos += 1 + len;
+		// stb_image reads the first picture alone: the frames after it are
+		// left out, or a file of many full-size frames would be decoded and
+		// written again whole, gigabytes from a few hundred kilobytes
+		break;
 	}
 	uint8 trailer = 0x3B;
 	bufwrite(&out, &trailer, 1);

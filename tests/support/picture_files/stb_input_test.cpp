@@ -310,6 +310,41 @@ TEST(StbInput, GifsOtherDecodersReadAreRead)
 	}
 }
 
+// stb_image reads a GIF's first picture alone, and so does the rewrite of one
+// whose codes go on past a full table: forty more full-size frames of that
+// kind add nothing to what it writes, where each was decoded and written
+// again (a few hundred kilobytes asked for gigabytes)
+TEST(StbInput, AGifsRewriteStopsAfterItsFirstPicture)
+{
+	std::vector<srgb_t> palette(256);
+	for (int i = 0; i < 256; i++)
+		palette[i] = srgb_t{(uint8) i, (uint8) (255 - i), (uint8) (i * 3), 255};
+	std::vector<uint8> noise(128 * 128);
+	uint32 seed = 7;
+	for (auto &v : noise)
+		v = (seed = seed * 1103515245 + 12345) >> 16;
+	const bytes_t one = gif_file(128, 128, noise, &palette, false);
+	const size_t frame = 13 + 3 * 256;	// the first picture's descriptor comes after the header and its table
+	bytes_t many(one.begin(), one.end() - 1);
+	for (int i = 0; i < 40; i++)
+		many.insert(many.end(), one.begin() + frame, one.end() - 1);
+	many.push_back(';');
+	buffer_t fixed_one = {}, fixed_many = {};
+	ASSERT_EQ(stb_input_check(STB_FMT_GIF, one.data(), one.size(), &fixed_one), 1);
+	ASSERT_EQ(stb_input_check(STB_FMT_GIF, many.data(), many.size(), &fixed_many), 1);
+	ASSERT_NE(fixed_one.buf, nullptr) << "the one-picture file needs its rewrite";
+	EXPECT_EQ(fixed_many.len, fixed_one.len) << "the frames after the first were written again";
+	raster_t r = load_bytes(many);
+	ASSERT_EQ(r.dim.x, 128);
+	int wrong = 0;
+	for (int i = 0; i < 128 * 128; i++)
+		wrong += r.srgb[i].r != palette[noise[i]].r || r.srgb[i].g != palette[noise[i]].g;
+	EXPECT_EQ(wrong, 0);
+	free_raster(&r);
+	free_buf(&fixed_one);
+	free_buf(&fixed_many);
+}
+
 // A run-length TGA stored right to left and bottom up (descriptor bit 4 set,
 // bit 5 clear) reads the right way round: stb_image heeded only bit 5
 TEST(StbInput, TgaStoredRightToLeftReadsTheRightWayRound)
