@@ -887,7 +887,8 @@ static const command_entry_t command_table[] = {
 	{ "Harmonics", cmd_harmonics, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
 	{ "Lines", cmd_lines, NULL, {}, CMD_STROKE_LINE | CMD_EDITS_DOCUMENT },
 	{ "Operation", cmd_operation, "Operation vertical flip", { "Operation %*[^\n]%n" }, CMD_EDITS_DOCUMENT },
-	{ "Move", cmd_move, "Move layer up", { "Move layer up%n", "Move layer down%n", "Move layer %*g %*s x %*g %*s%n" }, CMD_EDITS_DOCUMENT },
+	{ "Move", cmd_move, "Move layer up", { "Move layer up%n", "Move layer down%n", "Move layer %*g %*s x %*g %*s%n",
+		"Move layer %*s %*s x %*g %*s%n" }, CMD_EDITS_DOCUMENT },	// the second: a time such as +1"500 sec
 	{ "Turn", cmd_turn, "Turn layer off", { "Turn layer on%n", "Turn layer off%n" }, CMD_EDITS_DOCUMENT },
 	{ "Multiply", cmd_multiply, "Multiply layer by 2", { "Multiply layer by %*g%n" }, CMD_EDITS_DOCUMENT },
 	{ "Undo", cmd_undo, NULL, {}, CMD_EDITS_DOCUMENT },

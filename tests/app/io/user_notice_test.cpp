@@ -338,6 +338,7 @@ TEST(CommandRefusal, ALineTypedIsTakenOnlyWhenACommandReadsIt)
 		{"Dimensions 4\"500 x 100 %", NULL},
 		{"Dimensions 0:07 x 100 %", NULL},
 		{"Crop 1\"500 x 100 %", NULL},
+		{"Move layer +0\"250 sec x +0 px", NULL},
 	};
 	cmd_reader.ctx = CTX_NONE;
 	for (auto &c : cases)
