@@ -28,6 +28,17 @@ void hold_render(sound_state_t *, int)
 		sleep_ms(10);
 }
 
+// Opens a 440 Hz tone of that length, written in folder, as d's document;
+// false when it didn't open
+bool open_tone(AppDoc &d, TempFolder &folder, double seconds)
+{
+	std::string wav = folder.path("tone.wav");
+	write_tone_wav(wav, seconds, 44100, {440.}, {0.25});
+	d.run("Open \"" + wav + "\"");
+	loaded_file_reception(&d.s);
+	return d.img.w > 1;
+}
+
 int files_in(const std::string &dir)
 {
 	int n = 0;
@@ -117,11 +128,8 @@ TEST(SaveJob, AFailureIsToldWithItsReason)
 {
 	TempFolder folder("save_job_fail");
 	AppDoc d;
-	std::string wav = folder.path("tone.wav"), out = folder.path("no such folder/out.wav");
-	write_tone_wav(wav, 1., 44100, {440.}, {0.25});
-	d.run("Open \"" + wav + "\"");
-	loaded_file_reception(&d.s);
-	ASSERT_GT(d.img.w, 1);
+	std::string out = folder.path("no such folder/out.wav");
+	ASSERT_TRUE(open_tone(d, folder, 1.));
 	save_jobs_in_background.store(1);
 	d.run("Save \"" + out + "\"");
 	save_jobs_in_background.store(0);
@@ -141,9 +149,8 @@ TEST(SaveJob, AFailureIsToldWithItsReason)
 
 // A render that leaves a block unrendered (a worker stopped, out of memory or
 // without its composite) writes no file with a silent gap: the save is told
-// as failed
-// (the blocks outnumber the workers, so that some are never claimed once
-// the first rendered has asked the workers to stop)
+// as failed. The tone's blocks outnumber the workers, so that some are never
+// claimed once the first rendered has asked the workers to stop.
 static void stop_at_first_block(sound_state_t *r, int)
 {
 	r->stop.store(1);
@@ -153,11 +160,8 @@ TEST(SaveJob, ARenderThatLeftABlockIsNoSave)
 {
 	TempFolder folder("save_job_gap");
 	AppDoc d;
-	std::string wav = folder.path("tone.wav"), out = folder.path("out.wav");
-	write_tone_wav(wav, 30., 44100, {440.}, {0.25});
-	d.run("Open \"" + wav + "\"");
-	loaded_file_reception(&d.s);
-	ASSERT_GT(d.img.w, 1);
+	std::string out = folder.path("out.wav");
+	ASSERT_TRUE(open_tone(d, folder, 30.));
 	save_jobs_in_background.store(1);
 	synth_after_render_hook = stop_at_first_block;
 	testing::internal::CaptureStderr();
