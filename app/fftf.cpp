@@ -274,20 +274,47 @@ void destroy_plans_left()
 		fftwf_destroy_plan(plan);
 }
 
-fftwf_plan own_plan(fftf_plan_t *own, int aligned, float *buf, fftwf_complex *scratch)
+// The plan in slot, made by make() under plan_lock() when no thread made it
+// yet, and published with a release store. make() may return NULL (FFTW
+// failed), which the next call tries again.
+template <typename F>
+fftwf_plan plan_once(std::atomic<fftwf_plan> *slot, F make)
 {
-	fftwf_plan plan = own->plan[aligned].load(std::memory_order_acquire);
+	fftwf_plan plan = slot->load(std::memory_order_acquire);
 	if (plan)
 		return plan;
 	ks_mutex_lock(plan_lock());
-	plan = own->plan[aligned].load(std::memory_order_relaxed);
+	plan = slot->load(std::memory_order_relaxed);
 	if (plan == NULL) {
-		plan = make_plan(own->n, own->mode, aligned, buf, scratch);
-		own->plan[aligned].store(plan, std::memory_order_release);
+		plan = make();
+		slot->store(plan, std::memory_order_release);
 	}
 	destroy_plans_left();
 	ks_mutex_unlock(plan_lock());
 	return plan;
+}
+
+// Destroys the plans of an owner's slots now when the planner is free, else
+// leaves them for its next holder (plans_left)
+void free_plans(std::atomic<fftwf_plan> *slots, int count)
+{
+	if (ks_mutex_trylock(plan_lock())) {
+		for (int i = 0; i < count; i++)
+			if (slots[i].load())
+				fftwf_destroy_plan(slots[i].load());
+		destroy_plans_left();
+		ks_mutex_unlock(plan_lock());
+	} else {
+		std::lock_guard<std::mutex> g(plans_left.lock);
+		for (int i = 0; i < count; i++)
+			if (slots[i].load())
+				plans_left.plans.push_back(slots[i].load());
+	}
+}
+
+fftwf_plan own_plan(fftf_plan_t *own, int aligned, float *buf, fftwf_complex *scratch)
+{
+	return plan_once(&own->plan[aligned], [&] { return make_plan(own->n, own->mode, aligned, buf, scratch); });
 }
 
 // fftf, on the caller's own plan when own is not NULL (of size n and this mode)
@@ -392,18 +419,78 @@ void fftf_plan_free(fftf_plan_t *p)
 {
 	if (p == NULL)
 		return;
-	if (ks_mutex_trylock(plan_lock())) {
-		for (auto &plan : p->plan)
-			if (plan.load())
-				fftwf_destroy_plan(plan.load());
-		destroy_plans_left();
-		ks_mutex_unlock(plan_lock());
-	} else {
-		std::lock_guard<std::mutex> g(plans_left.lock);
-		for (auto &plan : p->plan)
-			if (plan.load())
-				plans_left.plans.push_back(plan.load());
+	free_plans(p->plan, 2);
+	delete p;
+}
+
+// A complex plan of one size and direction owned by its maker: one for
+// buffers at a 64-byte line, made on such a buffer, and one for any other
+// buffer, made with FFTW_UNALIGNED, so that which buffer a plan was first
+// made on never changes what the transform gives
+struct fftf_cplan_t {
+	int n, sign;			// FFTW_FORWARD or FFTW_BACKWARD
+	std::atomic<fftwf_plan> plan[2];	// [at a 64-byte line]
+};
+
+namespace {
+
+fftwf_plan own_cplan(fftf_cplan_t *own, int at_line, float *buf)
+{
+	return plan_once(&own->plan[at_line], [&] {
+		// FFTW_ESTIMATE neither reads nor writes the array while planning
+		fftwf_complex *c = (fftwf_complex *) buf;
+		return fftwf_plan_dft_1d(own->n, c, c, own->sign, FFTW_ESTIMATE | (at_line ? 0 : FFTW_UNALIGNED));
+	});
+}
+
+}
+
+fftf_cplan_t *fftf_cplan_make(int n, int mode)
+{
+	if (n < 1 || (mode != 0 && mode != 1))
+		return NULL;
+	fftf_cplan_t *p = new (std::nothrow) fftf_cplan_t;
+	if (p == NULL)
+		return NULL;
+	p->n = n;
+	p->sign = mode == 0 ? FFTW_FORWARD : FFTW_BACKWARD;
+	p->plan[0] = p->plan[1] = NULL;
+	return p;
+}
+
+int fftf_cplanned(fftf_cplan_t *p, float *buf)
+{
+	if (p == NULL || buf == NULL)
+		return -1;
+	int at_line = (uintptr_t) buf % 64 == 0;
+	fftwf_plan plan = own_cplan(p, at_line, buf);
+	if (plan == NULL) {
+		wrfprintf(stderr, "fftf_cplanned(): FFTW could not plan a complex transform of %d points\n", p->n);
+		return -1;
 	}
+	fftwf_execute_dft(plan, (fftwf_complex *) buf, (fftwf_complex *) buf);
+	return 0;
+}
+
+int fftf_cplan_ahead(fftf_cplan_t *p)
+{
+	if (p == NULL || p->plan[1].load(std::memory_order_acquire))
+		return 1;
+	// a buffer the plan is made on, never touched (so its pages are never
+	// faulted in): only its place matters
+	void *buf = NULL;
+	if (posix_memalign(&buf, 64, (size_t) p->n * sizeof(fftwf_complex)) != 0)
+		return 0;
+	int made = own_cplan(p, 1, (float *) buf) != NULL;
+	free(buf);
+	return made;
+}
+
+void fftf_cplan_free(fftf_cplan_t *p)
+{
+	if (p == NULL)
+		return;
+	free_plans(p->plan, 2);
 	delete p;
 }
 

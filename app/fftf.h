@@ -54,6 +54,31 @@ int fftf_plan_ahead(fftf_plan_t *p, int offset);
 void fftf_plan_free(fftf_plan_t *p);
 void fftf_plans_flush();
 
+// A complex transform of n points of its maker's own, in place on n complex
+// values interleaved (Re z_0, Im z_0, Re z_1, ...): mode 0 forward,
+// Z_k = sum z_j e^(-2 pi i j k / n), mode 1 backward, with e^(+2 pi i j k / n).
+// Not scaled: a forward then a backward transform multiply by n. Planned,
+// run and freed as the real plans above (the same planner lock and deferred
+// frees, fftf_plans_flush), from any number of threads at once. The plan for
+// buffers at a 64-byte line is made on the first such buffer, or ahead on a
+// buffer of its own (fftf_cplan_ahead), the same plan to the bit: keep the
+// buffers there and one plan serves them all. Any other buffer takes a plan
+// of its own for unaligned buffers, slower and with other rounding.
+//	fftf_cplan_t *p = fftf_cplan_make(n, 1);	// NULL for n < 1, a mode not 0 or 1, or no memory
+//	fftf_cplan_ahead(p);			// optional, from any thread
+//	fftf_cplanned(p, buf);			// buf: 2 n floats, at a 64-byte line
+//	fftf_cplan_free(p);
+struct fftf_cplan_t;
+fftf_cplan_t *fftf_cplan_make(int n, int mode);
+// 0 when done; -1 for a NULL plan or buffer, or when FFTW could not plan
+// (after a message), with buf as it was
+int fftf_cplanned(fftf_cplan_t *p, float *buf);
+// Makes p's plan for buffers at a 64-byte line now: 1 when made (or made
+// already, or p is NULL), 0 when memory or FFTW failed (the transform then
+// plans for itself)
+int fftf_cplan_ahead(fftf_cplan_t *p);
+void fftf_cplan_free(fftf_cplan_t *p);
+
 // The inverse transform of n/2 + 1 complex bins (re, im interleaved: Re X_0,
 // Im X_0, Re X_1, ...) into n real samples in out, for a caller that builds a
 // sparse spectrum straight in that layout rather than half-complex. Not

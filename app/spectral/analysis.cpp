@@ -5,9 +5,11 @@
 // transform size N whose column count N * px_per_sample is itself close to a
 // fast size. Each row's band of nb bins is inverse-transformed at the column
 // count K when it fits there, else at a larger fast size m and then downsampled
-// to K. Which m a row gets depends on the rows before it (a row that fits in the
-// previous row's m keeps it), so every row's m is worked out first, in order;
-// the rows themselves then run on any number of threads.
+// to K: one complex transform of the band alone (bins 1..nb, the others 0),
+// whose magnitude is the envelope of the band's analytic signal. Which m a row
+// gets depends on the rows before it (a row that fits in the previous row's m
+// keeps it), so every row's m is worked out first, in order; the rows
+// themselves then run on any number of threads.
 //
 // Threads: the forward transform of the padded sound is split into a fixed
 // number of pieces (fftf_split_*, app/fftf.h) that the same threads run before
@@ -61,16 +63,16 @@ struct anal_row_t {
 	double G;	// band half-width in rows
 	double pL, pR;	// row positions of the band's edge bins, before clipping
 	int L, nb;	// first bin and bin count after clipping to 1..N/2
-	int m;		// size of the row's inverse transforms
-	int size;	// its entry in the job's own plans when m > K, else -1
+	int m;		// size of the row's inverse transform
+	int size;	// its entry in the job's own plans, -1 for a row without a band
 };
 
-// A transform size of rows wider than the columns, which this analysis alone
-// is likely to use: its plan is the job's, given back by the last of its rows
-// (the plans fftf keeps hold tables of about m points each, for good)
+// A transform size of the rows, which this analysis alone is likely to use:
+// its plan is the job's, given back by the last of its rows (a plan holds
+// tables of about m points)
 struct anal_size_t {
 	int m;
-	fftf_plan_t *plan;		// NULL: fftf's own plan serves
+	fftf_cplan_t *plan;		// complex, backward; NULL when out of memory, which fails its rows
 	// rows of this size not done yet, and 1 more while the planner thread
 	// has the plan to make (anal_planner_thread); freed by the last of them
 	std::atomic<int> rows_left;
@@ -85,9 +87,8 @@ struct anal_job_t {
 	float logbase;
 	int sinc;		// spectrum mode: windowed-sinc band weights
 	const anal_row_t *rows;
-	anal_size_t *sizes;	// the sizes above K, in row order
+	anal_size_t *sizes;	// the sizes of the rows with a band, in row order
 	int size_count;
-	int max_m;
 	std::atomic<int> next_row, rows_done;
 	// The split forward transform, run by every thread before the rows; NULL
 	// when the main thread transformed the sound already
@@ -196,81 +197,82 @@ inline void spec_bin(const anal_job_t *job, int bin, float *re, float *im)
 	}
 }
 
-// s[j] = sqrt((s[j]^2 + q[j]^2) scale), 0 below FLT_MIN. sqrtf must keep errno
-// and so stays scalar; the SSE square root is exact all the same, four at a time.
-void magnitudes(float *__restrict s, const float *__restrict q, int m, float scale)
+// s[j] = sqrt((Re c_j^2 + Im c_j^2) scale) for the m complex values c
+// (interleaved), 0 below FLT_MIN. s may be c itself: value j goes where
+// values up to j / 2 were, all read by then. sqrtf must keep errno and so
+// stays scalar; the SSE square root is exact all the same, four at a time.
+void magnitudes(const float *c, float *s, int m, float scale)
 {
 	int j = 0;
 #ifdef __SSE2__
 	const __m128 vs = _mm_set1_ps(scale), vmin = _mm_set1_ps(FLT_MIN);
 	for (; j + 4 <= m; j += 4) {
-		__m128 a = _mm_loadu_ps(&s[j]), b = _mm_loadu_ps(&q[j]);
-		__m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b)), vs);
+		__m128 a = _mm_loadu_ps(&c[2 * j]), b = _mm_loadu_ps(&c[2 * j + 4]);	// re im re im, twice
+		__m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+		__m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)), vs);
 		_mm_storeu_ps(&s[j], _mm_and_ps(_mm_cmpge_ps(v, vmin), _mm_sqrt_ps(v)));
 	}
 #endif
 	for (; j < m; j++) {
-		float v = (s[j] * s[j] + q[j] * q[j]) * scale;
+		float re = c[2 * j], im = c[2 * j + 1];
+		float v = (re * re + im * im) * scale;
 		s[j] = v < FLT_MIN ? 0.f : sqrtf(v);
 	}
 }
 
-// One row of the image: row index i counts from the bottom (fmin)
-void anal_row(anal_job_t *job, int i, float *s, float *q, float *ds, row_times_t *times)
+// One row of the image: row index i counts from the bottom (fmin), into
+// the thread's buffers c (m complex values, at a 64-byte line) and ds (K
+// floats). 0 when its transform could not be had (out of memory).
+//
+// The band X_(L+1) .. X_(L+nb), weighted, goes to bins 1..nb of an otherwise
+// empty spectrum of m bins: bin k holds Y_k = w X_(L+k), and the complex
+// inverse transform is z_j = sum_k Y_k e^(2 pi i j k / m). The real inverse
+// transform of that band with its mirror image is 2 Re z, that of the band
+// times i (its quadrature partner) -2 Im z, so one complex transform gives
+// both, for about half the cost of the two real ones. The envelope is their
+// magnitude, as fftf would scale them (1/sqrt(m) each), times sqrt(m / G):
+// sqrt(|z|^2 4 / G).
+int anal_row(anal_job_t *job, int i, float *c, float *ds, row_times_t *times)
 {
 	const anal_row_t *r = &job->rows[i];
 	const int m = r->m, nb = r->nb, L = r->L;
 	float *dst = job->out[job->h - 1 - i];
 
 	if (nb <= 0)
-		return;		// above Nyquist: the row stays 0
+		return 1;	// above Nyquist: the row stays 0
 
-	// Only the bins between the band and its mirror image are zeroed: the
-	// loop below writes all the others
-	s[0] = 0.f;
-	memset(&s[nb + 1], 0, (m - 2 * nb - 1) * sizeof(float));
-	memset(&q[nb + 1], 0, (m - 2 * nb - 1) * sizeof(float));
-
-	// The band, shifted down by L bins, weighted by its place between the edges.
-	// The weights wait in q[0 .. nb-1]; the loop runs down so that it writes
-	// q[k + 1] only once weight k + 1 is used (and q[m-1-k] lies above them all,
-	// as m >= 2 nb + 1).
+	// The band, shifted down by L bins, weighted by its place between the
+	// edges. The weights wait at the top of c, above every bin the band
+	// writes (m >= 2 nb + 1), and are zeroed with the bins past the band.
 	double t = get_time_hr();
-	band_weights(job, r, q);
-	for (int k = nb - 1; k >= 0; k--) {
-		float v = q[k];
+	float *w = c + 2 * (size_t) m - nb;
+	band_weights(job, r, w);
+	for (int k = 0; k < nb; k++) {
 		float re, im;
 		spec_bin(job, L + k + 1, &re, &im);
-		s[k + 1] = re * v;
-		s[m - 1 - k] = im * v;
-		// The quadrature partner: the band multiplied by i
-		q[k + 1] = -s[m - 1 - k];
-		q[m - 1 - k] = s[k + 1];
+		c[2 * k + 2] = re * w[k];
+		c[2 * k + 3] = im * w[k];
 	}
-	q[0] = 0.f;
+	c[0] = c[1] = 0.f;
+	memset(&c[2 * nb + 2], 0, (2 * (size_t) m - 2 * nb - 2) * sizeof(float));
 	times->bands += get_time_diff_hr(&t);
 
-	fftf_plan_t *own = r->size >= 0 ? job->sizes[r->size].plan : NULL;
-	if (own) {
-		fftf_planned(own, s, s);
-		fftf_planned(own, q, q);
-	} else {
-		fftf(s, s, m, 1);
-		fftf(q, q, m, 1);
-	}
+	if (fftf_cplanned(job->sizes[r->size].plan, c) != 0)
+		return 0;
 	times->inverse += get_time_diff_hr(&t);
 
-	magnitudes(s, q, m, (float) ((double) m / r->G));
+	magnitudes(c, c, m, (float) (4. / r->G));
 	times->magnitudes += get_time_diff_hr(&t);
 
-	const float *row = s;
+	const float *row = c;
 	if (m > job->K) {
-		blackman_downsample_into(s, m, ds, job->K);	// ds has room for K values
+		blackman_downsample_into(c, m, ds, job->K);	// ds has room for K values
 		row = ds;
 	}
 	int copy = job->w < job->K ? job->w : job->K;
 	memcpy(dst, row, copy * sizeof(float));
 	times->reduction += get_time_diff_hr(&t);
+	return 1;
 }
 
 // Pages the rows no longer read go back to the system. Under AddressSanitizer
@@ -356,12 +358,12 @@ void map_fresh_blocks(anal_job_t *job)
 		job->fresh_done.wait(d);
 }
 
-// A thread's buffers for its rows: s and q of m floats, ds of K
+// A thread's buffers for its rows: c of m complex values, ds of K floats
 struct row_buffers_t {
-	void *block;	// all three, NULL before the first row
+	void *block;	// both, NULL before the first row
 	size_t bytes;	// its size, a multiple of 2 MiB
 	int m;		// the size they were made for
-	float *s, *q, *ds;
+	float *c, *ds;	// c at the block's start, so at a 64-byte line
 };
 
 // The buffers are a mapping of their own (map_2m_block): made and freed as
@@ -377,27 +379,25 @@ void free_row_block(row_buffers_t *b)
 // so the few widest rows alone hold buffers of the widest size, and a thread
 // done with them gives those back. One block on huge pages where the system
 // gives them: every thread's first touches of megabytes in small pages cost
-// more system time than its share of the transforms. q keeps the place
-// modulo 64 bytes that it had at max_m past s, whatever the size: the
-// transforms' plans depend on the alignment of their buffer, and so, to
-// the last bit, may their result. 0 when out of memory.
+// more system time than its share of the transforms. c lies at the block's
+// start, which is at a 64-byte line whatever the size: the transforms'
+// plans depend on the alignment of their buffer, and so, to the last bit,
+// may their result. 0 when out of memory.
 int fit_row_buffers(row_buffers_t *b, const anal_job_t *job, int m)
 {
 	if (b->block && m <= b->m && 2 * (size_t) m > (size_t) b->m)
 		return 1;
 	free_row_block(b);
-	const size_t huge = (size_t) 2 << 20, line = 64 / sizeof(float);
-	size_t q_at = ((size_t) m + line - 1) / line * line + (size_t) job->max_m % line;
-	size_t bytes = ((q_at + m + job->K) * sizeof(float) + huge - 1) / huge * huge;
+	const size_t huge = (size_t) 2 << 20;
+	size_t bytes = ((2 * (size_t) m + job->K) * sizeof(float) + huge - 1) / huge * huge;
 	b->block = map_2m_block(bytes, &bytes);
 	if (b->block == NULL)
 		return 0;
 	madvise(b->block, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
 	b->bytes = bytes;
 	b->m = m;
-	b->s = (float *) b->block;
-	b->q = b->s + q_at;
-	b->ds = b->q + m;
+	b->c = (float *) b->block;
+	b->ds = b->c + 2 * (size_t) m;
 	return 1;
 }
 
@@ -407,7 +407,7 @@ void size_row_done(anal_job_t *job, int size)
 {
 	if (size < 0 || job->sizes[size].rows_left.fetch_sub(1) != 1)
 		return;
-	fftf_plan_free(job->sizes[size].plan);
+	fftf_cplan_free(job->sizes[size].plan);
 	// Its tables, megabytes for the widest rows, came from the arena of the
 	// thread that planned it, which would keep them resident to the end of
 	// the analysis: their pages go back now
@@ -426,21 +426,21 @@ int planner_too_far(const anal_job_t *job, int c)
 	const int idx = job->next_row.load();
 	const int next = idx < job->h ? job->rows[job->h - 1 - idx].size : -1;
 	if (next < 0 || c >= next || job->failed.load())
-		return 0;	// every size started, this one started, or no need
+		return 0;	// every size started (or a row without a band next), this one started, or no need
 	double points = 0.;
 	for (int k = c; k < next; k++)
 		points += job->sizes[k].m;
 	return points > PLAN_POINTS_AHEAD;
 }
 
-// FFTW plans one size at a time, milliseconds each for the rows' sizes
-// (a third of a second for the 54 of a default analysis of minutes of
-// sound): made by the workers as they reach each size, they kept the
+// FFTW plans one size at a time, up to milliseconds each for the rows'
+// sizes (some 54 of them in a default analysis of minutes of sound): made
+// by the workers as they reach each size, they kept the
 // others waiting for the planner. This thread makes them from the
 // start, while the workers run the forward transform and the first rows,
 // in the order the rows are taken (the widest first), for the buffers a
-// worker's rows lie in (fit_row_buffers: s at a line's start, q max_m % 16
-// floats past one), so that each plan is the one the row would have made.
+// worker's rows lie in (fit_row_buffers: at a 64-byte line), so that each
+// plan is the one the row would have made.
 void *anal_planner_thread(void *arg)
 {
 	anal_job_t *job = (anal_job_t *) arg;
@@ -450,8 +450,7 @@ void *anal_planner_thread(void *arg)
 			sleep_ms(1);
 		if (!job->failed.load() && job->sizes[c].rows_left.load() > 1) {
 			double t = get_time_hr();
-			fftf_plan_ahead(job->sizes[c].plan, 0);
-			fftf_plan_ahead(job->sizes[c].plan, job->max_m % 16);
+			fftf_cplan_ahead(job->sizes[c].plan);
 			planning += get_time_diff_hr(&t);
 		}
 		size_row_done(job, c);
@@ -471,10 +470,9 @@ void *anal_planner_thread(void *arg)
 enum { AHEAD_WAITING, AHEAD_PLANNING, AHEAD_MADE, AHEAD_TAKEN };
 struct anal_plans_t {
 	int count;
-	int *m;			// the sizes above the columns, in row order (the widest last)
-	fftf_plan_t **plan;	// plan[c] is the analysis's once state[c] is AHEAD_TAKEN
+	int *m;			// the sizes of the rows with a band, in row order (the widest last)
+	fftf_cplan_t **plan;	// plan[c] is the analysis's once state[c] is AHEAD_TAKEN
 	std::atomic<int> *state;	// AHEAD_*: the thread moves it to MADE, an analysis from MADE to TAKEN
-	int offset;		// the q buffers' place past a 64-byte line (fit_row_buffers)
 	std::atomic<int> stop;	// set by the analysis that takes the plans
 	ks_thread_t thread;
 };
@@ -492,22 +490,21 @@ void *anal_plans_thread(void *arg)
 		if (c < p->count - 1 && points > PLAN_POINTS_AHEAD)
 			break;
 		p->state[c].store(AHEAD_PLANNING);
-		fftf_plan_ahead(p->plan[c], 0);
-		fftf_plan_ahead(p->plan[c], p->offset);
+		fftf_cplan_ahead(p->plan[c]);
 		p->state[c].store(AHEAD_MADE, std::memory_order_release);
 	}
 	return NULL;
 }
 
 // A plan of size m made ahead, now the caller's; else a new one
-fftf_plan_t *take_plan(anal_plans_t *p, int m)
+fftf_cplan_t *take_plan(anal_plans_t *p, int m)
 {
 	for (int c = 0; p && c < p->count; c++) {
 		int made = AHEAD_MADE;
 		if (p->m[c] == m && p->state[c].compare_exchange_strong(made, AHEAD_TAKEN, std::memory_order_acquire))
 			return p->plan[c];
 	}
-	return fftf_plan_make(m, 1);
+	return fftf_cplan_make(m, 1);
 }
 
 void *anal_worker_thread(void *arg)
@@ -534,7 +531,10 @@ void *anal_worker_thread(void *arg)
 			break;
 		}
 		times.buffers += get_time_diff_hr(&t);
-		anal_row(job, i, b.s, b.q, b.ds, &times);
+		if (!anal_row(job, i, b.c, b.ds, &times)) {
+			job->failed.store(1);
+			break;
+		}
 		size_row_done(job, size);
 		job->row_finished[idx].store(1, std::memory_order_release);
 		give_back_spectrum(job);
@@ -772,7 +772,7 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 	job.sizes = new anal_size_t[h];
 	job.size_count = 0;
 	for (int i = 0; i < h; i++) {
-		if (rows[i].m <= K)
+		if (rows[i].nb <= 0)
 			continue;
 		int c = job.size_count;
 		if (c == 0 || job.sizes[c - 1].m != rows[i].m) {
@@ -784,10 +784,10 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 		job.sizes[c - 1].rows_left.fetch_add(1);
 		rows[i].size = c - 1;
 	}
-	job.max_m = K;
+	int max_m = K;
 	for (int i = 0; i < h; i++)
-		if (rows[i].m > job.max_m)
-			job.max_m = rows[i].m;
+		if (rows[i].m > max_m)
+			max_m = rows[i].m;
 	job.next_row = 0;
 	job.rows_done = 0;
 	job.split = packed ? &split : NULL;
@@ -828,7 +828,7 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 	// Threads: as asked, or one per processor this process may run on, no
 	// more than there are rows or than the buffers' memory allows
 	int threads = thread_count > 0 ? thread_count : parallel_thread_count();
-	double per_thread = (2. * job.max_m + K) * sizeof(float);
+	double per_thread = (2. * max_m + K) * sizeof(float);
 	int mem_threads = (int) fmax(1., floor(ANAL_WORKER_BYTES_MAX / per_thread));
 	if (threads > mem_threads)
 		threads = mem_threads;
@@ -862,7 +862,7 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 	// the plans of rows a failure left undone
 	for (int c = 0; c < job.size_count; c++)
 		if (job.sizes[c].rows_left.load() > 0)
-			fftf_plan_free(job.sizes[c].plan);
+			fftf_cplan_free(job.sizes[c].plan);
 	fftf_plans_flush();	// plans freed while the planner was busy
 	delete[] job.sizes;
 	delete[] job.row_finished;
@@ -937,22 +937,19 @@ anal_plans_t *anal_plans_start(int n, int samplerate, int h, float fmax_n, float
 
 	anal_plans_t *p = new anal_plans_t;
 	p->m = (int *) wrcalloc(h, sizeof(int));
-	p->plan = (fftf_plan_t **) wrcalloc(h, sizeof(fftf_plan_t *));
+	p->plan = (fftf_cplan_t **) wrcalloc(h, sizeof(fftf_cplan_t *));
 	p->state = new std::atomic<int>[h];
 	for (int i = 0; i < h; i++)
 		p->state[i] = AHEAD_WAITING;
 	p->count = 0;
-	int max_m = K;
 	for (int i = 0; i < h; i++) {
-		if (rows[i].m <= K || (p->count > 0 && p->m[p->count - 1] == rows[i].m))
+		if (rows[i].nb <= 0 || (p->count > 0 && p->m[p->count - 1] == rows[i].m))
 			continue;
 		p->m[p->count] = rows[i].m;
-		p->plan[p->count] = fftf_plan_make(rows[i].m, 1);
+		p->plan[p->count] = fftf_cplan_make(rows[i].m, 1);
 		p->count++;
-		max_m = rows[i].m > max_m ? rows[i].m : max_m;
 	}
 	free(rows);
-	p->offset = max_m % 16;
 	p->stop = 0;
 	p->thread = 0;
 	if (p->count == 0 || !ks_thread_create(&p->thread, anal_plans_thread, p)) {
@@ -970,7 +967,7 @@ void anal_plans_free(anal_plans_t *p)
 	ks_thread_join_and_null(&p->thread);
 	for (int c = 0; c < p->count; c++)
 		if (p->state[c].load() != AHEAD_TAKEN)
-			fftf_plan_free(p->plan[c]);
+			fftf_cplan_free(p->plan[c]);
 	fftf_plans_flush();	// plans freed while another thread planned
 	free(p->m);
 	free(p->plan);

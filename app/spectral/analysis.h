@@ -62,8 +62,8 @@ struct anal_stages_t {
 	std::atomic<double> forward;	// the padded sound's forward transform
 	std::atomic<double> rows;	// from the forward transform done to the last row done
 	std::atomic<double> row_buffers;	// threads' sum: the rows' buffers made (fit_row_buffers)
-	std::atomic<double> row_bands;	// threads' sum: the bands cut out of the spectrum and weighted
-	std::atomic<double> row_inverse;	// threads' sum: the rows' two inverse transforms
+	std::atomic<double> row_bands;	// threads' sum: the bands cut out of the spectrum, weighted, and the other bins zeroed
+	std::atomic<double> row_inverse;	// threads' sum: the rows' inverse transforms (one complex one a row)
 	std::atomic<double> row_magnitudes;	// threads' sum: the envelopes' magnitudes
 	std::atomic<double> row_reduction;	// threads' sum: the rows brought down to the columns and copied
 	std::atomic<double> plans;	// the planner thread's plans (0 with one thread)
@@ -113,9 +113,12 @@ float **anal_with_plans(const float *src, int n, int samplerate, int *w_out, int
 	int constant_tr, int thread_count, anal_plans_t *plans);
 
 // The sizes of the transforms anal would run for these parameters: the forward
-// transform of the padded sound first, then two inverse ones per row that has a
-// band. A new array in *sizes, its length returned; 0 and NULL when anal would
-// refuse. For measuring what the analysis costs beside its transforms.
+// transform of the padded sound first, then each row's size twice for every
+// row that has a band. A row runs one complex inverse transform of its size;
+// the two real ones listed for it are what it ran before, kept so that the
+// benchmarks' floors (real transforms of these sizes) stay comparable. A new
+// array in *sizes, its length returned; 0 and NULL when anal would refuse.
+// For measuring what the analysis costs beside its transforms.
 int anal_transform_sizes(int n, int samplerate, int h, float fmax_n, float px_per_sample, float fmin_n,
 	float bpo, float min_bpo, float transition_pps, float logbase, int constant_tr, int **sizes);
 

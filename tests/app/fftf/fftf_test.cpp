@@ -370,3 +370,80 @@ TEST(Fftf, CosFast)
 	for (double x = -7; x < 7; x += 0.01)
 		ASSERT_NEAR(cosfastf(x), cos((float) x), 2e-6) << x;
 }
+
+// The complex transforms of the caller's own plans: both signs and no
+// scaling, against a plain DFT, in place, on buffers at a 64-byte line and
+// off it
+TEST(Fftf, ComplexPlansMatchPlainDft)
+{
+	for (int n : {1, 2, 7, 60, 136, 3 * 5 * 7 * 11})
+		for (int mode : {0, 1})
+			for (int offset : {0, 2}) {
+				SCOPED_TRACE(testing::Message() << n << " points, mode " << mode << ", " << offset << " floats past a line");
+				std::vector<float> x = random_signal(2 * n, 3 * n + mode), v(2 * n + 16 + offset);
+				float *buf = (float *) (((uintptr_t) v.data() + 63) / 64 * 64) + offset;
+				std::copy(x.begin(), x.end(), buf);
+				fftf_cplan_t *p = fftf_cplan_make(n, mode);
+				ASSERT_NE(p, nullptr);
+				ASSERT_EQ(fftf_cplanned(p, buf), 0);
+				fftf_cplan_free(p);
+				const double sign = mode == 0 ? -1. : 1.;
+				double worst = 0.;
+				for (int k = 0; k < n; k++) {
+					double re = 0., im = 0.;
+					for (int j = 0; j < n; j++) {
+						double a = sign * 2. * M_PI * (double) ((long) j * k % n) / n;
+						re += x[2 * j] * cos(a) - x[2 * j + 1] * sin(a);
+						im += x[2 * j] * sin(a) + x[2 * j + 1] * cos(a);
+					}
+					worst = std::max(worst, std::max(fabs(buf[2 * k] - re), fabs(buf[2 * k + 1] - im)));
+				}
+				EXPECT_LT(worst, 2e-6 * n) << "largest difference " << worst;
+			}
+	EXPECT_EQ(fftf_cplan_make(0, 1), nullptr);
+	EXPECT_EQ(fftf_cplan_make(16, 2), nullptr);
+	float v[4] = {1, 2, 3, 4};
+	EXPECT_EQ(fftf_cplanned(NULL, v), -1);
+	EXPECT_EQ(v[0], 1.f);
+	EXPECT_EQ(fftf_cplan_ahead(NULL), 1);
+	fftf_cplan_free(NULL);
+}
+
+// A complex plan made ahead on another thread is the plan the transform
+// would make itself on a buffer at a 64-byte line: the same bits, from
+// several threads at once. Plans freed meanwhile, while that thread plans,
+// are given back without waiting for it.
+TEST(Fftf, ComplexPlansMadeAheadGiveTheTransformsOwnBits)
+{
+	auto at_line = [](std::vector<float> &v) { return (float *) (((uintptr_t) v.data() + 63) / 64 * 64); };
+	for (int n : {1000, 3 * 5 * 7 * 11 * 13, 129600})
+		for (int mode : {0, 1}) {
+			SCOPED_TRACE(testing::Message() << n << " points, mode " << mode);
+			fftf_cplan_t *ahead = fftf_cplan_make(n, mode), *own = fftf_cplan_make(n, mode), *other = fftf_cplan_make(n + 2, mode);
+			ASSERT_TRUE(ahead && own && other);
+			std::vector<float> x = random_signal(2 * n, n + mode), c(2 * n + 20);
+			ASSERT_EQ(fftf_cplanned(other, at_line(c)), 0);
+			int made = 0;
+			std::thread planner([&] { made = fftf_cplan_ahead(ahead); });
+			fftf_cplan_free(other);	// beside the planner: left to it, or destroyed here
+			planner.join();
+			EXPECT_EQ(made, 1);
+			std::vector<std::vector<float>> outs(4, std::vector<float>(2 * n + 16));
+			std::vector<std::thread> threads;
+			for (auto &o : outs)
+				threads.emplace_back([&, buf = at_line(o)] {
+					std::copy(x.begin(), x.end(), buf);
+					fftf_cplanned(ahead, buf);
+				});
+			for (auto &t : threads)
+				t.join();
+			std::vector<float> want(2 * n + 16);
+			std::copy(x.begin(), x.end(), at_line(want));
+			fftf_cplanned(own, at_line(want));
+			for (auto &o : outs)
+				EXPECT_EQ(memcmp(at_line(o), at_line(want), 2 * n * sizeof(float)), 0);
+			fftf_cplan_free(ahead);
+			fftf_cplan_free(own);
+		}
+	fftf_plans_flush();
+}
