@@ -4,7 +4,8 @@
 // kind: 2 to 7 times slower at the engine's sizes (8.8M points: 740 ms against
 // 330 ms; 20062: 0.65 ms against 0.09 ms). So the transform runs as r2c/c2r
 // between the caller's buffer and a complex scratch array, and one pass moves
-// the bins between the two layouts and applies the 1/sqrt(n).
+// the bins between the two layouts and applies the 1/sqrt(n). The complex
+// transforms (fftf_cplan_*) are FFTW's own, in place, on the same planner lock.
 #include "app/fftf.h"
 #include "support/general/wrappers.h"
 #include "support/general/threading.h"

@@ -17,7 +17,9 @@
 // each thread keeps a scratch array of up to 8 MiB between calls.
 //
 // A long forward transform can also be split into pieces that several threads
-// run (fftf_split_*, below): the analysis of a whole sound uses it.
+// run (fftf_split_*, below): the analysis of a whole sound uses it. Complex
+// transforms on plans of the caller's own (fftf_cplan_*) serve the analysis's
+// rows.
 #pragma once
 
 struct fftwf_plan_s;

@@ -36,5 +36,5 @@ run_tsan build-tsan/test_app_gui_panel "--gtest_filter=PanelMouse.FirstSprayStro
 run_tsan build-tsan/test_app_gui_view "--gtest_filter=ImageDisplay.StrokeWhileRedrawing:WaveformStrip.EachStartTakesOverTheHandle"
 run_tsan build-tsan/test_app_io "--gtest_filter=LiveRecording.AudioThreadPushesWhileTheMainLoopWrites:FileReception.LoaderThreadIsJoinedByTheReception:OpenReplay.*:ReaderThreads.*:CommandReader.SaveWritesByFileType:CommandLineSession.*:SaveJob.*"
 run_tsan build-tsan/test_app_spectral "--gtest_filter=Analysis.ThreadsGiveTheSameImage"
-run_tsan build-tsan/test_app_fftf "--gtest_filter=Fftf.SplitPiecesOnThreadsGiveTheSameBits:Fftf.ManyThreadsAtOnce"
+run_tsan build-tsan/test_app_fftf "--gtest_filter=Fftf.SplitPiecesOnThreadsGiveTheSameBits:Fftf.ManyThreadsAtOnce:Fftf.ComplexPlansMadeAheadGiveTheTransformsOwnBits"
 run_tsan build-tsan/test_support_graphics "--gtest_filter=QueueRenderer.*:QueueRing.MillionRecordsWithDrainsLoseNone:QueueRing.DrainsNeverMissTheSleepingReplayThread:QueueRing.QueueWritesOnTheDrawingThreadWaitForTheReplay:DispatchRing.*"
