@@ -25,7 +25,7 @@
 //	                forward (the padded sound's transform), rows (wall clock)
 //	row_*_ms        the rows' parts, summed over the analysis's threads and
 //	                divided by their count, so that they add up to about rows:
-//	                buffers, bands, inverse (the two inverse transforms a row),
+//	                buffers, bands, inverse (a row's complex inverse transform),
 //	                magnitudes, reduction (down to the columns)
 //	plans_ms        the analysis's planner thread's time making the rows'
 //	                plans, which overlaps the forward transform and the rows

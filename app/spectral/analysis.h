@@ -114,11 +114,11 @@ float **anal_with_plans(const float *src, int n, int samplerate, int *w_out, int
 
 // The sizes of the transforms anal would run for these parameters: the forward
 // transform of the padded sound first, then each row's size twice for every
-// row that has a band. A row runs one complex inverse transform of its size;
-// the two real ones listed for it are what it ran before, kept so that the
-// benchmarks' floors (real transforms of these sizes) stay comparable. A new
-// array in *sizes, its length returned; 0 and NULL when anal would refuse.
-// For measuring what the analysis costs beside its transforms.
+// row that has a band. A row runs one complex inverse transform of its size,
+// which costs about what two real ones of that size do, or less; the
+// benchmarks' floors run real transforms (fftf) of these sizes. A new array
+// in *sizes, its length returned; 0 and NULL when anal would refuse. For
+// measuring what the analysis costs beside its transforms.
 int anal_transform_sizes(int n, int samplerate, int h, float fmax_n, float px_per_sample, float fmin_n,
 	float bpo, float min_bpo, float transition_pps, float logbase, int constant_tr, int **sizes);
 
