@@ -114,7 +114,7 @@ static void BM_blackman_downsampling(benchmark::State &state)
 	}
 	state.counters["ns_per_input"] = t / state.iterations() / m * 1e9;
 }
-BENCHMARK(BM_blackman_downsampling)->ArgsProduct({{18000, 60000, 360000}, {12, 20, 30, 100, 500}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_blackman_downsampling)->ArgsProduct({{18000, 60000, 360000}, {12, 20, 30, 50, 80, 110, 500}})->Unit(benchmark::kMicrosecond);
 
 // Default analysis settings: 27.5 Hz - 20 kHz, 100 px/s, 60 px/octave,
 // minimum 24 px/octave, transition 100 px/s, base 2

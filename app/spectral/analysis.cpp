@@ -1027,7 +1027,11 @@ float *blackman_downsampling(const float *in, int in_count, int out_count)
 
 namespace {
 
-void blackman_downsample_into(const float *in, int in_count, float *out, int out_count)
+// The window evaluated output by output, each output's taps weighted afresh:
+// about 2 in_count / out_count taps an output. What blackman_downsample_into
+// runs when it resamples to as many values or more, where a window may hold
+// no tap at all or only taps of weight 0.
+void blackman_downsample_direct(const float *in, int in_count, float *out, int out_count)
 {
 	const double a = (double) in_count / out_count, step = M_PI / a;
 	const double cs = cos(step), sn = sin(step), cs4 = cos(4. * step), sn4 = sin(4. * step);
@@ -1091,6 +1095,222 @@ void blackman_downsample_into(const float *in, int in_count, float *out, int out
 		}
 		double total = (sum[0] + sum[1]) + (sum[2] + sum[3]), weight = (wsum[0] + wsum[1]) + (wsum[2] + wsum[3]);
 		out[i] = weight > 0. ? total / weight : 0.;
+	}
+}
+
+typedef double bd_v2d __attribute__((vector_size(16)));	// two lanes of taps (SSE2 on x86)
+typedef long long bd_v2i __attribute__((vector_size(16)));	// lane masks for them
+typedef float bd_v2f __attribute__((vector_size(8)));
+
+// Output i (centre b = i a, a = in_count / out_count) weighs tap j by
+// g = 0.42 - 0.5 cos(pi t) + 0.08 cos(2 pi t), t = (j - b + a) / a, and
+// pi t = pi j / a + pi (1 - i): the window's phase is the tap's own phase
+// theta j (theta = pi / a) less a whole number of half turns. So
+//	g = 0.34 + (-1)^i 0.5 c + 0.16 c^2,	c = cos(theta j),
+// with cos 2x = 2 cos^2 x - 1. The taps between two centres, [i a, (i + 1) a)
+// ("segment" i), belong to the windows of outputs i and i + 1 only (a tap on
+// the next centre but one has weight 0), so each segment's sums of x, x c and
+// x c^2 (and of 1, c and c^2 for the weights) are taken once, in one pass over
+// the input, and output i is a few multiply-adds of segments i - 1 and i. At
+// the ends the segments before 0 and after out_count - 1 are empty, which is
+// the clipping of the windows to the taps that exist.
+//
+// c comes from the exact phase: theta j = pi (j out_count mod 2 in_count) /
+// in_count, in integers. A block of about BD_BLOCK taps takes the cosine and
+// sine at its first tap jb afresh, and c = cos(theta jb) T[k] - sin(theta jb)
+// U[k] with a table of the phases theta k within a block (itself made afresh
+// every BD_TABLE_ANCHOR entries), so nothing drifts along a row. Segments are
+// cut by integers too: segment s starts at e_s = ceil(s in_count / out_count),
+// carried with the remainder r_s = e_s out_count - s in_count (0 when the
+// centre falls on a tap).
+enum { BD_BLOCK = 256, BD_TABLE_ANCHOR = 16, BD_SHORT_MAX = 16 };	// segments up to BD_SHORT_MAX taps: without a loop
+
+// A segment's sums, two lanes each: of x, x c, x c^2, c and c^2
+struct bd_sums_t {
+	bd_v2d x, xc, xcc, c, cc;
+};
+
+inline void bd_add(bd_sums_t *t, bd_v2d x, bd_v2d c)
+{
+	bd_v2d xc = x * c;
+	t->x += x;
+	t->xc += xc;
+	t->xcc += xc * c;
+	t->c += c;
+	t->cc += c * c;
+}
+
+inline bd_v2d bd_load_in(const float *in)
+{
+	bd_v2f xf;
+	memcpy(&xf, in, sizeof xf);
+	return __builtin_convertvector(xf, bd_v2d);
+}
+
+inline bd_v2d bd_load(const double *p)
+{
+	bd_v2d v;
+	memcpy(&v, p, sizeof v);
+	return v;
+}
+
+// The taps [j, stop) of one block (its first tap jb, its phase cb, sb) added
+// into *t, four taps a step in two chains of sums so that the additions do not
+// wait on each other
+inline void bd_taps(const float *in, int j, int stop, int jb, const double *T, const double *U, double cb, double sb,
+	bd_sums_t *t)
+{
+	bd_sums_t a = *t, b = {};
+	for (; j + 4 <= stop; j += 4) {
+		int k = j - jb;
+		bd_add(&a, bd_load_in(in + j), cb * bd_load(T + k) - sb * bd_load(U + k));
+		bd_add(&b, bd_load_in(in + j + 2), cb * bd_load(T + k + 2) - sb * bd_load(U + k + 2));
+	}
+	if (j + 2 <= stop) {
+		bd_add(&b, bd_load_in(in + j), cb * bd_load(T + (j - jb)) - sb * bd_load(U + (j - jb)));
+		j += 2;
+	}
+	if (j < stop) {	// the last tap alone: the second lane's zeros add nothing
+		bd_v2d x = {in[j], 0.}, c = {cb * T[j - jb] - sb * U[j - jb], 0.};
+		bd_add(&a, x, c);
+	}
+	t->x = a.x + b.x;
+	t->xc = a.xc + b.xc;
+	t->xcc = a.xcc + b.xcc;
+	t->c = a.c + b.c;
+	t->cc = a.cc + b.cc;
+}
+
+// The lanes of the last two taps a short segment keeps, by how many of them it has
+const bd_v2i bd_keep[3] = {{0, 0}, {-1, 0}, {-1, -1}};
+
+// What one row's reduction works with
+struct bd_row_t {
+	const float *in;	// the input and its count m
+	int in_count;
+	float *out;	// the output and its count K
+	int out_count;
+	long long kf, mr;	// m = kf K + mr: segments of kf or kf + 1 taps
+	double a, unit;	// m / K, and pi / m: tap j's phase is unit (j K mod 2m)
+	const double *T, *U;	// cos and sin of the phases within a block
+};
+
+// Every segment of the row, each output made as soon as its second segment is
+// summed. NV > 0: a segment of kf or kf + 1 <= 2 NV taps is summed without a
+// loop, 2 NV taps read (while they all exist) and those past the segment
+// masked out, bit for bit, so that a NaN there stays out too; the block it
+// starts in runs on past its end by up to 2 NV - 1 taps. Without that
+// branches on the segments' lengths, which follow no pattern the processor
+// could learn, would cost more than the sums.
+template <int NV>
+void bd_segments(const bd_row_t *row)
+{
+	const float *in = row->in;
+	float *out = row->out;
+	const int m = row->in_count, K = row->out_count, kf = (int) row->kf, mr = (int) row->mr;
+	const double *T = row->T, *U = row->U;
+
+	double prev_total = 0., prev_weight = 0.;	// segment s - 1's shares of output s
+	int e_prev = 0, j = 0, jb = 0, block_end = 0;	// e_{s-1}, e_s
+	int r = 0;	// r_s
+	double cb = 1., sb = 0.;
+	for (int s = 0; s < K; s++) {
+		int rn = r - mr, carry = rn < 0;
+		rn += carry ? K : 0;
+		const int e = j + kf + carry, n = e - j;
+		bd_sums_t cur = {};
+		if (NV > 0 && j + 2 * NV <= m) {
+			if (j >= block_end) {
+				jb = j;
+				block_end = jb + BD_BLOCK;
+				double p = row->unit * (double) ((long long) jb * K % (2LL * m));
+				cb = cos(p);
+				sb = sin(p);
+			}
+			const int k = j - jb;
+			for (int v = 0; v < NV - 1; v++)
+				bd_add(&cur, bd_load_in(in + j + 2 * v), cb * bd_load(T + k + 2 * v) - sb * bd_load(U + k + 2 * v));
+			const bd_v2i keep = bd_keep[n - 2 * (NV - 1)];
+			bd_v2d x = (bd_v2d) ((bd_v2i) bd_load_in(in + j + 2 * (NV - 1)) & keep);
+			bd_v2d tv = (bd_v2d) ((bd_v2i) bd_load(T + k + 2 * (NV - 1)) & keep);
+			bd_v2d uv = (bd_v2d) ((bd_v2i) bd_load(U + k + 2 * (NV - 1)) & keep);
+			bd_add(&cur, x, cb * tv - sb * uv);
+		} else
+			for (int i = j; i < e; ) {
+				if (i >= block_end) {
+					jb = i;
+					block_end = m - jb < BD_BLOCK ? m : jb + BD_BLOCK;
+					double p = row->unit * (double) ((long long) jb * K % (2LL * m));
+					cb = cos(p);
+					sb = sin(p);
+				}
+				int stop = e < block_end ? e : block_end;
+				bd_taps(in, i, stop, jb, T, U, cb, sb, &cur);
+				i = stop;
+			}
+
+		// Segment s weighs 0.34 + 0.16 c^2 + h c in output s and the same
+		// less h c in output s + 1, h = (-1)^s 0.5
+		const double h = s & 1 ? -0.5 : 0.5;
+		bd_v2d even = 0.34 * cur.x + 0.16 * cur.xcc, odd = h * cur.xc;
+		bd_v2d weven = 0.16 * cur.cc, wodd = h * cur.c;
+		bd_v2d lo = __builtin_shuffle(even, odd, (bd_v2i) {0, 2}) + __builtin_shuffle(even, odd, (bd_v2i) {1, 3});
+		bd_v2d wlo = __builtin_shuffle(weven, wodd, (bd_v2i) {0, 2}) + __builtin_shuffle(weven, wodd, (bd_v2i) {1, 3});
+		wlo[0] += 0.34 * n;
+		double total = prev_total + (lo[0] + lo[1]), weight = prev_weight + (wlo[0] + wlo[1]);
+		prev_total = lo[0] - lo[1];
+		prev_weight = wlo[0] - wlo[1];
+
+		// The former window ends were worked out in double: where the end
+		// past segment s reached the next segment's first tap (a tap of
+		// weight 0, on a centre), or the start took segment s - 2's last,
+		// that tap is counted with weight 0, so that a NaN or an infinity
+		// there spreads as it always did
+		const double b = s * row->a;
+		if (e < m && b + row->a >= e)
+			total += 0. * in[e];
+		if (e_prev > 0 && b - row->a <= e_prev - 1)
+			total += 0. * in[e_prev - 1];
+		out[s] = weight > 0. ? total / weight : 0.;
+
+		e_prev = j;
+		j = e;
+		r = rn;
+	}
+}
+
+void blackman_downsample_into(const float *in, int in_count, float *out, int out_count)
+{
+	if (in_count <= out_count) {
+		blackman_downsample_direct(in, in_count, out, out_count);
+		return;
+	}
+	const long long m = in_count, K = out_count;
+	double T[BD_BLOCK + BD_SHORT_MAX], U[BD_BLOCK + BD_SHORT_MAX];
+	bd_row_t row = {in, in_count, out, out_count, m / K, m % K, (double) in_count / out_count, M_PI / in_count, T, U};
+
+	const int table = in_count < BD_BLOCK + BD_SHORT_MAX ? in_count : BD_BLOCK + BD_SHORT_MAX;
+	const double cs = cos(row.unit * K), sn = sin(row.unit * K);
+	for (int k = 0; k < table; k++)
+		if (k % BD_TABLE_ANCHOR == 0) {
+			double p = row.unit * (double) (k * K % (2 * m));
+			T[k] = cos(p);
+			U[k] = sin(p);
+		} else {
+			T[k] = T[k - 1] * cs - U[k - 1] * sn;
+			U[k] = U[k - 1] * cs + T[k - 1] * sn;
+		}
+
+	switch ((row.kf + 2) / 2) {	// the vectors of two taps a segment takes
+	case 1: bd_segments<1>(&row); break;
+	case 2: bd_segments<2>(&row); break;
+	case 3: bd_segments<3>(&row); break;
+	case 4: bd_segments<4>(&row); break;
+	case 5: bd_segments<5>(&row); break;
+	case 6: bd_segments<6>(&row); break;
+	case 7: bd_segments<7>(&row); break;
+	case 8: bd_segments<8>(&row); break;
+	default: bd_segments<0>(&row); break;
 	}
 }
 
