@@ -1125,26 +1125,34 @@ typedef float bd_v2f __attribute__((vector_size(8)));
 // centre falls on a tap).
 enum { BD_BLOCK = 256, BD_TABLE_ANCHOR = 16, BD_SHORT_MAX = 16 };	// segments up to BD_SHORT_MAX taps: without a loop
 
-// A segment's sums, two lanes each: of x, x c, x c^2, c and c^2
+// Segment s weighs tap j by 0.34 + 0.16 c^2 + h c in output s and by the same
+// less h c in output s + 1 (h = (-1)^s 0.5). With d = h c, the tap's
+// q = 0.34 + 0.64 d^2, and lanes of two taps, a segment's sums are those of
+// x q, q, x d and d; d comes as hcb T[k] - hsb U[k], the block's cosine and
+// sine times h.
 struct bd_sums_t {
-	bd_v2d x, xc, xcc, c, cc;
+	bd_v2d xq, q, xd, d;
 };
 
-inline void bd_add(bd_sums_t *t, bd_v2d x, bd_v2d c)
+inline void bd_add(bd_sums_t *t, bd_v2d x, bd_v2d d, bd_v2d keep_q)
 {
-	bd_v2d xc = x * c;
-	t->x += x;
-	t->xc += xc;
-	t->xcc += xc * c;
-	t->c += c;
-	t->cc += c * c;
+	bd_v2d q = (bd_v2d) ((bd_v2i) (0.34 + 0.64 * (d * d)) & (bd_v2i) keep_q);
+	t->xq += x * q;
+	t->q += q;
+	t->xd += x * d;
+	t->d += d;
 }
 
 inline bd_v2d bd_load_in(const float *in)
 {
+#ifdef __SSE2__
+	// one load and one conversion, which GCC does not make of the generic form
+	return (bd_v2d) _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *) in)));
+#else
 	bd_v2f xf;
 	memcpy(&xf, in, sizeof xf);
 	return __builtin_convertvector(xf, bd_v2d);
+#endif
 }
 
 inline bd_v2d bd_load(const double *p)
@@ -1154,31 +1162,38 @@ inline bd_v2d bd_load(const double *p)
 	return v;
 }
 
-// The taps [j, stop) of one block (its first tap jb, its phase cb, sb) added
-// into *t, four taps a step in two chains of sums so that the additions do not
-// wait on each other
-inline void bd_taps(const float *in, int j, int stop, int jb, const double *T, const double *U, double cb, double sb,
-	bd_sums_t *t)
+const bd_v2d bd_all = (bd_v2d) (bd_v2i) {-1, -1};	// keeps both lanes
+
+// The sums of a first pair of taps
+inline bd_sums_t bd_first(bd_v2d x, bd_v2d d, bd_v2d keep_q)
+{
+	bd_v2d q = (bd_v2d) ((bd_v2i) (0.34 + 0.64 * (d * d)) & (bd_v2i) keep_q);
+	return {x * q, q, x * d, d};
+}
+
+// The taps [j, stop) of one block (its first tap jb) added into *t, four taps
+// a step in two chains of sums so that the additions do not wait on each other
+__attribute__((noinline)) void bd_taps(const float *in, int j, int stop, int jb, const double *T, const double *U,
+	double hcb, double hsb, bd_sums_t *t)
 {
 	bd_sums_t a = *t, b = {};
 	for (; j + 4 <= stop; j += 4) {
 		int k = j - jb;
-		bd_add(&a, bd_load_in(in + j), cb * bd_load(T + k) - sb * bd_load(U + k));
-		bd_add(&b, bd_load_in(in + j + 2), cb * bd_load(T + k + 2) - sb * bd_load(U + k + 2));
+		bd_add(&a, bd_load_in(in + j), hcb * bd_load(T + k) - hsb * bd_load(U + k), bd_all);
+		bd_add(&b, bd_load_in(in + j + 2), hcb * bd_load(T + k + 2) - hsb * bd_load(U + k + 2), bd_all);
 	}
 	if (j + 2 <= stop) {
-		bd_add(&b, bd_load_in(in + j), cb * bd_load(T + (j - jb)) - sb * bd_load(U + (j - jb)));
+		bd_add(&b, bd_load_in(in + j), hcb * bd_load(T + (j - jb)) - hsb * bd_load(U + (j - jb)), bd_all);
 		j += 2;
 	}
-	if (j < stop) {	// the last tap alone: the second lane's zeros add nothing
-		bd_v2d x = {in[j], 0.}, c = {cb * T[j - jb] - sb * U[j - jb], 0.};
-		bd_add(&a, x, c);
+	if (j < stop) {	// the last tap alone: the second lane adds nothing
+		bd_v2d x = {in[j], 0.}, d = {hcb * T[j - jb] - hsb * U[j - jb], 0.};
+		bd_add(&a, x, d, (bd_v2d) (bd_v2i) {-1, 0});
 	}
-	t->x = a.x + b.x;
-	t->xc = a.xc + b.xc;
-	t->xcc = a.xcc + b.xcc;
-	t->c = a.c + b.c;
-	t->cc = a.cc + b.cc;
+	t->xq = a.xq + b.xq;
+	t->q = a.q + b.q;
+	t->xd = a.xd + b.xd;
+	t->d = a.d + b.d;
 }
 
 // The lanes of the last two taps a short segment keeps, by how many of them it has
@@ -1193,86 +1208,96 @@ struct bd_row_t {
 	long long kf, mr;	// m = kf K + mr: segments of kf or kf + 1 taps
 	double a, unit;	// m / K, and pi / m: tap j's phase is unit (j K mod 2m)
 	const double *T, *U;	// cos and sin of the phases within a block
+	bool huge;	// m K so large that the former window ends may be off by a tap anywhere
 };
+
+// Output s from segment s's sums cur (e its end) and segment s - 1's share
+// *prev (e_prev its start), which then becomes segment s's share of output s + 1
+inline void bd_output(const bd_row_t *row, int s, int e, int e_prev, int rn, const bd_sums_t &cur, bd_v2d *prev)
+{
+	// Lanes of taps summed into lanes {sum, weights}
+	bd_v2d even = __builtin_shuffle(cur.xq, cur.q, (bd_v2i) {0, 2}) + __builtin_shuffle(cur.xq, cur.q, (bd_v2i) {1, 3});
+	bd_v2d odd = __builtin_shuffle(cur.xd, cur.d, (bd_v2i) {0, 2}) + __builtin_shuffle(cur.xd, cur.d, (bd_v2i) {1, 3});
+	bd_v2d both = *prev + (even + odd);
+	*prev = even - odd;
+
+	// The former window ends were worked out in double: where the end past
+	// segment s reached the next segment's first tap (a tap of weight 0, on a
+	// centre: r = 0), or the start took segment s - 2's last (only for huge
+	// sizes), that tap is counted with weight 0, so that a NaN or an infinity
+	// there spreads as it always did
+	if (rn == 0 || row->huge) {
+		const double b = s * row->a;
+		if (e < row->in_count && b + row->a >= e)
+			both[0] += 0. * row->in[e];
+		if (e_prev > 0 && b - row->a <= e_prev - 1)
+			both[0] += 0. * row->in[e_prev - 1];
+	}
+	row->out[s] = both[1] > 0. ? both[0] / both[1] : 0.;
+}
 
 // Every segment of the row, each output made as soon as its second segment is
 // summed. NV > 0: a segment of kf or kf + 1 <= 2 NV taps is summed without a
 // loop, 2 NV taps read (while they all exist) and those past the segment
 // masked out, bit for bit, so that a NaN there stays out too; the block it
-// starts in runs on past its end by up to 2 NV - 1 taps. Without that
+// starts in runs on past its end by up to 2 NV - 1 taps. Without that,
 // branches on the segments' lengths, which follow no pattern the processor
-// could learn, would cost more than the sums.
+// could learn, would cost more than the sums. The segments past the last
+// that can be read so, and all for NV = 0, are summed by bd_taps.
 template <int NV>
 void bd_segments(const bd_row_t *row)
 {
 	const float *in = row->in;
-	float *out = row->out;
 	const int m = row->in_count, K = row->out_count, kf = (int) row->kf, mr = (int) row->mr;
 	const double *T = row->T, *U = row->U;
 
-	double prev_total = 0., prev_weight = 0.;	// segment s - 1's shares of output s
-	int e_prev = 0, j = 0, jb = 0, block_end = 0;	// e_{s-1}, e_s
+	bd_v2d prev = {};	// segment s - 1's share of output s: of the sum and of the weights
+	int s = 0, e_prev = 0, j = 0;	// e_{s-1}, e_s
 	int r = 0;	// r_s
+	double h = 0.5;
+	while (NV > 0 && s < K && j + 2 * NV <= m) {
+		// A block from j: its phase, and the segments that start in it
+		const int jb = j, block_end = jb + BD_BLOCK;
+		const double p = row->unit * (double) ((long long) jb * K % (2LL * m));
+		const double cb = cos(p), sb = sin(p);
+		bd_v2d hc = {h * cb, h * cb}, hs = {h * sb, h * sb};	// the phase times h
+		for (; s < K && j < block_end && j + 2 * NV <= m; s++, h = -h, hc = -hc, hs = -hs) {
+			int rn = r - mr, carry = rn < 0;
+			rn += carry ? K : 0;
+			const int e = j + kf + carry, k = j - jb, l = 2 * (NV - 1);
+			const bd_v2i keep = bd_keep[e - j - l];
+			bd_v2d x = (bd_v2d) ((bd_v2i) bd_load_in(in + j + l) & keep);
+			bd_v2d d = (bd_v2d) ((bd_v2i) (hc * bd_load(T + k + l) - hs * bd_load(U + k + l)) & keep);
+			bd_sums_t cur = bd_first(x, d, (bd_v2d) keep);
+			for (int v = 0; v < NV - 1; v++)
+				bd_add(&cur, bd_load_in(in + j + 2 * v), hc * bd_load(T + k + 2 * v) - hs * bd_load(U + k + 2 * v), bd_all);
+			bd_output(row, s, e, e_prev, rn, cur, &prev);
+			e_prev = j;
+			j = e;
+			r = rn;
+		}
+	}
+
+	int jb = 0, block_end = j;
 	double cb = 1., sb = 0.;
-	for (int s = 0; s < K; s++) {
+	for (; s < K; s++, h = -h) {
 		int rn = r - mr, carry = rn < 0;
 		rn += carry ? K : 0;
-		const int e = j + kf + carry, n = e - j;
+		const int e = j + kf + carry;
 		bd_sums_t cur = {};
-		if (NV > 0 && j + 2 * NV <= m) {
-			if (j >= block_end) {
-				jb = j;
-				block_end = jb + BD_BLOCK;
+		for (int i = j; i < e; ) {
+			if (i >= block_end) {
+				jb = i;
+				block_end = m - jb < BD_BLOCK ? m : jb + BD_BLOCK;
 				double p = row->unit * (double) ((long long) jb * K % (2LL * m));
 				cb = cos(p);
 				sb = sin(p);
 			}
-			const int k = j - jb;
-			for (int v = 0; v < NV - 1; v++)
-				bd_add(&cur, bd_load_in(in + j + 2 * v), cb * bd_load(T + k + 2 * v) - sb * bd_load(U + k + 2 * v));
-			const bd_v2i keep = bd_keep[n - 2 * (NV - 1)];
-			bd_v2d x = (bd_v2d) ((bd_v2i) bd_load_in(in + j + 2 * (NV - 1)) & keep);
-			bd_v2d tv = (bd_v2d) ((bd_v2i) bd_load(T + k + 2 * (NV - 1)) & keep);
-			bd_v2d uv = (bd_v2d) ((bd_v2i) bd_load(U + k + 2 * (NV - 1)) & keep);
-			bd_add(&cur, x, cb * tv - sb * uv);
-		} else
-			for (int i = j; i < e; ) {
-				if (i >= block_end) {
-					jb = i;
-					block_end = m - jb < BD_BLOCK ? m : jb + BD_BLOCK;
-					double p = row->unit * (double) ((long long) jb * K % (2LL * m));
-					cb = cos(p);
-					sb = sin(p);
-				}
-				int stop = e < block_end ? e : block_end;
-				bd_taps(in, i, stop, jb, T, U, cb, sb, &cur);
-				i = stop;
-			}
-
-		// Segment s weighs 0.34 + 0.16 c^2 + h c in output s and the same
-		// less h c in output s + 1, h = (-1)^s 0.5
-		const double h = s & 1 ? -0.5 : 0.5;
-		bd_v2d even = 0.34 * cur.x + 0.16 * cur.xcc, odd = h * cur.xc;
-		bd_v2d weven = 0.16 * cur.cc, wodd = h * cur.c;
-		bd_v2d lo = __builtin_shuffle(even, odd, (bd_v2i) {0, 2}) + __builtin_shuffle(even, odd, (bd_v2i) {1, 3});
-		bd_v2d wlo = __builtin_shuffle(weven, wodd, (bd_v2i) {0, 2}) + __builtin_shuffle(weven, wodd, (bd_v2i) {1, 3});
-		wlo[0] += 0.34 * n;
-		double total = prev_total + (lo[0] + lo[1]), weight = prev_weight + (wlo[0] + wlo[1]);
-		prev_total = lo[0] - lo[1];
-		prev_weight = wlo[0] - wlo[1];
-
-		// The former window ends were worked out in double: where the end
-		// past segment s reached the next segment's first tap (a tap of
-		// weight 0, on a centre), or the start took segment s - 2's last,
-		// that tap is counted with weight 0, so that a NaN or an infinity
-		// there spreads as it always did
-		const double b = s * row->a;
-		if (e < m && b + row->a >= e)
-			total += 0. * in[e];
-		if (e_prev > 0 && b - row->a <= e_prev - 1)
-			total += 0. * in[e_prev - 1];
-		out[s] = weight > 0. ? total / weight : 0.;
-
+			int stop = e < block_end ? e : block_end;
+			bd_taps(in, i, stop, jb, T, U, h * cb, h * sb, &cur);
+			i = stop;
+		}
+		bd_output(row, s, e, e_prev, rn, cur, &prev);
 		e_prev = j;
 		j = e;
 		r = rn;
@@ -1287,7 +1312,8 @@ void blackman_downsample_into(const float *in, int in_count, float *out, int out
 	}
 	const long long m = in_count, K = out_count;
 	double T[BD_BLOCK + BD_SHORT_MAX], U[BD_BLOCK + BD_SHORT_MAX];
-	bd_row_t row = {in, in_count, out, out_count, m / K, m % K, (double) in_count / out_count, M_PI / in_count, T, U};
+	bd_row_t row = {in, in_count, out, out_count, m / K, m % K, (double) in_count / out_count, M_PI / in_count, T, U,
+		(double) m * K > 1e15};
 
 	const int table = in_count < BD_BLOCK + BD_SHORT_MAX ? in_count : BD_BLOCK + BD_SHORT_MAX;
 	const double cs = cos(row.unit * K), sn = sin(row.unit * K);
