@@ -1109,31 +1109,33 @@ typedef float bd_v2f __attribute__((vector_size(8)));
 //	g = 0.34 + (-1)^i 0.5 c + 0.16 c^2,	c = cos(theta j),
 // with cos 2x = 2 cos^2 x - 1. The taps between two centres, [i a, (i + 1) a)
 // ("segment" i), belong to the windows of outputs i and i + 1 only (a tap on
-// the next centre but one has weight 0), so each segment's sums of x, x c and
-// x c^2 (and of 1, c and c^2 for the weights) are taken once, in one pass over
-// the input, and output i is a few multiply-adds of segments i - 1 and i. At
+// the next centre but one has weight 0), and weigh 0.34 + 0.16 c^2 + h c in
+// output i, the same less h c in output i + 1 (h = (-1)^i 0.5). With d = h c
+// and q = 0.34 + 0.64 d^2, each segment's sums of x q, q, x d and d are taken
+// once, in one pass over the input, and output i is (sums of x q + x d over
+// segment i, and of x q - x d over segment i - 1) / (the same of q and d). At
 // the ends the segments before 0 and after out_count - 1 are empty, which is
-// the clipping of the windows to the taps that exist.
+// the clipping of the windows to the taps that exist. An infinite input makes
+// NaN of the outputs it reaches, where the former code mostly gave infinity:
+// its d sums are infinities of both signs. Neither is an envelope.
 //
 // c comes from the exact phase: theta j = pi (j out_count mod 2 in_count) /
 // in_count, in integers. A block of about BD_BLOCK taps takes the cosine and
-// sine at its first tap jb afresh, and c = cos(theta jb) T[k] - sin(theta jb)
-// U[k] with a table of the phases theta k within a block (itself made afresh
-// every BD_TABLE_ANCHOR entries), so nothing drifts along a row. Segments are
-// cut by integers too: segment s starts at e_s = ceil(s in_count / out_count),
-// carried with the remainder r_s = e_s out_count - s in_count (0 when the
-// centre falls on a tap).
+// sine at its first tap jb afresh (times h, "hc" and "hs"), and
+// d = hc T[k] - hs U[k] with a table of the phases theta k within a block
+// (itself made afresh every BD_TABLE_ANCHOR entries), so nothing drifts along
+// a row. Segments are cut by integers too: segment s starts at
+// e_s = ceil(s in_count / out_count), carried with the remainder
+// r_s = e_s out_count - s in_count (0 when the centre falls on a tap).
 enum { BD_BLOCK = 256, BD_TABLE_ANCHOR = 16, BD_SHORT_MAX = 16 };	// segments up to BD_SHORT_MAX taps: without a loop
 
-// Segment s weighs tap j by 0.34 + 0.16 c^2 + h c in output s and by the same
-// less h c in output s + 1 (h = (-1)^s 0.5). With d = h c, the tap's
-// q = 0.34 + 0.64 d^2, and lanes of two taps, a segment's sums are those of
-// x q, q, x d and d; d comes as hcb T[k] - hsb U[k], the block's cosine and
-// sine times h.
+// A segment's sums, in lanes of two taps
 struct bd_sums_t {
 	bd_v2d xq, q, xd, d;
 };
 
+// Adds a pair of taps x, their d; keep_q masks out the q of lanes past a
+// segment's end (whose x and d are 0 already)
 inline void bd_add(bd_sums_t *t, bd_v2d x, bd_v2d d, bd_v2d keep_q)
 {
 	bd_v2d q = (bd_v2d) ((bd_v2i) (0.34 + 0.64 * (d * d)) & (bd_v2i) keep_q);
@@ -1171,8 +1173,10 @@ inline bd_sums_t bd_first(bd_v2d x, bd_v2d d, bd_v2d keep_q)
 	return {x * q, q, x * d, d};
 }
 
-// The taps [j, stop) of one block (its first tap jb) added into *t, four taps
-// a step in two chains of sums so that the additions do not wait on each other
+// The taps [j, stop) of one block (its first tap jb, its phase times h hcb,
+// hsb) added into *t, four taps a step in two chains of sums so that the
+// additions do not wait on each other. Kept out of line so that the loop of
+// short segments keeps its sums in registers.
 __attribute__((noinline)) void bd_taps(const float *in, int j, int stop, int jb, const double *T, const double *U,
 	double hcb, double hsb, bd_sums_t *t)
 {
@@ -1211,9 +1215,10 @@ struct bd_row_t {
 	bool huge;	// m K so large that the former window ends may be off by a tap anywhere
 };
 
-// Output s from segment s's sums cur (e its end) and segment s - 1's share
-// *prev (e_prev its start), which then becomes segment s's share of output s + 1
-inline void bd_output(const bd_row_t *row, int s, int e, int e_prev, int rn, const bd_sums_t &cur, bd_v2d *prev)
+// Output s's {sum, weight} from segment s's sums cur (e its end) and segment
+// s - 1's share *prev (e_prev its start), which then becomes segment s's share
+// of output s + 1
+inline bd_v2d bd_output(const bd_row_t *row, int s, int e, int e_prev, int rn, const bd_sums_t &cur, bd_v2d *prev)
 {
 	// Lanes of taps summed into lanes {sum, weights}
 	bd_v2d even = __builtin_shuffle(cur.xq, cur.q, (bd_v2i) {0, 2}) + __builtin_shuffle(cur.xq, cur.q, (bd_v2i) {1, 3});
@@ -1225,7 +1230,8 @@ inline void bd_output(const bd_row_t *row, int s, int e, int e_prev, int rn, con
 	// segment s reached the next segment's first tap (a tap of weight 0, on a
 	// centre: r = 0), or the start took segment s - 2's last (only for huge
 	// sizes), that tap is counted with weight 0, so that a NaN or an infinity
-	// there spreads as it always did
+	// there spreads as it always did. Elsewhere the double ends fall on the
+	// integer ones, since a centre off a tap is at least 1 / K from it.
 	if (rn == 0 || row->huge) {
 		const double b = s * row->a;
 		if (e < row->in_count && b + row->a >= e)
@@ -1233,7 +1239,22 @@ inline void bd_output(const bd_row_t *row, int s, int e, int e_prev, int rn, con
 		if (e_prev > 0 && b - row->a <= e_prev - 1)
 			both[0] += 0. * row->in[e_prev - 1];
 	}
-	row->out[s] = both[1] > 0. ? both[0] / both[1] : 0.;
+	return both;
+}
+
+// The outputs from their {sum, weight}, two at a time
+inline void bd_divide(const bd_v2d *both, int count, float *out)
+{
+	int i = 0;
+	for (; i + 2 <= count; i += 2) {
+		bd_v2d t = __builtin_shuffle(both[i], both[i + 1], (bd_v2i) {0, 2});
+		bd_v2d w = __builtin_shuffle(both[i], both[i + 1], (bd_v2i) {1, 3});
+		bd_v2d q = (bd_v2d) ((bd_v2i) (t / w) & (w > 0.));
+		out[i] = q[0];
+		out[i + 1] = q[1];
+	}
+	if (i < count)
+		out[i] = both[i][1] > 0. ? both[i][0] / both[i][1] : 0.;
 }
 
 // Every segment of the row, each output made as soon as its second segment is
@@ -1261,6 +1282,8 @@ void bd_segments(const bd_row_t *row)
 		const double p = row->unit * (double) ((long long) jb * K % (2LL * m));
 		const double cb = cos(p), sb = sin(p);
 		bd_v2d hc = {h * cb, h * cb}, hs = {h * sb, h * sb};	// the phase times h
+		bd_v2d done[BD_BLOCK];	// the block's outputs' {sum, weight}, divided after it
+		const int s0 = s;
 		for (; s < K && j < block_end && j + 2 * NV <= m; s++, h = -h, hc = -hc, hs = -hs) {
 			int rn = r - mr, carry = rn < 0;
 			rn += carry ? K : 0;
@@ -1271,11 +1294,12 @@ void bd_segments(const bd_row_t *row)
 			bd_sums_t cur = bd_first(x, d, (bd_v2d) keep);
 			for (int v = 0; v < NV - 1; v++)
 				bd_add(&cur, bd_load_in(in + j + 2 * v), hc * bd_load(T + k + 2 * v) - hs * bd_load(U + k + 2 * v), bd_all);
-			bd_output(row, s, e, e_prev, rn, cur, &prev);
+			done[s - s0] = bd_output(row, s, e, e_prev, rn, cur, &prev);
 			e_prev = j;
 			j = e;
 			r = rn;
 		}
+		bd_divide(done, s - s0, row->out + s0);
 	}
 
 	int jb = 0, block_end = j;
@@ -1297,7 +1321,8 @@ void bd_segments(const bd_row_t *row)
 			bd_taps(in, i, stop, jb, T, U, h * cb, h * sb, &cur);
 			i = stop;
 		}
-		bd_output(row, s, e, e_prev, rn, cur, &prev);
+		bd_v2d both = bd_output(row, s, e, e_prev, rn, cur, &prev);
+		row->out[s] = both[1] > 0. ? both[0] / both[1] : 0.;
 		e_prev = j;
 		j = e;
 		r = rn;

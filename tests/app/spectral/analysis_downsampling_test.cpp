@@ -138,7 +138,10 @@ TEST(BlackmanDownsampling, MatchesTheWindowEvaluatedAtEveryOutput)
 		{90000, 18000},	// 5, and blocks of taps ending inside segments
 		{59999, 20000}, {60007, 20000}, {100003, 2000},	// ratios a little under and over whole
 		{257, 256}, {511, 255}, {700001, 233},	// segments across the blocks of taps
+		{14561, 2000}, {22001, 2000}, {31000, 2000},	// 7.3, 11 and 15.5: up to 16 taps summed without a loop
+		{33001, 2000},	// 16.5, just past them
 		{50000, 7}, {60000, 20}, {10000, 3},	// thousands of taps a segment
+		{100, 100}, {50, 120},	// as many outputs or more
 	};
 	double largest = 0.;
 	for (auto &c : cases)
