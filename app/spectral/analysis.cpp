@@ -1116,8 +1116,9 @@ typedef float bd_v2f __attribute__((vector_size(8)));
 // segment i, and of x q - x d over segment i - 1) / (the same of q and d). At
 // the ends the segments before 0 and after out_count - 1 are empty, which is
 // the clipping of the windows to the taps that exist. An infinite input makes
-// NaN of the outputs it reaches, where the former code mostly gave infinity:
-// its d sums are infinities of both signs. Neither is an envelope.
+// NaN of one of the two outputs it reaches, where the former code mostly gave
+// infinity: its x q and x d are infinities, added in one output and
+// subtracted in the other. An envelope is finite.
 //
 // c comes from the exact phase: theta j = pi (j out_count mod 2 in_count) /
 // in_count, in integers. A block of about BD_BLOCK taps takes the cosine and
