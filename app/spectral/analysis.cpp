@@ -1232,7 +1232,10 @@ inline bd_v2d bd_output(const bd_row_t *row, int s, int e, int e_prev, int rn, c
 	// centre: r = 0), or the start took segment s - 2's last (only for huge
 	// sizes), that tap is counted with weight 0, so that a NaN or an infinity
 	// there spreads as it always did. Elsewhere the double ends fall on the
-	// integer ones, since a centre off a tap is at least 1 / K from it.
+	// integer ones, since a centre off a tap is at least 1 / K from it. The
+	// one case left: where the double start rounded past a centre on a tap,
+	// the former code left that tap (weight 0) out of output s, and a NaN
+	// there now reaches output s too.
 	if (rn == 0 || row->huge) {
 		const double b = s * row->a;
 		if (e < row->in_count && b + row->a >= e)
