@@ -13,6 +13,9 @@
 //   the all-threads run its CPU time over the one-thread run's
 //   ("cpu_over_one_thread"): what the threads cost beyond one thread's work,
 //   which a busy machine's share of cores does not change.
+// - the reduction of a row's envelope of m values to K columns
+//   (blackman_downsampling), m from 1.2 K to 50 K, at the column counts of
+//   3 minutes, 10 minutes and an hour: "ns_per_input" is its time per value in.
 // On a shared machine only the ratios mean anything.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -92,6 +95,26 @@ static void BM_fftf_vs_fftw(benchmark::State &state)
 	fftwf_free(buf);
 }
 BENCHMARK(BM_fftf_vs_fftw)->ArgsProduct({{90000, 177147, 874800}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The reduction of a row: m = K * range(1) / 10 magnitudes (positive, a
+// few tones' worth of peaks over noise) down to K = range(0) columns
+static void BM_blackman_downsampling(benchmark::State &state)
+{
+	int K = state.range(0), m = (int) ((long long) K * state.range(1) / 10);
+	std::vector<float> in = noise(m);
+	for (int j = 0; j < m; j++)
+		in[j] = fabsf(in[j]) * 0.1f + fabsf(sinf(j * 0.0007f)) * fabsf(sinf(j * 0.013f));
+	double t = 0.;
+	for (auto _ : state) {
+		double t0 = bench_now_s();
+		float *out = blackman_downsampling(in.data(), m, K);
+		t += bench_now_s() - t0;
+		benchmark::DoNotOptimize(out[K / 2]);
+		free(out);
+	}
+	state.counters["ns_per_input"] = t / state.iterations() / m * 1e9;
+}
+BENCHMARK(BM_blackman_downsampling)->ArgsProduct({{18000, 60000, 360000}, {12, 20, 30, 50, 80, 110, 500}})->Unit(benchmark::kMicrosecond);
 
 // Default analysis settings: 27.5 Hz - 20 kHz, 100 px/s, 60 px/octave,
 // minimum 24 px/octave, transition 100 px/s, base 2

@@ -1024,7 +1024,11 @@ float *blackman_downsampling(const float *in, int in_count, int out_count)
 
 namespace {
 
-void blackman_downsample_into(const float *in, int in_count, float *out, int out_count)
+// The window evaluated output by output, each output's taps weighted afresh:
+// about 2 in_count / out_count taps an output. What blackman_downsample_into
+// runs when it resamples to as many values or more, where a window may hold
+// no tap at all or only taps of weight 0.
+void blackman_downsample_direct(const float *in, int in_count, float *out, int out_count)
 {
 	const double a = (double) in_count / out_count, step = M_PI / a;
 	const double cs = cos(step), sn = sin(step), cs4 = cos(4. * step), sn4 = sin(4. * step);
@@ -1088,6 +1092,277 @@ void blackman_downsample_into(const float *in, int in_count, float *out, int out
 		}
 		double total = (sum[0] + sum[1]) + (sum[2] + sum[3]), weight = (wsum[0] + wsum[1]) + (wsum[2] + wsum[3]);
 		out[i] = weight > 0. ? total / weight : 0.;
+	}
+}
+
+typedef double bd_v2d __attribute__((vector_size(16)));	// two lanes of taps (SSE2 on x86)
+typedef long long bd_v2i __attribute__((vector_size(16)));	// lane masks for them
+typedef float bd_v2f __attribute__((vector_size(8)));
+
+// Output i (centre b = i a, a = in_count / out_count) weighs tap j by
+// g = 0.42 - 0.5 cos(pi t) + 0.08 cos(2 pi t), t = (j - b + a) / a, and
+// pi t = pi j / a + pi (1 - i): the window's phase is the tap's own phase
+// theta j (theta = pi / a) less a whole number of half turns. So
+//	g = 0.34 + (-1)^i 0.5 c + 0.16 c^2,	c = cos(theta j),
+// with cos 2x = 2 cos^2 x - 1. The taps between two centres, [i a, (i + 1) a)
+// ("segment" i), belong to the windows of outputs i and i + 1 only (a tap on
+// the next centre but one has weight 0), and weigh 0.34 + 0.16 c^2 + h c in
+// output i, the same less h c in output i + 1 (h = (-1)^i 0.5). With d = h c
+// and q = 0.34 + 0.64 d^2, each segment's sums of x q, q, x d and d are taken
+// once, in one pass over the input, and output i is (sums of x q + x d over
+// segment i, and of x q - x d over segment i - 1) / (the same of q and d). At
+// the ends the segments before 0 and after out_count - 1 are empty, which is
+// the clipping of the windows to the taps that exist. An infinite input makes
+// NaN of one of the two outputs it reaches, where the former code mostly gave
+// infinity: its x q and x d are infinities, added in one output and
+// subtracted in the other. An envelope is finite.
+//
+// c comes from the exact phase: theta j = pi (j out_count mod 2 in_count) /
+// in_count, in integers. A block of about BD_BLOCK taps takes the cosine and
+// sine at its first tap jb afresh (times h, "hc" and "hs"), and
+// d = hc T[k] - hs U[k] with a table of the phases theta k within a block
+// (itself made afresh every BD_TABLE_ANCHOR entries), so nothing drifts along
+// a row. Segments are cut by integers too: segment s starts at
+// e_s = ceil(s in_count / out_count), carried with the remainder
+// r_s = e_s out_count - s in_count (0 when the centre falls on a tap).
+enum { BD_BLOCK = 256, BD_TABLE_ANCHOR = 16, BD_SHORT_MAX = 16 };	// segments up to BD_SHORT_MAX taps: without a loop
+
+// A segment's sums, in lanes of two taps
+struct bd_sums_t {
+	bd_v2d xq, q, xd, d;
+};
+
+// Adds a pair of taps x, their d; keep_q masks out the q of lanes past a
+// segment's end (whose x and d are 0 already)
+inline void bd_add(bd_sums_t *t, bd_v2d x, bd_v2d d, bd_v2d keep_q)
+{
+	bd_v2d q = (bd_v2d) ((bd_v2i) (0.34 + 0.64 * (d * d)) & (bd_v2i) keep_q);
+	t->xq += x * q;
+	t->q += q;
+	t->xd += x * d;
+	t->d += d;
+}
+
+inline bd_v2d bd_load_in(const float *in)
+{
+#ifdef __SSE2__
+	// one load and one conversion, which GCC does not make of the generic form
+	return (bd_v2d) _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i *) in)));
+#else
+	bd_v2f xf;
+	memcpy(&xf, in, sizeof xf);
+	return __builtin_convertvector(xf, bd_v2d);
+#endif
+}
+
+inline bd_v2d bd_load(const double *p)
+{
+	bd_v2d v;
+	memcpy(&v, p, sizeof v);
+	return v;
+}
+
+const bd_v2d bd_all = (bd_v2d) (bd_v2i) {-1, -1};	// keeps both lanes
+
+// The sums of a first pair of taps
+inline bd_sums_t bd_first(bd_v2d x, bd_v2d d, bd_v2d keep_q)
+{
+	bd_v2d q = (bd_v2d) ((bd_v2i) (0.34 + 0.64 * (d * d)) & (bd_v2i) keep_q);
+	return {x * q, q, x * d, d};
+}
+
+// The taps [j, stop) of one block (its first tap jb, its phase times h hcb,
+// hsb) added into *t, four taps a step in two chains of sums so that the
+// additions do not wait on each other. Kept out of line so that the loop of
+// short segments keeps its sums in registers.
+__attribute__((noinline)) void bd_taps(const float *in, int j, int stop, int jb, const double *T, const double *U,
+	double hcb, double hsb, bd_sums_t *t)
+{
+	bd_sums_t a = *t, b = {};
+	for (; j + 4 <= stop; j += 4) {
+		int k = j - jb;
+		bd_add(&a, bd_load_in(in + j), hcb * bd_load(T + k) - hsb * bd_load(U + k), bd_all);
+		bd_add(&b, bd_load_in(in + j + 2), hcb * bd_load(T + k + 2) - hsb * bd_load(U + k + 2), bd_all);
+	}
+	if (j + 2 <= stop) {
+		bd_add(&b, bd_load_in(in + j), hcb * bd_load(T + (j - jb)) - hsb * bd_load(U + (j - jb)), bd_all);
+		j += 2;
+	}
+	if (j < stop) {	// the last tap alone: the second lane adds nothing
+		bd_v2d x = {in[j], 0.}, d = {hcb * T[j - jb] - hsb * U[j - jb], 0.};
+		bd_add(&a, x, d, (bd_v2d) (bd_v2i) {-1, 0});
+	}
+	t->xq = a.xq + b.xq;
+	t->q = a.q + b.q;
+	t->xd = a.xd + b.xd;
+	t->d = a.d + b.d;
+}
+
+// The lanes of the last two taps a short segment keeps, by how many of them it has
+const bd_v2i bd_keep[3] = {{0, 0}, {-1, 0}, {-1, -1}};
+
+// What one row's reduction works with
+struct bd_row_t {
+	const float *in;	// the input and its count m
+	int in_count;
+	float *out;	// the output and its count K
+	int out_count;
+	long long kf, mr;	// m = kf K + mr: segments of kf or kf + 1 taps
+	double a, unit;	// m / K, and pi / m: tap j's phase is unit (j K mod 2m)
+	const double *T, *U;	// cos and sin of the phases within a block
+	bool huge;	// m K so large that the former window ends may be off by a tap anywhere
+};
+
+// Output s's {sum, weight} from segment s's sums cur (e its end) and segment
+// s - 1's share *prev (e_prev its start), which then becomes segment s's share
+// of output s + 1
+inline bd_v2d bd_output(const bd_row_t *row, int s, int e, int e_prev, int rn, const bd_sums_t &cur, bd_v2d *prev)
+{
+	// Lanes of taps summed into lanes {sum, weights}
+	bd_v2d even = __builtin_shuffle(cur.xq, cur.q, (bd_v2i) {0, 2}) + __builtin_shuffle(cur.xq, cur.q, (bd_v2i) {1, 3});
+	bd_v2d odd = __builtin_shuffle(cur.xd, cur.d, (bd_v2i) {0, 2}) + __builtin_shuffle(cur.xd, cur.d, (bd_v2i) {1, 3});
+	bd_v2d both = *prev + (even + odd);
+	*prev = even - odd;
+
+	// The former window ends were worked out in double: where the end past
+	// segment s reached the next segment's first tap (a tap of weight 0, on a
+	// centre: r = 0), or the start took segment s - 2's last (only for huge
+	// sizes), that tap is counted with weight 0, so that a NaN or an infinity
+	// there spreads as it always did. Elsewhere the double ends fall on the
+	// integer ones, since a centre off a tap is at least 1 / K from it. The
+	// one case left: where the double start rounded past a centre on a tap,
+	// the former code left that tap (weight 0) out of output s, and a NaN
+	// there now reaches output s too.
+	if (rn == 0 || row->huge) {
+		const double b = s * row->a;
+		if (e < row->in_count && b + row->a >= e)
+			both[0] += 0. * row->in[e];
+		if (e_prev > 0 && b - row->a <= e_prev - 1)
+			both[0] += 0. * row->in[e_prev - 1];
+	}
+	return both;
+}
+
+// The outputs from their {sum, weight}, two at a time
+inline void bd_divide(const bd_v2d *both, int count, float *out)
+{
+	int i = 0;
+	for (; i + 2 <= count; i += 2) {
+		bd_v2d t = __builtin_shuffle(both[i], both[i + 1], (bd_v2i) {0, 2});
+		bd_v2d w = __builtin_shuffle(both[i], both[i + 1], (bd_v2i) {1, 3});
+		bd_v2d q = (bd_v2d) ((bd_v2i) (t / w) & (w > 0.));
+		out[i] = q[0];
+		out[i + 1] = q[1];
+	}
+	if (i < count)
+		out[i] = both[i][1] > 0. ? both[i][0] / both[i][1] : 0.;
+}
+
+// Every segment of the row, each output made as soon as its second segment is
+// summed. NV > 0: a segment of kf or kf + 1 <= 2 NV taps is summed without a
+// loop, 2 NV taps read (while they all exist) and those past the segment
+// masked out, bit for bit, so that a NaN there stays out too; the block it
+// starts in runs on past its end by up to 2 NV - 1 taps. Without that,
+// branches on the segments' lengths, which follow no pattern the processor
+// could learn, would cost more than the sums. The segments past the last
+// that can be read so, and all for NV = 0, are summed by bd_taps.
+template <int NV>
+void bd_segments(const bd_row_t *row)
+{
+	const float *in = row->in;
+	const int m = row->in_count, K = row->out_count, kf = (int) row->kf, mr = (int) row->mr;
+	const double *T = row->T, *U = row->U;
+
+	bd_v2d prev = {};	// segment s - 1's share of output s: of the sum and of the weights
+	int s = 0, e_prev = 0, j = 0;	// e_{s-1}, e_s
+	int r = 0;	// r_s
+	double h = 0.5;
+	while (NV > 0 && s < K && j + 2 * NV <= m) {
+		// A block from j: its phase, and the segments that start in it
+		const int jb = j, block_end = jb + BD_BLOCK;
+		const double p = row->unit * (double) ((long long) jb * K % (2LL * m));
+		const double cb = cos(p), sb = sin(p);
+		bd_v2d hc = {h * cb, h * cb}, hs = {h * sb, h * sb};	// the phase times h
+		bd_v2d done[BD_BLOCK];	// the block's outputs' {sum, weight}, divided after it
+		const int s0 = s;
+		for (; s < K && j < block_end && j + 2 * NV <= m; s++, h = -h, hc = -hc, hs = -hs) {
+			int rn = r - mr, carry = rn < 0;
+			rn += carry ? K : 0;
+			const int e = j + kf + carry, k = j - jb, l = 2 * (NV - 1);
+			const bd_v2i keep = bd_keep[e - j - l];
+			bd_v2d x = (bd_v2d) ((bd_v2i) bd_load_in(in + j + l) & keep);
+			bd_v2d d = (bd_v2d) ((bd_v2i) (hc * bd_load(T + k + l) - hs * bd_load(U + k + l)) & keep);
+			bd_sums_t cur = bd_first(x, d, (bd_v2d) keep);
+			for (int v = 0; v < NV - 1; v++)
+				bd_add(&cur, bd_load_in(in + j + 2 * v), hc * bd_load(T + k + 2 * v) - hs * bd_load(U + k + 2 * v), bd_all);
+			done[s - s0] = bd_output(row, s, e, e_prev, rn, cur, &prev);
+			e_prev = j;
+			j = e;
+			r = rn;
+		}
+		bd_divide(done, s - s0, row->out + s0);
+	}
+
+	int jb = 0, block_end = j;
+	double cb = 1., sb = 0.;
+	for (; s < K; s++, h = -h) {
+		int rn = r - mr, carry = rn < 0;
+		rn += carry ? K : 0;
+		const int e = j + kf + carry;
+		bd_sums_t cur = {};
+		for (int i = j; i < e; ) {
+			if (i >= block_end) {
+				jb = i;
+				block_end = m - jb < BD_BLOCK ? m : jb + BD_BLOCK;
+				double p = row->unit * (double) ((long long) jb * K % (2LL * m));
+				cb = cos(p);
+				sb = sin(p);
+			}
+			int stop = e < block_end ? e : block_end;
+			bd_taps(in, i, stop, jb, T, U, h * cb, h * sb, &cur);
+			i = stop;
+		}
+		bd_v2d both = bd_output(row, s, e, e_prev, rn, cur, &prev);
+		row->out[s] = both[1] > 0. ? both[0] / both[1] : 0.;
+		e_prev = j;
+		j = e;
+		r = rn;
+	}
+}
+
+void blackman_downsample_into(const float *in, int in_count, float *out, int out_count)
+{
+	if (in_count <= out_count) {
+		blackman_downsample_direct(in, in_count, out, out_count);
+		return;
+	}
+	const long long m = in_count, K = out_count;
+	double T[BD_BLOCK + BD_SHORT_MAX], U[BD_BLOCK + BD_SHORT_MAX];
+	bd_row_t row = {in, in_count, out, out_count, m / K, m % K, (double) in_count / out_count, M_PI / in_count, T, U,
+		(double) m * K > 1e15};
+
+	const int table = in_count < BD_BLOCK + BD_SHORT_MAX ? in_count : BD_BLOCK + BD_SHORT_MAX;
+	const double cs = cos(row.unit * K), sn = sin(row.unit * K);
+	for (int k = 0; k < table; k++)
+		if (k % BD_TABLE_ANCHOR == 0) {
+			double p = row.unit * (double) (k * K % (2 * m));
+			T[k] = cos(p);
+			U[k] = sin(p);
+		} else {
+			T[k] = T[k - 1] * cs - U[k - 1] * sn;
+			U[k] = U[k - 1] * cs + T[k - 1] * sn;
+		}
+
+	switch ((row.kf + 2) / 2) {	// the vectors of two taps a segment takes
+	case 1: bd_segments<1>(&row); break;
+	case 2: bd_segments<2>(&row); break;
+	case 3: bd_segments<3>(&row); break;
+	case 4: bd_segments<4>(&row); break;
+	case 5: bd_segments<5>(&row); break;
+	case 6: bd_segments<6>(&row); break;
+	case 7: bd_segments<7>(&row); break;
+	case 8: bd_segments<8>(&row); break;
+	default: bd_segments<0>(&row); break;
 	}
 }
 
