@@ -314,6 +314,12 @@ static int frame_moving(const frame_state_t *f, const sound_state_t *s, double n
 {
 	if (now < f->input_until || f->screen_dirty || f->present_again)
 		return 1;
+	// the command line's file is opened on the next frame, which its early
+	// load's end then wakes: a load period after the first frame, the
+	// analysis done meanwhile waited for it to be taken in (not while the
+	// question before closing holds it back)
+	if (f->argv_state < 0 && key.save_before_close_pending == 0)
+		return 1;
 	if (mouse.lmb > 0 || mouse.mmb > 0 || mouse.rmb > 0 || f->interaction_mode != 0 || cur_textedit != NULL)
 		return 1;
 	if (key.step_back_held || key.step_forward_held)

@@ -222,6 +222,7 @@ TEST(FrameIdle, ALoadAloneShowsAFewFramesASecond)
 		{"the whole window to redraw", [](frame_state_t *f, sound_state_t *) { f->screen_dirty = 1; }, FRAME_PERIOD_MS},
 		{"the document playing", [](frame_state_t *, sound_state_t *s) { s->paused = 0; }, FRAME_PERIOD_MS},
 		{"a redraw asked for", [](frame_state_t *, sound_state_t *) { image_flags.redraw_req = 1; }, FRAME_PERIOD_MS},
+		{"the command line's file to open", [](frame_state_t *f, sound_state_t *) { f->argv_state = -1; }, FRAME_PERIOD_MS},
 	};
 	v.d.s.load.done.store(1);	// a result waiting to be taken in: the load is pending
 	for (auto &c : cases)
