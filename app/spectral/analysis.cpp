@@ -501,7 +501,8 @@ fftf_cplan_t *take_plan(anal_plans_t *p, int m)
 {
 	for (int c = 0; p && c < p->count; c++) {
 		int made = AHEAD_MADE;
-		if (p->m[c] == m && p->state[c].compare_exchange_strong(made, AHEAD_TAKEN, std::memory_order_acquire))
+		// a plan that found no memory ahead is left to anal_plans_free
+		if (p->m[c] == m && p->plan[c] && p->state[c].compare_exchange_strong(made, AHEAD_TAKEN, std::memory_order_acquire))
 			return p->plan[c];
 	}
 	return fftf_cplan_make(m, 1);
