@@ -128,6 +128,12 @@ static int converts_in_place(sound_converter_t conv)
 		|| conv == convert_samples_f32_right_to_f32 || conv == convert_samples_f32_sel_chan_to_f32;
 }
 
+int sound_converter_adds(sound_converter_t conv)
+{
+	return conv != convert_samples_f32_to_f32 && !converts_in_place(conv)
+		&& conv != convert_samples_f32_interleaved_to_f32_planar;
+}
+
 float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_converter_t conv, sound_frame_bytes_t conv_bytes)
 {
 	if (conv == convert_samples_f32_to_f32)

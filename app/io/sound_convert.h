@@ -63,6 +63,10 @@ int calc_bytes_per_sample_f32(int channels);	// 4 * channels
 int calc_bytes_per_sample_f32_mono(int channels);	// 4
 int calc_bytes_per_sample_f32_stereo(int channels);	// 8
 
+// 1 for a converter that adds into its destination (which must be zeroed
+// first), 0 for one that writes every float of it
+int sound_converter_adds(sound_converter_t conv);
+
 // A whole decoded sound into conv's channels: all (frames * *channels samples,
 // taken over) itself for every channel, all shrunk for one channel or the
 // mix-down (converted in place, no second block), else a new block and all
