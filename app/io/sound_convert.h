@@ -71,7 +71,9 @@ int sound_converter_adds(sound_converter_t conv);
 // taken over) itself for every channel, all shrunk for one channel or the
 // mix-down (converted in place, no second block), else a new block and all
 // freed; *channels becomes the result's count. NULL with *frames = 0 when out
-// of memory.
+// of memory. A long sound is converted in place on the worker threads
+// (parallel_rows.h), in waves that never overwrite a source not yet read; the
+// floats are those of one pass.
 float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_converter_t conv, sound_frame_bytes_t conv_bytes);
 
 float *sound_join_channels(const float *left, const float *right, size_t count);	// new interleaved stereo; NULL for NULL input or count 0

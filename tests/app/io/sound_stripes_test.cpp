@@ -143,6 +143,36 @@ TEST(SoundStripes, AFileShorterThanTheSamplesIsNotReadWhole)
 	remove(path.c_str());
 }
 
+// A decoded sound mixed down or cut to one channel in its own block, as the
+// FLAC and Vorbis readers' results are, on the worker threads when it is long:
+// the floats of the converter run once into a block of its own
+TEST(SoundStripes, ConversionInPlaceGivesTheFloatsOfOnePass)
+{
+	const sound_converter_t convs[] = { convert_samples_f32_to_f32_mono, convert_samples_f32_left_to_f32,
+		convert_samples_f32_right_to_f32 };
+	for (size_t frames : { (size_t) 5, (size_t) 1100003 })
+		for (int ch : { 1, 2, 3, 5 })
+		{
+			std::vector<uint8> bytes = noise_bytes(frames * ch * 4, (uint32) (frames + ch));
+			for (sound_converter_t conv : convs)
+			{
+				std::vector<float> want(frames);
+				conv((const float *) (const void *) bytes.data(), want.data(), frames, ch, 0);
+				float *all = (float *) malloc(bytes.size());
+				ASSERT_NE(all, nullptr);
+				memcpy(all, bytes.data(), bytes.size());
+				size_t n = frames;
+				int c = ch;
+				all = convert_sound_to_mode(all, &n, &c, conv, calc_bytes_per_sample_f32_mono);
+				ASSERT_NE(all, nullptr);
+				EXPECT_EQ(n, frames);
+				EXPECT_EQ(c, 1);
+				EXPECT_EQ(memcmp(all, want.data(), frames * sizeof(float)), 0) << frames << " frames of " << ch << " channels";
+				free(all);
+			}
+		}
+}
+
 // A WAV or AIFF of frames frames of ch channels of e-byte samples (noise),
 // its samples after a chunk of pad bytes
 static std::vector<uint8> long_file(bool aiff, const char *aifc_type, int ch, int e, size_t frames, size_t pad)
