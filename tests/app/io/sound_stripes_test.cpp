@@ -69,11 +69,11 @@ TEST(SoundStripes, StripedDecodeGivesTheSerialFloats)
 		{ "right", convert_samples_f32_right_to_f32 },
 		{ "stereo pair (added)", convert_samples_f32_to_f32_stereo },
 	};
-	// stripes smaller than a frame, of a page, and of more than a worker's
-	// slice (so one stripe is read in several); lengths of a frame, a few, and
-	// more than the stripes divide
-	const size_t stripes[] = { 12, 4096, 300000 };
-	const size_t lengths[] = { 1, 3, 1001, 70001 };
+	// stripes smaller than a frame, of a page, and of many pages; lengths of a
+	// frame, a few, and more than the stripes divide (the long files below
+	// have stripes read in several of a worker's slices)
+	const size_t stripes[] = { 12, 4096, 65536 };
+	const size_t lengths[] = { 1, 3, 1001, 20011 };
 	const int channel_counts[] = { 1, 2, 3, 5 };
 	const uint64 at = 37;	// the samples start at an odd byte of the file
 	std::string path = stripes_tmp("samples.raw");
