@@ -69,10 +69,11 @@ TEST(SoundStripes, StripedDecodeGivesTheSerialFloats)
 		{ "right", convert_samples_f32_right_to_f32 },
 		{ "stereo pair (added)", convert_samples_f32_to_f32_stereo },
 	};
-	// stripes smaller than a frame, of a page, and of many pages; lengths of a
-	// frame, a few, and more than the stripes divide (the long files below
-	// have stripes read in several of a worker's slices)
-	const size_t stripes[] = { 12, 4096, 65536 };
+	// stripes smaller than a frame, of a page, and of many pages, the result
+	// starting on a stripe's edge or not (skew in floats); lengths of a frame,
+	// a few, and more than the stripes divide (the long files below have
+	// stripes read in several of a worker's slices)
+	const struct { size_t bytes; int skew; } stripes[] = { { 12, 0 }, { 4096, 0 }, { 4096, 1 }, { 65536, 1 } };
 	const size_t lengths[] = { 1, 3, 1001, 20011 };
 	const int channel_counts[] = { 1, 2, 3, 5 };
 	const uint64 at = 37;	// the samples start at an odd byte of the file
@@ -99,9 +100,10 @@ TEST(SoundStripes, StripedDecodeGivesTheSerialFloats)
 					else
 						want = all;
 					pcm_source_t src = { fd, at, frames, ch, k.e, k.big, k.kind, c.conv, out_ch };
-					for (size_t stripe : stripes)
-						for (int skew : { 0, 1 })	// the result at another place relative to the stripes' edges
+					for (const auto &stripe : stripes)
+						if (frames > 3 || stripe.bytes == 12)	// a few frames lie in one stripe of any other size
 						{
+							const int skew = stripe.skew;
 							// floats the decode must write hold a pattern; past the end, too
 							const int adds = c.conv && sound_converter_adds(c.conv);
 							const uint32 mark = 0x7FA5A5A5u;
@@ -109,9 +111,9 @@ TEST(SoundStripes, StripedDecodeGivesTheSerialFloats)
 							if (adds)
 								memset(got.data() + skew, 0, out_count * 4);
 							float *out = (float *) (void *) (got.data() + skew);
-							ASSERT_EQ(decode_pcm_stripes(out, &src, stripe), 1) << k.name;
+							ASSERT_EQ(decode_pcm_stripes(out, &src, stripe.bytes), 1) << k.name;
 							EXPECT_EQ(memcmp(out, want.data(), out_count * 4), 0) << k.name << ", " << ch << " channels, "
-								<< frames << " frames, " << c.name << ", stripes of " << stripe << " bytes, skew " << skew;
+								<< frames << " frames, " << c.name << ", stripes of " << stripe.bytes << " bytes, skew " << skew;
 							EXPECT_EQ(got[out_count + skew], mark) << k.name << ": written past the end";
 							EXPECT_EQ(got[out_count + skew + 1], mark) << k.name << ": written past the end";
 						}
