@@ -183,9 +183,15 @@ static void pcm_stripes_body(void *ctx, int k0, int k1)
 	if (f0 >= f1 || j->failed.load(std::memory_order_relaxed))
 		return;
 	size_t per = pcm_slice_samples(src) / src->ch;	// frames per slice
-	uint8 *buf = (uint8 *) malloc(per * src->ch * src->e);
-	float *slice = src->conv ? (float *) malloc(per * src->ch * sizeof(float)) : NULL;
-	int ok = buf && (src->conv == NULL || slice);
+	// The slice's bytes and floats in pages of their own, given back whole at
+	// the end: from malloc they would stay in each worker's arena once freed,
+	// half a megabyte a thread for the rest of the process (its peak grew so)
+	size_t bytes_size = (per * src->ch * src->e + 63) / 64 * 64;
+	size_t map_size = bytes_size + (src->conv ? per * src->ch * sizeof(float) : 0);
+	void *map = mmap(NULL, map_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	uint8 *buf = map != MAP_FAILED ? (uint8 *) map : NULL;
+	float *slice = buf && src->conv ? (float *) (void *) (buf + bytes_size) : NULL;
+	int ok = buf != NULL;
 	size_t fsize = (size_t) src->ch * src->e;
 	for (size_t f = f0; ok && f < f1; f += per)
 	{
@@ -201,8 +207,8 @@ static void pcm_stripes_body(void *ctx, int k0, int k1)
 		if (ok && j->failed.load(std::memory_order_relaxed))
 			break;
 	}
-	free(slice);
-	free(buf);
+	if (buf)
+		munmap(map, map_size);
 	if (!ok)
 		j->failed.store(1, std::memory_order_relaxed);
 }
