@@ -137,10 +137,10 @@ static int converts_in_place(sound_converter_t conv)
 // the stripes of such a wave can run side by side. Each frame is converted by
 // the same converter as in one pass, so the floats are the same.
 struct in_place_wave_t {
-	float *all;
+	float *all;		// the source, which becomes the result
 	size_t from;		// the wave's first frame
-	int channels;
-	sound_converter_t conv;
+	int channels;		// of the source
+	sound_converter_t conv;	// one of those that convert in place
 };
 
 enum : size_t { IN_PLACE_STRIPE = 1 << 16 };	// frames per stripe of a wave

@@ -141,8 +141,8 @@ int pcm_stripes_worth(const pcm_source_t *src)
 // One striped read: stripe k (from 1) starts at the first frame of the result
 // on or after the k-th multiple of stripe bytes of the address space past out
 struct pcm_stripes_t {
-	const pcm_source_t *src;
-	float *out;
+	const pcm_source_t *src;	// what is read, and how
+	float *out;		// the result, frames * src->out_ch floats
 	size_t stripe;		// bytes of the result per stripe
 	size_t skew;		// out's address modulo stripe
 	std::atomic<int> failed;	// a read came short or a buffer was refused: the others stop
