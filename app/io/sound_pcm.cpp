@@ -145,7 +145,12 @@ struct pcm_stripes_t {
 	float *out;		// the result, frames * src->out_ch floats
 	size_t stripe;		// bytes of the result per stripe
 	size_t skew;		// out's address modulo stripe
-	std::atomic<int> failed;	// a read came short or a buffer was refused: the others stop
+	std::atomic<int> failed;	// a read came short: the others stop
+	uint8 *pool;		// the workers' slices, slot_size bytes each, one per thread at most
+	size_t slot_size;	// a slice's bytes, then (with a converter) its floats
+	size_t floats_at;	// where in a slot the floats start
+	int slots;		// parallel_thread_count(): no more chunks than that run at once
+	std::atomic<int> busy[64];	// 1 while a chunk works in that slot
 };
 
 static size_t stripe_first_frame(const pcm_stripes_t *j, int k)
@@ -183,15 +188,13 @@ static void pcm_stripes_body(void *ctx, int k0, int k1)
 	if (f0 >= f1 || j->failed.load(std::memory_order_relaxed))
 		return;
 	size_t per = pcm_slice_samples(src) / src->ch;	// frames per slice
-	// The slice's bytes and floats in pages of their own, given back whole at
-	// the end: from malloc they would stay in each worker's arena once freed,
-	// half a megabyte a thread for the rest of the process (its peak grew so)
-	size_t bytes_size = (per * src->ch * src->e + 63) / 64 * 64;
-	size_t map_size = bytes_size + (src->conv ? per * src->ch * sizeof(float) : 0);
-	void *map = mmap(NULL, map_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	uint8 *buf = map != MAP_FAILED ? (uint8 *) map : NULL;
-	float *slice = buf && src->conv ? (float *) (void *) (buf + bytes_size) : NULL;
-	int ok = buf != NULL;
+	// a free slot: there is one for each chunk that can run at once
+	int slot = 0;
+	while (j->busy[slot].exchange(1, std::memory_order_acquire))
+		slot = (slot + 1) % j->slots;
+	uint8 *buf = j->pool + (size_t) slot * j->slot_size;
+	float *slice = (float *) (void *) (buf + j->floats_at);
+	int ok = 1;
 	size_t fsize = (size_t) src->ch * src->e;
 	for (size_t f = f0; ok && f < f1; f += per)
 	{
@@ -207,8 +210,7 @@ static void pcm_stripes_body(void *ctx, int k0, int k1)
 		if (ok && j->failed.load(std::memory_order_relaxed))
 			break;
 	}
-	if (buf)
-		munmap(map, map_size);
+	j->busy[slot].store(0, std::memory_order_release);
 	if (!ok)
 		j->failed.store(1, std::memory_order_relaxed);
 }
@@ -232,9 +234,25 @@ int decode_pcm_stripes(float *out, const pcm_source_t *src, size_t stripe_bytes)
 		j.skew = (uintptr_t) out % j.stripe;
 		n = (bytes + j.skew + j.stripe - 1) / j.stripe;
 	}
+	// The slices in pages of their own, mapped once and given back whole at the
+	// end: a slice malloc'ed by each chunk stayed in its worker's arena once
+	// freed, half a megabyte a thread for the rest of the process (its peak
+	// grew so), and a mapping of each chunk's own cost its faults and unmapping
+	size_t per = pcm_slice_samples(src);
+	j.floats_at = (per * src->e + 63) / 64 * 64;
+	j.slot_size = (j.floats_at + (src->conv ? per * sizeof(float) : 0) + 4095) / 4096 * 4096;
+	j.slots = parallel_thread_count();
+	for (int i = 0; i < j.slots; i++)
+		j.busy[i] = 0;
+	size_t pool_size = (size_t) j.slots * j.slot_size;
+	void *pool = mmap(NULL, pool_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (pool == MAP_FAILED)
+		return 0;
+	j.pool = (uint8 *) pool;
 	// a stripe is worth a thread: its reads are calls to the system, and the
 	// first touch of its pages is the kernel zeroing them
 	parallel_rows((int) n, (size_t) 1 << 15, pcm_stripes_body, &j);
+	munmap(pool, pool_size);
 	return !j.failed.load();
 }
 
