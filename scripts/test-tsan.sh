@@ -5,7 +5,8 @@
 # workers, the audio thread, a bus locked beside the mixing, the paint queue,
 # the audio device's callback, the output recorder's ring, the file loader's
 # thread, two threads running command lines, the block workers that render a
-# saved sound, and the analysis threads sharing the pieces of one transform.
+# saved sound, the workers reading a long sound file in stripes, and the
+# analysis threads sharing the pieces of one transform.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRAVOLANTEX_TSAN=ON -DMIRAVOLANTEX_WERROR=ON
@@ -34,7 +35,7 @@ run_tsan build-tsan/test_app_gui_dialogs "--gtest_filter=ImportLoad.ConsoleLines
 run_tsan build-tsan/test_app_gui_frame "--gtest_filter=SynthesisRestart.ARestartDoesNotWaitForTheLiveVolumeScan:SynthesisRestart.TheLiveBankIsBuiltOnlyOncePlaybackStarts:SynthesisRestart.LiveToggle"
 run_tsan build-tsan/test_app_gui_panel "--gtest_filter=PanelMouse.FirstSprayStrokeSetsTheConvolutionCentre:PanelMouse.GammaDragChangesTheLayerAndRecordsItsValue:PanelMouse.AGammaDragHeldAcrossALoadIsGivenUp"
 run_tsan build-tsan/test_app_gui_view "--gtest_filter=ImageDisplay.StrokeWhileRedrawing:WaveformStrip.EachStartTakesOverTheHandle"
-run_tsan build-tsan/test_app_io "--gtest_filter=LiveRecording.AudioThreadPushesWhileTheMainLoopWrites:FileReception.LoaderThreadIsJoinedByTheReception:OpenReplay.*:ReaderThreads.*:CommandReader.SaveWritesByFileType:CommandLineSession.*:SaveJob.*"
+run_tsan build-tsan/test_app_io "--gtest_filter=LiveRecording.AudioThreadPushesWhileTheMainLoopWrites:FileReception.LoaderThreadIsJoinedByTheReception:OpenReplay.*:ReaderThreads.*:CommandReader.SaveWritesByFileType:CommandLineSession.*:SaveJob.*:SoundStripes.StripedDecodeGivesTheSerialFloats:SoundStripes.ConversionInPlaceGivesTheFloatsOfOnePass"
 run_tsan build-tsan/test_app_spectral "--gtest_filter=Analysis.ThreadsGiveTheSameImage"
 run_tsan build-tsan/test_app_fftf "--gtest_filter=Fftf.SplitPiecesOnThreadsGiveTheSameBits:Fftf.ManyThreadsAtOnce:Fftf.ComplexPlansMadeAheadGiveTheTransformsOwnBits"
 run_tsan build-tsan/test_support_graphics "--gtest_filter=QueueRenderer.*:QueueRing.MillionRecordsWithDrainsLoseNone:QueueRing.DrainsNeverMissTheSleepingReplayThread:QueueRing.QueueWritesOnTheDrawingThreadWaitForTheReplay:DispatchRing.*"

@@ -4,11 +4,13 @@
 #include "app/io/sound_read_note.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/open.h"
+#include "support/general/parallel_rows.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 double read_BE80_float_to_double(const uint8 *p, size_t *pos)
 {
@@ -74,17 +76,31 @@ static int is_chunk_name(const uint8 *p)
 // search: nothing after it is in the file. When the walk lands on bytes that
 // can't be a chunk name (a writer that left out a pad byte or wrote a wrong
 // size), the bytes are searched, but only from the end of the last chunk
-// walked, never inside it.
-static const uint8 *find_tag(const uint8 *data, size_t size, const char *tag)
+// walked, never inside it. Of the file's size bytes the first have are in
+// data: NULL with *more = 1 when the answer lies past them.
+static const uint8 *find_tag(const uint8 *data, size_t have, uint64 size, const char *tag, int *more)
 {
+	*more = 0;
+	if (size >= 12 && have < 12)
+	{
+		*more = 1;
+		return NULL;
+	}
 	if (size < 12 || memcmp(data, "FORM", 4) != 0)
 		return NULL;
 	uint64 pos = 12, search_from = 12;
 	while (pos + 8 <= size)
 	{
+		if (pos + 8 > have)
+		{
+			*more = 1;
+			return NULL;
+		}
 		if (!is_chunk_name(&data[pos]))
 		{
-			const uint8 *p = (const uint8 *) memmem(&data[search_from], size - search_from, tag, 4);
+			// the first match in the bytes at hand is the first in the file
+			const uint8 *p = (const uint8 *) memmem(&data[search_from], have - search_from, tag, 4);
+			*more = p == NULL && have < size;
 			return p && (uint64) (p - data) + 8 <= size ? p : NULL;
 		}
 		if (memcmp(&data[pos], tag, 4) == 0)
@@ -114,27 +130,40 @@ static char printable_or_dot(uint8 c)
 	return c >= 0x20 && c <= 0x7E ? (char) c : '.';
 }
 
-// The memory reader; with conv, the samples are decoded a slice at a time into
-// a block that stays in the cache, and conv takes its channels from there into
-// the result, which has conv's channels: no all-channel copy is made
-static float *aiff_mem_read(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate,
-	sound_converter_t conv, sound_frame_bytes_t conv_bytes)
+// Where the samples of an AIFF or AIFC file lie and how they are coded
+struct aiff_layout_t {
+	uint64 start;		// offset of the first sample
+	uint64 frames;		// whole frames inside the file
+	uint64 declared;	// frames the COMM chunk states; 0 when it says "unknown"
+	int ch, e, big;		// channels, bytes per sample, big-endian samples
+	sound_pcm_kind_t kind;
+	double rate;
+};
+
+// Reads the COMM and SSND chunks of a file of size bytes, of which the first
+// have are in data. 1 when the layout is known; 0 with a message for a file that
+// can't be read; -1 (no message) when that can only be told from bytes past have.
+// The checks and their messages come in the same order whatever have is.
+static int aiff_parse(const uint8 *data, size_t have, uint64 size, aiff_layout_t *L)
 {
-	*frames = 0;
-	if (data == NULL)
-		return NULL;
-	const uint8 *comm = find_tag(data, size, "COMM");
+	int more;
+	const uint8 *comm = find_tag(data, have, size, "COMM", &more);
+	if (more)
+		return -1;
 	if (comm == NULL)
 	{
 		wrfprintf(stderr, "In load_sound_aiff_mem(): No COMM tag found, not a valid AIFF file.\n");
-		return NULL;
+		return 0;
 	}
 	size_t cpos = comm - data;
 	if (cpos + 26 > size)
 	{
 		wrfprintf(stderr, "In load_sound_aiff_mem(): the COMM chunk is cut short\n");
-		return NULL;
+		return 0;
 	}
+	// the fields below, and the compression type when the chunk reaches it
+	if ((cpos + 30 < size ? cpos + 30 : size) > have)
+		return -1;
 	uint32 csize = rd_be32(&comm[4]);
 	int ch = rd_be16(&comm[8]);
 	uint64 nframes = rd_be32(&comm[10]);
@@ -154,33 +183,37 @@ static float *aiff_mem_read(const uint8 *data, size_t size, size_t *frames, int 
 		{
 			wrfprintf(stderr, "In load_sound_aiff_mem(): compression '%c%c%c%c' can't be read\n",
 				printable_or_dot(ct[0]), printable_or_dot(ct[1]), printable_or_dot(ct[2]), printable_or_dot(ct[3]));
-			return NULL;
+			return 0;
 		}
 		kind = aifc_pcm_types[it].kind;
 		big = aifc_pcm_types[it].big;
 	}
 
-	const uint8 *ssnd = find_tag(data, size, "SSND");
+	const uint8 *ssnd = find_tag(data, have, size, "SSND", &more);
+	if (more)
+		return -1;
 	if (ssnd == NULL)
 	{
 		wrfprintf(stderr, "In load_sound_aiff_mem(): No SSND tag found, not a valid AIFF file.\n");
-		return NULL;
+		return 0;
 	}
+	if ((uint64) (ssnd - data) + 12 <= size && (uint64) (ssnd - data) + 12 > have)
+		return -1;
 	if (ch < 1 || (kind == SOUND_PCM_INT && bits < 1))
 	{
 		wrfprintf(stderr, "In load_sound_aiff_mem(): %d channels of %d bits can't be read\n", ch, bits);
-		return NULL;
+		return 0;
 	}
 	if (!sound_rate_is_valid(r))
 	{
 		wrfprintf(stderr, "In load_sound_aiff_mem(): invalid sample rate %g\n", r);
-		return NULL;
+		return 0;
 	}
 	int e = kind == SOUND_PCM_FLOAT32 ? 4 : kind == SOUND_PCM_FLOAT64 ? 8 : (bits + 7) / 8;
 	if ((kind == SOUND_PCM_INT && e > 4) || (kind == SOUND_PCM_UINT8 && e != 1))
 	{
 		wrfprintf(stderr, "In load_sound_aiff_mem(): %d-bit integer samples can't be read\n", bits);
-		return NULL;
+		return 0;
 	}
 	// The SSND offset says how many bytes come before the first sample (a writer
 	// aligning its samples to blocks); the samples start after them
@@ -188,12 +221,37 @@ static float *aiff_mem_read(const uint8 *data, size_t size, size_t *frames, int 
 	if ((uint64) (ssnd - data) + 12 <= size)
 		start += rd_be32(&ssnd[8]);
 	uint64 avail = size > start ? size - start : 0;
-	uint64 have = avail / ((uint64) ch * e);
+	uint64 have_frames = avail / ((uint64) ch * e);
 	// 0xFFFFFFFF frames: a streaming writer that never came back to the header
-	uint64 declared = nframes == 0xFFFFFFFFu ? 0 : nframes;
-	if (nframes > have)
-		nframes = have;
-	const uint8 *p = &data[start < size ? start : size];
+	L->declared = nframes == 0xFFFFFFFFu ? 0 : nframes;
+	if (nframes > have_frames)
+		nframes = have_frames;
+	L->start = start < size ? start : size;
+	L->frames = nframes;
+	L->ch = ch;
+	L->e = e;
+	L->big = big;
+	L->kind = kind;
+	L->rate = r;
+	return 1;
+}
+
+// The memory reader; with conv, the samples are decoded a slice at a time into
+// a block that stays in the cache, and conv takes its channels from there into
+// the result, which has conv's channels: no all-channel copy is made
+static float *aiff_mem_read(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate,
+	sound_converter_t conv, sound_frame_bytes_t conv_bytes)
+{
+	*frames = 0;
+	if (data == NULL)
+		return NULL;
+	aiff_layout_t L;
+	if (aiff_parse(data, size, size, &L) != 1)
+		return NULL;
+	uint64 nframes = L.frames;
+	int ch = L.ch, e = L.e, big = L.big;
+	sound_pcm_kind_t kind = L.kind;
+	const uint8 *p = &data[L.start];
 	int out_ch = ch;
 	float *out;
 	if (conv == NULL)
@@ -222,8 +280,68 @@ static float *aiff_mem_read(const uint8 *data, size_t size, size_t *frames, int 
 		return NULL;
 	*frames = nframes;
 	*channels = out_ch;
-	*rate = (int) lrint(r);
-	sound_read_note_short(declared, nframes, r);
+	*rate = (int) lrint(L.rate);
+	sound_read_note_short(L.declared, nframes, L.rate);
+	return out;
+}
+
+// The file reader: a long file's header is read from its first bytes, and its
+// samples in stripes on every core, each worker reading its own stripe's bytes
+// (sound_pcm.h). A short file, or one whose header reaches past the first
+// bytes, is read whole into memory and decoded there as it always was.
+static float *aiff_file_read(const char *path, size_t *frames, int *channels, int *rate,
+	sound_converter_t conv, sound_frame_bytes_t conv_bytes)
+{
+	*frames = 0;
+	enum { HEAD = 1 << 18 };	// bytes read for the header
+	FILE *f = fopen_regular(path, NULL);	// a named pipe would hold fopen until a writer came
+	struct stat st;
+	uint8 *buf = NULL;
+	if (f && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && (uint64) st.st_size >= PCM_STRIPED_MIN
+		&& parallel_thread_count() > 1)
+		buf = (uint8 *) malloc(HEAD);
+	size_t got = buf ? fread(buf, 1, HEAD, f) : 0;
+	aiff_layout_t L;
+	int parsed = buf ? aiff_parse(buf, got, got < HEAD ? got : (uint64) st.st_size, &L) : -1;
+	free(buf);
+	pcm_source_t src = {};
+	if (parsed == 1)
+	{
+		int out_ch = conv ? conv_bytes(L.ch) / (int) sizeof(float) : L.ch;
+		src = {fileno(f), L.start, (size_t) L.frames, L.ch, L.e, L.big, L.kind, conv, out_ch};
+	}
+	if (parsed == 0 || (parsed == 1 && !pcm_stripes_worth(&src)) || parsed == -1)
+	{
+		if (f)
+			fclose(f);
+		if (parsed == 0)
+			return NULL;
+		// the way of a file held whole, which reports a file that can't be read
+		size_t size = 0;
+		uint8 *data = (uint8 *) load_raw_file(path, &size);
+		if (data == NULL)
+			return NULL;
+		float *out = aiff_mem_read(data, size, frames, channels, rate, conv, conv_bytes);
+		free(data);
+		return out;
+	}
+	int whole = 0;
+	float *out = read_pcm_stripes(&src, &whole);
+	fclose(f);
+	if (out && !whole)
+	{
+		// a file cut while it is read: held whole, it would have been read
+		// as far as it went when it was loaded, here its stripes came short
+		wrfprintf(stderr, "In load_sound_aiff_file(): %s could not be read whole\n", path);
+		free(out);
+		out = NULL;
+	}
+	if (out == NULL)
+		return NULL;
+	*frames = src.frames;
+	*channels = src.out_ch;
+	*rate = (int) lrint(L.rate);
+	sound_read_note_short(L.declared, src.frames, L.rate);
 	return out;
 }
 
@@ -234,19 +352,12 @@ float *load_sound_aiff_mem(const uint8 *data, size_t size, size_t *frames, int *
 
 float *load_sound_aiff_file_converted(const char *path, size_t *frames, int *channels, int *rate, sound_converter_t conv, sound_frame_bytes_t conv_bytes)
 {
-	*frames = 0;
-	size_t size = 0;
-	uint8 *data = (uint8 *) load_raw_file(path, &size);
-	if (data == NULL)
-		return NULL;
-	float *out = aiff_mem_read(data, size, frames, channels, rate, conv, conv_bytes);
-	free(data);
-	return out;
+	return aiff_file_read(path, frames, channels, rate, conv, conv_bytes);
 }
 
 float *load_sound_aiff_file(const char *path, size_t *frames, int *channels, int *rate)
 {
-	return load_sound_file_with(path, frames, channels, rate, load_sound_aiff_mem);
+	return aiff_file_read(path, frames, channels, rate, NULL, NULL);
 }
 
 int save_sound_aiff_fl32_file(const char *path, const float *samples, size_t frames, int channels, int rate)

@@ -17,6 +17,11 @@
 // bytes after the last chunk walked. A file shorter than its COMM
 // chunk says gives the whole frames present; a file that can't be read gives
 // NULL, 0 frames and one message line.
+// The file reader reads a long file's header from its first 256 KiB and its
+// samples in stripes on every core (sound_pcm.h), each worker reading its own
+// stripe's bytes; a file below a few megabytes, or whose header lies further
+// in, is read whole into memory and decoded by the memory reader. Both give
+// the same samples, notes and messages.
 // The float writer (AIFC "fl32") follows the rules of the writers in
 // sound_files.h.
 #pragma once

@@ -1,6 +1,8 @@
 #include "app/io/sound_convert.h"
 #include "support/general/wrappers.h"
+#include "support/general/parallel_rows.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +130,60 @@ static int converts_in_place(sound_converter_t conv)
 		|| conv == convert_samples_f32_right_to_f32 || conv == convert_samples_f32_sel_chan_to_f32;
 }
 
+// A conversion in place on the worker threads, in waves: frame i of the
+// result lands at i, over the source of frame i / channels, so once frames
+// 0 .. a - 1 are done, frames a .. channels * a - 1 overwrite only sources that
+// are read already and read only sources that no frame of theirs overwrites:
+// the stripes of such a wave can run side by side. Each frame is converted by
+// the same converter as in one pass, so the floats are the same.
+struct in_place_wave_t {
+	float *all;		// the source, which becomes the result
+	size_t from;		// the wave's first frame
+	int channels;		// of the source
+	sound_converter_t conv;	// one of those that convert in place
+};
+
+enum : size_t { IN_PLACE_STRIPE = 1 << 16 };	// frames per stripe of a wave
+
+static void in_place_stripes(void *ctx, int k0, int k1)
+{
+	const in_place_wave_t *w = (const in_place_wave_t *) ctx;
+	size_t f0 = w->from + (size_t) k0 * IN_PLACE_STRIPE, n = (size_t) (k1 - k0) * IN_PLACE_STRIPE;
+	w->conv(&w->all[f0 * w->channels], &w->all[f0], n, w->channels, 0);
+}
+
+static int convert_in_place_on_threads(float *all, size_t frames, int channels, sound_converter_t conv)
+{
+	// the first frames at once: below a few megabytes, or on one core, all of them
+	size_t done = frames < IN_PLACE_STRIPE * 16 || parallel_thread_count() < 2 ? frames
+		: channels == 1 ? 0 : (size_t) IN_PLACE_STRIPE;
+	int out_ch = conv(all, all, done, channels, 0);
+	while (done < frames)
+	{
+		// a mono source converts each frame where it lies: one wave takes all
+		// (done * channels fits: the source holds frames * channels floats)
+		size_t end = channels == 1 || done * channels > frames ? frames : done * channels;
+		in_place_wave_t w = {all, done, channels, conv};
+		size_t whole = (end - done) / IN_PLACE_STRIPE;
+		if (whole > (size_t) INT_MAX)
+			whole = INT_MAX;
+		// a stripe's conversion reads and writes its frames a few times over
+		parallel_rows((int) whole, IN_PLACE_STRIPE, in_place_stripes, &w);
+		done += whole * IN_PLACE_STRIPE;
+		// what is left of the wave, short of a stripe, on this thread
+		size_t tail = end - done < IN_PLACE_STRIPE ? end - done : 0;
+		out_ch = conv(&all[done * channels], &all[done], tail, channels, 0);
+		done += tail;
+	}
+	return out_ch;
+}
+
+int sound_converter_adds(sound_converter_t conv)
+{
+	return conv != convert_samples_f32_to_f32 && !converts_in_place(conv)
+		&& conv != convert_samples_f32_interleaved_to_f32_planar;
+}
+
 float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_converter_t conv, sound_frame_bytes_t conv_bytes)
 {
 	if (conv == convert_samples_f32_to_f32)
@@ -136,7 +192,7 @@ float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_co
 	{
 		// A mix-down or one channel, in the decoded block, which then gives
 		// back the rest (a failed shrink keeps the larger block, which is as good)
-		*channels = conv(all, all, *frames, *channels, 0);
+		*channels = convert_in_place_on_threads(all, *frames, *channels, conv);
 		float *smaller = (float *) realloc(all, (*frames ? *frames : 1) * (size_t) conv_bytes(*channels));
 		return smaller ? smaller : all;
 	}

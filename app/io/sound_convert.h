@@ -63,11 +63,17 @@ int calc_bytes_per_sample_f32(int channels);	// 4 * channels
 int calc_bytes_per_sample_f32_mono(int channels);	// 4
 int calc_bytes_per_sample_f32_stereo(int channels);	// 8
 
+// 1 for a converter that adds into its destination (which must be zeroed
+// first), 0 for one that writes every float of it
+int sound_converter_adds(sound_converter_t conv);
+
 // A whole decoded sound into conv's channels: all (frames * *channels samples,
 // taken over) itself for every channel, all shrunk for one channel or the
 // mix-down (converted in place, no second block), else a new block and all
 // freed; *channels becomes the result's count. NULL with *frames = 0 when out
-// of memory.
+// of memory. A long sound is converted in place on the worker threads
+// (parallel_rows.h), in waves that never overwrite a source not yet read; the
+// floats are those of one pass.
 float *convert_sound_to_mode(float *all, size_t *frames, int *channels, sound_converter_t conv, sound_frame_bytes_t conv_bytes);
 
 float *sound_join_channels(const float *left, const float *right, size_t count);	// new interleaved stereo; NULL for NULL input or count 0

@@ -1,11 +1,16 @@
 // sound_pcm.h: uncompressed PCM samples, the part that the WAV and AIFF
 // readers and writers share: integer and float samples of any width and byte
 // order into 32-bit floats, the block that holds them, a whole file handed to
-// a memory decoder, and 32-bit float samples streamed into a new file.
+// a memory decoder, the samples of a long file read and decoded in stripes on
+// every core, and 32-bit float samples streamed into a new file.
 //
 //	float *s = decode_pcm(bytes, frames * channels, 3, SOUND_PCM_INT, 0);	// 24-bit little-endian
 //	...	// free(s)
 //	float *t = load_sound_file_with(path, &frames, &channels, &rate, load_sound_aiff_mem);
+//
+//	pcm_source_t src = {fileno(f), data_start, frames, channels, 2, 0, SOUND_PCM_INT, conv, 1};
+//	if (pcm_stripes_worth(&src))	// a few megabytes and more, and more than one core
+//		out = read_pcm_stripes(&src, &whole);	// else the reader's own slice loop
 //
 // Integer samples of e bytes are divided by 2^(8 * e - 1), so full scale reads as
 // +-1, as in a float file; floats are taken as they are. The decoders trust their caller that the
@@ -15,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "support/general/int_types.h"
+#include "app/io/sound_convert.h"
 
 // How the samples of a PCM block are coded
 enum sound_pcm_kind_t
@@ -36,6 +42,41 @@ float *alloc_sound_samples(size_t count, int zeroed);
 // into out, or into a new block from alloc_sound_samples (NULL when out of memory)
 void decode_pcm_into(float *out, const uint8 *p, size_t count, int e, sound_pcm_kind_t kind, int big);
 float *decode_pcm(const uint8 *p, size_t count, int e, sound_pcm_kind_t kind, int big);
+
+// The samples of a PCM file that the striped reader takes, and what becomes of them
+struct pcm_source_t {
+	int fd;			// the open file, read with pread (its offset is left alone)
+	uint64 start;		// byte offset of the first sample
+	size_t frames;		// whole frames to read, all in the file as its reader found it
+	int ch;			// channels in the file
+	int e;			// bytes per sample
+	int big;		// 1 for big-endian samples
+	sound_pcm_kind_t kind;
+	sound_converter_t conv;	// takes the result's channels from each decoded slice; NULL: all, as they are
+	int out_ch;		// channels of the result: ch without conv, else what conv returns
+};
+
+// Output bytes per stripe (a huge page: the stripes start on their edges, so
+// that the thread filling a stripe is the one that faults its pages in) and
+// the sample bytes from which a file is read in stripes at all: below them a
+// thread costs more to start than it saves, and the reader's serial loop reads
+enum : size_t { PCM_STRIPE_BYTES = (size_t) 2 << 20, PCM_STRIPED_MIN = (size_t) 4 << 20 };
+
+// 1 when src is long enough for stripes, the process may run on more than one
+// core and a frame fits the workers' slice
+int pcm_stripes_worth(const pcm_source_t *src);
+// Reads and decodes src into out (frames * out_ch floats, zeroed first when
+// conv adds into its destination) in stripes of stripe_bytes of the result
+// (0: PCM_STRIPE_BYTES), each read (pread, a slice at a time, into a buffer of
+// the worker's) and written by one worker thread, on as many threads as the
+// stripes are worth (parallel_rows.h). The floats are those of the serial
+// decode bit for bit: each frame is decoded and converted as it would be
+// there. 1 when every byte came; 0 when the file gave fewer (cut meanwhile) or
+// a worker's buffer could not be had, out then holds partial data
+int decode_pcm_stripes(float *out, const pcm_source_t *src, size_t stripe_bytes);
+// The same into a new block from alloc_sound_samples; NULL when out of memory
+// (after its message) or, with *whole = 0, when not every byte came
+float *read_pcm_stripes(const pcm_source_t *src, int *whole);
 
 // A decoder of a whole sound file held in memory, as every format offers one
 typedef float *(*sound_mem_decoder_t)(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate);

@@ -185,10 +185,25 @@ static float *wav_file_read(const char *path, size_t *frames, int *channels, int
 		return all ? convert_sound_to_mode(all, frames, channels, conv, conv_bytes) : NULL;
 	}
 	int out_ch = conv ? conv_bytes(w.ch) / (int) sizeof(float) : w.ch;
-	float *out = alloc_sound_samples(w.count / w.ch * out_ch, conv != NULL);
-	float *slice = conv ? (float *) malloc(per_slice * sizeof(float)) : NULL;
-	uint64 done = 0;
-	int ok = out != NULL && (conv == NULL || slice != NULL) && fseek(f, (long) w.start, SEEK_SET) == 0;
+	// A long file is read in stripes on every core, each worker reading and
+	// converting its own stripe's bytes into pages it is the first to touch
+	pcm_source_t src = {fileno(f), w.start, (size_t) (w.count / w.ch), w.ch, w.e, 0, w.kind, conv, out_ch};
+	int striped = pcm_stripes_worth(&src);
+	float *out = NULL, *slice = NULL;
+	int ok = 0;
+	if (striped)
+	{
+		free(buf);
+		buf = NULL;
+		out = read_pcm_stripes(&src, &ok);
+	}
+	else
+	{
+		out = alloc_sound_samples(w.count / w.ch * out_ch, conv != NULL);
+		slice = conv ? (float *) malloc(per_slice * sizeof(float)) : NULL;
+		ok = out != NULL && (conv == NULL || slice != NULL) && fseek(f, (long) w.start, SEEK_SET) == 0;
+	}
+	uint64 done = striped ? w.count : 0;
 	while (ok && done < w.count)
 	{
 		size_t n = w.count - done < per_slice ? (size_t) (w.count - done) : per_slice;

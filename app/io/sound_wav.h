@@ -7,8 +7,9 @@
 //	...	// frames * channels samples; free(s)
 //
 // The file reader converts the samples a slice at a time, so a long file's
-// bytes are never held whole; the memory reader decodes a file already in
-// memory. Both give the same samples, with the levels of sound_pcm.h. A file
+// bytes are never held whole: from a few megabytes on, in stripes on every
+// core, each worker reading and converting its own (sound_pcm.h); the memory
+// reader decodes a file already in memory. Both give the same samples, with the levels of sound_pcm.h. A file
 // that can't be read gives NULL, 0 frames and one message line; a data chunk
 // cut short gives the whole frames present and notes how many the chunk's size
 // stated (sound_read_note.h).
