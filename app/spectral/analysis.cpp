@@ -857,13 +857,35 @@ void anal_plan_rows(anal_row_t *rows, const freq_axis_t *axis, int h, int N, int
 // than a fast size on the machine this was measured on (20062 = 2 7 1433:
 // 0.24 ms, 12 ns a point; 62694 = 2 3^6 43: 0.78 ms; 365631 = 3 7 23 757:
 // 11 ms, 30 ns a point; fast sizes near them 3 to 7 ns), and a chirp-z row
-// runs two transforms of M >= K + nb and a product, so that it pays where M
-// stays within CHIRP_SIZE_RATIO of K; the wider rows keep their transform of K.
-// Of the rows that pay, those up to some width take the fast size of the
-// widest of them, the others that of the widest row: the split of least
-// M log M over the rows.
+// runs two transforms of M >= K + nb (chirp_size) and a product, so that it
+// pays where M stays within CHIRP_SIZE_RATIO of K: at 1.5 K, two transforms at
+// 4 to 6 ns a point and the product about break even with one of K at 12 ns a
+// point, and gain a third at 30; the wider rows keep their transform of K.
+// Of the rows that pay, those up to some width take the size of the widest of
+// them, the others that of the widest row: the split of least M log M over
+// the rows.
 const int CHIRP_PRIME_MIN = 13;
-const double CHIRP_SIZE_RATIO = 1.25;
+const double CHIRP_SIZE_RATIO = 1.5;
+
+// The size of the chirp-z transform for rows of up to nb bins: the least
+// 2^a 3^b 5^c >= K + nb with 4 <= a <= 8, b <= 3, c <= 4, 0 past the largest
+// (4.32 million). FFTW's estimated plans ran those at 3 to 6.6 ns a point on
+// the machine this was measured on, where other 5-smooth sizes near them, the
+// next fast sizes of the analysis's table among them, ran up to twice as slow
+// (odd ones, large powers of 2 or 5: 405000 = 2^3 3^4 5^4 4.9 ms, 409600 =
+// 2^14 5^2 4.2 ms, 455625 = 3^6 5^4 4.9 ms, against 2.8 ms for 432000 and
+// 480000), which made the chirp-z rows no faster than the transforms of K.
+int chirp_size(int K, int nb)
+{
+	const long long need = (long long) K + nb;
+	long long best = 0;
+	for (long long p2 = 16; p2 <= 256; p2 *= 2)
+		for (long long p3 = p2; p3 <= p2 * 27; p3 *= 3)
+			for (long long p5 = p3; p5 <= p3 * 625; p5 *= 5)
+				if (p5 >= need && (best == 0 || p5 < best))
+					best = p5;
+	return (int) best;
+}
 
 int int_order(const void *a, const void *b)
 {
@@ -879,7 +901,8 @@ int anal_plan_chirps(anal_row_t *rows, int h, int K, anal_chirp_t *chirps)
 	if (use == ANAL_CHIRP_NEVER || (use == ANAL_CHIRP_AUTO && find_largest_prime_factor(K) <= CHIRP_PRIME_MIN))
 		return 0;
 	auto pays = [&](const anal_row_t *r) {
-		return r->nb > 0 && r->m == K && (use == ANAL_CHIRP_ALWAYS || next_fast_fft_size(K + r->nb) <= CHIRP_SIZE_RATIO * K);
+		const int M = r->nb > 0 && r->m == K ? chirp_size(K, r->nb) : 0;
+		return M > 0 && (use == ANAL_CHIRP_ALWAYS || M <= CHIRP_SIZE_RATIO * K);
 	};
 	int *nb = (int *) wrcalloc(h, sizeof(int)), n = 0;
 	for (int i = 0; i < h; i++)
@@ -891,20 +914,20 @@ int anal_plan_chirps(anal_row_t *rows, int h, int K, anal_chirp_t *chirps)
 	}
 	qsort(nb, n, sizeof(int), int_order);
 	auto cost = [](double rows, int M) { return rows * M * log2((double) M); };
-	const int M_wide = next_fast_fft_size(K + nb[n - 1]);
+	const int M_wide = chirp_size(K, nb[n - 1]);
 	int split = n - 1;	// rows nb[0..split] take the narrower size
 	double best = cost(n, M_wide);
 	for (int s = 0; s < n - 1; s++) {
 		if (nb[s] == nb[s + 1])
 			continue;
-		double c = cost(s + 1, next_fast_fft_size(K + nb[s])) + cost(n - 1 - s, M_wide);
+		double c = cost(s + 1, chirp_size(K, nb[s])) + cost(n - 1 - s, M_wide);
 		if (c < best) {
 			best = c;
 			split = s;
 		}
 	}
 	int count = 0;
-	const int M_narrow = next_fast_fft_size(K + nb[split]);
+	const int M_narrow = chirp_size(K, nb[split]);
 	if (M_narrow < M_wide)
 		chirps[count++] = {M_narrow, nb[split], NULL, NULL, NULL};
 	chirps[count++] = {M_wide, nb[n - 1], NULL, NULL, NULL};
