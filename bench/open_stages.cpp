@@ -25,7 +25,8 @@
 //	                forward (the padded sound's transform), rows (wall clock)
 //	row_*_ms        the rows' parts, summed over the analysis's threads and
 //	                divided by their count, so that they add up to about rows:
-//	                buffers, bands, inverse (a row's complex inverse transform),
+//	                buffers, bands, inverse (a row's complex inverse transform, or
+//	                a chirp-z row's two transforms and their product),
 //	                magnitudes, reduction (down to the columns)
 //	plans_ms        the analysis's planner thread's time making the rows'
 //	                plans, which overlaps the forward transform and the rows

@@ -11,6 +11,18 @@
 // keeps it), so every row's m is worked out first, in order; the rows
 // themselves then run on any number of threads.
 //
+// The column count K is not a fast size (it fixes the instants the columns
+// sample), and when it has a large prime factor a transform of K points runs
+// 3 to 5 times slower a point than one of a fast size. The rows at K then run
+// as a chirp-z (Bluestein) transform: with w = e^(i pi / K),
+// e^(2 pi i k n / K) = w^(k^2) w^(n^2) w^(-(n - k)^2), so the row's
+// z_n = w^(n^2) sum_k (Y_k w^(k^2)) w^(-(n - k)^2), a linear convolution of
+// the chirped band with the chirp w^(-j^2), done circularly at a fast size
+// M >= K + nb: a forward transform of M points, a product with the chirp's
+// transform (made once a job for each M, shared by the rows), a backward one.
+// The last factor w^(n^2) has magnitude 1 and is left out, as only |z_n| is
+// kept. At most two M serve a job (anal_plan_chirps).
+//
 // Threads: the forward transform of the padded sound is split into a fixed
 // number of pieces (fftf_split_*, app/fftf.h) that the same threads run before
 // the rows; the pieces do not depend on the thread count, so neither does the
@@ -41,6 +53,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -48,6 +61,7 @@
 
 std::atomic<double> anal_progress;
 anal_stages_t anal_last_stages;
+std::atomic<int> anal_chirp_use{ANAL_CHIRP_AUTO};
 
 void anal_progress_reset() { anal_progress = 0.; }
 
@@ -64,7 +78,21 @@ struct anal_row_t {
 	double pL, pR;	// row positions of the band's edge bins, before clipping
 	int L, nb;	// first bin and bin count after clipping to 1..N/2
 	int m;		// size of the row's inverse transform
-	int size;	// its entry in the job's own plans, -1 for a row without a band
+	int size;	// its entry in the job's own plans, -1 for a row without a band or run as a chirp-z transform
+	int chirp;	// the chirp-z size it runs at (anal_chirp_t), -1 for its own transform of m points
+};
+
+// At most this many chirp-z sizes a job: each holds a table and two plans of
+// its size, and the rows' widths make one or two enough
+enum { ANAL_CHIRPS_MAX = 2 };	// anal_plan_chirps makes two at most
+
+// A size M the rows at the column count K run their chirp-z transform at
+// (see the top)
+struct anal_chirp_t {
+	int M;		// a fast size >= K + nb of each of its rows
+	int nb_max;	// the widest band among its rows
+	fftf_cplan_t *fwd, *bwd;	// complex plans of M points; NULL when out of memory, which fails its rows
+	float *B;	// the chirp's transform over M, divided by M: M complex values at a 64-byte line; made by chirp_tables
 };
 
 // A transform size of the rows, which this analysis alone is likely to use:
@@ -89,6 +117,13 @@ struct anal_job_t {
 	const anal_row_t *rows;
 	anal_size_t *sizes;	// the sizes of the rows with a band, in row order
 	int size_count;
+	// The chirp-z transforms of rows at K: their sizes, and the chirp
+	// w^(j^2), j = 0..K-1 (K complex values), shared with the tables by every
+	// thread once made (chirp_tables)
+	anal_chirp_t chirps[ANAL_CHIRPS_MAX];
+	int chirp_count;
+	float *chirp;
+	std::atomic<int> chirp_state;	// CHIRP_*: who makes the tables, and whether they are there
 	std::atomic<int> next_row, rows_done;
 	// The split forward transform, run by every thread before the rows; NULL
 	// when the main thread transformed the sound already
@@ -220,6 +255,123 @@ void magnitudes(const float *c, float *s, int m, float scale)
 	}
 }
 
+// Who makes the chirp-z tables (chirp_tables), and whether they are there
+enum { CHIRP_NONE, CHIRP_MAKING, CHIRP_MADE, CHIRP_FAILED };
+
+// chirp[j] = w^(j^2) = e^(i pi q / K), q = j^2 mod 2K, for j = 0..K-1. q is
+// carried exactly in integers ((j + 1)^2 = j^2 + 2j + 1), and the angle
+// pi q / K is split as q = s S + r over two small tables of exact angles,
+// multiplied in double, so that nothing drifts along the chirp. 0 when out of
+// memory.
+int make_chirp(float *chirp, int K)
+{
+	const long long two_k = 2LL * K;
+	const int S = (int) ceil(sqrt((double) two_k));
+	const int hi_count = (int) ((two_k + S - 1) / S);
+	double *t = (double *) malloc(2 * ((size_t) S + hi_count) * sizeof(double));
+	if (t == NULL)
+		return 0;
+	double *lo = t, *hi = t + 2 * (size_t) S;
+	for (int r = 0; r < S; r++) {
+		lo[2 * r] = cos(M_PI * r / K);
+		lo[2 * r + 1] = sin(M_PI * r / K);
+	}
+	for (int q = 0; q < hi_count; q++) {
+		hi[2 * q] = cos(M_PI * ((double) q * S) / K);
+		hi[2 * q + 1] = sin(M_PI * ((double) q * S) / K);
+	}
+	long long q = 0;	// j^2 mod 2K
+	for (int j = 0; j < K; j++) {
+		const double *a = &lo[2 * (q % S)], *b = &hi[2 * (q / S)];
+		chirp[2 * j] = (float) (a[0] * b[0] - a[1] * b[1]);
+		chirp[2 * j + 1] = (float) (a[0] * b[1] + a[1] * b[0]);
+		q = (q + 2LL * j + 1) % two_k;
+	}
+	free(t);
+	return 1;
+}
+
+// The chirp and each size's table: B = FFT_M(b) / M of the chirp
+// b_j = w^(-j^2) laid out circularly, j = 0..K-1 at j and j = -nb_max..-1 at
+// M + j (M >= K + nb_max, so they do not meet). A row of nb <= nb_max bins
+// reads b only at j = n - k in [-nb, K - 2] for the n < K it keeps, so one
+// table serves every row of its size; the values between are never read
+// there and are 0. The 1/M undoes the unscaled pair of transforms. 0 when out
+// of memory or a plan failed.
+int make_chirp_tables(anal_job_t *job)
+{
+	const int K = job->K;
+	if (posix_memalign((void **) &job->chirp, 64, 2 * (size_t) K * sizeof(float)) != 0) {
+		job->chirp = NULL;
+		return 0;
+	}
+	if (!make_chirp(job->chirp, K))
+		return 0;
+	for (int g = 0; g < job->chirp_count; g++) {
+		anal_chirp_t *ch = &job->chirps[g];
+		const int M = ch->M;
+		if (posix_memalign((void **) &ch->B, 64, 2 * (size_t) M * sizeof(float)) != 0) {
+			ch->B = NULL;
+			return 0;
+		}
+		float *B = ch->B;
+		memset(B, 0, 2 * (size_t) M * sizeof(float));
+		for (int j = 0; j < K; j++) {
+			B[2 * j] = job->chirp[2 * j];
+			B[2 * j + 1] = -job->chirp[2 * j + 1];
+		}
+		for (int j = 1; j <= ch->nb_max; j++) {
+			B[2 * (M - j)] = job->chirp[2 * j];
+			B[2 * (M - j) + 1] = -job->chirp[2 * j + 1];
+		}
+		if (fftf_cplanned(ch->fwd, B) != 0)
+			return 0;
+		const float inv = (float) (1. / M);
+		for (size_t v = 0; v < 2 * (size_t) M; v++)
+			B[v] *= inv;
+	}
+	return 1;
+}
+
+// The chirp-z tables, made by the first thread to need them (the planner, or
+// a row), which the others wait for. 0 when they could not be made.
+int chirp_tables(anal_job_t *job)
+{
+	int state = job->chirp_state.load(std::memory_order_acquire);
+	if (state == CHIRP_NONE && job->chirp_state.compare_exchange_strong(state, CHIRP_MAKING, std::memory_order_acquire)) {
+		state = make_chirp_tables(job) ? CHIRP_MADE : CHIRP_FAILED;
+		job->chirp_state.store(state, std::memory_order_release);
+		job->chirp_state.notify_all();
+		return state == CHIRP_MADE;
+	}
+	while ((state = job->chirp_state.load(std::memory_order_acquire)) == CHIRP_MAKING)
+		job->chirp_state.wait(CHIRP_MAKING, std::memory_order_acquire);
+	return state == CHIRP_MADE;
+}
+
+// c_j *= B_j for m complex values (interleaved), each product rounded as
+// (re re' - im im', re im' + im re'), four at a time or alone alike
+void complex_product(float *c, const float *B, int m)
+{
+	int j = 0;
+#ifdef __SSE2__
+	const __m128 sign = _mm_castsi128_ps(_mm_set_epi32(0, (int) 0x80000000, 0, (int) 0x80000000));
+	for (; j + 2 <= m; j += 2) {
+		__m128 a = _mm_loadu_ps(&c[2 * j]), b = _mm_load_ps(&B[2 * j]);	// re im re im
+		__m128 b_re = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 0, 0)), b_im = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 1, 1));
+		__m128 a_swap = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));	// im re im re
+		// re re' + -(im im'), im re' + re im'
+		__m128 p = _mm_add_ps(_mm_mul_ps(a, b_re), _mm_xor_ps(_mm_mul_ps(a_swap, b_im), sign));
+		_mm_storeu_ps(&c[2 * j], p);
+	}
+#endif
+	for (; j < m; j++) {
+		float re = c[2 * j], im = c[2 * j + 1], bre = B[2 * j], bim = B[2 * j + 1];
+		c[2 * j] = re * bre + -(im * bim);
+		c[2 * j + 1] = im * bre + re * bim;
+	}
+}
+
 // One row of the image: row index i counts from the bottom (fmin), into
 // the thread's buffers c (m complex values, at a 64-byte line) and ds (K
 // floats). 0 when its transform could not be had (out of memory).
@@ -232,6 +384,11 @@ void magnitudes(const float *c, float *s, int m, float scale)
 // both, for about half the cost of the two real ones. The envelope is their
 // magnitude, as fftf would scale them (1/sqrt(m) each), times sqrt(m / G):
 // sqrt(|z|^2 4 / G).
+//
+// A row run as a chirp-z transform (r->chirp >= 0, m = K; see the top) has
+// c of M complex values instead, and ends with the same |z_n|, n < K.
+int anal_chirp_row(anal_job_t *job, const anal_row_t *r, float *c, float *dst, row_times_t *times);
+
 int anal_row(anal_job_t *job, int i, float *c, float *ds, row_times_t *times)
 {
 	const anal_row_t *r = &job->rows[i];
@@ -240,6 +397,8 @@ int anal_row(anal_job_t *job, int i, float *c, float *ds, row_times_t *times)
 
 	if (nb <= 0)
 		return 1;	// above Nyquist: the row stays 0
+	if (r->chirp >= 0)
+		return anal_chirp_row(job, r, c, dst, times);
 
 	// The band, shifted down by L bins, weighted by its place between the
 	// edges. The weights wait at the top of c, above every bin the band
@@ -271,6 +430,48 @@ int anal_row(anal_job_t *job, int i, float *c, float *ds, row_times_t *times)
 	}
 	int copy = job->w < job->K ? job->w : job->K;
 	memcpy(dst, row, copy * sizeof(float));
+	times->reduction += get_time_diff_hr(&t);
+	return 1;
+}
+
+int anal_chirp_row(anal_job_t *job, const anal_row_t *r, float *c, float *dst, row_times_t *times)
+{
+	const anal_chirp_t *ch = &job->chirps[r->chirp];
+	const int M = ch->M, K = job->K, nb = r->nb, L = r->L;
+	double t = get_time_hr();
+	if (!chirp_tables(job))
+		return 0;
+	times->inverse += get_time_diff_hr(&t);
+
+	// a_k = Y_k w^(k^2) at k = 1..nb, the weights waiting at the top of c
+	// (M >= K + nb > 3 nb) as in anal_row
+	float *w = c + 2 * (size_t) M - nb;
+	const float *chirp = job->chirp;
+	band_weights(job, r, w);
+	for (int k = 0; k < nb; k++) {
+		float re, im;
+		spec_bin(job, L + k + 1, &re, &im);
+		const double yr = (double) re * w[k], yi = (double) im * w[k];
+		const double cr = chirp[2 * k + 2], ci = chirp[2 * k + 3];
+		c[2 * k + 2] = (float) (yr * cr - yi * ci);
+		c[2 * k + 3] = (float) (yr * ci + yi * cr);
+	}
+	c[0] = c[1] = 0.f;
+	memset(&c[2 * nb + 2], 0, (2 * (size_t) M - 2 * nb - 2) * sizeof(float));
+	times->bands += get_time_diff_hr(&t);
+
+	if (fftf_cplanned(ch->fwd, c) != 0)
+		return 0;
+	complex_product(c, ch->B, M);
+	if (fftf_cplanned(ch->bwd, c) != 0)
+		return 0;
+	times->inverse += get_time_diff_hr(&t);
+
+	// |z_n| = |c_n| for n < K: the factor w^(n^2) left out has magnitude 1
+	magnitudes(c, c, K, (float) (4. / r->G));
+	times->magnitudes += get_time_diff_hr(&t);
+
+	memcpy(dst, c, (job->w < K ? job->w : K) * sizeof(float));
 	times->reduction += get_time_diff_hr(&t);
 	return 1;
 }
@@ -358,7 +559,8 @@ void map_fresh_blocks(anal_job_t *job)
 		job->fresh_done.wait(d);
 }
 
-// A thread's buffers for its rows: c of m complex values, ds of K floats
+// A thread's buffers for its rows: c of m complex values (M for a chirp-z
+// row), ds of K floats
 struct row_buffers_t {
 	void *block;	// both, NULL before the first row
 	size_t bytes;	// its size, a multiple of 2 MiB
@@ -455,6 +657,16 @@ void *anal_planner_thread(void *arg)
 		}
 		size_row_done(job, c);
 	}
+	// The chirp-z rows at K come last: their tables, and their plans
+	if (job->chirp_count > 0) {
+		while (planner_too_far(job, 0))
+			sleep_ms(1);
+		double t = get_time_hr();
+		if (!job->failed.load() && chirp_tables(job))
+			for (int g = 0; g < job->chirp_count; g++)
+				fftf_cplan_ahead(job->chirps[g].bwd);
+		planning += get_time_diff_hr(&t);
+	}
 	job->plans.fetch_add(planning);
 	job->t_planned.store(get_time_hr());
 	return NULL;
@@ -470,7 +682,9 @@ void *anal_planner_thread(void *arg)
 enum { AHEAD_WAITING, AHEAD_PLANNING, AHEAD_MADE, AHEAD_TAKEN };
 struct anal_plans_t {
 	int count;
-	int *m;			// the sizes of the rows with a band, in row order (the widest last)
+	int *m;			// the sizes of the rows with a band, in row order (the widest last), after
+				// the chirp-z sizes, which the rows need last
+	int *mode;		// mode[c]: the plan's direction, 0 forward (chirp-z only) or 1 backward
 	fftf_cplan_t **plan;	// plan[c] is the analysis's once state[c] is AHEAD_TAKEN
 	std::atomic<int> *state;	// AHEAD_*: the thread moves it to MADE, an analysis from MADE to TAKEN
 	std::atomic<int> stop;	// set by the analysis that takes the plans
@@ -496,16 +710,17 @@ void *anal_plans_thread(void *arg)
 	return NULL;
 }
 
-// A plan of size m made ahead, now the caller's; else a new one
-fftf_cplan_t *take_plan(anal_plans_t *p, int m)
+// A plan of size m and direction mode made ahead, now the caller's; else a new one
+fftf_cplan_t *take_plan(anal_plans_t *p, int m, int mode)
 {
 	for (int c = 0; p && c < p->count; c++) {
 		int made = AHEAD_MADE;
 		// a plan that found no memory ahead is left to anal_plans_free
-		if (p->m[c] == m && p->plan[c] && p->state[c].compare_exchange_strong(made, AHEAD_TAKEN, std::memory_order_acquire))
+		if (p->m[c] == m && p->mode[c] == mode && p->plan[c]
+			&& p->state[c].compare_exchange_strong(made, AHEAD_TAKEN, std::memory_order_acquire))
 			return p->plan[c];
 	}
-	return fftf_cplan_make(m, 1);
+	return fftf_cplan_make(m, mode);
 }
 
 void *anal_worker_thread(void *arg)
@@ -527,7 +742,8 @@ void *anal_worker_thread(void *arg)
 	for (int idx; (idx = job->next_row.fetch_add(1)) < job->h; ) {
 		const int i = job->h - 1 - idx, size = job->rows[i].size;
 		double t = get_time_hr();
-		if (job->rows[i].nb > 0 && !fit_row_buffers(&b, job, job->rows[i].m)) {
+		const int chirp = job->rows[i].chirp, c_size = chirp >= 0 ? job->chirps[chirp].M : job->rows[i].m;
+		if (job->rows[i].nb > 0 && !fit_row_buffers(&b, job, c_size)) {
 			job->failed.store(1);
 			break;
 		}
@@ -634,6 +850,94 @@ void anal_plan_rows(anal_row_t *rows, const freq_axis_t *axis, int h, int N, int
 			r->m = prev_m;
 		prev_m = r->m;
 	}
+}
+
+// Which rows at K run as a chirp-z transform, and at which sizes (see the
+// top): rows[i].chirp and chirps[0..count-1], count returned. A transform of
+// K points whose largest prime factor passes CHIRP_PRIME_MIN (FFTW has
+// straight-line code for the primes up to 13) ran 3 to 5 times slower a point
+// than a fast size on the machine this was measured on (20062 = 2 7 1433:
+// 0.24 ms, 12 ns a point; 62694 = 2 3^6 43: 0.78 ms; 365631 = 3 7 23 757:
+// 11 ms, 30 ns a point; fast sizes near them 3 to 7 ns), and a chirp-z row
+// runs two transforms of M >= K + nb (chirp_size) and a product, so that it
+// pays where M stays within CHIRP_SIZE_RATIO of K: at 1.5 K, two transforms at
+// 4 to 6 ns a point and the product about break even with one of K at 12 ns a
+// point, and gain a third at 30; the wider rows keep their transform of K.
+// Of the rows that pay, those up to some width take the size of the widest of
+// them, the others that of the widest row: the split of least M log M over
+// the rows.
+const int CHIRP_PRIME_MIN = 13;
+const double CHIRP_SIZE_RATIO = 1.5;
+
+// The size of the chirp-z transform for rows of up to nb bins: the least
+// 2^a 3^b 5^c >= K + nb with 4 <= a <= 8, b <= 3, c <= 4, 0 past the largest
+// (4.32 million). FFTW's estimated plans ran those at 3 to 6.6 ns a point on
+// the machine this was measured on, where other 5-smooth sizes near them, the
+// next fast sizes of the analysis's table among them, ran up to twice as slow
+// (odd ones, large powers of 2 or 5: 405000 = 2^3 3^4 5^4 4.9 ms, 409600 =
+// 2^14 5^2 4.2 ms, 455625 = 3^6 5^4 4.9 ms, against 2.8 ms for 432000 and
+// 480000), which made the chirp-z rows no faster than the transforms of K.
+int chirp_size(int K, int nb)
+{
+	const long long need = (long long) K + nb;
+	long long best = 0;
+	for (long long p2 = 16; p2 <= 256; p2 *= 2)
+		for (long long p3 = p2; p3 <= p2 * 27; p3 *= 3)
+			for (long long p5 = p3; p5 <= p3 * 625; p5 *= 5)
+				if (p5 >= need && (best == 0 || p5 < best))
+					best = p5;
+	return (int) best;
+}
+
+int int_order(const void *a, const void *b)
+{
+	int x = *(const int *) a, y = *(const int *) b;
+	return (x > y) - (x < y);
+}
+
+int anal_plan_chirps(anal_row_t *rows, int h, int K, anal_chirp_t *chirps)
+{
+	for (int i = 0; i < h; i++)
+		rows[i].chirp = -1;
+	const int use = anal_chirp_use.load();
+	if (use == ANAL_CHIRP_NEVER || (use == ANAL_CHIRP_AUTO && find_largest_prime_factor(K) <= CHIRP_PRIME_MIN))
+		return 0;
+	auto pays = [&](const anal_row_t *r) {
+		const int M = r->nb > 0 && r->m == K ? chirp_size(K, r->nb) : 0;
+		return M > 0 && (use == ANAL_CHIRP_ALWAYS || M <= CHIRP_SIZE_RATIO * K);
+	};
+	int *nb = (int *) wrcalloc(h, sizeof(int)), n = 0;
+	for (int i = 0; i < h; i++)
+		if (pays(&rows[i]))
+			nb[n++] = rows[i].nb;
+	if (n == 0) {
+		free(nb);
+		return 0;
+	}
+	qsort(nb, n, sizeof(int), int_order);
+	auto cost = [](double rows, int M) { return rows * M * log2((double) M); };
+	const int M_wide = chirp_size(K, nb[n - 1]);
+	int split = n - 1;	// rows nb[0..split] take the narrower size
+	double best = cost(n, M_wide);
+	for (int s = 0; s < n - 1; s++) {
+		if (nb[s] == nb[s + 1])
+			continue;
+		double c = cost(s + 1, chirp_size(K, nb[s])) + cost(n - 1 - s, M_wide);
+		if (c < best) {
+			best = c;
+			split = s;
+		}
+	}
+	int count = 0;
+	const int M_narrow = chirp_size(K, nb[split]);
+	if (M_narrow < M_wide)
+		chirps[count++] = {M_narrow, nb[split], NULL, NULL, NULL};
+	chirps[count++] = {M_wide, nb[n - 1], NULL, NULL, NULL};
+	free(nb);
+	for (int i = 0; i < h; i++)
+		if (pays(&rows[i]))
+			rows[i].chirp = count == 2 && rows[i].nb > chirps[0].nb_max;
+	return count;
 }
 
 float **anal_refuse(int *w_out, const char *why)
@@ -772,13 +1076,20 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 	// rows of the same size are neighbours: their m grows with the row
 	job.sizes = new anal_size_t[h];
 	job.size_count = 0;
+	job.chirp_count = anal_plan_chirps(rows, h, K, job.chirps);
+	for (int g = 0; g < job.chirp_count; g++) {
+		job.chirps[g].fwd = take_plan(plans, job.chirps[g].M, 0);
+		job.chirps[g].bwd = take_plan(plans, job.chirps[g].M, 1);
+	}
+	job.chirp = NULL;
+	job.chirp_state = CHIRP_NONE;
 	for (int i = 0; i < h; i++) {
-		if (rows[i].nb <= 0)
+		if (rows[i].nb <= 0 || rows[i].chirp >= 0)
 			continue;
 		int c = job.size_count;
 		if (c == 0 || job.sizes[c - 1].m != rows[i].m) {
 			job.sizes[c].m = rows[i].m;
-			job.sizes[c].plan = take_plan(plans, rows[i].m);
+			job.sizes[c].plan = take_plan(plans, rows[i].m, 1);
 			job.sizes[c].rows_left = 0;
 			job.size_count = ++c;
 		}
@@ -789,6 +1100,9 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 	for (int i = 0; i < h; i++)
 		if (rows[i].m > max_m)
 			max_m = rows[i].m;
+	for (int g = 0; g < job.chirp_count; g++)
+		if (job.chirps[g].M > max_m)
+			max_m = job.chirps[g].M;
 	job.next_row = 0;
 	job.rows_done = 0;
 	job.split = packed ? &split : NULL;
@@ -864,6 +1178,12 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 	for (int c = 0; c < job.size_count; c++)
 		if (job.sizes[c].rows_left.load() > 0)
 			fftf_cplan_free(job.sizes[c].plan);
+	for (int g = 0; g < job.chirp_count; g++) {
+		fftf_cplan_free(job.chirps[g].fwd);
+		fftf_cplan_free(job.chirps[g].bwd);
+		free(job.chirps[g].B);
+	}
+	free(job.chirp);
 	fftf_plans_flush();	// plans freed while the planner was busy
 	delete[] job.sizes;
 	delete[] job.row_finished;
@@ -936,19 +1256,33 @@ anal_plans_t *anal_plans_start(int n, int samplerate, int h, float fmax_n, float
 	anal_row_t *rows = (anal_row_t *) wrcalloc(h, sizeof(anal_row_t));
 	anal_plan_rows(rows, &axis, h, N, K, samplerate, bpo, min_bpo, transition_pps, constant_tr);
 
+	anal_chirp_t chirps[ANAL_CHIRPS_MAX];
+	const int chirp_count = anal_plan_chirps(rows, h, K, chirps);
+
 	anal_plans_t *p = new anal_plans_t;
-	p->m = (int *) wrcalloc(h, sizeof(int));
-	p->plan = (fftf_cplan_t **) wrcalloc(h, sizeof(fftf_cplan_t *));
-	p->state = new std::atomic<int>[h];
-	for (int i = 0; i < h; i++)
+	const int most = h + 2 * chirp_count;
+	p->m = (int *) wrcalloc(most, sizeof(int));
+	p->mode = (int *) wrcalloc(most, sizeof(int));
+	p->plan = (fftf_cplan_t **) wrcalloc(most, sizeof(fftf_cplan_t *));
+	p->state = new std::atomic<int>[most];
+	for (int i = 0; i < most; i++)
 		p->state[i] = AHEAD_WAITING;
 	p->count = 0;
-	for (int i = 0; i < h; i++) {
-		if (rows[i].nb <= 0 || (p->count > 0 && p->m[p->count - 1] == rows[i].m))
-			continue;
-		p->m[p->count] = rows[i].m;
-		p->plan[p->count] = fftf_cplan_make(rows[i].m, 1);
+	auto add = [&](int m, int mode) {
+		p->m[p->count] = m;
+		p->mode[p->count] = mode;
+		p->plan[p->count] = fftf_cplan_make(m, mode);
 		p->count++;
+	};
+	for (int g = 0; g < chirp_count; g++) {
+		add(chirps[g].M, 0);
+		add(chirps[g].M, 1);
+	}
+	for (int i = 0, prev_m = 0; i < h; i++) {
+		if (rows[i].nb <= 0 || rows[i].chirp >= 0 || rows[i].m == prev_m)
+			continue;
+		add(rows[i].m, 1);
+		prev_m = rows[i].m;
 	}
 	free(rows);
 	p->stop = 0;
@@ -971,6 +1305,7 @@ void anal_plans_free(anal_plans_t *p)
 			fftf_cplan_free(p->plan[c]);
 	fftf_plans_flush();	// plans freed while another thread planned
 	free(p->m);
+	free(p->mode);
 	free(p->plan);
 	delete[] p->state;
 	delete p;
@@ -992,13 +1327,14 @@ int anal_transform_sizes(int n, int samplerate, int h, float fmax_n, float px_pe
 
 	anal_row_t *rows = (anal_row_t *) wrcalloc(h, sizeof(anal_row_t));
 	anal_plan_rows(rows, &axis, h, N, K, samplerate, bpo, min_bpo, transition_pps, constant_tr);
-	int *t = (int *) wrcalloc(2 * h + 1, sizeof(int)), count = 0;
+	anal_chirp_t chirps[ANAL_CHIRPS_MAX];
+	anal_plan_chirps(rows, h, K, chirps);
+	int *t = (int *) wrcalloc(4 * h + 1, sizeof(int)), count = 0;
 	t[count++] = N;
 	for (int i = 0; i < h; i++)
-		if (rows[i].nb > 0) {
-			t[count++] = rows[i].m;
-			t[count++] = rows[i].m;
-		}
+		if (rows[i].nb > 0)
+			for (int k = 0; k < (rows[i].chirp >= 0 ? 4 : 2); k++)
+				t[count++] = rows[i].chirp >= 0 ? chirps[rows[i].chirp].M : rows[i].m;
 	free(rows);
 	*sizes = t;
 	return count;

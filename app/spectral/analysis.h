@@ -63,7 +63,7 @@ struct anal_stages_t {
 	std::atomic<double> rows;	// from the forward transform done to the last row done
 	std::atomic<double> row_buffers;	// threads' sum: the rows' buffers made (fit_row_buffers)
 	std::atomic<double> row_bands;	// threads' sum: the bands cut out of the spectrum, weighted, and the other bins zeroed
-	std::atomic<double> row_inverse;	// threads' sum: the rows' inverse transforms (one complex one a row)
+	std::atomic<double> row_inverse;	// threads' sum: the rows' inverse transforms (one complex one a row, or the chirp-z's two and their product)
 	std::atomic<double> row_magnitudes;	// threads' sum: the envelopes' magnitudes
 	std::atomic<double> row_reduction;	// threads' sum: the rows brought down to the columns and copied
 	std::atomic<double> plans;	// the planner thread's plans (0 with one thread)
@@ -71,6 +71,15 @@ struct anal_stages_t {
 	std::atomic<int> threads;	// the threads that ran the rows
 };
 extern anal_stages_t anal_last_stages;
+
+// Which rows at the column count K run as a chirp-z transform (a circular
+// convolution at a fast size, two complex transforms) rather than one
+// transform of K points, slow when K has a large prime factor: AUTO where
+// that is expected to be faster, ALWAYS for every such row whatever K is
+// (for tests: both give the same rows within float rounding), NEVER. Read
+// once by each analysis as it starts.
+enum { ANAL_CHIRP_AUTO, ANAL_CHIRP_ALWAYS, ANAL_CHIRP_NEVER };
+extern std::atomic<int> anal_chirp_use;
 
 // The analysis. samplerate turns the normalised bandwidths into Hz for the
 // transition time resolution. *w_out receives w = (int) (n * px_per_sample).
@@ -115,7 +124,8 @@ float **anal_with_plans(const float *src, int n, int samplerate, int *w_out, int
 // The sizes of the transforms anal would run for these parameters: the forward
 // transform of the padded sound first, then each row's size twice for every
 // row that has a band. A row runs one complex inverse transform of its size,
-// which costs about what two real ones of that size do, or less; the
+// which costs about what two real ones of that size do, or less (a row run as
+// a chirp-z transform lists its fast size four times: two complex ones); the
 // benchmarks' floors run real transforms (fftf) of these sizes. A new array
 // in *sizes, its length returned; 0 and NULL when anal would refuse. For
 // measuring what the analysis costs beside its transforms.

@@ -4,7 +4,8 @@
 // and the Blackman downsampling to the columns. The analysis makes a row from
 // one complex transform of the band alone; the two must agree to float
 // rounding, relative to each row's peak, for tones, noise and a click, in
-// rows whose transform is wider than the columns and in rows at the columns.
+// rows whose transform is wider than the columns and in rows at the columns,
+// these also as chirp-z transforms (column counts with a large prime factor).
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
 #include <algorithm>
@@ -25,6 +26,23 @@ const int SR = 44100;
 struct settings_t {
 	float fmin = 100, fmax = 6400, pps = 100, bpo = 12, min_bpo = 24, transition_pps = 100, base = 2;
 	int h = 73;
+};
+
+int largest_prime_factor(int n)
+{
+	int p = 1;
+	for (int d = 2; d * d <= n; d++)
+		while (n % d == 0) {
+			p = d;
+			n /= d;
+		}
+	return n > 1 ? std::max(p, n) : p;
+}
+
+// anal_chirp_use for the scope, AUTO again after it
+struct chirp_use_t {
+	explicit chirp_use_t(int use) { anal_chirp_use = use; }
+	~chirp_use_t() { anal_chirp_use = ANAL_CHIRP_AUTO; }
 };
 
 // A row's band and transform size, worked out as the analysis does
@@ -113,20 +131,38 @@ std::vector<float> make_sound(const char *kind, int n)
 }
 
 // Each row of the analysis is the reference row within float rounding: the
-// largest difference over a row within two millionths of the row's peak
+// largest difference over a row within two millionths of the row's peak. The
+// rows at the columns run as chirp-z transforms where the analysis finds that
+// faster, in every case where they are made to (ALWAYS), and as their own
+// transforms where they are kept from it (NEVER). The last cases have 106 =
+// 2 53 columns and rows at them of every width from 2 bins to 52 (and of 1,
+// which weighs 0) between them: each row count leaves out a width or two.
 TEST(AnalysisRows, OneComplexTransformGivesTheTwoRealOnesRows)
 {
-	struct { const char *sound; float pps; bool spectrum; } cases[] = {
-		{"tones", 100, true}, {"noise", 100, true}, {"click", 100, true},
-		{"tones", 1000, true}, {"noise", 1000, true},
-		{"noise", 100, false}, {"click", 1000, false}, {"tones", 700, false},
+	const int AUTO = ANAL_CHIRP_AUTO, ALWAYS = ANAL_CHIRP_ALWAYS, NEVER = ANAL_CHIRP_NEVER;
+	struct { const char *sound; float pps; bool spectrum; int chirp; int N; float fmin, fmax; int h; } cases[] = {
+		{"tones", 100, true, AUTO, 0, 0, 0, 0}, {"noise", 100, true, AUTO, 0, 0, 0, 0}, {"click", 100, true, AUTO, 0, 0, 0, 0},
+		{"tones", 1000, true, AUTO, 0, 0, 0, 0}, {"noise", 1000, true, AUTO, 0, 0, 0, 0},
+		{"noise", 100, false, AUTO, 0, 0, 0, 0}, {"click", 1000, false, AUTO, 0, 0, 0, 0}, {"tones", 700, false, AUTO, 0, 0, 0, 0},
+		{"tones", 100, true, ALWAYS, 0, 0, 0, 0}, {"noise", 100, true, ALWAYS, 0, 0, 0, 0}, {"click", 1000, true, ALWAYS, 0, 0, 0, 0},
+		{"noise", 100, false, ALWAYS, 0, 0, 0, 0}, {"click", 1000, false, ALWAYS, 0, 0, 0, 0}, {"tones", 700, false, ALWAYS, 0, 0, 0, 0},
+		{"tones", 100, true, NEVER, 0, 0, 0, 0}, {"noise", 700, false, NEVER, 0, 0, 0, 0},
+		{"noise", 100, true, ALWAYS, 46746, 20, 1800, 280}, {"click", 100, true, ALWAYS, 46746, 20, 1800, 320},
 	};
 	const double TOLERANCE = 2e-6;	// of each row's peak
 	int wider = 0, at_columns = 0;
+	std::vector<bool> chirp_widths;	// [nb]: met in a row at 106 columns
 	for (auto &c : cases) {
-		SCOPED_TRACE(testing::Message() << c.sound << ", " << c.pps << " px/s, " << (c.spectrum ? "spectrum given" : "sound"));
+		SCOPED_TRACE(testing::Message() << c.sound << ", " << c.pps << " px/s, " << (c.spectrum ? "spectrum given" : "sound")
+			<< ", chirp-z " << (c.chirp == AUTO ? "auto" : c.chirp == ALWAYS ? "always" : "never"));
+		chirp_use_t use(c.chirp);
 		settings_t s;
 		s.pps = c.pps;
+		if (c.N) {
+			s.fmin = c.fmin;
+			s.fmax = c.fmax;
+			s.h = c.h;
+		}
 		const int n = SR / 4;
 		std::vector<float> snd = make_sound(c.sound, n);
 		freq_axis_t axis = make_freq_axis(s.base, s.fmin / SR, s.fmax / SR);
@@ -136,7 +172,7 @@ TEST(AnalysisRows, OneComplexTransformGivesTheTwoRealOnesRows)
 		// the size where the transform is split into pieces
 		int N;
 		if (c.spectrum)
-			N = 60000;
+			N = c.N ? c.N : 60000;
 		else {
 			int *sizes = nullptr;
 			ASSERT_GT(anal_transform_sizes(n, SR, s.h, s.fmax / SR, s.pps / SR, s.fmin / SR, s.bpo, s.min_bpo,
@@ -174,16 +210,32 @@ TEST(AnalysisRows, OneComplexTransformGivesTheTwoRealOnesRows)
 				peak = std::max(peak, (double) want[x]);
 				diff = std::max(diff, fabs((double) got[x] - want[x]));
 			}
+			// the first bin of a band weighs 0, so a band of one bin gives
+			// nothing but rounding, which the analysis flushes to 0; a
+			// band of none (the lowest rows of 20 Hz) leaves its row 0
+			if (r.nb == 0) {
+				EXPECT_EQ(diff, 0.) << "row " << i;
+			}
+			if (r.nb == 0 || (r.nb == 1 && peak < 1e-18))
+				continue;
 			ASSERT_GT(peak, 0.) << "row " << i;
 			EXPECT_LE(diff, TOLERANCE * peak) << "row " << i << " (m " << r.m << ", K " << K << ", " << r.nb << " bins)";
 			worst = std::max(worst, diff / peak);
 			(r.m > K ? wider : at_columns)++;
+			if (K == 106 && r.m == K && c.chirp == ALWAYS) {
+				chirp_widths.resize(std::max((int) chirp_widths.size(), r.nb + 1));
+				chirp_widths[r.nb] = true;
+			}
 		}
-		printf("%s, %g px/s, %s: largest difference %.3g of a row's peak\n", c.sound, c.pps,
-			c.spectrum ? "spectrum given" : "sound", worst);
+		printf("%s, %g px/s, %s, chirp-z %d: %d columns (largest prime factor %d), largest difference %.3g of a row's peak\n",
+			c.sound, c.pps, c.spectrum ? "spectrum given" : "sound", c.chirp, K, largest_prime_factor(K), worst);
 		free_2d((void **) im, 1);
 	}
 	// both kinds of rows were met
 	EXPECT_GT(wider, 0);
 	EXPECT_GT(at_columns, 0);
+	// every width a row at 106 columns can have
+	ASSERT_EQ(chirp_widths.size(), 53u);
+	for (int nb = 2; nb <= 52; nb++)
+		EXPECT_TRUE(chirp_widths[nb]) << nb << " bins";
 }

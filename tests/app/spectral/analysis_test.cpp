@@ -179,6 +179,7 @@ TEST(Analysis, EmptySoundAndProgress)
 
 TEST(Analysis, ThreadsGiveTheSameImage)
 {
+	struct chirp_reset_t { ~chirp_reset_t() { anal_chirp_use = ANAL_CHIRP_AUTO; } } reset;	// for the cases below
 	anal_setup_t s;
 	std::vector<float> snd = sine(300, 1.5), b = sine(2500, 1.5, 0.3);
 	for (size_t i = 0; i < snd.size(); i++)
@@ -189,15 +190,20 @@ TEST(Analysis, ThreadsGiveTheSameImage)
 		s.transition_pps, s.base, s.constant_tr, &sizes), 0);
 	EXPECT_TRUE(sizes[0] % 2 == 0 && sizes[0] >= 1 << 16) << sizes[0];
 	free(sizes);
-	image_t one;
-	one.p = s.run(snd, &one.w, 1);
-	ASSERT_NE(one.p, nullptr);
-	for (int threads : {2, 3, 8, 0}) {
-		image_t many;
-		many.p = s.run(snd, &many.w, threads);
-		ASSERT_NE(many.p, nullptr) << threads;
-		ASSERT_EQ(one.w, many.w) << threads;
-		EXPECT_EQ(memcmp(one.p[0], many.p[0], sizeof(float) * one.w * s.h), 0) << threads << " threads";
+	// also with the rows at the columns as chirp-z transforms, whose
+	// tables the threads share
+	for (int chirp : {ANAL_CHIRP_AUTO, ANAL_CHIRP_ALWAYS}) {
+		anal_chirp_use = chirp;
+		image_t one;
+		one.p = s.run(snd, &one.w, 1);
+		ASSERT_NE(one.p, nullptr);
+		for (int threads : {2, 3, 8, 0}) {
+			image_t many;
+			many.p = s.run(snd, &many.w, threads);
+			ASSERT_NE(many.p, nullptr) << threads;
+			ASSERT_EQ(one.w, many.w) << threads;
+			EXPECT_EQ(memcmp(one.p[0], many.p[0], sizeof(float) * one.w * s.h), 0) << threads << " threads, chirp-z " << chirp;
+		}
 	}
 }
 
@@ -207,18 +213,22 @@ TEST(Analysis, ThreadsGiveTheSameImage)
 // samples than stated) and one longer than its header says.
 TEST(Analysis, PlansMadeAheadGiveTheSameImage)
 {
+	struct chirp_reset_t { ~chirp_reset_t() { anal_chirp_use = ANAL_CHIRP_AUTO; } } reset;	// for the cases below
 	anal_setup_t s;
 	std::vector<float> snd = sine(300, 1.5), b = sine(2500, 1.5, 0.3);
 	for (size_t i = 0; i < snd.size(); i++)
 		snd[i] += b[i] * (i % 3000 < 1500);
-	image_t own;
-	own.p = s.run(snd, &own.w);
-	ASSERT_NE(own.p, nullptr);
-	struct { const char *what; double stated; } cases[] = {
-		{"the length read", 1.}, {"a file cut to two thirds", 1.5}, {"a file cut to a tenth", 10.},
-		{"a header that states less", 0.5},
+	struct { const char *what; double stated; int chirp; } cases[] = {
+		{"the length read", 1., ANAL_CHIRP_AUTO}, {"a file cut to two thirds", 1.5, ANAL_CHIRP_AUTO},
+		{"a file cut to a tenth", 10., ANAL_CHIRP_AUTO}, {"a header that states less", 0.5, ANAL_CHIRP_AUTO},
+		{"the length read, rows at the columns as chirp-z transforms", 1., ANAL_CHIRP_ALWAYS},
+		{"a file cut to two thirds, chirp-z", 1.5, ANAL_CHIRP_ALWAYS},
 	};
 	for (auto &c : cases) {
+		anal_chirp_use = c.chirp;
+		image_t own;
+		own.p = s.run(snd, &own.w);
+		ASSERT_NE(own.p, nullptr);
 		int stated = (int) (snd.size() * c.stated);
 		anal_plans_t *plans = anal_plans_start(stated, SR, s.h, s.fmax / SR, s.pps / SR, s.fmin / SR, s.bpo,
 			s.min_bpo, s.transition_pps, s.base, s.constant_tr);
