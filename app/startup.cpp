@@ -24,6 +24,7 @@
 #include "support/graphics/framebuffer.h"
 #include "support/gui/window.h"
 #include "support/vector_type/font_files.h"
+#include "support/text/unicode_data.h"
 #include "app/graphics/picture_bytes.h"
 #include "support/platform/platform_linux.h"
 #include <SDL2/SDL.h>
@@ -60,14 +61,27 @@ static struct { ks_thread_t thread; uint8 *b[2]; size_t bytes; } prefault;
 
 static void *prefault_body(void *)
 {
+	// The buffers come zeroed from calloc, so a zero written into each page
+	// maps it as a memset did, without writing the 16 MB over again
+	enum : size_t { PAGE = 4096 };
 	for (uint8 *b : prefault.b)
-		memset(b, 0, prefault.bytes);
+	{
+		volatile uint8 *v = b;
+		for (size_t i = 0; i < prefault.bytes; i += PAGE)
+			v[i] = 0;
+		if (prefault.bytes)
+			v[prefault.bytes - 1] = 0;
+	}
 	return NULL;
 }
 
 static void *make_builtin_font_body(void *)
 {
 	builtin_font_made = make_builtin_font();
+	// the codepoint index the first frame's texts are measured with (a 2 MB
+	// table whose pages are mapped as it is filled), built here beside the
+	// window's making rather than in the first frame
+	init_unicode_data();
 	return NULL;
 }
 

@@ -68,6 +68,38 @@ framebuffer_t *enlarge_framebuffer(xyi_t dim)
 	return fb;
 }
 
+// Whether the words 8-byte words at p are all 0; the OR runs over the whole
+// piece, without a branch a word, so it vectorises (memcpy: the pixels are
+// read as words without breaking the aliasing rules)
+static bool piece_is_zero(const char *p, size_t words)
+{
+	uint64 any = 0;
+	for (size_t i = 0; i < words; i++)
+	{
+		uint64 v;
+		memcpy(&v, p + i * 8, 8);
+		any |= v;
+	}
+	return any == 0;
+}
+
+// The bytes zeroed, piece by piece, where a piece is not zero already. The
+// toolkit's layer is mostly empty (a dialog covers a part of the window),
+// and a page nothing ever wrote is read as the system's shared page of
+// zeros: a memset of the whole layer (16 MB at 1920 x 1080) wrote every page
+// of it each frame and, on the first, made the system allocate and clear
+// all of them, tens of milliseconds of the start-up's first frame.
+static void zero_where_not_zero(void *p, size_t bytes)
+{
+	enum : size_t { PIECE = 4096 };
+	char *c = (char *) p;
+	size_t done = 0;
+	for (; done + PIECE <= bytes; done += PIECE)
+		if (!piece_is_zero(c + done, PIECE / 8))
+			memset(c + done, 0, PIECE);
+	memset(c + done, 0, bytes - done);
+}
+
 void screen_blank()
 {
 	if (fb->use_drawq)
@@ -76,10 +108,10 @@ void screen_blank()
 	if (fb->r.use_frgb)
 	{
 		if (fb->r.f)
-			memset(fb->r.f, 0, count * sizeof(frgb_t));
+			zero_where_not_zero(fb->r.f, count * sizeof(frgb_t));
 	}
 	else if (fb->r.l)
-		memset(fb->r.l, 0, count * sizeof(lrgb_t));
+		zero_where_not_zero(fb->r.l, count * sizeof(lrgb_t));
 }
 
 double intensity_scaling(double scale, double scale_limit)

@@ -119,21 +119,54 @@ static void blit_pairs_sse41(const blit_luts_t &t, const lrgb_t *l, const srgb_t
 	}
 }
 
+// Whether the n pixels of the layer at l are all zero bytes, and so all
+// transparent (memcpy: the pixels read as words within the aliasing rules)
+static bool layer_piece_clear(const lrgb_t *l, size_t n)
+{
+	const char *c = (const char *) l;
+	uint64 any = 0;
+	for (size_t i = 0; i < n * sizeof(lrgb_t); i += 8)
+	{
+		uint64 v;
+		memcpy(&v, c + i, 8);
+		any |= v;
+	}
+	return any == 0;
+}
+
 void blit_lrgb_on_srgb(const srgb_t *image, srgb_t *out)
 {
 	const lrgb_t *l = fb->r.l;
 	if (l == NULL || image == NULL || out == NULL || fb->w <= 0 || fb->h <= 0)
 		return;
-	size_t n = (size_t) fb->w * fb->h, i = 0;
+	const size_t n = (size_t) fb->w * fb->h;
 	blit_luts_t t = get_blit_luts();
+	const bool simd = !screen_simd_disabled && has_ssse3() && has_sse41();
 
-	if (!screen_simd_disabled && n >= 2 && has_ssse3() && has_sse41())
+	// By pieces of 4 KiB of the layer: the toolkit's layer is mostly clear
+	// (a dialog covers a part of the window), and a clear piece gives the
+	// picture as it is, copied (or left, when the picture is out) without
+	// going through the pixels. Pieces hold an even count, so the pairs are
+	// the ones the whole row of pixels had.
+	enum : size_t { PIECE = 512 };
+	for (size_t p = 0; p < n; p += PIECE)
 	{
-		blit_pairs_sse41(t, l, image, out, n / 2);
-		i = n & ~(size_t) 1;
+		const size_t m = n - p < PIECE ? n - p : PIECE;
+		if (layer_piece_clear(&l[p], m))
+		{
+			if (image != out)
+				memmove(&out[p], &image[p], m * sizeof(srgb_t));
+			continue;
+		}
+		size_t i = 0;
+		if (simd && m >= 2)
+		{
+			blit_pairs_sse41(t, &l[p], &image[p], &out[p], m / 2);
+			i = m & ~(size_t) 1;
+		}
+		for (; i < m; i++)
+			blit_pixel(t, l[p + i], &image[p + i], &out[p + i]);
 	}
-	for (; i < n; i++)
-		blit_pixel(t, l[i], &image[i], &out[i]);
 }
 
 srgb_t srgb_change_order_pixel(srgb_t v, int order)

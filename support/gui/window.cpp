@@ -207,6 +207,11 @@ static void make_texture()
 	fb->texture = SDL_CreateTexture(fb->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fb->w, fb->h);
 	if (fb->texture == NULL)
 		wrfprintf(stderr, "SDL_CreateTexture failed: %s\n", SDL_GetError());
+	// copied as it is, never blended: the frame's fourth byte is no alpha, and
+	// the copy of the whole texture covers the whole window, so nothing is
+	// cleared under it before (unlock_and_present)
+	else
+		SDL_SetTextureBlendMode(fb->texture, SDL_BLENDMODE_NONE);
 }
 
 static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t window_flags);
@@ -461,7 +466,8 @@ static void unlock_and_present()
 	fb->texture_locked = 0;
 	fb->r.srgb = NULL;	// the pixels belong to SDL
 	fb->srgb_pitch = 0;
-	SDL_RenderClear(fb->renderer);
+	// no clear: the opaque copy of the whole texture covers every pixel (a
+	// clear of the window's surface was a fill of 8 MB a present at 1920 x 1080)
 	SDL_RenderCopy(fb->renderer, fb->texture, NULL, NULL);
 	SDL_RenderPresent(fb->renderer);
 }
@@ -507,7 +513,7 @@ void sdl_flip_fb_srgb_rects(const srgb_t *image, const recti_t *rects, int n)
 			srgb_change_order(&image[(size_t) (y0 + y) * fb->w + x0], (srgb_t *) ((char *) pixels + (size_t) y * pitch), r.w, fb->srgb_order);
 		SDL_UnlockTexture(fb->texture);
 	}
-	SDL_RenderClear(fb->renderer);
+	// the whole texture, opaque, over the whole window: nothing to clear first
 	SDL_RenderCopy(fb->renderer, fb->texture, NULL, NULL);
 	SDL_RenderPresent(fb->renderer);
 	screen_blank();

@@ -197,18 +197,23 @@ void frame_status_notice()
 		user_notice_show(text[TEXT_STATUS].text, TEXT_SLOT_BYTES, get_time_hr(), pressed);
 }
 
+// The panel laid out again when a line or a knob asked for it
+static void panel_refresh(frame_state_t *f, sound_state_t *s)
+{
+	if (!cmd_flags.panel_refresh_req)
+		return;
+	cmd_flags.panel_refresh_req = 0;
+	key.panel_lossless_shown = synthesis_mode().lossless_mode;
+	after_res_change(ctrl, text, s);
+	f->screen_dirty = 1;
+}
+
 void frame_work(frame_state_t *f, sound_state_t *s)
 {
 	textedit_add(cur_textedit, NULL);
 	panel_interaction_mode(f);	// panel, tool, view drag or menu, and the status line's help
 
-	if (cmd_flags.panel_refresh_req)
-	{
-		cmd_flags.panel_refresh_req = 0;
-		key.panel_lossless_shown = synthesis_mode().lossless_mode;
-		after_res_change(ctrl, text, s);
-		f->screen_dirty = 1;
-	}
+	panel_refresh(f, s);
 	// the time, frequency and note under the pointer, unless a menu is open
 	if (s && ctrl && text && menu_bar.menu_opened < 0)
 		mouse_freq_time_pos(text[TEXT_STATUS].text, s->img ? s->img->h : 0, (float) image_view.mouse_ax, (float) image_view.mouse_ay,
@@ -235,6 +240,11 @@ void frame_work(frame_state_t *f, sound_state_t *s)
 	// in the frame whose redraw shows the new document, not one frame after it
 	if (s)
 		loaded_file_reception(s);
+	// the lines a load's reception (or this frame's actions) ran ask for the
+	// panel again: laid out now, the frame that shows the new document shows
+	// it in its layout, redrawn once below by synthesis_restart. Left to the
+	// next frame, the layout redrew the image and the whole window again.
+	panel_refresh(f, s);
 	// the Open window, the console, the dialogs registered by their on-flags, the window manager
 	f->dialogs_drew = 0;
 	master_interface(s);	// the pixel GUI's place among the toolkit's layouts

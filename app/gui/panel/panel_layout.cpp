@@ -522,7 +522,12 @@ void after_res_change(panel_control_t *c, text_slot_t *t, sound_state_t *s)
 	if (s && s->img)
 	{
 		view_to_image_area(s->img);
-		shell_seam.image_redraw(s, 0);
+		// With a refresh asked (a line run, a load taken in, a stroke's end)
+		// the frame's synthesis_restart redraws the image after this, at the
+		// size set just above: a redraw here too composited and showed the
+		// same view twice
+		if (s->img->refresh.load() == 0)
+			shell_seam.image_redraw(s, 0);
 	}
 }
 

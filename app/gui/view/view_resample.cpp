@@ -278,10 +278,21 @@ static void nearest_band(void *ctx, int y0, int y1)
 {
 	nearest_job_t *j = (nearest_job_t *) ctx;
 	const int n = j->r.x1 - j->r.x0;
+	int prev = -1;	// the source row of the band's last output row
 	for (int y = j->r.y0 + y0; y < j->r.y0 + y1; y++)
 	{
 		const int s = view_nearest_source(y, j->dh, j->h);
 		uint8 *o = &j->dst[((size_t) y * j->dw + j->r.x0) * 4];
+		// an enlarged view shows a source row on two output rows or more:
+		// the next ones are the same bytes, copied rather than mapped again
+		// (a view of a few hundred rows of a wide composite reads a cache
+		// line of it and of the tint for every pixel it maps)
+		if (s == prev)
+		{
+			memcpy(o, o - (size_t) j->dw * 4, (size_t) n * 4);
+			continue;
+		}
+		prev = s;
 		const float *row = j->rows[s];
 		const uint8 *tint = j->pic_rows ? j->pic_rows[s] : NULL;
 		if (row == NULL)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 #include "support/graphics/framebuffer.h"
 
 TEST(Framebuffer, IntensityHelpers)
@@ -95,6 +96,38 @@ TEST_F(FramebufferFixture, MakeBlankAndEnlarge)
 	fb->r.f[15] = frgb_t{1, 1, 1, 1};
 	screen_blank();
 	EXPECT_EQ(fb->r.f[15].a, 0.f);
+}
+
+// Blanking looks at the layer in pieces and clears those that hold anything:
+// a pixel on either side of a piece's edge, in the last partial piece and at
+// the frame's ends is cleared, and one past the frame is kept
+TEST_F(FramebufferFixture, BlankClearsEveryPieceThatHoldsAnything)
+{
+	struct { int w, h, mode; } sizes[] = {{641, 479, IMAGE_USE_LRGB}, {333, 77, IMAGE_USE_FRGB}, {3, 5, IMAGE_USE_LRGB}};
+	for (auto &c : sizes)
+	{
+		mine = fb = init_framebuffer(xyi(c.w, c.h), xyi(c.w + 1, c.h + 1), c.mode);
+		fb->r.use_frgb = c.mode == IMAGE_USE_FRGB;
+		const size_t px = fb->r.use_frgb ? sizeof(frgb_t) : sizeof(lrgb_t), n = (size_t) c.w * c.h;
+		unsigned char *bytes = fb->r.use_frgb ? (unsigned char *) fb->r.f : (unsigned char *) fb->r.l;
+		std::vector<size_t> at = {0, n * px - 1};
+		for (size_t edge = 4096; edge < n * px; edge += 4096 * 7)
+		{
+			at.push_back(edge - 1);
+			at.push_back(edge);
+		}
+		for (size_t i : at)
+			bytes[i] = 0x80;	// a float's sign alone, -0: not the bytes of 0
+		bytes[n * px] = 9;	// beyond the frame
+		screen_blank();
+		size_t left = 0;
+		for (size_t i = 0; i < n * px; i++)
+			left += bytes[i] != 0;
+		EXPECT_EQ(left, 0u) << c.w << " x " << c.h;
+		EXPECT_EQ(bytes[n * px], 9) << c.w << " x " << c.h;
+		TearDown();
+		mine = NULL;
+	}
 }
 
 TEST_F(FramebufferFixture, ViewsAndThreadFrames)

@@ -88,6 +88,39 @@ TEST_F(ScreenFixture, BlitPairPathGivesThePlainBytes)
 	}
 }
 
+// Clear pieces of the layer are passed over: the bytes are those of the same
+// layer whose clear pixels hold colour (still transparent), which no piece
+// passes over, into another picture and in place, with marks on either side
+// of the pieces' edges and a last piece cut short
+TEST_F(ScreenFixture, ClearPartsOfTheLayerGiveThePicture)
+{
+	const int w = 700, h = 3, n = w * h;
+	make(w, h);
+	const int marks[] = {0, 511, 512, 1023, 1024, 1500, n - 1};
+	for (int simd = 0; simd < 2; simd++)
+		for (int in_place = 0; in_place < 2; in_place++)
+		{
+			screen_simd_disabled = !simd;
+			std::vector<srgb_t> image(n), skipped(n), whole(n);
+			srand(7);
+			for (int i = 0; i < n; i++)
+			{
+				image[i] = srgb_t{(uint8) rand(), (uint8) rand(), (uint8) rand(), (uint8) rand()};
+				skipped[i] = whole[i] = in_place ? image[i] : srgb_t{1, 2, 3, 4};
+			}
+			memset(fb->r.l, 0, (size_t) n * sizeof(lrgb_t));
+			for (int i : marks)
+				fb->r.l[i] = lrgb_t{30000, 1000, 20000, (uint16) (i % 2 ? 20000 : 32768)};
+			blit_lrgb_on_srgb(in_place ? skipped.data() : image.data(), skipped.data());
+			for (int i = 0; i < n; i++)
+				if (fb->r.l[i].a == 0)
+					fb->r.l[i] = lrgb_t{5, 6, 7, 0};
+			blit_lrgb_on_srgb(in_place ? whole.data() : image.data(), whole.data());
+			EXPECT_EQ(memcmp(skipped.data(), whole.data(), (size_t) n * 4), 0) << "simd " << simd << ", in place " << in_place;
+			EXPECT_NE(memcmp(&whole[512], &image[512], 4), 0);	// the marks were blitted
+		}
+}
+
 TEST(Screen, ChangeOrder)
 {
 	struct { int order; srgb_t want; } cases[] = {

@@ -391,6 +391,33 @@ TEST(ControlPanel, AResizeDropsTheViewOfTheOldSizeAndRedrawsTheImage)
 	shell_seam = default_shell_seam();
 }
 
+// A refresh asked (a line run, a load taken in) is redrawn by the frame's
+// synthesis_restart after the layout: the layout sizes the view and leaves
+// the redraw to it, for each kind of refresh
+TEST(ControlPanel, ALayoutWithARefreshAskedLeavesTheRedrawToTheFrame)
+{
+	LayoutDoc doc;
+	static int redraws;
+	shell_seam.image_redraw = [](sound_state_t *, int) { redraws++; };
+	{
+		LaidOut panel({1000, 800, 0, 0}, &doc.snd);
+		struct { int refresh, width, redraws; } cases[] = {{0, 1100, 1}, {1, 1200, 0}, {2, 1300, 0}, {3, 1000, 0}};
+		for (auto &c : cases)
+		{
+			redraws = 0;
+			doc.img.refresh = c.refresh;
+			doc.img.display = (uint8 *) calloc((size_t) doc.img.display_w * doc.img.display_h, 4);
+			SCRN_W = c.width;
+			after_res_change(ctrl, text, &doc.snd);
+			EXPECT_EQ(redraws, c.redraws) << "refresh " << c.refresh;
+			EXPECT_EQ(doc.img.display, nullptr) << "refresh " << c.refresh;	// the old size's view is dropped all the same
+			EXPECT_EQ(doc.img.display_w, c.width - 180) << "refresh " << c.refresh;
+		}
+		doc.img.refresh = 0;
+	}
+	shell_seam = default_shell_seam();
+}
+
 TEST(ControlPanel, ImageRectFramesTheImageArea)
 {
 	int saved_wave = image_view.WAVEFORM_H, saved_margin = MARGIN_Y;

@@ -235,6 +235,7 @@ TEST(ViewResample, WholeBlocksMatchThePerPixelFormulas)
 		{331, 17, 330, 16, 5},	// one short each way
 		{997, 601, 871, 453, 37},	// odd sizes big enough to run on several threads
 		{1990, 60, 1740, 45, 0},	// the view's width
+		{3001, 97, 1740, 301, 6},	// a wide, short image shown taller: rows repeat across bands
 	};
 	for (auto &c : cases)
 	{
