@@ -279,3 +279,115 @@ TEST(SoundStripes, LongFilesReadAsFromMemory)
 		remove(path.c_str());
 	}
 }
+
+// A WAV of frames frames of noise in the given format, after a LIST chunk of
+// lead bytes (none for 0) and before one of trail bytes; dsize_field is what
+// the data chunk's size says (-1: the true size)
+static std::vector<uint8> probe_wav(int tag, int ch, int bits, size_t frames, size_t lead, uint64 dsize_field, size_t trail)
+{
+	int e = (bits + 7) / 8;
+	std::vector<uint8> data = noise_bytes(frames * ch * e, (uint32) (frames * 3 + ch + e));
+	std::vector<uint8> v;
+	auto le = [&](uint64 x, int n) { for (int i = 0; i < n; i++) v.push_back(x >> (8 * i)); };
+	auto tag4 = [&](const char *t) { for (int i = 0; i < 4; i++) v.push_back((uint8) t[i]); };
+	tag4("RIFF"); le(0, 4); tag4("WAVE");
+	tag4("fmt "); le(16, 4);
+	le(tag, 2); le(ch, 2); le(44100, 4); le(44100 * ch * e, 4); le(ch * e, 2); le(bits, 2);
+	if (lead)
+	{
+		tag4("LIST"); le(lead, 4); v.insert(v.end(), lead, 'x');
+		if (lead & 1) v.push_back(0);
+	}
+	tag4("data"); le(dsize_field == (uint64) -1 ? data.size() : dsize_field, 4);
+	v.insert(v.end(), data.begin(), data.end());
+	if (trail)
+	{
+		if (data.size() & 1) v.push_back(0);
+		tag4("LIST"); le(trail, 4);
+		std::vector<uint8> t = noise_bytes(trail, 99);
+		v.insert(v.end(), t.begin(), t.end());
+	}
+	return v;
+}
+
+// Striped file reads in every channel mode, of files whose samples are
+// followed by another chunk, start at odd bytes, or whose data chunk states
+// no length, more than the file holds or none: the memory reader's floats,
+// lengths, notes and messages
+TEST(SoundStripes, EveryChannelModeReadsAsFromMemory)
+{
+	struct { const char *name, *ext; std::vector<uint8> file; } cases[] = {
+		{ "wav 16 stereo trailing chunk", "wav", probe_wav(1, 2, 16, 1100000, 0, -1, 100000) },
+		{ "wav 24 5ch odd start trailing", "wav", probe_wav(1, 5, 24, 300001, 3, -1, 7777) },
+		{ "wav 8u 3ch", "wav", probe_wav(1, 3, 8, 1500001, 1, -1, 0) },
+		{ "wav f32 3ch", "wav", probe_wav(3, 3, 32, 400003, 0, -1, 0) },
+		{ "wav f64 1ch", "wav", probe_wav(3, 1, 64, 600001, 0, -1, 0) },
+		{ "wav streaming size", "wav", probe_wav(1, 2, 16, 1100000, 0, 0xFFFFFFFFu, 0) },
+		{ "wav size larger than file", "wav", probe_wav(1, 2, 16, 1100000, 0, 0x7FFFFFF0u, 0) },
+		{ "wav size zero", "wav", probe_wav(1, 2, 16, 1100000, 0, 0, 0) },
+		{ "wav 32 int 7ch", "wav", probe_wav(1, 7, 32, 200003, 0, -1, 0) },
+		{ "aiff 24 3ch", "aiff", long_file(true, NULL, 3, 3, 500001, 11) },
+		{ "aifc raw 8u 5ch", "aifc", long_file(true, "raw ", 5, 1, 900001, 0) },
+		{ "aifc fl32 2ch", "aifc", long_file(true, "fl32", 2, 4, 600000, 0) },
+		{ "aiff 8 signed 1ch", "aiff", long_file(true, NULL, 1, 1, 5000000, 0) },
+	};
+	for (auto &k : cases)
+	{
+		std::string path = stripes_tmp((std::string("modes.") + k.ext).c_str());
+		ASSERT_TRUE(write_file(path, k.file));
+		for (int mode : { -1, 0, 1, 2, 3 })
+		{
+			wrcatch_t why_mem, why_file;
+			size_t nm = 7, nf = 7;
+			int chm = 0, chf = 0, rm = 0, rf = 0;
+			wrcatch_open(&why_mem);
+			sound_read_note_clear();
+			float *m = strcmp(k.ext, "wav") == 0 ? load_sound_wav_mem(k.file.data(), k.file.size(), &nm, &chm, &rm)
+				: load_sound_aiff_mem(k.file.data(), k.file.size(), &nm, &chm, &rm);
+			wrcatch_close(&why_mem);
+			sound_read_note_t note_mem = sound_read_note_last();
+			if (m && mode != -1)
+				m = convert_sound_to_mode(m, &nm, &chm, sound_converter_of_mode(mode), sound_bytes_per_frame_of_mode(mode));
+			wrcatch_open(&why_file);
+			float *f = load_sound_fl32_select_chan(path.c_str(), &nf, &chf, &rf, mode);
+			wrcatch_close(&why_file);
+			sound_read_note_t note_file = sound_read_note_last();
+			ASSERT_EQ(m != NULL, f != NULL) << k.name << ", mode " << mode;
+			EXPECT_STREQ(why_mem.line, why_file.line) << k.name << ", mode " << mode;
+			EXPECT_EQ(nm, nf) << k.name << ", mode " << mode;
+			EXPECT_EQ(note_mem.frames_declared, note_file.frames_declared) << k.name << ", mode " << mode;
+			EXPECT_EQ(note_mem.frames_read, note_file.frames_read) << k.name << ", mode " << mode;
+			if (m && f)
+			{
+				EXPECT_EQ(chm, chf) << k.name;
+				EXPECT_EQ(rm, rf) << k.name;
+				EXPECT_EQ(memcmp(m, f, nm * chm * sizeof(float)), 0) << k.name << ", mode " << mode;
+			}
+			free(m);
+			free(f);
+		}
+		remove(path.c_str());
+	}
+}
+
+// A read that fails (no file, a folder, a byte past the end) fails the
+// whole striped read, whichever worker met it
+TEST(SoundStripes, AFailedReadFailsTheStripes)
+{
+	std::vector<float> out(3000000);
+	pcm_source_t src = { -1, 0, 1000000, 3, 2, 0, SOUND_PCM_INT, NULL, 3 };
+	EXPECT_EQ(decode_pcm_stripes(out.data(), &src, 0), 0);
+	int fd = open(testing::TempDir().c_str(), O_RDONLY);
+	src.fd = fd;
+	EXPECT_EQ(decode_pcm_stripes(out.data(), &src, 0), 0);
+	close(fd);
+	std::string path = stripes_tmp("fail.raw");
+	ASSERT_TRUE(write_file(path, noise_bytes(6000000, 3)));
+	fd = open(path.c_str(), O_RDONLY);
+	src = { fd, 1, 1000000, 3, 2, 0, SOUND_PCM_INT, convert_samples_f32_to_f32_mono, 1 };
+	EXPECT_EQ(decode_pcm_stripes(out.data(), &src, 0), 0);	// one byte past the end
+	src.frames = 999999;
+	EXPECT_EQ(decode_pcm_stripes(out.data(), &src, 0), 1);
+	close(fd);
+	remove(path.c_str());
+}
