@@ -74,8 +74,9 @@ int pcm_stripes_worth(const pcm_source_t *src);
 // there. 1 when every byte came; 0 when the file gave fewer (cut meanwhile) or
 // a worker's buffer could not be had, out then holds partial data
 int decode_pcm_stripes(float *out, const pcm_source_t *src, size_t stripe_bytes);
-// The same into a new block from alloc_sound_samples; NULL when out of memory
-// (after its message) or, with *whole = 0, when not every byte came
+// The same into a new block from alloc_sound_samples: NULL when out of memory
+// (after its message); else the block, with *whole = 0 when not every byte
+// came (its tail then holds partial data, which the caller frees)
 float *read_pcm_stripes(const pcm_source_t *src, int *whole);
 
 // A decoder of a whole sound file held in memory, as every format offers one
