@@ -1359,8 +1359,6 @@ float *blackman_downsampling(const float *in, int in_count, int out_count)
 	return out;
 }
 
-namespace {
-
 // The window evaluated output by output, each output's taps weighted afresh:
 // about 2 in_count / out_count taps an output. What blackman_downsample_into
 // runs when it resamples to as many values or more, where a window may hold
@@ -1431,6 +1429,8 @@ void blackman_downsample_direct(const float *in, int in_count, float *out, int o
 		out[i] = weight > 0. ? total / weight : 0.;
 	}
 }
+
+namespace {
 
 typedef double bd_v2d __attribute__((vector_size(16)));	// two lanes of taps (SSE2 on x86)
 typedef long long bd_v2i __attribute__((vector_size(16)));	// lane masks for them

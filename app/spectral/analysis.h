@@ -136,6 +136,10 @@ int anal_transform_sizes(int n, int samplerate, int h, float fmax_n, float px_pe
 // weighted mean of the inputs within one ratio in_count/out_count of its centre.
 // A new array; NULL for out_count < 1.
 float *blackman_downsampling(const float *in, int in_count, int out_count);
+// The same window evaluated output by output into out (out_count values, in_count
+// >= 1): what blackman_downsampling runs when out_count >= in_count, and the
+// reference the faster segment sums it runs otherwise are held to
+void blackman_downsample_direct(const float *in, int in_count, float *out, int out_count);
 
 // Band weight of the spectrum mode (and of the lossless filter) at x, the bin's
 // place between the band's edges (0..1): a Blackman-windowed sinc over z = 6x - 3

@@ -1,7 +1,7 @@
 // analysis_downsampling_test.cpp: blackman_downsampling, which sums each
 // segment between two output centres once, against the window evaluated output
-// by output (reference_downsample below, the former implementation, kept here
-// verbatim) over ratios from just above 1 to thousands, the clipped ends, one
+// by output (blackman_downsample_direct, which it runs for as many outputs as
+// inputs or more) over ratios from just above 1 to thousands, the clipped ends, one
 // and two outputs, and envelopes with tones, noise, an impulse, a step, zeros,
 // subnormals and NaN.
 #include <gtest/gtest.h>
@@ -14,73 +14,6 @@
 #include <vector>
 
 namespace {
-
-void reference_downsample(const float *in, int in_count, float *out, int out_count)
-{
-	const double a = (double) in_count / out_count, step = M_PI / a;
-	const double cs = cos(step), sn = sin(step), cs4 = cos(4. * step), sn4 = sin(4. * step);
-
-	// The window's phase pi t0 at the first tap of output i is that of output
-	// i - 1 plus pi k / a - pi, k the taps between their first taps: floor(a)
-	// or one more. So a rotation carries it from output to output in place of
-	// a cosine and a sine each, worked out afresh every ANCHOR outputs (and
-	// for any other k, at the clipped ends) so that rounding cannot build up.
-	enum { ANCHOR = 64 };
-	const int kf = (int) floor(a);
-	const double rot_c[2] = {cos(M_PI * kf / a), cos(M_PI * (kf + 1) / a)};
-	const double rot_s[2] = {sin(M_PI * kf / a), sin(M_PI * (kf + 1) / a)};
-	double prev_c = 1., prev_s = 0.;
-	int prev_j0 = 0;
-
-	for (int i = 0; i < out_count; i++) {
-		double b = i * a;
-		int j0 = (int) ceil(b - a), j1 = (int) floor(b + a);
-		if (j0 < 0)
-			j0 = 0;
-		if (j1 > in_count - 1)
-			j1 = in_count - 1;
-
-		// The window 0.42 - 0.5 cos(pi t) + 0.08 cos(2 pi t), t = (j - b + a)/a,
-		// with cos and sin of pi t carried from tap to tap by a rotation. One
-		// rotation chain would wait on itself at every tap, so four lanes take
-		// every fourth tap each, rotating by four steps.
-		double c[4], s[4], sum[4] = {}, wsum[4] = {};
-		int k = j0 - prev_j0;
-		if (i % ANCHOR != 0 && (k == kf || k == kf + 1)) {
-			double rc = rot_c[k - kf], rs = rot_s[k - kf];
-			c[0] = -(prev_c * rc - prev_s * rs);
-			s[0] = -(prev_s * rc + prev_c * rs);
-		} else {
-			double t0 = (j0 - b + a) / a;
-			c[0] = cos(M_PI * t0);
-			s[0] = sin(M_PI * t0);
-		}
-		prev_c = c[0];
-		prev_s = s[0];
-		prev_j0 = j0;
-		for (int l = 1; l < 4; l++) {
-			c[l] = c[l - 1] * cs - s[l - 1] * sn;
-			s[l] = s[l - 1] * cs + c[l - 1] * sn;
-		}
-		int j = j0;
-		for (; j + 3 <= j1; j += 4)
-			for (int l = 0; l < 4; l++) {
-				double g = 0.42 - 0.5 * c[l] + 0.08 * (2. * c[l] * c[l] - 1.);
-				sum[l] += g * in[j + l];
-				wsum[l] += g;
-				double c2 = c[l] * cs4 - s[l] * sn4;
-				s[l] = s[l] * cs4 + c[l] * sn4;
-				c[l] = c2;
-			}
-		for (int l = 0; j + l <= j1; l++) {	// the last taps: lane l stands at j + l
-			double g = 0.42 - 0.5 * c[l] + 0.08 * (2. * c[l] * c[l] - 1.);
-			sum[l] += g * in[j + l];
-			wsum[l] += g;
-		}
-		double total = (sum[0] + sum[1]) + (sum[2] + sum[3]), weight = (wsum[0] + wsum[1]) + (wsum[2] + wsum[3]);
-		out[i] = weight > 0. ? total / weight : 0.;
-	}
-}
 
 // The inputs, made for n values: positive as an envelope is
 enum { TONES, NOISE, IMPULSE, STEP, ZEROS, SUBNORMAL, INPUT_KINDS };
@@ -147,7 +80,7 @@ TEST(BlackmanDownsampling, MatchesTheWindowEvaluatedAtEveryOutput)
 	for (auto &c : cases)
 		for (int kind = 0; kind < INPUT_KINDS; kind++) {
 			std::vector<float> x = make_input(kind, c.in), want(c.out);
-			reference_downsample(x.data(), c.in, want.data(), c.out);
+			blackman_downsample_direct(x.data(), c.in, want.data(), c.out);
 			float *got = blackman_downsampling(x.data(), c.in, c.out);
 			ASSERT_NE(got, nullptr);
 			int at = -1;
@@ -172,7 +105,7 @@ TEST(BlackmanDownsampling, NaNReachesTheSameOutputs)
 	for (auto &c : cases) {
 		std::vector<float> x = make_input(NOISE, c.in), want(c.out);
 		x[c.nan_at] = NAN;
-		reference_downsample(x.data(), c.in, want.data(), c.out);
+		blackman_downsample_direct(x.data(), c.in, want.data(), c.out);
 		float *got = blackman_downsampling(x.data(), c.in, c.out);
 		int nans = 0;
 		for (int i = 0; i < c.out; i++) {
