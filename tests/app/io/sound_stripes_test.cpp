@@ -216,6 +216,42 @@ static std::vector<uint8> long_file(bool aiff, const char *aifc_type, int ch, in
 	return v;
 }
 
+// The file at path (whose bytes are file) read for mode as the open reads it
+// and as the memory reader then converted gives it: the same floats, length,
+// note and message
+static void expect_file_reads_as_memory(const char *name, const char *ext, const std::vector<uint8> &file,
+	const std::string &path, int mode)
+{
+	wrcatch_t why_mem, why_file;
+	size_t nm = 7, nf = 7;
+	int chm = 0, chf = 0, rm = 0, rf = 0;
+	wrcatch_open(&why_mem);
+	sound_read_note_clear();
+	float *m = strcmp(ext, "wav") == 0 ? load_sound_wav_mem(file.data(), file.size(), &nm, &chm, &rm)
+		: load_sound_aiff_mem(file.data(), file.size(), &nm, &chm, &rm);
+	wrcatch_close(&why_mem);
+	sound_read_note_t note_mem = sound_read_note_last();
+	if (m && mode != -1)
+		m = convert_sound_to_mode(m, &nm, &chm, sound_converter_of_mode(mode), sound_bytes_per_frame_of_mode(mode));
+	wrcatch_open(&why_file);
+	float *f = load_sound_fl32_select_chan(path.c_str(), &nf, &chf, &rf, mode);
+	wrcatch_close(&why_file);
+	sound_read_note_t note_file = sound_read_note_last();
+	ASSERT_EQ(m != NULL, f != NULL) << name << ", mode " << mode;
+	EXPECT_STREQ(why_mem.line, why_file.line) << name << ", mode " << mode;
+	EXPECT_EQ(nm, nf) << name << ", mode " << mode;
+	EXPECT_EQ(note_mem.frames_declared, note_file.frames_declared) << name << ", mode " << mode;
+	EXPECT_EQ(note_mem.frames_read, note_file.frames_read) << name << ", mode " << mode;
+	if (m && f)
+	{
+		EXPECT_EQ(chm, chf) << name;
+		EXPECT_EQ(rm, rf) << name;
+		EXPECT_EQ(memcmp(m, f, nm * chm * sizeof(float)), 0) << name << ", mode " << mode;
+	}
+	free(m);
+	free(f);
+}
+
 // Files long enough for stripes, and some that look alike but are refused:
 // the file reader, all channels and mixed down, gives the floats, length,
 // note of a short file and message of a refused one that the memory reader
@@ -247,34 +283,7 @@ TEST(SoundStripes, LongFilesReadAsFromMemory)
 		ASSERT_TRUE(write_file(path, k.file));
 		for (int mode : { -1, 0 })
 		{
-			wrcatch_t why_mem, why_file;
-			size_t nm = 7, nf = 7;
-			int chm = 0, chf = 0, rm = 0, rf = 0;
-			wrcatch_open(&why_mem);
-			sound_read_note_clear();
-			float *m = strcmp(k.ext, "wav") == 0 ? load_sound_wav_mem(k.file.data(), k.file.size(), &nm, &chm, &rm)
-				: load_sound_aiff_mem(k.file.data(), k.file.size(), &nm, &chm, &rm);
-			wrcatch_close(&why_mem);
-			sound_read_note_t note_mem = sound_read_note_last();
-			if (m && mode == 0)
-				m = convert_sound_to_mode(m, &nm, &chm, sound_converter_of_mode(0), sound_bytes_per_frame_of_mode(0));
-			wrcatch_open(&why_file);
-			float *f = load_sound_fl32_select_chan(path.c_str(), &nf, &chf, &rf, mode);
-			wrcatch_close(&why_file);
-			sound_read_note_t note_file = sound_read_note_last();
-			ASSERT_EQ(m != NULL, f != NULL) << k.name << ", mode " << mode;
-			EXPECT_STREQ(why_mem.line, why_file.line) << k.name << ", mode " << mode;
-			EXPECT_EQ(nm, nf) << k.name << ", mode " << mode;
-			EXPECT_EQ(note_mem.frames_declared, note_file.frames_declared) << k.name << ", mode " << mode;
-			EXPECT_EQ(note_mem.frames_read, note_file.frames_read) << k.name << ", mode " << mode;
-			if (m && f)
-			{
-				EXPECT_EQ(chm, chf) << k.name;
-				EXPECT_EQ(rm, rf) << k.name;
-				EXPECT_EQ(memcmp(m, f, nm * chm * sizeof(float)), 0) << k.name << ", mode " << mode;
-			}
-			free(m);
-			free(f);
+			expect_file_reads_as_memory(k.name, k.ext, k.file, path, mode);
 		}
 		remove(path.c_str());
 	}
@@ -337,34 +346,7 @@ TEST(SoundStripes, EveryChannelModeReadsAsFromMemory)
 		ASSERT_TRUE(write_file(path, k.file));
 		for (int mode : { -1, 0, 1, 2, 3 })
 		{
-			wrcatch_t why_mem, why_file;
-			size_t nm = 7, nf = 7;
-			int chm = 0, chf = 0, rm = 0, rf = 0;
-			wrcatch_open(&why_mem);
-			sound_read_note_clear();
-			float *m = strcmp(k.ext, "wav") == 0 ? load_sound_wav_mem(k.file.data(), k.file.size(), &nm, &chm, &rm)
-				: load_sound_aiff_mem(k.file.data(), k.file.size(), &nm, &chm, &rm);
-			wrcatch_close(&why_mem);
-			sound_read_note_t note_mem = sound_read_note_last();
-			if (m && mode != -1)
-				m = convert_sound_to_mode(m, &nm, &chm, sound_converter_of_mode(mode), sound_bytes_per_frame_of_mode(mode));
-			wrcatch_open(&why_file);
-			float *f = load_sound_fl32_select_chan(path.c_str(), &nf, &chf, &rf, mode);
-			wrcatch_close(&why_file);
-			sound_read_note_t note_file = sound_read_note_last();
-			ASSERT_EQ(m != NULL, f != NULL) << k.name << ", mode " << mode;
-			EXPECT_STREQ(why_mem.line, why_file.line) << k.name << ", mode " << mode;
-			EXPECT_EQ(nm, nf) << k.name << ", mode " << mode;
-			EXPECT_EQ(note_mem.frames_declared, note_file.frames_declared) << k.name << ", mode " << mode;
-			EXPECT_EQ(note_mem.frames_read, note_file.frames_read) << k.name << ", mode " << mode;
-			if (m && f)
-			{
-				EXPECT_EQ(chm, chf) << k.name;
-				EXPECT_EQ(rm, rf) << k.name;
-				EXPECT_EQ(memcmp(m, f, nm * chm * sizeof(float)), 0) << k.name << ", mode " << mode;
-			}
-			free(m);
-			free(f);
+			expect_file_reads_as_memory(k.name, k.ext, k.file, path, mode);
 		}
 		remove(path.c_str());
 	}
