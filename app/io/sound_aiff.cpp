@@ -221,6 +221,18 @@ static int aiff_parse(const uint8 *data, size_t have, uint64 size, aiff_layout_t
 	if ((uint64) (ssnd - data) + 12 <= size)
 		start += rd_be32(&ssnd[8]);
 	uint64 avail = size > start ? size - start : 0;
+	// The samples end where the SSND chunk says when that lies inside the
+	// file: a chunk after it holds no samples, however many frames COMM
+	// claims. A size reaching past the file (a cut file, a streaming
+	// writer's placeholder) or short of the first sample (one never filled
+	// in) leaves the file's end as the bound. Bytes 4 to 11 of SSND are at
+	// hand here whenever they are in the file (checked above).
+	if ((uint64) (ssnd - data) + 12 <= size)
+	{
+		uint64 ssnd_end = (uint64) (ssnd - data) + 8 + rd_be32(&ssnd[4]);
+		if (ssnd_end < size && ssnd_end >= start)
+			avail = ssnd_end - start;
+	}
 	uint64 have_frames = avail / ((uint64) ch * e);
 	// 0xFFFFFFFF frames: a streaming writer that never came back to the header
 	L->declared = nframes == 0xFFFFFFFFu ? 0 : nframes;

@@ -215,6 +215,16 @@ TEST(SoundFiles, RefusesMalformedFiles)
 	std::vector<uint8> decoy = { 'A','N','N','O', 0,0,0,12, 'S','S','N','D','C','O','M','M',0,0,0,1 };
 	std::vector<uint8> in_comment = aiff;
 	in_comment.insert(in_comment.begin() + 12, decoy.begin(), decoy.end());
+	// a chunk after SSND, whose bytes the samples must not take in
+	auto with_trailing_chunk = [&](std::vector<uint8> v) {
+		const uint8 anno[] = { 'A', 'N', 'N', 'O', 0, 0, 0, 16, 'm', 'a', 'd', 'e', ' ', 'b', 'y', ' ', 'h', 'a', 'n', 'd', ' ', ' ', ' ', ' ' };
+		v.insert(v.end(), anno, anno + sizeof anno);
+		uint32_t form = (uint32_t) v.size() - 8;
+		v[4] = (uint8) (form >> 24), v[5] = (uint8) (form >> 16), v[6] = (uint8) (form >> 8), v[7] = (uint8) form;
+		return v;
+	};
+	std::vector<uint8> more_than_ssnd = with_trailing_chunk(aset(comm + 10, { 0, 0, 0, 90 }));
+	std::vector<uint8> streaming_then_chunk = with_trailing_chunk(aset(comm + 10, { 0xFF, 0xFF, 0xFF, 0xFF }));
 	std::vector<uint8> ssnd_first(aiff.begin(), aiff.begin() + 12);
 	std::vector<uint8> ssnd_chunk(aiff.begin() + ssnd, aiff.end()), comm_chunk(aiff.begin() + comm, aiff.begin() + comm + 26);
 	memcpy(&ssnd_chunk[40], "COMM", 4);
@@ -233,6 +243,8 @@ TEST(SoundFiles, RefusesMalformedFiles)
 		{ "aiff rate NaN", aset(comm + 16, { 0x7F, 0xFF, 0xC0 }), 0, 0 },
 		{ "aiff rate 0", aset(comm + 16, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }), 0, 0 },
 		{ "aiff frames 2^32-1", aset(comm + 10, { 0xFF, 0xFF, 0xFF, 0xFF }), 1, 80 },
+		{ "aiff COMM claiming more frames than SSND, a chunk after it", more_than_ssnd, 1, 80 },
+		{ "aiff streaming frames, a chunk after SSND", streaming_then_chunk, 1, 80 },
 	};
 	for (const case_t &k : acases)
 	{
