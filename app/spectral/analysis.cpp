@@ -1436,6 +1436,12 @@ typedef double bd_v2d __attribute__((vector_size(16)));	// two lanes of taps (SS
 typedef long long bd_v2i __attribute__((vector_size(16)));	// lane masks for them
 typedef float bd_v2f __attribute__((vector_size(8)));
 
+// The first lanes of a and b, and their second lanes (unpcklpd and unpckhpd on
+// x86): lane by lane, which GCC and clang both take, as they share no shuffle
+// builtin
+inline bd_v2d bd_lanes0(bd_v2d a, bd_v2d b) { return (bd_v2d) {a[0], b[0]}; }
+inline bd_v2d bd_lanes1(bd_v2d a, bd_v2d b) { return (bd_v2d) {a[1], b[1]}; }
+
 // Output i (centre b = i a, a = in_count / out_count) weighs tap j by
 // g = 0.42 - 0.5 cos(pi t) + 0.08 cos(2 pi t), t = (j - b + a) / a, and
 // pi t = pi j / a + pi (1 - i): the window's phase is the tap's own phase
@@ -1556,8 +1562,8 @@ struct bd_row_t {
 inline bd_v2d bd_output(const bd_row_t *row, int s, int e, int e_prev, int rn, const bd_sums_t &cur, bd_v2d *prev)
 {
 	// Lanes of taps summed into lanes {sum, weights}
-	bd_v2d even = __builtin_shuffle(cur.xq, cur.q, (bd_v2i) {0, 2}) + __builtin_shuffle(cur.xq, cur.q, (bd_v2i) {1, 3});
-	bd_v2d odd = __builtin_shuffle(cur.xd, cur.d, (bd_v2i) {0, 2}) + __builtin_shuffle(cur.xd, cur.d, (bd_v2i) {1, 3});
+	bd_v2d even = bd_lanes0(cur.xq, cur.q) + bd_lanes1(cur.xq, cur.q);
+	bd_v2d odd = bd_lanes0(cur.xd, cur.d) + bd_lanes1(cur.xd, cur.d);
 	bd_v2d both = *prev + (even + odd);
 	*prev = even - odd;
 
@@ -1585,8 +1591,8 @@ inline void bd_divide(const bd_v2d *both, int count, float *out)
 {
 	int i = 0;
 	for (; i + 2 <= count; i += 2) {
-		bd_v2d t = __builtin_shuffle(both[i], both[i + 1], (bd_v2i) {0, 2});
-		bd_v2d w = __builtin_shuffle(both[i], both[i + 1], (bd_v2i) {1, 3});
+		bd_v2d t = bd_lanes0(both[i], both[i + 1]);
+		bd_v2d w = bd_lanes1(both[i], both[i + 1]);
 		bd_v2d q = (bd_v2d) ((bd_v2i) (t / w) & (w > 0.));
 		out[i] = q[0];
 		out[i + 1] = q[1];
