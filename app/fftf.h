@@ -34,9 +34,10 @@ int fftf(float *in, float *out, int n, int mode);
 // which a long analysis would leave behind for sizes it alone uses. fftf_planned
 // is fftf of the plan's size and direction (the same result), from any number
 // of threads at once; fftf_plan_free gives its tables back, once no thread uses it.
-// FFTW's planner serves one thread at a time, and a plan of the sizes the
-// analysis uses takes milliseconds to make: another thread can make them
-// ahead (fftf_plan_ahead) while the transforms run, and a free that finds the
+// FFTW's planner serves one thread at a time, and a plan of millions of
+// points takes milliseconds to make: another thread can make it ahead
+// (fftf_plan_ahead; the analysis's rows do so with fftf_cplan_ahead, below)
+// while the transforms run, and a free that finds the
 // planner busy leaves its plan for whoever plans next, or for
 // fftf_plans_flush, rather than wait.
 //	fftf_plan_t *p = fftf_plan_make(n, 1);	// NULL for n < 2, a mode not 0 or 1, or no memory

@@ -45,6 +45,7 @@
 #include "support/math/dsp.h"
 #include "support/math/functions.h"
 #include "support/memory/alloc.h"
+#include "support/memory/comparison.h"
 #include "support/memory/shared_pages.h"
 #include "support/general/time.h"
 #include <sanitizer/asan_interface.h>
@@ -77,7 +78,7 @@ struct anal_row_t {
 	double G;	// band half-width in rows
 	double pL, pR;	// row positions of the band's edge bins, before clipping
 	int L, nb;	// first bin and bin count after clipping to 1..N/2
-	int m;		// size of the row's inverse transform
+	int m;		// size of the row's inverse transform; K for a chirp-z row, whose transforms are of chirps[chirp].M
 	int size;	// its entry in the job's own plans, -1 for a row without a band or run as a chirp-z transform
 	int chirp;	// the chirp-z size it runs at (anal_chirp_t), -1 for its own transform of m points
 };
@@ -232,11 +233,11 @@ inline void spec_bin(const anal_job_t *job, int bin, float *re, float *im)
 	}
 }
 
-// s[j] = sqrt((Re c_j^2 + Im c_j^2) scale) for the m complex values c
-// (interleaved), 0 below FLT_MIN. s may be c itself: value j goes where
-// values up to j / 2 were, all read by then. sqrtf must keep errno and so
+// c[j] = sqrt((Re c_j^2 + Im c_j^2) scale) for the m complex values c
+// (interleaved), in place, 0 below FLT_MIN: value j goes where values up
+// to j / 2 were, all read by then. sqrtf must keep errno and so
 // stays scalar; the SSE square root is exact all the same, four at a time.
-void magnitudes(const float *c, float *s, int m, float scale)
+void magnitudes(float *c, int m, float scale)
 {
 	int j = 0;
 #ifdef __SSE2__
@@ -245,13 +246,13 @@ void magnitudes(const float *c, float *s, int m, float scale)
 		__m128 a = _mm_loadu_ps(&c[2 * j]), b = _mm_loadu_ps(&c[2 * j + 4]);	// re im re im, twice
 		__m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 		__m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)), vs);
-		_mm_storeu_ps(&s[j], _mm_and_ps(_mm_cmpge_ps(v, vmin), _mm_sqrt_ps(v)));
+		_mm_storeu_ps(&c[j], _mm_and_ps(_mm_cmpge_ps(v, vmin), _mm_sqrt_ps(v)));
 	}
 #endif
 	for (; j < m; j++) {
 		float re = c[2 * j], im = c[2 * j + 1];
 		float v = (re * re + im * im) * scale;
-		s[j] = v < FLT_MIN ? 0.f : sqrtf(v);
+		c[j] = v < FLT_MIN ? 0.f : sqrtf(v);
 	}
 }
 
@@ -350,7 +351,7 @@ int chirp_tables(anal_job_t *job)
 }
 
 // c_j *= B_j for m complex values (interleaved), each product rounded as
-// (re re' - im im', re im' + im re'), four at a time or alone alike
+// (re re' - im im', re im' + im re'), two at a time or alone alike
 void complex_product(float *c, const float *B, int m)
 {
 	int j = 0;
@@ -387,91 +388,70 @@ void complex_product(float *c, const float *B, int m)
 //
 // A row run as a chirp-z transform (r->chirp >= 0, m = K; see the top) has
 // c of M complex values instead, and ends with the same |z_n|, n < K.
-int anal_chirp_row(anal_job_t *job, const anal_row_t *r, float *c, float *dst, row_times_t *times);
-
 int anal_row(anal_job_t *job, int i, float *c, float *ds, row_times_t *times)
 {
 	const anal_row_t *r = &job->rows[i];
-	const int m = r->m, nb = r->nb, L = r->L;
+	const int nb = r->nb, L = r->L, K = job->K;
 	float *dst = job->out[job->h - 1 - i];
 
 	if (nb <= 0)
 		return 1;	// above Nyquist: the row stays 0
-	if (r->chirp >= 0)
-		return anal_chirp_row(job, r, c, dst, times);
+	// a chirp-z row's c holds M values, of which the first K are its row
+	const anal_chirp_t *ch = r->chirp >= 0 ? &job->chirps[r->chirp] : NULL;
+	const int m = ch ? ch->M : r->m, count = ch ? K : r->m;
+	double t = get_time_hr();
+	if (ch) {
+		if (!chirp_tables(job))
+			return 0;
+		times->inverse += get_time_diff_hr(&t);
+	}
 
 	// The band, shifted down by L bins, weighted by its place between the
-	// edges. The weights wait at the top of c, above every bin the band
-	// writes (m >= 2 nb + 1), and are zeroed with the bins past the band.
-	double t = get_time_hr();
+	// edges (and, for a chirp-z row, times the chirp: a_k = Y_k w^(k^2)).
+	// The weights wait at the top of c, above every bin the band writes
+	// (m >= 2 nb + 1; M >= K + nb > 3 nb), and are zeroed with the bins past
+	// the band.
 	float *w = c + 2 * (size_t) m - nb;
 	band_weights(job, r, w);
+	const float *chirp = ch ? job->chirp : NULL;
 	for (int k = 0; k < nb; k++) {
 		float re, im;
 		spec_bin(job, L + k + 1, &re, &im);
-		c[2 * k + 2] = re * w[k];
-		c[2 * k + 3] = im * w[k];
+		if (chirp) {
+			const double yr = (double) re * w[k], yi = (double) im * w[k];
+			const double cr = chirp[2 * k + 2], ci = chirp[2 * k + 3];
+			c[2 * k + 2] = (float) (yr * cr - yi * ci);
+			c[2 * k + 3] = (float) (yr * ci + yi * cr);
+		} else {
+			c[2 * k + 2] = re * w[k];
+			c[2 * k + 3] = im * w[k];
+		}
 	}
 	c[0] = c[1] = 0.f;
 	memset(&c[2 * nb + 2], 0, (2 * (size_t) m - 2 * nb - 2) * sizeof(float));
 	times->bands += get_time_diff_hr(&t);
 
-	if (fftf_cplanned(job->sizes[r->size].plan, c) != 0)
+	if (ch) {
+		if (fftf_cplanned(ch->fwd, c) != 0)
+			return 0;
+		complex_product(c, ch->B, m);
+		if (fftf_cplanned(ch->bwd, c) != 0)
+			return 0;
+	} else if (fftf_cplanned(job->sizes[r->size].plan, c) != 0)
 		return 0;
 	times->inverse += get_time_diff_hr(&t);
 
-	magnitudes(c, c, m, (float) (4. / r->G));
+	// a chirp-z row's |z_n| = |c_n| for n < K: the factor w^(n^2) left out
+	// has magnitude 1
+	magnitudes(c, count, (float) (4. / r->G));
 	times->magnitudes += get_time_diff_hr(&t);
 
 	const float *row = c;
-	if (m > job->K) {
-		blackman_downsample_into(c, m, ds, job->K);	// ds has room for K values
+	if (count > K) {
+		blackman_downsample_into(c, count, ds, K);	// ds has room for K values
 		row = ds;
 	}
-	int copy = job->w < job->K ? job->w : job->K;
-	memcpy(dst, row, copy * sizeof(float));
-	times->reduction += get_time_diff_hr(&t);
-	return 1;
-}
-
-int anal_chirp_row(anal_job_t *job, const anal_row_t *r, float *c, float *dst, row_times_t *times)
-{
-	const anal_chirp_t *ch = &job->chirps[r->chirp];
-	const int M = ch->M, K = job->K, nb = r->nb, L = r->L;
-	double t = get_time_hr();
-	if (!chirp_tables(job))
-		return 0;
-	times->inverse += get_time_diff_hr(&t);
-
-	// a_k = Y_k w^(k^2) at k = 1..nb, the weights waiting at the top of c
-	// (M >= K + nb > 3 nb) as in anal_row
-	float *w = c + 2 * (size_t) M - nb;
-	const float *chirp = job->chirp;
-	band_weights(job, r, w);
-	for (int k = 0; k < nb; k++) {
-		float re, im;
-		spec_bin(job, L + k + 1, &re, &im);
-		const double yr = (double) re * w[k], yi = (double) im * w[k];
-		const double cr = chirp[2 * k + 2], ci = chirp[2 * k + 3];
-		c[2 * k + 2] = (float) (yr * cr - yi * ci);
-		c[2 * k + 3] = (float) (yr * ci + yi * cr);
-	}
-	c[0] = c[1] = 0.f;
-	memset(&c[2 * nb + 2], 0, (2 * (size_t) M - 2 * nb - 2) * sizeof(float));
-	times->bands += get_time_diff_hr(&t);
-
-	if (fftf_cplanned(ch->fwd, c) != 0)
-		return 0;
-	complex_product(c, ch->B, M);
-	if (fftf_cplanned(ch->bwd, c) != 0)
-		return 0;
-	times->inverse += get_time_diff_hr(&t);
-
-	// |z_n| = |c_n| for n < K: the factor w^(n^2) left out has magnitude 1
-	magnitudes(c, c, K, (float) (4. / r->G));
-	times->magnitudes += get_time_diff_hr(&t);
-
-	memcpy(dst, c, (job->w < K ? job->w : K) * sizeof(float));
+	memcpy(dst, row, (job->w < K ? job->w : K) * sizeof(float));
 	times->reduction += get_time_diff_hr(&t);
 	return 1;
 }
@@ -889,12 +869,6 @@ int chirp_size(int K, int nb)
 	return (int) best;
 }
 
-int int_order(const void *a, const void *b)
-{
-	int x = *(const int *) a, y = *(const int *) b;
-	return (x > y) - (x < y);
-}
-
 int anal_plan_chirps(anal_row_t *rows, int h, int K, anal_chirp_t *chirps)
 {
 	for (int i = 0; i < h; i++)
@@ -908,13 +882,15 @@ int anal_plan_chirps(anal_row_t *rows, int h, int K, anal_chirp_t *chirps)
 	};
 	int *nb = (int *) wrcalloc(h, sizeof(int)), n = 0;
 	for (int i = 0; i < h; i++)
-		if (pays(&rows[i]))
+		if (pays(&rows[i])) {
+			rows[i].chirp = 0;	// marked: its size is chosen below
 			nb[n++] = rows[i].nb;
+		}
 	if (n == 0) {
 		free(nb);
 		return 0;
 	}
-	qsort(nb, n, sizeof(int), int_order);
+	qsort(nb, n, sizeof(int), cmp_int);
 	auto cost = [](double rows, int M) { return rows * M * log2((double) M); };
 	const int M_wide = chirp_size(K, nb[n - 1]);
 	int split = n - 1;	// rows nb[0..split] take the narrower size
@@ -935,7 +911,7 @@ int anal_plan_chirps(anal_row_t *rows, int h, int K, anal_chirp_t *chirps)
 	chirps[count++] = {M_wide, nb[n - 1], NULL, NULL, NULL};
 	free(nb);
 	for (int i = 0; i < h; i++)
-		if (pays(&rows[i]))
+		if (rows[i].chirp == 0)
 			rows[i].chirp = count == 2 && rows[i].nb > chirps[0].nb_max;
 	return count;
 }
