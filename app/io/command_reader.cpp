@@ -919,21 +919,25 @@ static int in_a_form(const char *line, const command_entry_t *e)
 	return 0;
 }
 
-int command_line_flags(const char *line)
+// The table's row of a line's first word; NULL for no line, one too long or
+// an unknown command
+static const command_entry_t *command_of_line(const char *line)
 {
 	char first[CMD_WORD_SIZE];
 	if (line == NULL || strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX || sscanf(line, W, first) != 1)
-		return 0;
-	const command_entry_t *e = command_of(first);
+		return NULL;
+	return command_of(first);
+}
+
+int command_line_flags(const char *line)
+{
+	const command_entry_t *e = command_of_line(line);
 	return e ? e->flags : 0;
 }
 
 int command_line_known(const char *line)
 {
-	char first[CMD_WORD_SIZE];
-	if (line == NULL || strnlen(line, CMD_LINE_MAX + 1) > CMD_LINE_MAX || sscanf(line, W, first) != 1)
-		return 0;
-	return command_of(first) != NULL;
+	return command_of_line(line) != NULL;
 }
 
 const char *command_line_refusal(const char *line, char *why, size_t size)

@@ -60,8 +60,8 @@ void rgb_no_luminosity(uint8 *rgba, int w, int h)
 			// near black the colour is unreliable: lighten the same hue on the
 			// complements (whose sum becomes 510), spilling any excess over 255.
 			// With s at most 31 a complement comes to at most 255 x 510 / 734,
-			// 177, so no spill happens; the spills and the report of the last
-			// one stand guard should that bound ever change
+			// 177, so no spill happens; the spills stand guard should that
+			// bound ever change
 			double g = 1. / (765 - s);
 			int C[3];
 			for (int k = 0; k < 3; k++)
@@ -69,14 +69,10 @@ void rgb_no_luminosity(uint8 *rgba, int w, int h)
 			for (int k = 0; k < 3; k++)
 				if (C[k] > 255)
 				{
-					if (k == 2)
-						wrfprintf(stdout, "%3d %3d %3d -> ", C[0], C[1], C[2]);
 					int half = (C[k] - 255) / 2;
 					C[(k + 1) % 3] += half;
 					C[(k + 2) % 3] += half;
 					C[k] = 255;
-					if (k == 2)
-						wrfprintf(stdout, "%3d %3d %3d\n", C[0], C[1], 255);
 				}
 			s = 0;
 			for (int k = 0; k < 3; k++)

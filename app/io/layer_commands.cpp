@@ -424,9 +424,12 @@ int cmd_move(cmd_line_t *c)
 			// a time shift written as the time scale writes it: "Move layer +1\"500 sec x +0 px"
 			char t[CMD_WORD_SIZE];
 			if (sscanf(c->line, "Move layer " W " " W " x %g " W, t, word(3), &dyv, word(4)) != 4
-				|| strcmp(word(3), unit_name[UNIT_SEC]) != 0 || !std::isfinite(parse_time_text(t)))
+				|| strcmp(word(3), unit_name[UNIT_SEC]) != 0)
 				return 0;
-			dxv = (float) parse_time_text(t);
+			const double shift = parse_time_text(t);
+			if (!std::isfinite(shift))
+				return 0;
+			dxv = (float) shift;
 		}
 		if (pixel_layer_for_line(c) == NULL)
 			return 0;

@@ -197,7 +197,10 @@ static int aiff_parse(const uint8 *data, size_t have, uint64 size, aiff_layout_t
 		wrfprintf(stderr, "In load_sound_aiff_mem(): No SSND tag found, not a valid AIFF file.\n");
 		return 0;
 	}
-	if ((uint64) (ssnd - data) + 12 <= size && (uint64) (ssnd - data) + 12 > have)
+	// bytes 4 to 11 of SSND (its size and the samples' offset), when the file has them
+	const uint64 spos = (uint64) (ssnd - data);
+	const int ssnd_head = spos + 12 <= size;
+	if (ssnd_head && spos + 12 > have)
 		return -1;
 	if (ch < 1 || (kind == SOUND_PCM_INT && bits < 1))
 	{
@@ -217,19 +220,18 @@ static int aiff_parse(const uint8 *data, size_t have, uint64 size, aiff_layout_t
 	}
 	// The SSND offset says how many bytes come before the first sample (a writer
 	// aligning its samples to blocks); the samples start after them
-	uint64 start = (uint64) (ssnd - data) + 16;
-	if ((uint64) (ssnd - data) + 12 <= size)
+	uint64 start = spos + 16;
+	if (ssnd_head)
 		start += rd_be32(&ssnd[8]);
 	uint64 avail = size > start ? size - start : 0;
 	// The samples end where the SSND chunk says when that lies inside the
 	// file: a chunk after it holds no samples, however many frames COMM
 	// claims. A size reaching past the file (a cut file, a streaming
 	// writer's placeholder) or short of the first sample (one never filled
-	// in) leaves the file's end as the bound. Bytes 4 to 11 of SSND are at
-	// hand here whenever they are in the file (checked above).
-	if ((uint64) (ssnd - data) + 12 <= size)
+	// in) leaves the file's end as the bound.
+	if (ssnd_head)
 	{
-		uint64 ssnd_end = (uint64) (ssnd - data) + 8 + rd_be32(&ssnd[4]);
+		uint64 ssnd_end = spos + 8 + rd_be32(&ssnd[4]);
 		if (ssnd_end < size && ssnd_end >= start)
 			avail = ssnd_end - start;
 	}
@@ -322,7 +324,7 @@ static float *aiff_file_read(const char *path, size_t *frames, int *channels, in
 		int out_ch = conv ? conv_bytes(L.ch) / (int) sizeof(float) : L.ch;
 		src = {fileno(f), L.start, (size_t) L.frames, L.ch, L.e, L.big, L.kind, conv, out_ch};
 	}
-	if (parsed == 0 || (parsed == 1 && !pcm_stripes_worth(&src)) || parsed == -1)
+	if (parsed != 1 || !pcm_stripes_worth(&src))
 	{
 		if (f)
 			fclose(f);
