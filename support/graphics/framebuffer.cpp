@@ -68,16 +68,17 @@ framebuffer_t *enlarge_framebuffer(xyi_t dim)
 	return fb;
 }
 
-// Whether the words 8-byte words at p are all 0; the OR runs over the whole
-// piece, without a branch a word, so it vectorises (memcpy: the pixels are
-// read as words without breaking the aliasing rules)
-static bool piece_is_zero(const char *p, size_t words)
+// The OR runs over the whole block, without a branch a word, so it
+// vectorises (memcpy: the pixels are read as words without breaking the
+// aliasing rules)
+bool bytes_are_zero(const void *p, size_t bytes)
 {
+	const char *c = (const char *) p;
 	uint64 any = 0;
-	for (size_t i = 0; i < words; i++)
+	for (size_t i = 0; i + 8 <= bytes; i += 8)
 	{
 		uint64 v;
-		memcpy(&v, p + i * 8, 8);
+		memcpy(&v, c + i, 8);
 		any |= v;
 	}
 	return any == 0;
@@ -95,7 +96,7 @@ static void zero_where_not_zero(void *p, size_t bytes)
 	char *c = (char *) p;
 	size_t done = 0;
 	for (; done + PIECE <= bytes; done += PIECE)
-		if (!piece_is_zero(c + done, PIECE / 8))
+		if (!bytes_are_zero(c + done, PIECE))
 			memset(c + done, 0, PIECE);
 	memset(c + done, 0, bytes - done);
 }

@@ -105,6 +105,9 @@ zoom_t init_zoom(mouse_t *mouse, double drawing_thickness);
 framebuffer_t *enlarge_framebuffer(xyi_t dim);
 // Zeroes the drawing plane over w*h pixels in direct mode; nothing with a draw queue
 void screen_blank();
+// 1 when the bytes at p (a multiple of 8 of them) are all 0; a layer's piece
+// of pixels that are all zero bytes is all transparent
+bool bytes_are_zero(const void *p, size_t bytes);
 
 // Intensity helpers of the drawing primitives
 double intensity_scaling(double scale, double scale_limit);	// 0 at 0, 0.809 at 1, capped at 1

@@ -119,21 +119,6 @@ static void blit_pairs_sse41(const blit_luts_t &t, const lrgb_t *l, const srgb_t
 	}
 }
 
-// Whether the n pixels of the layer at l are all zero bytes, and so all
-// transparent (memcpy: the pixels read as words within the aliasing rules)
-static bool layer_piece_clear(const lrgb_t *l, size_t n)
-{
-	const char *c = (const char *) l;
-	uint64 any = 0;
-	for (size_t i = 0; i < n * sizeof(lrgb_t); i += 8)
-	{
-		uint64 v;
-		memcpy(&v, c + i, 8);
-		any |= v;
-	}
-	return any == 0;
-}
-
 void blit_lrgb_on_srgb(const srgb_t *image, srgb_t *out)
 {
 	const lrgb_t *l = fb->r.l;
@@ -152,7 +137,7 @@ void blit_lrgb_on_srgb(const srgb_t *image, srgb_t *out)
 	for (size_t p = 0; p < n; p += PIECE)
 	{
 		const size_t m = n - p < PIECE ? n - p : PIECE;
-		if (layer_piece_clear(&l[p], m))
+		if (bytes_are_zero(&l[p], m * sizeof(lrgb_t)))	// all zero bytes: all transparent
 		{
 			if (image != out)
 				memmove(&out[p], &image[p], m * sizeof(srgb_t));

@@ -624,7 +624,8 @@ void dqs_render_sector(float *block, int sector_size, const int32 *queue, const 
 	const int side = 1 << sector_size, plane = side * side;
 	const size_t block_floats = 4 * (size_t) plane;
 	memset(block, 0, block_floats * sizeof(float));
-	// Every type the OpenCL kernel draws is drawn here too, brackets and
+	// Every type the OpenCL kernel draws but its test pattern is drawn here
+	// too, brackets and
 	// effects included, rather than only the plain shapes and flat-top
 	// blits: a renderer that left the others out would show frames without
 	// their discs, polygons, rotated and nearest blits, clip brackets and
