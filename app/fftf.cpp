@@ -5,7 +5,7 @@
 // 330 ms; 20062: 0.65 ms against 0.09 ms). So the transform runs as r2c/c2r
 // between the caller's buffer and a complex scratch array, and one pass moves
 // the bins between the two layouts and applies the 1/sqrt(n). The complex
-// transforms (fftf_cplan_*) are FFTW's own, in place, on the same planner lock.
+// transforms (fftf_cplan_*) are FFTW's own, in place or apart, on the same planner lock.
 #include "app/fftf.h"
 #include "support/general/wrappers.h"
 #include "support/general/threading.h"
@@ -424,23 +424,27 @@ void fftf_plan_free(fftf_plan_t *p)
 	delete p;
 }
 
-// A complex plan of one size and direction owned by its maker: one for
-// buffers at a 64-byte line, made on such a buffer, and one for any other
-// buffer, made with FFTW_UNALIGNED, so that which buffer a plan was first
-// made on never changes what the transform gives
+// A complex plan of one size and direction owned by its maker: for each
+// placement (in place, or from one buffer into another) one for buffers at
+// a 64-byte line, made on such buffers, and one for any others, made with
+// FFTW_UNALIGNED, so that which buffer a plan was first made on never
+// changes what the transform gives
 struct fftf_cplan_t {
 	int n, sign;			// FFTW_FORWARD or FFTW_BACKWARD
-	std::atomic<fftwf_plan> plan[2];	// [at a 64-byte line]
+	std::atomic<fftwf_plan> plan[4];	// [2 * apart + at a 64-byte line]
 };
 
 namespace {
 
-fftwf_plan own_cplan(fftf_cplan_t *own, int at_line, float *buf)
+fftwf_plan own_cplan(fftf_cplan_t *own, int at_line, const float *in, float *out)
 {
-	return plan_once(&own->plan[at_line], [&] {
-		// FFTW_ESTIMATE neither reads nor writes the array while planning
-		fftwf_complex *c = (fftwf_complex *) buf;
-		return fftwf_plan_dft_1d(own->n, c, c, own->sign, FFTW_ESTIMATE | (at_line ? 0 : FFTW_UNALIGNED));
+	const int apart = in != out;
+	return plan_once(&own->plan[2 * apart + at_line], [&] {
+		// FFTW_ESTIMATE neither reads nor writes the arrays while planning;
+		// a transform from one array into another leaves its input as it was
+		fftwf_complex *i = (fftwf_complex *) in, *o = (fftwf_complex *) out;
+		return fftwf_plan_dft_1d(own->n, i, o, own->sign,
+			FFTW_ESTIMATE | (at_line ? 0 : FFTW_UNALIGNED) | (apart ? FFTW_PRESERVE_INPUT : 0));
 	});
 }
 
@@ -455,35 +459,48 @@ fftf_cplan_t *fftf_cplan_make(int n, int mode)
 		return NULL;
 	p->n = n;
 	p->sign = mode == 0 ? FFTW_FORWARD : FFTW_BACKWARD;
-	p->plan[0] = p->plan[1] = NULL;
+	for (auto &slot : p->plan)
+		slot = NULL;
 	return p;
 }
 
-int fftf_cplanned(fftf_cplan_t *p, float *buf)
+int fftf_cplanned(fftf_cplan_t *p, const float *in, float *out)
 {
-	if (p == NULL || buf == NULL)
+	if (p == NULL || in == NULL || out == NULL)
 		return -1;
-	int at_line = (uintptr_t) buf % 64 == 0;
-	fftwf_plan plan = own_cplan(p, at_line, buf);
+	if (in != out && in < out + 2 * (size_t) p->n && out < in + 2 * (size_t) p->n) {
+		wrfprintf(stderr, "fftf_cplanned(): the arrays of a transform of %d points overlap\n", p->n);
+		return -1;
+	}
+	int at_line = (uintptr_t) in % 64 == 0 && (uintptr_t) out % 64 == 0;
+	fftwf_plan plan = own_cplan(p, at_line, in, out);
 	if (plan == NULL) {
 		wrfprintf(stderr, "fftf_cplanned(): FFTW could not plan a complex transform of %d points\n", p->n);
 		return -1;
 	}
-	fftwf_execute_dft(plan, (fftwf_complex *) buf, (fftwf_complex *) buf);
+	// FFTW's new-array call takes the input as writable; an apart plan
+	// (FFTW_PRESERVE_INPUT) never writes it
+	fftwf_execute_dft(plan, (fftwf_complex *) in, (fftwf_complex *) out);
 	return 0;
 }
 
-int fftf_cplan_ahead(fftf_cplan_t *p)
+int fftf_cplan_ahead(fftf_cplan_t *p, int apart)
 {
-	if (p == NULL || p->plan[1].load(std::memory_order_acquire))
+	if (p == NULL || p->plan[2 * (apart != 0) + 1].load(std::memory_order_acquire))
 		return 1;
-	// a buffer the plan is made on, never touched (so its pages are never
-	// faulted in): only its place matters
-	void *buf = NULL;
-	if (posix_memalign(&buf, 64, (size_t) p->n * sizeof(fftwf_complex)) != 0)
+	// buffers the plan is made on, never touched (so their pages are never
+	// faulted in): only their places matter
+	void *in = NULL, *out = NULL;
+	const size_t bytes = (size_t) p->n * sizeof(fftwf_complex);
+	if (posix_memalign(&in, 64, bytes) != 0)
 		return 0;
-	int made = own_cplan(p, 1, (float *) buf) != NULL;
-	free(buf);
+	if (apart && posix_memalign(&out, 64, bytes) != 0) {
+		free(in);
+		return 0;
+	}
+	int made = own_cplan(p, 1, (float *) in, apart ? (float *) out : (float *) in) != NULL;
+	free(in);
+	free(out);
 	return made;
 }
 
@@ -491,7 +508,7 @@ void fftf_cplan_free(fftf_cplan_t *p)
 {
 	if (p == NULL)
 		return;
-	free_plans(p->plan, 2);
+	free_plans(p->plan, 4);
 	delete p;
 }
 

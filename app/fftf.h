@@ -57,29 +57,34 @@ int fftf_plan_ahead(fftf_plan_t *p, int offset);
 void fftf_plan_free(fftf_plan_t *p);
 void fftf_plans_flush();
 
-// A complex transform of n points of its maker's own, in place on n complex
-// values interleaved (Re z_0, Im z_0, Re z_1, ...): mode 0 forward,
+// A complex transform of n points of its maker's own on n complex values
+// interleaved (Re z_0, Im z_0, Re z_1, ...): mode 0 forward,
 // Z_k = sum z_j e^(-2 pi i j k / n), mode 1 backward, with e^(+2 pi i j k / n).
-// Not scaled: a forward then a backward transform multiply by n. Planned,
-// run and freed as the real plans above (the same planner lock and deferred
-// frees, fftf_plans_flush), from any number of threads at once. The plan for
-// buffers at a 64-byte line is made on the first such buffer, or ahead on a
-// buffer of its own (fftf_cplan_ahead), the same plan to the bit: keep the
-// buffers there and one plan serves them all. Any other buffer takes a plan
-// of its own for unaligned buffers, slower and with other rounding.
+// Not scaled: a forward then a backward transform multiply by n. In place
+// (in == out), or apart: from in into out, which must not overlap, with in
+// left as it was; apart is the faster of the two at most sizes (FFTW's
+// in-place plans add passes over the array), and the two round differently.
+// Planned, run and freed as the real plans above (the same planner lock and
+// deferred frees, fftf_plans_flush), from any number of threads at once. The
+// plan for buffers at a 64-byte line is made on the first such buffers, or
+// ahead on buffers of its own (fftf_cplan_ahead), the same plan to the bit:
+// keep the buffers there and one plan serves them all. Any other buffer
+// takes a plan of its own for unaligned buffers, slower and with other
+// rounding.
 //	fftf_cplan_t *p = fftf_cplan_make(n, 1);	// NULL for n < 1, a mode not 0 or 1, or no memory
-//	fftf_cplan_ahead(p);			// optional, from any thread
-//	fftf_cplanned(p, buf);			// buf: 2 n floats, at a 64-byte line
+//	fftf_cplan_ahead(p, 1);			// optional, from any thread: the apart plan
+//	fftf_cplanned(p, in, out);		// in, out: 2 n floats each, at a 64-byte line
 //	fftf_cplan_free(p);
 struct fftf_cplan_t;
 fftf_cplan_t *fftf_cplan_make(int n, int mode);
-// 0 when done; -1 for a NULL plan or buffer, or when FFTW could not plan
-// (after a message), with buf as it was
-int fftf_cplanned(fftf_cplan_t *p, float *buf);
-// Makes p's plan for buffers at a 64-byte line now: 1 when made (or made
-// already, or p is NULL), 0 when memory or FFTW failed (the transform then
-// plans for itself)
-int fftf_cplan_ahead(fftf_cplan_t *p);
+// 0 when done; -1 for a NULL plan or buffer, arrays that overlap without
+// being the same, or when FFTW could not plan (after a message), with the
+// buffers as they were
+int fftf_cplanned(fftf_cplan_t *p, const float *in, float *out);
+// Makes p's plan for buffers at a 64-byte line now, in place (apart 0) or
+// apart: 1 when made (or made already, or p is NULL), 0 when memory or FFTW
+// failed (the transform then plans for itself)
+int fftf_cplan_ahead(fftf_cplan_t *p, int apart);
 void fftf_cplan_free(fftf_cplan_t *p);
 
 // The inverse transform of n/2 + 1 complex bins (re, im interleaved: Re X_0,

@@ -311,21 +311,26 @@ int make_chirp_tables(anal_job_t *job)
 	for (int g = 0; g < job->chirp_count; g++) {
 		anal_chirp_t *ch = &job->chirps[g];
 		const int M = ch->M;
-		if (posix_memalign((void **) &ch->B, 64, 2 * (size_t) M * sizeof(float)) != 0) {
+		// b is laid out in a buffer of its own and transformed into B, as
+		// the rows transform theirs: on the same plan
+		float *b = NULL;
+		if (posix_memalign((void **) &ch->B, 64, 2 * (size_t) M * sizeof(float)) != 0)
 			ch->B = NULL;
+		if (ch->B == NULL || posix_memalign((void **) &b, 64, 2 * (size_t) M * sizeof(float)) != 0)
 			return 0;
-		}
 		float *B = ch->B;
-		memset(B, 0, 2 * (size_t) M * sizeof(float));
+		memset(b, 0, 2 * (size_t) M * sizeof(float));
 		for (int j = 0; j < K; j++) {
-			B[2 * j] = job->chirp[2 * j];
-			B[2 * j + 1] = -job->chirp[2 * j + 1];
+			b[2 * j] = job->chirp[2 * j];
+			b[2 * j + 1] = -job->chirp[2 * j + 1];
 		}
 		for (int j = 1; j <= ch->nb_max; j++) {
-			B[2 * (M - j)] = job->chirp[2 * j];
-			B[2 * (M - j) + 1] = -job->chirp[2 * j + 1];
+			b[2 * (M - j)] = job->chirp[2 * j];
+			b[2 * (M - j) + 1] = -job->chirp[2 * j + 1];
 		}
-		if (fftf_cplanned(ch->fwd, B) != 0)
+		const int failed = fftf_cplanned(ch->fwd, b, B) != 0;
+		free(b);
+		if (failed)
 			return 0;
 		const float inv = (float) (1. / M);
 		for (size_t v = 0; v < 2 * (size_t) M; v++)
@@ -373,9 +378,23 @@ void complex_product(float *c, const float *B, int m)
 	}
 }
 
+// A thread's buffers for its rows: c and o of m complex values each (M for a
+// chirp-z row), ds of K floats. A row's band goes into c, and its transform
+// from c into o, which leaves c as it was: past the band c stays 0 from one
+// row to the next, and a row zeroes only what the rows before it wrote past
+// its own band, rather than all of c, most of which is 0 (the band is at
+// most half of it).
+struct row_buffers_t {
+	void *block;	// all three, NULL before the first row
+	size_t bytes;	// its size, a multiple of 2 MiB
+	int m;		// the size they were made for
+	float *c, *o, *ds;	// each at a 64-byte line, c at the block's start
+	size_t dirty;	// floats at c's start that may not be 0; all past them are
+};
+
 // One row of the image: row index i counts from the bottom (fmin), into
-// the thread's buffers c (m complex values, at a 64-byte line) and ds (K
-// floats). 0 when its transform could not be had (out of memory).
+// the thread's buffers b (see row_buffers_t; made for a size of at least the
+// row's). 0 when its transform could not be had (out of memory).
 //
 // The band X_(L+1) .. X_(L+nb), weighted, goes to bins 1..nb of an otherwise
 // empty spectrum of m bins: bin k holds Y_k = w X_(L+k), and the complex
@@ -388,8 +407,9 @@ void complex_product(float *c, const float *B, int m)
 //
 // A row run as a chirp-z transform (r->chirp >= 0, m = K; see the top) has
 // c of M complex values instead, and ends with the same |z_n|, n < K.
-int anal_row(anal_job_t *job, int i, float *c, float *ds, row_times_t *times)
+int anal_row(anal_job_t *job, int i, row_buffers_t *b, row_times_t *times)
 {
+	float *c = b->c, *o = b->o;
 	const anal_row_t *r = &job->rows[i];
 	const int nb = r->nb, L = r->L, K = job->K;
 	float *dst = job->out[job->h - 1 - i];
@@ -408,10 +428,8 @@ int anal_row(anal_job_t *job, int i, float *c, float *ds, row_times_t *times)
 
 	// The band, shifted down by L bins, weighted by its place between the
 	// edges (and, for a chirp-z row, times the chirp: a_k = Y_k w^(k^2)).
-	// The weights wait at the top of c, above every bin the band writes
-	// (m >= 2 nb + 1; M >= K + nb > 3 nb), and are zeroed with the bins past
-	// the band.
-	float *w = c + 2 * (size_t) m - nb;
+	// The weights wait in o, which the transform then writes whole.
+	float *w = o;
 	band_weights(job, r, w);
 	const float *chirp = ch ? job->chirp : NULL;
 	for (int k = 0; k < nb; k++) {
@@ -428,28 +446,36 @@ int anal_row(anal_job_t *job, int i, float *c, float *ds, row_times_t *times)
 		}
 	}
 	c[0] = c[1] = 0.f;
-	memset(&c[2 * nb + 2], 0, (2 * (size_t) m - 2 * nb - 2) * sizeof(float));
+	const size_t band_end = 2 * (size_t) nb + 2;
+	if (b->dirty > band_end)
+		memset(&c[band_end], 0, (b->dirty - band_end) * sizeof(float));
+	b->dirty = band_end;
 	times->bands += get_time_diff_hr(&t);
 
+	// the envelope ends in z: o, or for a chirp-z row c, which its second
+	// transform writes whole
+	float *z = o;
 	if (ch) {
-		if (fftf_cplanned(ch->fwd, c) != 0)
+		if (fftf_cplanned(ch->fwd, c, o) != 0)
 			return 0;
-		complex_product(c, ch->B, m);
-		if (fftf_cplanned(ch->bwd, c) != 0)
+		complex_product(o, ch->B, m);
+		b->dirty = 2 * (size_t) m;
+		if (fftf_cplanned(ch->bwd, o, c) != 0)
 			return 0;
-	} else if (fftf_cplanned(job->sizes[r->size].plan, c) != 0)
+		z = c;
+	} else if (fftf_cplanned(job->sizes[r->size].plan, c, o) != 0)
 		return 0;
 	times->inverse += get_time_diff_hr(&t);
 
-	// a chirp-z row's |z_n| = |c_n| for n < K: the factor w^(n^2) left out
-	// has magnitude 1
-	magnitudes(c, count, (float) (4. / r->G));
+	// a chirp-z row's |z_n| for n < K: the factor w^(n^2) left out has
+	// magnitude 1
+	magnitudes(z, count, (float) (4. / r->G));
 	times->magnitudes += get_time_diff_hr(&t);
 
-	const float *row = c;
+	const float *row = z;
 	if (count > K) {
-		blackman_downsample_into(c, count, ds, K);	// ds has room for K values
-		row = ds;
+		blackman_downsample_into(z, count, b->ds, K);	// ds has room for K values
+		row = b->ds;
 	}
 	memcpy(dst, row, (job->w < K ? job->w : K) * sizeof(float));
 	times->reduction += get_time_diff_hr(&t);
@@ -539,14 +565,6 @@ void map_fresh_blocks(anal_job_t *job)
 		job->fresh_done.wait(d);
 }
 
-// A thread's buffers for its rows: c of m complex values (M for a chirp-z
-// row), ds of K floats
-struct row_buffers_t {
-	void *block;	// both, NULL before the first row
-	size_t bytes;	// its size, a multiple of 2 MiB
-	int m;		// the size they were made for
-	float *c, *ds;	// c at the block's start, so at a 64-byte line
-};
 
 // The buffers are a mapping of their own (map_2m_block): made and freed as
 // the rows shrink, through malloc they would stay in the arenas for good
@@ -571,7 +589,8 @@ int fit_row_buffers(row_buffers_t *b, const anal_job_t *job, int m)
 		return 1;
 	free_row_block(b);
 	const size_t huge = (size_t) 2 << 20;
-	size_t bytes = ((2 * (size_t) m + job->K) * sizeof(float) + huge - 1) / huge * huge;
+	const size_t part = (2 * (size_t) m + 15) / 16 * 16;	// c's and o's floats, whole lines
+	size_t bytes = ((2 * part + job->K) * sizeof(float) + huge - 1) / huge * huge;
 	b->block = map_2m_block(bytes, &bytes);
 	if (b->block == NULL)
 		return 0;
@@ -579,7 +598,9 @@ int fit_row_buffers(row_buffers_t *b, const anal_job_t *job, int m)
 	b->bytes = bytes;
 	b->m = m;
 	b->c = (float *) b->block;
-	b->ds = b->c + 2 * (size_t) m;
+	b->o = b->c + part;
+	b->ds = b->o + part;
+	b->dirty = 0;	// a new mapping is all 0
 	return 1;
 }
 
@@ -632,7 +653,7 @@ void *anal_planner_thread(void *arg)
 			sleep_ms(1);
 		if (!job->failed.load() && job->sizes[c].rows_left.load() > 1) {
 			double t = get_time_hr();
-			fftf_cplan_ahead(job->sizes[c].plan);
+			fftf_cplan_ahead(job->sizes[c].plan, 1);
 			planning += get_time_diff_hr(&t);
 		}
 		size_row_done(job, c);
@@ -644,7 +665,7 @@ void *anal_planner_thread(void *arg)
 		double t = get_time_hr();
 		if (!job->failed.load() && chirp_tables(job))
 			for (int g = 0; g < job->chirp_count; g++)
-				fftf_cplan_ahead(job->chirps[g].bwd);
+				fftf_cplan_ahead(job->chirps[g].bwd, 1);
 		planning += get_time_diff_hr(&t);
 	}
 	job->plans.fetch_add(planning);
@@ -684,7 +705,7 @@ void *anal_plans_thread(void *arg)
 		if (c < p->count - 1 && points > PLAN_POINTS_AHEAD)
 			break;
 		p->state[c].store(AHEAD_PLANNING);
-		fftf_cplan_ahead(p->plan[c]);
+		fftf_cplan_ahead(p->plan[c], 1);
 		p->state[c].store(AHEAD_MADE, std::memory_order_release);
 	}
 	return NULL;
@@ -728,7 +749,7 @@ void *anal_worker_thread(void *arg)
 			break;
 		}
 		times.buffers += get_time_diff_hr(&t);
-		if (!anal_row(job, i, b.c, b.ds, &times)) {
+		if (!anal_row(job, i, &b, &times)) {
 			job->failed.store(1);
 			break;
 		}
@@ -1119,7 +1140,7 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 	// Threads: as asked, or one per processor this process may run on, no
 	// more than there are rows or than the buffers' memory allows
 	int threads = thread_count > 0 ? thread_count : parallel_thread_count();
-	double per_thread = (2. * max_m + K) * sizeof(float);
+	double per_thread = (4. * max_m + K) * sizeof(float);
 	int mem_threads = (int) fmax(1., floor(ANAL_WORKER_BYTES_MAX / per_thread));
 	if (threads > mem_threads)
 		threads = mem_threads;

@@ -372,21 +372,26 @@ TEST(Fftf, CosFast)
 }
 
 // The complex transforms of the caller's own plans: both signs and no
-// scaling, against a plain DFT, in place, on buffers at a 64-byte line and
-// off it
+// scaling, against a plain DFT, in place and apart (the input then left as
+// it was), on buffers at a 64-byte line and off it
 TEST(Fftf, ComplexPlansMatchPlainDft)
 {
 	for (int n : {1, 2, 7, 60, 136, 3 * 5 * 7 * 11})
 		for (int mode : {0, 1})
-			for (int offset : {0, 2}) {
-				SCOPED_TRACE(testing::Message() << n << " points, mode " << mode << ", " << offset << " floats past a line");
-				std::vector<float> x = random_signal(2 * n, 3 * n + mode), v(2 * n + 16 + offset);
-				float *buf = (float *) (((uintptr_t) v.data() + 63) / 64 * 64) + offset;
-				std::copy(x.begin(), x.end(), buf);
+			for (int offset : {0, 2})
+			for (int apart : {0, 1}) {
+				SCOPED_TRACE(testing::Message() << n << " points, mode " << mode << ", " << offset << " floats past a line, apart " << apart);
+				std::vector<float> x = random_signal(2 * n, 3 * n + mode), v(2 * n + 16 + offset), vo(2 * n + 16 + offset);
+				float *in = (float *) (((uintptr_t) v.data() + 63) / 64 * 64) + offset;
+				float *buf = apart ? (float *) (((uintptr_t) vo.data() + 63) / 64 * 64) + offset : in;
+				std::copy(x.begin(), x.end(), in);
 				fftf_cplan_t *p = fftf_cplan_make(n, mode);
 				ASSERT_NE(p, nullptr);
-				ASSERT_EQ(fftf_cplanned(p, buf), 0);
+				ASSERT_EQ(fftf_cplanned(p, in, buf), 0);
 				fftf_cplan_free(p);
+				if (apart) {
+					EXPECT_TRUE(std::equal(x.begin(), x.end(), in)) << "the input was written";
+				}
 				const double sign = mode == 0 ? -1. : 1.;
 				double worst = 0.;
 				for (int k = 0; k < n; k++) {
@@ -402,46 +407,61 @@ TEST(Fftf, ComplexPlansMatchPlainDft)
 			}
 	EXPECT_EQ(fftf_cplan_make(0, 1), nullptr);
 	EXPECT_EQ(fftf_cplan_make(16, 2), nullptr);
-	float v[4] = {1, 2, 3, 4};
-	EXPECT_EQ(fftf_cplanned(NULL, v), -1);
+	float v[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+	EXPECT_EQ(fftf_cplanned(NULL, v, v), -1);
 	EXPECT_EQ(v[0], 1.f);
-	EXPECT_EQ(fftf_cplan_ahead(NULL), 1);
+	// arrays that overlap without being the same are refused, untouched
+	fftf_cplan_t *p = fftf_cplan_make(2, 1);
+	EXPECT_EQ(fftf_cplanned(p, v, v + 2), -1);
+	EXPECT_EQ(fftf_cplanned(p, v + 2, v), -1);
+	EXPECT_EQ(fftf_cplanned(p, v, NULL), -1);
+	for (int k = 0; k < 8; k++)
+		EXPECT_EQ(v[k], k + 1.f);
+	EXPECT_EQ(fftf_cplanned(p, v, v + 4), 0);	// side by side
+	EXPECT_EQ(v[4], 4.f);
+	EXPECT_EQ(v[5], 6.f);
+	fftf_cplan_free(p);
+	EXPECT_EQ(fftf_cplan_ahead(NULL, 0), 1);
+	EXPECT_EQ(fftf_cplan_ahead(NULL, 1), 1);
 	fftf_cplan_free(NULL);
 }
 
 // A complex plan made ahead on another thread is the plan the transform
-// would make itself on a buffer at a 64-byte line: the same bits, from
-// several threads at once. Plans freed meanwhile, while that thread plans,
-// are given back without waiting for it.
+// would make itself on buffers at a 64-byte line, in place or apart: the
+// same bits, from several threads at once. Plans freed meanwhile, while that
+// thread plans, are given back without waiting for it.
 TEST(Fftf, ComplexPlansMadeAheadGiveTheTransformsOwnBits)
 {
 	auto at_line = [](std::vector<float> &v) { return (float *) (((uintptr_t) v.data() + 63) / 64 * 64); };
 	for (int n : {1000, 3 * 5 * 7 * 11 * 13, 129600})
-		for (int mode : {0, 1}) {
-			SCOPED_TRACE(testing::Message() << n << " points, mode " << mode);
+		for (int mode : {0, 1})
+			for (int apart : {0, 1}) {
+			SCOPED_TRACE(testing::Message() << n << " points, mode " << mode << ", apart " << apart);
 			fftf_cplan_t *ahead = fftf_cplan_make(n, mode), *own = fftf_cplan_make(n, mode), *other = fftf_cplan_make(n + 2, mode);
 			ASSERT_TRUE(ahead && own && other);
 			std::vector<float> x = random_signal(2 * n, n + mode), c(2 * n + 20);
-			ASSERT_EQ(fftf_cplanned(other, at_line(c)), 0);
+			ASSERT_EQ(fftf_cplanned(other, at_line(c), at_line(c)), 0);
 			int made = 0;
-			std::thread planner([&] { made = fftf_cplan_ahead(ahead); });
+			std::thread planner([&] { made = fftf_cplan_ahead(ahead, apart); });
 			fftf_cplan_free(other);	// beside the planner: left to it, or destroyed here
 			planner.join();
 			EXPECT_EQ(made, 1);
-			std::vector<std::vector<float>> outs(4, std::vector<float>(2 * n + 16));
+			auto run = [&](fftf_cplan_t *p, std::vector<float> &in, std::vector<float> &out) {
+				std::copy(x.begin(), x.end(), at_line(in));
+				fftf_cplanned(p, at_line(in), apart ? at_line(out) : at_line(in));
+				return apart ? at_line(out) : at_line(in);
+			};
+			std::vector<std::vector<float>> ins(4, std::vector<float>(2 * n + 16)), outs = ins;
+			std::vector<const float *> got(4);
 			std::vector<std::thread> threads;
-			for (auto &o : outs)
-				threads.emplace_back([&, buf = at_line(o)] {
-					std::copy(x.begin(), x.end(), buf);
-					fftf_cplanned(ahead, buf);
-				});
+			for (int t = 0; t < 4; t++)
+				threads.emplace_back([&, t] { got[t] = run(ahead, ins[t], outs[t]); });
 			for (auto &t : threads)
 				t.join();
-			std::vector<float> want(2 * n + 16);
-			std::copy(x.begin(), x.end(), at_line(want));
-			fftf_cplanned(own, at_line(want));
-			for (auto &o : outs)
-				EXPECT_EQ(memcmp(at_line(o), at_line(want), 2 * n * sizeof(float)), 0);
+			std::vector<float> want_in(2 * n + 16), want_out(2 * n + 16);
+			const float *want = run(own, want_in, want_out);
+			for (const float *g : got)
+				EXPECT_EQ(memcmp(g, want, 2 * n * sizeof(float)), 0);
 			fftf_cplan_free(ahead);
 			fftf_cplan_free(own);
 		}

@@ -140,7 +140,9 @@ std::vector<float> make_sound(const char *kind, int n)
 TEST(AnalysisRows, OneComplexTransformGivesTheTwoRealOnesRows)
 {
 	const int AUTO = ANAL_CHIRP_AUTO, ALWAYS = ANAL_CHIRP_ALWAYS, NEVER = ANAL_CHIRP_NEVER;
-	struct { const char *sound; float pps; bool spectrum; int chirp; int N; float fmin, fmax; int h; } cases[] = {
+	// threads 0: every core's; 1: one thread's buffers carry every row, of
+	// every size, chirp-z or not, from the widest down
+	struct { const char *sound; float pps; bool spectrum; int chirp; int N; float fmin, fmax; int h; int threads = 0; } cases[] = {
 		{"tones", 100, true, AUTO, 0, 0, 0, 0}, {"noise", 100, true, AUTO, 0, 0, 0, 0}, {"click", 100, true, AUTO, 0, 0, 0, 0},
 		{"tones", 1000, true, AUTO, 0, 0, 0, 0}, {"noise", 1000, true, AUTO, 0, 0, 0, 0},
 		{"noise", 100, false, AUTO, 0, 0, 0, 0}, {"click", 1000, false, AUTO, 0, 0, 0, 0}, {"tones", 700, false, AUTO, 0, 0, 0, 0},
@@ -148,13 +150,15 @@ TEST(AnalysisRows, OneComplexTransformGivesTheTwoRealOnesRows)
 		{"noise", 100, false, ALWAYS, 0, 0, 0, 0}, {"click", 1000, false, ALWAYS, 0, 0, 0, 0}, {"tones", 700, false, ALWAYS, 0, 0, 0, 0},
 		{"tones", 100, true, NEVER, 0, 0, 0, 0}, {"noise", 700, false, NEVER, 0, 0, 0, 0},
 		{"noise", 100, true, ALWAYS, 46746, 20, 1800, 280}, {"click", 100, true, ALWAYS, 46746, 20, 1800, 320},
+		{"noise", 100, false, ALWAYS, 0, 0, 0, 0, 1}, {"tones", 700, false, AUTO, 0, 0, 0, 0, 1},
+		{"click", 100, true, ALWAYS, 46746, 20, 1800, 320, 1},
 	};
 	const double TOLERANCE = 2e-6;	// of each row's peak
 	int wider = 0, at_columns = 0;
 	std::vector<bool> chirp_widths;	// [nb]: met in a row at 106 columns
 	for (auto &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.sound << ", " << c.pps << " px/s, " << (c.spectrum ? "spectrum given" : "sound")
-			<< ", chirp-z " << (c.chirp == AUTO ? "auto" : c.chirp == ALWAYS ? "always" : "never"));
+			<< ", chirp-z " << (c.chirp == AUTO ? "auto" : c.chirp == ALWAYS ? "always" : "never") << ", threads " << c.threads);
 		chirp_use_t use(c.chirp);
 		settings_t s;
 		s.pps = c.pps;
@@ -192,10 +196,10 @@ TEST(AnalysisRows, OneComplexTransformGivesTheTwoRealOnesRows)
 			float *given = (float *) malloc(N * sizeof(float));
 			std::copy(spec.begin(), spec.end(), given);
 			im = anal_threaded(given, n, SR, &w, s.h, N, s.fmax / SR, s.pps / SR, s.fmin / SR, s.bpo, s.min_bpo,
-				s.transition_pps, s.base, 0, 0);
+				s.transition_pps, s.base, 0, c.threads);
 		} else
 			im = anal_threaded(snd.data(), n, SR, &w, s.h, 0, s.fmax / SR, s.pps / SR, s.fmin / SR, s.bpo, s.min_bpo,
-				s.transition_pps, s.base, 0, 0);
+				s.transition_pps, s.base, 0, c.threads);
 		ASSERT_NE(im, nullptr);
 		ASSERT_EQ(w, (int) ((double) n * s.pps / SR));
 
