@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -123,9 +122,7 @@ fftwf_plan find_plan(int n, int mode, int aligned, float *buf, fftwf_complex *sc
 
 // The complex scratch array, one per thread, kept between calls up to
 // SCRATCH_KEEP bins; a larger one is made for its call and freed after it
-// (its page faults cost little beside a transform of that size). Scratch of
-// megabytes asks for huge pages: a new thread's first touches of it page by
-// page cost more than its first transforms.
+// (its page faults cost little beside a transform of that size).
 enum { SCRATCH_KEEP = 1 << 20 };
 
 // A larger one is a mapping of its own, unmapped after its call (see
@@ -133,10 +130,7 @@ enum { SCRATCH_KEEP = 1 << 20 };
 fftwf_complex *map_scratch(size_t bins)
 {
 	size_t bytes;
-	void *p = map_2m_block(bins * sizeof(fftwf_complex), &bytes);
-	if (p)
-		madvise(p, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
-	return (fftwf_complex *) p;
+	return (fftwf_complex *) map_2m_block(bins * sizeof(fftwf_complex), &bytes);
 }
 
 void unmap_scratch(fftwf_complex *c, size_t bins)
@@ -155,7 +149,6 @@ fftwf_complex *alloc_scratch(size_t bins)
 	bytes = (bytes + huge - 1) / huge * huge;
 	if (posix_memalign(&p, huge, bytes) != 0)
 		return NULL;
-	madvise(p, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
 	return (fftwf_complex *) p;
 }
 

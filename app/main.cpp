@@ -92,7 +92,6 @@ static void print_callback_load()
 
 int main(int argc, char **argv)
 {
-	startup_large_pages(argc, argv);	// before anything is made: the program may start again
 	startup_malloc_arenas();	// before the first thread
 	static image_state_t img;
 	static sound_state_t snd;

@@ -109,41 +109,6 @@ vector_font_t *startup_take_builtin_font()
 	return f;
 }
 
-int thp_mode_is_madvise(const char *enabled_text)
-{
-	return enabled_text && strstr(enabled_text, "[madvise]") != NULL;
-}
-
-int tunables_with_large_pages(const char *old, char *out, size_t size)
-{
-	static const char tunable[] = "glibc.malloc.hugetlb=1";
-	if (old && strstr(old, "glibc.malloc.hugetlb="))
-		return 0;	// set by the user or by our first start: never again
-	int n = old && old[0] ? snprintf(out, size, "%s:%s", old, tunable) : snprintf(out, size, "%s", tunable);
-	return n > 0 && (size_t) n < size;
-}
-
-void startup_large_pages(int argc, char **argv)
-{
-	if (argc < 1 || argv == NULL || argv[0] == NULL)
-		return;
-	char mode[128] = {0};
-	FILE *f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-	if (f == NULL)
-		return;
-	size_t got = fread(mode, 1, sizeof mode - 1, f);
-	fclose(f);
-	mode[got] = 0;
-	char value[4096];
-	if (!thp_mode_is_madvise(mode) || !tunables_with_large_pages(getenv("GLIBC_TUNABLES"), value, sizeof value))
-		return;
-	if (setenv("GLIBC_TUNABLES", value, 1))
-		return;
-	execv("/proc/self/exe", argv);
-	// the exec failed: go on with small pages; the value is kept so that
-	// nothing tries again
-}
-
 void startup_malloc_arenas()
 {
 	if (mallopt(M_ARENA_MAX, MALLOC_ARENAS) != 1)

@@ -4,8 +4,7 @@
 // sfb1 and the palette pictures, app/graphics/window_screen.h), which the
 // drawing code below the shell reads.
 //
-//	startup_large_pages(argc, argv);		// first of all: may start the program again
-//	startup_malloc_arenas();			// then, before any thread starts
+//	startup_malloc_arenas();			// first of all, before any thread starts
 //	startup_preload_begin();			// once, in the resource folder
 //	graphics_init_window_sdl(&sfb0, &sfb1);		// once, after config_load
 //	... the fonts and the panel's pictures, then startup_preload_end();
@@ -21,32 +20,23 @@
 #include "app/gui/shell_threads.h"
 #include <cstddef>
 
-// Large blocks on 2 MB pages. Where the kernel gives transparent huge pages
-// only to memory that asks for them ("madvise"), glibc's allocator asks only
-// with its tunable glibc.malloc.hugetlb=1, read when the process starts: a
-// first open of three minutes of sound spent about half its time in the
-// faults of fresh 4 kB pages (from launch to the end of its progress window
-// 2.3-3.4 s, with the tunable 1.0-1.1 s, on a virtual machine). startup_large_pages starts the program again
-// with the tunable added to GLIBC_TUNABLES when that mode is on and it is not
-// set yet; it returns when nothing is to be done or the exec failed.
-void startup_large_pages(int argc, char **argv);
-// At most MALLOC_ARENAS of glibc's allocator arenas, set after that restart.
-// Each thread that allocates gets an arena of its own up to 8 per core, and
-// with the tunable each arena's heap is made of 2 MB pages, so every one of
-// the window's threads (the loader's and the analysis's workers, the
-// pictures' and the font's makers, the redraw, the synthesis workers) kept
-// 4 MB or more resident for a few small blocks: 57 MB after opening 10
-// minutes of sound, with no change in the launch to the spectrogram
+// At most MALLOC_ARENAS of glibc's allocator arenas. Each thread that
+// allocates gets an arena of its own up to 8 per core, so every one of the
+// window's threads (the loader's and the analysis's workers, the pictures'
+// and the font's makers, the redraw, the synthesis workers) kept megabytes
+// resident for a few small blocks: 57 MB after opening 10 minutes of sound
+// (on 2 MB pages), with no change in the launch to the spectrogram
 // (bench/launch_bench.sh: 2.3-3.3 s with 2 arenas and without, alternating).
+//
+// The allocator is left on small pages (no glibc.malloc.hugetlb), and no
+// block asks for transparent huge pages: on the virtual machines this is
+// timed on, the system hands back the memory a process frees to its host,
+// and the first touch of such memory cost four times as much on a 2 MB page
+// as on 4 kB pages (300 MB: 0.7-0.85 s against 0.17-0.19 s). Launched on
+// 2 MB pages, 10 minutes of sound took 0.65 s to the spectrogram against
+// 0.57 s, 60 minutes 4.2 s against 3.4 s (alternating runs).
 enum { MALLOC_ARENAS = 2 };
 void startup_malloc_arenas();
-// The two pieces it decides with, for its tests: 1 when the text of
-// /sys/kernel/mm/transparent_hugepage/enabled selects "madvise"; and the
-// GLIBC_TUNABLES value with the tunable added to old (NULL: unset) in out,
-// 1 when it had to be added, 0 when old sets glibc.malloc.hugetlb already
-// (or out is too small).
-int thp_mode_is_madvise(const char *enabled_text);
-int tunables_with_large_pages(const char *old, char *out, size_t size);
 
 struct sound_state_t;
 struct image_state_t;

@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
-#include <sys/mman.h>
 
 conv_cache_entry_t *conv_cache = NULL;
 size_t conv_cache_as = 0;
@@ -121,9 +120,7 @@ uint64 conv_image_key(float **rows, xyi_t dim)
 //==== Transforms ====
 
 // Transform buffers start on a cache line, so FFTW's SIMD plans apply to every
-// one of them, and free() releases them. Large ones ask for huge pages: first
-// touching fresh memory page by page costs several times the transforms. Not
-// wrmalloc: a layer too large to transform leaves the stack as it is rather than
+// one of them, and free() releases them. Not wrmalloc: a layer too large to transform leaves the stack as it is rather than
 // ending the program.
 static float *alloc_transform_buffer(size_t count)
 {
@@ -135,7 +132,6 @@ static float *alloc_transform_buffer(size_t count)
 	bytes = (bytes + huge - 1) / huge * huge;
 	if (posix_memalign(&p, huge, bytes) != 0)
 		return NULL;
-	madvise(p, bytes, MADV_HUGEPAGE);	// a hint: when refused, nothing changes
 	return (float *) p;
 }
 

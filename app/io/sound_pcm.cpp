@@ -25,30 +25,11 @@ int sound_rate_is_valid(double r)
 float *alloc_sound_samples(size_t count, int zeroed)
 {
 	size_t bytes = (count ? count : 1) * sizeof(float);
-	// zeroed: calloc's fresh pages are zero untouched, so the hint below still applies
 	float *out = (float *) (zeroed ? calloc(bytes, 1) : malloc(bytes));
 	if (out == NULL)
 	{
 		wrfprintf(stderr, "Out of memory for %zu samples\n", count);
 		return NULL;
-	}
-	// Huge pages over small ones, measured for a first touch of 212 MB (ten
-	// minutes of stereo) in fresh processes on a loaded 8-core machine:
-	// 4 KB pages 1.0-3.3 s (each fault a trap to the hypervisor), huge pages
-	// 65-170 ms with a rare stall of 0.4-2 s when the kernel compacts memory
-	// for them. Prefaulting the block at once (MADV_POPULATE_WRITE) was
-	// slower either way, and faulting it from several threads no steadier.
-	// The hint covers every page the block touches, up to the ends of its
-	// mapping: a hint over part of a mapping splits it in several, and realloc
-	// can then no longer move it whole (mremap refuses a range over several
-	// mappings) and copies it instead, as the document's original sound grows
-	// to its block storage; the huge pages go to the aligned 2 MiB within.
-	const size_t huge = (size_t) 2 << 20, page = (size_t) sysconf(_SC_PAGESIZE);
-	if (bytes >= 2 * huge)
-	{
-		uintptr_t from = (uintptr_t) out & ~(uintptr_t) (page - 1);
-		uintptr_t to = ((uintptr_t) out + bytes + page - 1) & ~(uintptr_t) (page - 1);
-		madvise((void *) from, to - from, MADV_HUGEPAGE);	// a hint: refused, nothing changes
 	}
 	return out;
 }

@@ -33,9 +33,7 @@ enum sound_pcm_kind_t
 
 int sound_rate_is_valid(double rate);	// 1 for a rate read from a file that rounds to a positive int of Hz
 
-// A malloc'ed block for count samples (zeroed when asked). Large blocks ask the
-// kernel for huge pages: first touching a few hundred megabytes page by page
-// costs more than converting samples into them. Free with free().
+// A malloc'ed block for count samples (zeroed when asked). Free with free().
 float *alloc_sound_samples(size_t count, int zeroed);
 
 // count samples of e bytes each, coded as kind, big-endian when big: converted

@@ -10,7 +10,6 @@
 #include "app/spectral/freq_axis.h"
 #include "support/math/dsp.h"
 #include "support/memory/alloc.h"
-#include <sys/mman.h>
 #include <new>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -272,10 +271,8 @@ static float *tilted_noise_spectrum(int len, double base, const std::atomic<int>
 	return spec;
 }
 
-// The bank and the build's buffers, on huge pages where the system gives
-// them: the workers write them all at once, and small pages cost a fault each
-// (a trap to the hypervisor on a virtual machine) and a TLB miss per sample
-// row. Small blocks come zeroed; large ones are written whole by the workers.
+// The bank and the build's buffers. Small blocks come zeroed; large ones are
+// written whole by the workers.
 // Either is aligned to a cache line, so that the transforms' buffers align
 // alike in every build.
 static float *alloc_bank(size_t count)
@@ -292,7 +289,6 @@ static float *alloc_bank(size_t count)
 	size_t rounded = (bytes + huge - 1) / huge * huge;
 	if (posix_memalign(&p, huge, rounded) != 0)
 		return NULL;
-	madvise(p, rounded, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
 	return (float *) p;	// not zeroed: the workers write every value
 }
 

@@ -161,18 +161,6 @@ void stamp_once(std::atomic<double> *stamp)
 	stamp->compare_exchange_strong(none, get_time_hr());
 }
 
-// Asks for huge pages over the untouched block: the spectrum and the image are
-// tens of megabytes first touched by the analysis, and a fault per 4 KB page
-// cost it a seventh of its time. A hint: when refused, nothing changes.
-void hint_huge_pages(void *p, size_t bytes)
-{
-	const uintptr_t huge = (uintptr_t) 2 << 20;
-	uintptr_t from = ((uintptr_t) p + huge - 1) & ~(huge - 1), to = ((uintptr_t) p + bytes) & ~(huge - 1);
-	if (to > from)
-		madvise((void *) from, to - from, MADV_HUGEPAGE);
-}
-
-
 void publish_progress(anal_job_t *job)
 {
 	int done = job->rows_done.fetch_add(1) + 1;
@@ -577,10 +565,7 @@ void free_row_block(row_buffers_t *b)
 // Buffers for a row of size m: those of the rows before while m is no larger
 // and more than half their size, else new ones. The rows come largest first,
 // so the few widest rows alone hold buffers of the widest size, and a thread
-// done with them gives those back. One block on huge pages where the system
-// gives them: every thread's first touches of megabytes in small pages cost
-// more system time than its share of the transforms. c lies at the block's
-// start, which is at a 64-byte line whatever the size: the transforms'
+// done with them gives those back. c lies at the block's start, which is at a 64-byte line whatever the size: the transforms'
 // plans depend on the alignment of their buffer, and so, to the last bit,
 // may their result. 0 when out of memory.
 int fit_row_buffers(row_buffers_t *b, const anal_job_t *job, int m)
@@ -594,7 +579,6 @@ int fit_row_buffers(row_buffers_t *b, const anal_job_t *job, int m)
 	b->block = map_2m_block(bytes, &bytes);
 	if (b->block == NULL)
 		return 0;
-	madvise(b->block, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
 	b->bytes = bytes;
 	b->m = m;
 	b->c = (float *) b->block;
@@ -1008,7 +992,6 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 			return anal_refuse(w_out, "the transform would be too large");
 		// Not zeroed: the transform below writes all of it, on every thread
 		spec = (float *) wrmalloc((size_t) N * sizeof(float));
-		hint_huge_pages(spec, (size_t) N * sizeof(float));
 	}
 	double Kd = round_even((double) px_per_sample * N);
 	if (!(Kd >= 1. && Kd <= ANAL_MAX_FFT_SIZE)) {
@@ -1024,7 +1007,6 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 		free(spec);
 		return anal_refuse(w_out, "not enough memory for the image");
 	}
-	hint_huge_pages(result[0], (size_t) h * w * sizeof(float));
 	*w_out = w;
 	anal_progress = 0.;
 
@@ -1126,8 +1108,9 @@ static float **anal_run(const float *src, int n, int samplerate, int *w_out, int
 	job.fresh_bytes[0] = (size_t) N * sizeof(float);
 	// An image in a memory file is left to the rows, which fill it top first,
 	// so that it grows as the spectrum shrinks: its small pages are each
-	// zeroed once whichever thread writes them first. Anonymous memory takes
-	// huge pages, which threads writing rows side by side would zero twice.
+	// zeroed once whichever thread writes them first. Anonymous memory may
+	// come in huge pages (where the system gives them unasked), which threads
+	// writing rows side by side would zero twice.
 	job.fresh[1] = shared_pages_is_block(result[0]) ? NULL : result[0];
 	job.fresh_bytes[1] = (size_t) h * w * sizeof(float);
 	job.fresh_next = 0;

@@ -25,8 +25,8 @@ void free_null(void **p);	// frees *p and sets it to NULL; nothing when p is NUL
 void *copy_alloc(const void *src, size_t bytes);	// a malloc'd copy; NULL for a NULL src or 0 bytes
 size_t next_aligned_offset(size_t offset, size_t alignment);	// rounded up to a multiple of alignment (a power of 2)
 
-// Mapping fresh memory ahead of the threads that fill it. The kernel maps and
-// zeroes a huge page on its first write, and two threads that write one at
+// Mapping fresh memory ahead of the threads that fill it. Where the kernel
+// gives huge pages unasked, it maps and zeroes one on its first write, and two threads that write one at
 // once each zero a page of their own, of which one is thrown away: threads
 // that fill a large new block in parts that don't line up with huge pages
 // zero most pages several times over. Instead each first takes pieces from a

@@ -82,7 +82,6 @@ void *shared_pages_alloc_anonymous(size_t bytes)
 	void *p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 	if (p == MAP_FAILED)
 		return NULL;
-	madvise(p, bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
 	std::lock_guard<std::mutex> lock(table_mutex);
 	if (add_locked(p, bytes, -1, 0) == NULL)
 	{
@@ -227,7 +226,6 @@ int shared_pages_remap_anonymous(void *block)
 	void *q = mmap(block, e->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
 	if (q == MAP_FAILED)
 		return 0;
-	madvise(q, e->bytes, MADV_HUGEPAGE);	// a hint: when refused, small pages serve
 	if (e->fd >= 0)
 		close(e->fd);
 	e->fd = -1;

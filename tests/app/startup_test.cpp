@@ -283,35 +283,3 @@ TEST(Startup, QuittingWithADocumentOpenLeavesTheHistoryWhole)
 	EXPECT_EQ(doc.s.load.thread, (ks_thread_t) 0);
 	load_request_clear(&doc.s.load);
 }
-
-// The large-page start: only the kernel's "madvise" mode needs the tunable,
-// which is added once to whatever GLIBC_TUNABLES holds, and never when the
-// value sets it already (the second start, or the user's own choice)
-TEST(Startup, LargePagesAreAskedForOnceAndOnlyWhereThatHelps)
-{
-	struct { const char *enabled; int madvise; } modes[] = {
-		{"always [madvise] never\n", 1}, {"[always] madvise never\n", 0},
-		{"always madvise [never]\n", 0}, {"", 0}, {NULL, 0},
-	};
-	for (auto &m : modes)
-		EXPECT_EQ(thp_mode_is_madvise(m.enabled), m.madvise) << (m.enabled ? m.enabled : "(none)");
-
-	struct { const char *old; int added; const char *value; } values[] = {
-		{NULL, 1, "glibc.malloc.hugetlb=1"},
-		{"", 1, "glibc.malloc.hugetlb=1"},
-		{"glibc.malloc.check=3", 1, "glibc.malloc.check=3:glibc.malloc.hugetlb=1"},
-		{"glibc.malloc.hugetlb=1", 0, NULL},
-		{"glibc.malloc.check=3:glibc.malloc.hugetlb=0", 0, NULL},
-	};
-	for (auto &v : values)
-	{
-		char out[128] = "untouched";
-		EXPECT_EQ(tunables_with_large_pages(v.old, out, sizeof out), v.added) << (v.old ? v.old : "(unset)");
-		if (v.value)
-		{
-			EXPECT_STREQ(out, v.value);
-		}
-	}
-	char small[8];
-	EXPECT_EQ(tunables_with_large_pages("glibc.malloc.check=3", small, sizeof small), 0) << "a value cut short is no value";
-}
