@@ -1,5 +1,6 @@
 // archive.cpp: see archive.h
 #include "app/io/archive.h"
+#include "support/fileio/regular_file.h"
 #include "app/io/user_notice.h"
 #include "app/io/app_data.h"
 #include "app/io/base85.h"
@@ -161,7 +162,9 @@ int archive_is_project(const char *path, char *why, size_t size)
 	if (why && size)
 		why[0] = 0;
 	char full[4200];
-	FILE *f = path && resolved_path(path, full, sizeof full) ? fopen(full, "rb") : NULL;
+	// a pipe would wait here for a writer: anything but a regular file is
+	// left to the loader, which refuses it and says why
+	FILE *f = path && resolved_path(path, full, sizeof full) ? fopen_regular(full, NULL) : NULL;
 	if (f == NULL)
 		return 1;
 	// the first lines are enough: a project begins with its header or a command

@@ -39,5 +39,6 @@ void load_archive(const char *path, sound_state_t *s, char *title, int *redraw);
 // "Miravolantex Archive v1.2.2" as a rule; a list of commands written by
 // hand too). 0 for any other file (a text, a picture named ".mva", an empty
 // file), with why it is refused in why (size bytes), and nothing may be
-// replaced by it. A file that can't be read is 1: load_archive tells why.
+// replaced by it. A file that can't be read, or that is no regular file (a
+// pipe, a device), is 1: load_archive tells why.
 int archive_is_project(const char *path, char *why, size_t size);

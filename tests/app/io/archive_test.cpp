@@ -276,13 +276,20 @@ TEST_F(ArchiveTest, LongNamesAndTitlesAreCutToTheirLines)
 }
 
 // An archive that is a named pipe, and an archive's "Open" line naming a pipe
-// beside it, are refused at once with a message; the document stays
+// beside it, are refused at once with a message; the document stays. The
+// check of whether a ".mva" is a project, made before the document is
+// replaced, leaves a pipe to the loader's refusal rather than wait in it.
 TEST_F(ArchiveTest, NamedPipesAreRefusedAtOnce)
 {
 	Doc d;
 	build_document(d);
 	ASSERT_EQ(mkfifo(path("pipe.mva").c_str(), 0600), 0);
 	ASSERT_EQ(mkfifo(path("pipe.png").c_str(), 0600), 0);
+	char why[512] = "untouched";
+	int project = -1;
+	EXPECT_TRUE(returns_on_fifo(path("pipe.mva"), [&] { project = archive_is_project(path("pipe.mva").c_str(), why, sizeof why); }));
+	EXPECT_EQ(project, 1);
+	EXPECT_STREQ(why, "");
 	write_text_file(path("opens.mva"), "Miravolantex Archive v1.2.2\nOpen \"pipe.png\"\n");
 	for (const char *archive : { "pipe.mva", "opens.mva" })
 	{
