@@ -196,7 +196,28 @@ void band_weights(const anal_job_t *job, const anal_row_t *r, float *w)
 		double dx = (x1 - x0) / (k1 - k0);
 		double c = cos(2. * M_PI * x0), sn = sin(2. * M_PI * x0);
 		const double cd = cos(2. * M_PI * dx), sd = sin(2. * M_PI * dx);
-		for (int k = k0; k < k1; k++) {
+		int k = k0;
+		if (k1 - k0 >= 8) {
+			// One rotation chain waits on itself at every bin: four lanes
+			// take every fourth bin each, rotating by four steps, and lane
+			// 0 stands at k when they stop
+			const double cd4 = cos(8. * M_PI * dx), sd4 = sin(8. * M_PI * dx);
+			double cl[4] = {c}, sl[4] = {sn};
+			for (int l = 1; l < 4; l++) {
+				cl[l] = cl[l - 1] * cd - sl[l - 1] * sd;
+				sl[l] = sl[l - 1] * cd + cl[l - 1] * sd;
+			}
+			for (; k + 4 <= k1; k += 4)
+				for (int l = 0; l < 4; l++) {
+					w[k + l] = (float) (0.5 - 0.5 * cl[l]);
+					double c2 = cl[l] * cd4 - sl[l] * sd4;
+					sl[l] = sl[l] * cd4 + cl[l] * sd4;
+					cl[l] = c2;
+				}
+			c = cl[0];
+			sn = sl[0];
+		}
+		for (; k < k1; k++) {
 			w[k] = (float) (0.5 - 0.5 * c);
 			double c2 = c * cd - sn * sd;
 			sn = sn * cd + c * sd;
