@@ -571,6 +571,25 @@ namespace {
 
 enum { SPLIT_TILE = 16, SPLIT_TW = 4096, SPLIT_MIN_N = 1 << 16 };
 
+// The tiles' rows lie far apart (a row of the matrix apart), which the
+// processor's own prefetching does not follow: each row's two cache lines
+// and its page's translation were waited for in turn, more than half of the
+// pieces' time. The lines SPLIT_AHEAD rows on are asked for while a row is
+// copied. A hint: nothing else changes.
+enum { SPLIT_AHEAD = 8 };
+inline void prefetch_row(const void *p, int write)
+{
+	if (write) {
+		__builtin_prefetch(p, 1);
+		__builtin_prefetch((const char *) p + 64, 1);
+		__builtin_prefetch((const char *) p + 127, 1);
+	} else {
+		__builtin_prefetch(p, 0);
+		__builtin_prefetch((const char *) p + 64, 0);
+		__builtin_prefetch((const char *) p + 127, 0);
+	}
+}
+
 // Twiddle table pair for e^(-2 pi i t / period), t < period: hi[t / SPLIT_TW]
 // times lo[t % SPLIT_TW], each entry exact to double precision
 int make_twiddles(double **hi, double **lo, long period)
@@ -619,6 +638,8 @@ void split_columns_over_j2(const fftf_split_t *t, int piece, fftwf_complex *tile
 		for (int j2 = 0; j2 < m2; j2++) {
 			long s0 = 2 * ((long) a + (long) m1 * j2);
 			const float *src = t->in + s0;
+			if (s0 + 2L * m1 * SPLIT_AHEAD + 2 * tc <= t->n_in)
+				prefetch_row(src + 2L * m1 * SPLIT_AHEAD, 0);
 			if (s0 + 2 * tc <= t->n_in)
 				for (int c = 0; c < tc; c++) {
 					tile[(size_t) c * rs + j2][0] = src[2 * c];
@@ -657,6 +678,8 @@ void split_columns_over_j1(const fftf_split_t *t, int piece, fftwf_complex *tile
 		int tc = c1 - a < SPLIT_TILE ? c1 - a : SPLIT_TILE;
 		for (int j1 = 0; j1 < m1; j1++) {
 			const fftwf_complex *src = &y[(size_t) j1 * m2 + a];
+			if (j1 + SPLIT_AHEAD < m1)
+				prefetch_row(src + (size_t) m2 * SPLIT_AHEAD, 0);
 			for (int c = 0; c < tc; c++) {
 				tile[(size_t) c * rs + j1][0] = src[c][0];
 				tile[(size_t) c * rs + j1][1] = src[c][1];
@@ -668,6 +691,8 @@ void split_columns_over_j1(const fftf_split_t *t, int piece, fftwf_complex *tile
 		}
 		for (int k1 = 0; k1 < m1; k1++) {
 			fftwf_complex *dst = &y[(size_t) k1 * m2 + a];
+			if (k1 + SPLIT_AHEAD < m1)
+				prefetch_row(dst + (size_t) m2 * SPLIT_AHEAD, 1);
 			for (int c = 0; c < tc; c++) {
 				dst[c][0] = tile[(size_t) c * rs + k1][0];
 				dst[c][1] = tile[(size_t) c * rs + k1][1];
