@@ -59,6 +59,9 @@ void free_image(image_state_t *img, int with_layers)
 	img->composite_max_valid = 0;
 	img->composite_max_span = NULL;
 	img->composite_max_span_w = 0;
+	free(img->loaded_max);
+	img->loaded_max = NULL;
+	img->loaded_max_of = NULL;
 	img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
 	img->composite_is_view = 0;
 	img->live_reads_composite = 0;

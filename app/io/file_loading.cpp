@@ -11,6 +11,7 @@
 #include "app/io/sound_length.h"
 #include "app/io/sound_read_note.h"
 #include "app/io/user_notice.h"
+#include "app/graphics/compositing.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/analysis.h"
@@ -197,7 +198,10 @@ int load_file_isolated_thread(load_request_t *req)
 			if (image)
 			{
 				size = {w, h};
-				normi(image, w, h, 1.f);
+				// the runs of the first composite, a view of these pixels, are
+				// made as they are written (none when the block can't be had)
+				req->image_max = (float *) malloc(composite_max_floats(w, h) * sizeof(float));
+				normi_with_maxes(image, w, h, 1.f, req->image_max);
 				// from here on its views show these pixels, whatever the
 				// layer they become writes
 				seal_2d_contig((void **) image);
@@ -273,6 +277,8 @@ int load_file_isolated_thread(load_request_t *req)
 			scale_to_layer(scaled, t, image, size, {req->h_mode, req->v_mode});
 		free_2d((void **) image, 1);
 		image = scaled;
+		free(req->image_max);	// they were of the image before its scaling
+		req->image_max = NULL;
 	}
 	wrcatch_close(&why);
 	// told here, on the loader's thread: the reception only says it in the log
@@ -294,6 +300,8 @@ void load_request_clear(load_request_t *req)
 {
 	free_null_2d((void ***) &req->image, 1);
 	free_null_2d((void ***) &req->orig_image, 1);
+	free(req->image_max);
+	req->image_max = NULL;
 	free(req->samples);
 	free(req->rgba);
 	req->samples = NULL;
@@ -590,6 +598,17 @@ void loaded_file_reception(sound_state_t *s)
 			free_2d((void **) l->data, 1);
 			l->data = req->image;
 			req->image = NULL;
+			// the runs of the layer's pixels, for the composite the next
+			// compositing (the first redraw's) makes a view of them; the
+			// lines above ran before, and a compositing of theirs would have
+			// dropped them
+			if (req->image_max && l->data)
+			{
+				free(img->loaded_max);
+				img->loaded_max = req->image_max;
+				img->loaded_max_of = l->data[0];
+				req->image_max = NULL;
+			}
 		}
 		ks_mutex_unlock(&img->image_mutex);
 

@@ -24,6 +24,10 @@ struct load_request_t
 	int constant_tr;		// Constant Time Resolution Analysis for this load
 	float **image;			// the loaded image (contiguous rows), size or target_size
 	float **orig_image;		// opened sound: a copy of the analysed image
+	// opened sound: the largest values of image's runs of columns, made while
+	// it was normalised (composite_max_floats, app/graphics/compositing.h);
+	// NULL when none were made. The reception hands it to compositing.
+	float *image_max;
 	float *samples;			// opened sound: the samples at SOUND_SAMPLERATE
 	uint8 *rgba;			// opened picture other than TIFF: its colours without luminosity
 	xyi_t target_size;		// size the image must have; zero for "Open"
