@@ -751,18 +751,23 @@ static void composite_max_update(image_state_t *img, int x0, int y0, int x1, int
 // The loader's block of the runs (image_state_t::loaded_max) taken for
 // composite_max when the composite has just become a view of the very layer
 // it describes, still unwritten: its pixels are those the runs were made of.
-// The block is the next compositing's alone: taken or freed here. 1 when taken.
+// The block is the next compositing's alone: taken or freed here, and the
+// samples of the first view (loaded_view) with it. 1 when taken.
 static int take_loaded_max(image_state_t *img, const layer_t *view_of)
 {
 	float *m = img->loaded_max;
 	const float *of = img->loaded_max_of;
 	img->loaded_max = NULL;
 	img->loaded_max_of = NULL;
+	img->loaded_view_ok = 0;
 	if (m == NULL || view_of == NULL || view_of->data == NULL || view_of->data[0] != of || !img->composite_is_view)
 	{
 		free(m);
+		free(img->loaded_view);
+		img->loaded_view = NULL;
 		return 0;
 	}
+	img->loaded_view_ok = img->loaded_view != NULL;
 	free(img->composite_max);
 	img->composite_max = m;
 	img->composite_max_w = runs_of(img->w);

@@ -86,6 +86,15 @@ struct image_state_t {
 	// image_mutex, as is loaded_max_of
 	float *loaded_max;
 	const float *loaded_max_of;	// row 0 of the layer whose pixels loaded_max describes
+	// That layer's pixels at the columns the first view of the whole image
+	// samples, h rows of loaded_view_w (view_nearest_source over the image's
+	// width), made by the loader too and kept with loaded_max: freed by the
+	// next compositing unless it takes loaded_max, when loaded_view_ok is set
+	// and the view may read them instead of the composite, while the
+	// composite stays that view (composite_is_view). Under image_mutex.
+	float *loaded_view;
+	int loaded_view_w;
+	int loaded_view_ok;
 	unsigned composite_passes;	// whole composites made (a stroke's parts not counted), under image_mutex
 	// composite_passes as it was when the view last shown was made (set by
 	// the view's redraw once it has blitted it): a pass that ended with

@@ -129,7 +129,7 @@ struct normi_job_t {
 	int w, h;
 	float *row_max;	// a row's peak, then nothing: the scale
 	float f;
-	float *maxes;	// the runs' largest of the scaled rows, or NULL
+	normi_extras_t extras;	// what else is made of the scaled rows
 };
 
 static void peak_band(void *ctx, int y0, int y1)
@@ -150,18 +150,25 @@ static void scale_band(void *ctx, int y0, int y1)
 		// read again while the row is still in the core's cache: a pass of
 		// its own over the composite (a view of these pixels) cost the first
 		// frame of a 10-minute sound 11 ms
-		if (j->maxes)
-			composite_max_row(r, j->w, j->h, y, j->maxes);
+		const normi_extras_t &e = j->extras;
+		if (e.maxes)
+			composite_max_row(r, j->w, j->h, y, e.maxes);
+		if (e.columns && e.samples)
+		{
+			float *o = &e.samples[(size_t) y * e.sample_w];
+			for (int x = 0; x < e.sample_w; x++)
+				o[x] = r[e.columns[x]];
+		}
 	}
 }
 
 // On every core: the image of a 3-minute sound is 41 MB, read twice
-float normi_with_maxes(float **im, int w, int h, float peak, float *maxes)
+float normi_with_extras(float **im, int w, int h, float peak, const normi_extras_t *extras)
 {
 	if (im == NULL || h < 1)
 		return peak;
 	std::vector<float> row_max((size_t) h, 0.f);
-	normi_job_t j = {im, w, h, row_max.data(), 0.f, maxes};
+	normi_job_t j = {im, w, h, row_max.data(), 0.f, extras ? *extras : normi_extras_t{}};
 	parallel_rows(h, (size_t) w, peak_band, &j);
 	float m = 0.f;
 	for (float v : row_max)
@@ -173,7 +180,7 @@ float normi_with_maxes(float **im, int w, int h, float peak, float *maxes)
 
 float normi(float **im, int w, int h, float peak)
 {
-	return normi_with_maxes(im, w, h, peak, NULL);
+	return normi_with_extras(im, w, h, peak, NULL);
 }
 
 float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate)
