@@ -71,6 +71,7 @@ int open_and_show(const std::string &path)
 	char title[256] = "";
 	int redraw = 0;
 	app_document_init(&img, &s);
+	bench_view_width();
 	std::string line = "Open \"" + path + "\"";
 	run_line(line.c_str(), &s, title, &redraw, NULL);
 	loaded_file_reception(&s);

@@ -244,6 +244,7 @@ int main(int argc, char **argv)
 	char title[256] = "";
 	int redraw = 0;
 	app_document_init(&img, &s);
+	bench_view_width();
 	double hwm0 = status_bytes("VmHWM");
 	std::thread sampler(sample_rss);
 

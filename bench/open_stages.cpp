@@ -96,6 +96,7 @@ void BM_open_stages(benchmark::State &state)
 		char title[256] = "";
 		int redraw = 0;
 		app_document_init(&img, &s);
+		bench_view_width();
 		std::string line = "Open \"" + path + "\"";
 		double t0 = bench_now_s();
 		run_line(line.c_str(), &s, title, &redraw, NULL);

@@ -457,7 +457,7 @@ static void composite_group_view(image_state_t *img)
 // are still those its memory file was sealed with (the analysis's image), the
 // composite becomes a view of the same file, not a copy of its pages. 1 when
 // it did; 0 leaves the composite to be blended.
-static int composite_as_view(image_state_t *img)
+static int composite_as_view(image_state_t *img, const layer_t **view_of)
 {
 	layer_t *only = NULL;
 	for (int k = 0; k < img->count; k++)
@@ -479,6 +479,8 @@ static int composite_as_view(image_state_t *img)
 	if (ok && img->live_reads_composite)
 		img->transposed_ready = 1;	// another layer's pixels, perhaps
 	ks_mutex_unlock(&img->transposed_mutex);
+	if (ok)
+		*view_of = only;
 	return ok;
 }
 
@@ -620,10 +622,12 @@ static int stack_groups(image_state_t *img)
 	return separators;
 }
 
-static void composite_stack(image_state_t *img)
+// The stack composited; *view_of is the layer the composite became a view
+// of, else left as it is
+static void composite_stack(image_state_t *img, const layer_t **view_of)
 {
 	int separators = stack_groups(img);
-	if (separators == 0 && composite_as_view(img))
+	if (separators == 0 && composite_as_view(img, view_of))
 	{
 		img->composite_is_view = 1;
 		return;
@@ -643,34 +647,79 @@ struct max_runs_job_t {
 	int y0;
 };
 
+// The largest of row[x0 .. x1 - 1], at least 0, as the view's own scan takes
+// them: a NaN never becomes the largest. Eight running maxima, which the
+// compiler keeps in one vector register: a single chain waits for each
+// comparison in turn, and made the runs of a 10-minute composite a pass
+// twice as long as reading it. The largest is one value whatever the order
+// the values are met in (a positive float has one bit pattern; +0 is never
+// replaced by -0), so the order of the comparisons changes nothing.
+static float run_max(const float *row, int x0, int x1)
+{
+	float m[8] = {};
+	int x = x0;
+	for (; x + 8 <= x1; x += 8)
+		for (int k = 0; k < 8; k++)
+		{
+			const float v = row[x + k];
+			m[k] = v > m[k] ? v : m[k];
+		}
+	float best = 0.f;
+	for (; x < x1; x++)
+		best = std::max(best, row[x]);
+	for (int k = 0; k < 8; k++)
+		best = std::max(best, m[k]);
+	return best;
+}
+
+static int runs_of(int w)
+{
+	return (w + COMPOSITE_MAX_RUN - 1) / COMPOSITE_MAX_RUN;
+}
+
+static int spans_of(int runs)
+{
+	return (runs + COMPOSITE_MAX_SPAN - 1) / COMPOSITE_MAX_SPAN;
+}
+
+// Runs r0 .. r1 - 1 of one row of w pixels (runs_w runs, into out) and the spans they are in
+static void row_runs(const float *row, int w, int r0, int r1, float *out, int runs_w, float *span)
+{
+	const int S = COMPOSITE_MAX_SPAN;
+	for (int r = r0; r < r1; r++)
+		out[r] = run_max(row, r * COMPOSITE_MAX_RUN, std::min(w, (r + 1) * (int) COMPOSITE_MAX_RUN));
+	for (int k = r0 / S; k * S < r1; k++)
+	{
+		float m = 0.f;
+		for (int r = k * S; r < std::min(runs_w, (k + 1) * S); r++)
+			m = std::max(m, out[r]);
+		span[k] = m;
+	}
+}
+
+size_t composite_max_floats(int w, int h)
+{
+	if (w <= 0 || h <= 0)
+		return 0;
+	const int runs = runs_of(w);
+	return ((size_t) runs + spans_of(runs)) * h;
+}
+
+void composite_max_row(const float *row, int w, int h, int y, float *maxes)
+{
+	if (row == NULL || maxes == NULL || w <= 0 || y < 0 || y >= h)
+		return;
+	const int runs = runs_of(w), spans = spans_of(runs);
+	row_runs(row, w, 0, runs, &maxes[(size_t) y * runs], runs, &maxes[(size_t) runs * h + (size_t) y * spans]);
+}
+
 static void max_runs_band(void *ctx, int ya, int yb)
 {
 	const max_runs_job_t *j = (const max_runs_job_t *) ctx;
 	image_state_t *img = j->img;
-	const int runs = img->composite_max_w, S = COMPOSITE_MAX_SPAN;
 	for (int y = j->y0 + ya; y < j->y0 + yb; y++)
-	{
-		const float *row = img->composite[y];
-		float *out = &img->composite_max[(size_t) y * runs];
-		for (int r = j->r0; r < j->r1; r++)
-		{
-			int x1 = std::min(img->w, (r + 1) * (int) COMPOSITE_MAX_RUN);
-			// as the view's own scan takes them: a NaN never becomes the largest
-			float m = 0.f;
-			for (int x = r * COMPOSITE_MAX_RUN; x < x1; x++)
-				m = std::max(m, row[x]);
-			out[r] = m;
-		}
-		// the spans those runs are in
-		float *span = &img->composite_max_span[(size_t) y * img->composite_max_span_w];
-		for (int k = j->r0 / S; k * S < j->r1; k++)
-		{
-			float m = 0.f;
-			for (int r = k * S; r < std::min(runs, (k + 1) * S); r++)
-				m = std::max(m, out[r]);
-			span[k] = m;
-		}
-	}
+		row_runs(img->composite[y], img->w, j->r0, j->r1, &img->composite_max[(size_t) y * img->composite_max_w],
+			img->composite_max_w, &img->composite_max_span[(size_t) y * img->composite_max_span_w]);
 }
 
 // The runs over columns x0 .. x1 - 1 of rows y0 .. y1 - 1 made again from the
@@ -678,12 +727,12 @@ static void max_runs_band(void *ctx, int ya, int yb)
 // under image_mutex
 static void composite_max_update(image_state_t *img, int x0, int y0, int x1, int y1)
 {
-	int runs = (img->w + COMPOSITE_MAX_RUN - 1) / COMPOSITE_MAX_RUN;
+	int runs = runs_of(img->w);
 	if (img->composite_max == NULL || img->composite_max_w != runs)
 	{
-		int spans = (runs + COMPOSITE_MAX_SPAN - 1) / COMPOSITE_MAX_SPAN;
+		int spans = spans_of(runs);
 		free(img->composite_max);
-		img->composite_max = (float *) malloc(((size_t) runs + spans) * img->h * sizeof(float));
+		img->composite_max = (float *) malloc(composite_max_floats(img->w, img->h) * sizeof(float));
 		img->composite_max_w = runs;
 		img->composite_max_span = img->composite_max ? img->composite_max + (size_t) runs * img->h : NULL;
 		img->composite_max_span_w = spans;
@@ -697,6 +746,35 @@ static void composite_max_update(image_state_t *img, int x0, int y0, int x1, int
 	max_runs_job_t j = {img, x0 / COMPOSITE_MAX_RUN, (x1 + COMPOSITE_MAX_RUN - 1) / COMPOSITE_MAX_RUN, y0};
 	parallel_rows(y1 - y0, (size_t) (j.r1 - j.r0) * COMPOSITE_MAX_RUN, max_runs_band, &j);
 	img->composite_max_valid = 1;
+}
+
+// The loader's block of the runs (image_state_t::loaded_max) taken for
+// composite_max when the composite has just become a view of the very layer
+// it describes, still unwritten: its pixels are those the runs were made of.
+// The block is the next compositing's alone: taken or freed here, and the
+// samples of the first view (loaded_view) with it. 1 when taken.
+static int take_loaded_max(image_state_t *img, const layer_t *view_of)
+{
+	float *m = img->loaded_max;
+	const float *of = img->loaded_max_of;
+	img->loaded_max = NULL;
+	img->loaded_max_of = NULL;
+	img->loaded_view_ok = 0;
+	if (m == NULL || view_of == NULL || view_of->data == NULL || view_of->data[0] != of || !img->composite_is_view)
+	{
+		free(m);
+		free(img->loaded_view);
+		img->loaded_view = NULL;
+		return 0;
+	}
+	img->loaded_view_ok = img->loaded_view != NULL;
+	free(img->composite_max);
+	img->composite_max = m;
+	img->composite_max_w = runs_of(img->w);
+	img->composite_max_span = m + (size_t) img->composite_max_w * img->h;
+	img->composite_max_span_w = spans_of(img->composite_max_w);
+	img->composite_max_valid = 1;
+	return 1;
 }
 
 struct crop_max_job_t {
@@ -775,11 +853,13 @@ void process_layers(sound_state_t *s)
 		return;
 	}
 	img->group_view = 0;
-	composite_stack(img);
+	const layer_t *view_of = NULL;
+	composite_stack(img, &view_of);
 	if (image_flags.view_group_only)
 		composite_group_view(img);
 	img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
-	composite_max_update(img, 0, 0, img->w, img->h);
+	if (!take_loaded_max(img, view_of))
+		composite_max_update(img, 0, 0, img->w, img->h);
 	img->composite_passes++;
 	ks_mutex_unlock(&img->image_mutex);
 

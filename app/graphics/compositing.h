@@ -77,6 +77,16 @@ int process_layers_changed(sound_state_t *s, int *part);
 // largest of each run of columns compositing keeps; -1 when it keeps none.
 // The caller holds image_mutex.
 float composite_crop_max(const image_state_t *img, int x0, int y0, int w, int h);
+// The floats of the block composite_max holds for a composite of w x h: the
+// runs of every row, then the spans of every row
+size_t composite_max_floats(int w, int h);
+// The largest of each run of COMPOSITE_MAX_RUN columns of row y of an image of
+// w x h (row holds its w pixels) and of each span of runs, into maxes, a block
+// of composite_max_floats(w, h) laid out as composite_max: as compositing finds
+// them in the composite (at least 0, never a NaN). A loader that has an image's
+// pixels at hand makes them so while it writes them, and hands the block over
+// in image_state_t::loaded_max.
+void composite_max_row(const float *row, int w, int h, int y, float *maxes);
 
 // Blends the current layer into the one below with the current layer's mode and
 // centre, as over a filled destination; nothing unless both have data. Deleting

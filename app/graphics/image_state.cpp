@@ -59,6 +59,12 @@ void free_image(image_state_t *img, int with_layers)
 	img->composite_max_valid = 0;
 	img->composite_max_span = NULL;
 	img->composite_max_span_w = 0;
+	free(img->loaded_max);
+	img->loaded_max = NULL;
+	img->loaded_max_of = NULL;
+	free(img->loaded_view);
+	img->loaded_view = NULL;
+	img->loaded_view_w = img->loaded_view_ok = 0;
 	img->changed_x0 = img->changed_y0 = img->changed_x1 = img->changed_y1 = 0;
 	img->composite_is_view = 0;
 	img->live_reads_composite = 0;

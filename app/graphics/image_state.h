@@ -78,6 +78,23 @@ struct image_state_t {
 	// rather than 3 million runs a frame
 	float *composite_max_span;
 	int composite_max_span_w;
+	// composite_max's block (composite_max_floats) of the pixels a loaded
+	// layer's memory file was sealed with, made by the loader while it wrote
+	// them: the next compositing takes it for composite_max when the
+	// composite is a view of that layer's unwritten pages, rather than read
+	// them all, and frees it otherwise. Set by the load's reception, under
+	// image_mutex, as is loaded_max_of
+	float *loaded_max;
+	const float *loaded_max_of;	// row 0 of the layer whose pixels loaded_max describes
+	// That layer's pixels at the columns the first view of the whole image
+	// samples, h rows of loaded_view_w (view_nearest_source over the image's
+	// width), made by the loader too and kept with loaded_max: freed by the
+	// next compositing unless it takes loaded_max, when loaded_view_ok is set
+	// and the view may read them instead of the composite, while the
+	// composite stays that view (composite_is_view). Under image_mutex.
+	float *loaded_view;
+	int loaded_view_w;
+	int loaded_view_ok;
 	unsigned composite_passes;	// whole composites made (a stroke's parts not counted), under image_mutex
 	// composite_passes as it was when the view last shown was made (set by
 	// the view's redraw once it has blitted it): a pass that ended with

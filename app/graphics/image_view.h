@@ -12,6 +12,7 @@
 //	const image_view_t &v = image_view;
 //	float column = v.crop_x + (v.crop_w - 1) * (v.mouse_ax - (float) a.x) / img->display_w;
 #pragma once
+#include <atomic>
 
 // The image view and the pointer, owned here. Main thread only.
 struct image_view_t {
@@ -23,11 +24,24 @@ struct image_view_t {
 	int mouse_ax_sub, mouse_ay_sub;
 };
 extern image_view_t image_view;
+// The width of the image area as the window last laid it out, 0 before it
+// has been: a sound's loader, on its own thread, samples the columns the first
+// view of its image will show at that width while it writes the image
+// (app/io/file_loading.h). Set by the display (view_to_image_area).
+extern std::atomic<int> view_width_hint;
 
 // The steps between the first and the last of n pixels, at least 1: positions
 // across the view (the play bar, the readout, the waveform's rows) are spread
 // over crop_w - 1 or crop_h - 1 steps, and a 1-pixel image has none to divide by
 inline int view_steps(int n) { return n > 2 ? n - 1 : 1; }
+// The source position of output position i of n along an axis of m: i (m - 1)
+// / n + 0.5, cut down to a whole pixel and kept inside (the nearest sampling
+// of the view, app/gui/view/view_resample.h)
+static inline int view_nearest_source(int i, int n, int m)
+{
+	int k = (int) ((double) i * (m - 1) / n + 0.5);
+	return k < m - 1 ? k : m - 1;
+}
 void waveform_height_set(int h);	// WAVEFORM_H from the preferences (config_load)
 
 // The panel's fixed room around the image area: left of it, right of it,

@@ -126,9 +126,10 @@ static float row_peak(const float *r, int w)
 
 struct normi_job_t {
 	float **im;
-	int w;
+	int w, h;
 	float *row_max;	// a row's peak, then nothing: the scale
 	float f;
+	normi_extras_t extras;	// what else is made of the scaled rows
 };
 
 static void peak_band(void *ctx, int y0, int y1)
@@ -146,16 +147,28 @@ static void scale_band(void *ctx, int y0, int y1)
 		float *r = j->im[y];
 		for (int x = 0; x < j->w; x++)
 			r[x] *= j->f;
+		// read again while the row is still in the core's cache: a pass of
+		// its own over the composite (a view of these pixels) cost the first
+		// frame of a 10-minute sound 11 ms
+		const normi_extras_t &e = j->extras;
+		if (e.maxes)
+			composite_max_row(r, j->w, j->h, y, e.maxes);
+		if (e.columns && e.samples)
+		{
+			float *o = &e.samples[(size_t) y * e.sample_w];
+			for (int x = 0; x < e.sample_w; x++)
+				o[x] = r[e.columns[x]];
+		}
 	}
 }
 
 // On every core: the image of a 3-minute sound is 41 MB, read twice
-float normi(float **im, int w, int h, float peak)
+float normi_with_extras(float **im, int w, int h, float peak, const normi_extras_t *extras)
 {
 	if (im == NULL || h < 1)
 		return peak;
 	std::vector<float> row_max((size_t) h, 0.f);
-	normi_job_t j = {im, w, row_max.data(), 0.f};
+	normi_job_t j = {im, w, h, row_max.data(), 0.f, extras ? *extras : normi_extras_t{}};
 	parallel_rows(h, (size_t) w, peak_band, &j);
 	float m = 0.f;
 	for (float v : row_max)
@@ -163,6 +176,11 @@ float normi(float **im, int w, int h, float peak)
 	j.f = m > 0.f ? peak / m : 0.f;
 	parallel_rows(h, (size_t) w, scale_band, &j);
 	return j.f;
+}
+
+float normi(float **im, int w, int h, float peak)
+{
+	return normi_with_extras(im, w, h, peak, NULL);
 }
 
 float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate)

@@ -20,6 +20,17 @@ float **rgb_to_float(uint8 *rgba, int w, int h);		// (c0 + c1 + c2) / 765 per pi
 void rgb_no_luminosity(uint8 *rgba, int w, int h);		// keeps each pixel's chromaticity with c0 + c1 + c2 about 255
 float **float_1d_to_float_2d(float *data, xyi_t size);	// row pointers into data; free the table only
 float normi(float **im, int w, int h, float peak);		// scales so the largest magnitude is peak; returns the factor (0 for an all-zero image)
+// What normi_with_extras makes of the scaled rows besides, while each is in
+// the core's cache: the first composite's runs of columns and the pixels the
+// first view samples, for a composite that is a view of these pixels
+struct normi_extras_t {
+	float *maxes;		// composite_max_floats(w, h) floats laid out as composite_max (app/graphics/compositing.h), or NULL
+	const int *columns;	// sample_w columns of the image, or NULL
+	int sample_w;
+	float *samples;		// h rows of sample_w: row y's scaled pixels at columns
+};
+// normi, and in the same pass the extras that are not NULL (extras NULL: normi alone)
+float normi_with_extras(float **im, int w, int h, float peak, const normi_extras_t *extras);
 float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate);	// takes samples; NULL (and *len 0) when it can't
 float *load_sound_and_resample(const char *path, size_t *len);
 int file_type(const char *path);

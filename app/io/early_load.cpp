@@ -107,12 +107,17 @@ int early_load_take(load_request_t *req)
 	{
 		req->image = e->image;
 		req->orig_image = e->orig_image;
+		req->image_max = e->image_max;
+		req->view_samples = e->view_samples;
+		req->view_samples_w = e->view_samples_w;
 		req->samples = e->samples;
 		req->rgba = e->rgba;
 		req->size = e->size;
 		req->target_size = e->target_size;
 		req->sample_count = e->sample_count;
 		e->image = e->orig_image = NULL;
+		e->image_max = NULL;
+		e->view_samples = NULL;
 		e->samples = NULL;
 		e->rgba = NULL;
 		req->done.store(1, std::memory_order_release);	// as the loader publishes its own

@@ -11,6 +11,8 @@
 #include "app/io/sound_length.h"
 #include "app/io/sound_read_note.h"
 #include "app/io/user_notice.h"
+#include "app/graphics/compositing.h"
+#include "app/graphics/image_view.h"
 #include "app/sound/sound_state.h"
 #include "app/sound/synth_threads.h"
 #include "app/spectral/analysis.h"
@@ -32,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 char input_audio_name[2048] = "";
 
@@ -135,6 +138,26 @@ void scale_to_layer(float **dst, xyi_t dst_size, float **src, xyi_t src_size, xy
 	blit_scale_float(dst, dst_size, src, src_size, 1, get_pixel_address_2d, kx, ky, 0., 0.);
 }
 
+// Samples of the first view a loader makes at most (64 MB)
+enum : size_t { FIRST_VIEW_SAMPLES_MAX = (size_t) 1 << 24 };
+
+// The columns the first view of a w x h image samples, the whole image by
+// nearest sampling in view_width_hint's width, when that view is far
+// narrower than the image: it then shows a few pixels of each row, which
+// read from the composite cost as much as a pass over it (a cache line a
+// pixel, and every page of the composite's view mapped). None otherwise.
+static std::vector<int> first_view_columns(int w, int h)
+{
+	const int dw = view_width_hint.load(std::memory_order_relaxed);
+	std::vector<int> columns;
+	if (dw <= 0 || (size_t) dw * 4 > (size_t) w || (size_t) dw * h > FIRST_VIEW_SAMPLES_MAX)
+		return columns;
+	columns.resize(dw);
+	for (int x = 0; x < dw; x++)
+		columns[x] = view_nearest_source(x, dw, w);
+	return columns;
+}
+
 int load_file_isolated_thread(load_request_t *req)
 {
 	int kind = file_type(req->path);
@@ -197,7 +220,15 @@ int load_file_isolated_thread(load_request_t *req)
 			if (image)
 			{
 				size = {w, h};
-				normi(image, w, h, 1.f);
+				// the runs of the first composite, a view of these pixels, and
+				// the pixels its first view samples are made as they are
+				// written (none when the blocks can't be had)
+				req->image_max = (float *) malloc(composite_max_floats(w, h) * sizeof(float));
+				std::vector<int> columns = first_view_columns(w, h);
+				req->view_samples = columns.empty() ? NULL : (float *) malloc(columns.size() * h * sizeof(float));
+				req->view_samples_w = req->view_samples ? (int) columns.size() : 0;
+				normi_extras_t extras = {req->image_max, columns.data(), req->view_samples_w, req->view_samples};
+				normi_with_extras(image, w, h, 1.f, &extras);
 				// from here on its views show these pixels, whatever the
 				// layer they become writes
 				seal_2d_contig((void **) image);
@@ -273,6 +304,10 @@ int load_file_isolated_thread(load_request_t *req)
 			scale_to_layer(scaled, t, image, size, {req->h_mode, req->v_mode});
 		free_2d((void **) image, 1);
 		image = scaled;
+		free(req->image_max);	// they were of the image before its scaling
+		req->image_max = NULL;
+		free(req->view_samples);
+		req->view_samples = NULL;
 	}
 	wrcatch_close(&why);
 	// told here, on the loader's thread: the reception only says it in the log
@@ -294,6 +329,11 @@ void load_request_clear(load_request_t *req)
 {
 	free_null_2d((void ***) &req->image, 1);
 	free_null_2d((void ***) &req->orig_image, 1);
+	free(req->image_max);
+	req->image_max = NULL;
+	free(req->view_samples);
+	req->view_samples = NULL;
+	req->view_samples_w = 0;
 	free(req->samples);
 	free(req->rgba);
 	req->samples = NULL;
@@ -590,6 +630,21 @@ void loaded_file_reception(sound_state_t *s)
 			free_2d((void **) l->data, 1);
 			l->data = req->image;
 			req->image = NULL;
+			// the runs of the layer's pixels, for the composite the next
+			// compositing (the first redraw's) makes a view of them; the
+			// lines above ran before, and a compositing of theirs would have
+			// dropped them
+			if (req->image_max && l->data)
+			{
+				free(img->loaded_max);
+				img->loaded_max = req->image_max;
+				img->loaded_max_of = l->data[0];
+				req->image_max = NULL;
+				free(img->loaded_view);
+				img->loaded_view = req->view_samples;
+				img->loaded_view_w = req->view_samples_w;
+				req->view_samples = NULL;
+			}
 		}
 		ks_mutex_unlock(&img->image_mutex);
 

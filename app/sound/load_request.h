@@ -24,6 +24,15 @@ struct load_request_t
 	int constant_tr;		// Constant Time Resolution Analysis for this load
 	float **image;			// the loaded image (contiguous rows), size or target_size
 	float **orig_image;		// opened sound: a copy of the analysed image
+	// opened sound: the largest values of image's runs of columns, made while
+	// it was normalised (composite_max_floats, app/graphics/compositing.h);
+	// NULL when none were made. The reception hands it to compositing.
+	float *image_max;
+	// opened sound: image's scaled pixels at the columns of its first view,
+	// view_samples_w of them a row, made while it was normalised for a view
+	// that width (view_width_hint); NULL when none were made
+	float *view_samples;
+	int view_samples_w;
 	float *samples;			// opened sound: the samples at SOUND_SAMPLERATE
 	uint8 *rgba;			// opened picture other than TIFF: its colours without luminosity
 	xyi_t target_size;		// size the image must have; zero for "Open"

@@ -359,7 +359,7 @@ void clear_synth_blocks(sound_state_t *s)
 	if (s->blocks)
 		for (int i = 0; i < SOUND_BLOCK_TABLE; i++)
 			if (s->blocks[i])
-				memset(s->blocks[i], 0, SOUND_BLOCK_SIZE * sizeof(float));
+				zero_malloc_block(s->blocks[i], SOUND_BLOCK_SIZE * sizeof(float));	// a launch's first blocks are yet untouched
 	for (int i = 0; i < s->block_count; i++)
 	{
 		if (s->block_status)

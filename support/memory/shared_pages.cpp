@@ -1,6 +1,9 @@
 // shared_pages.cpp: blocks in memory files, mapped privately once sealed, and
 // the table of them that their release looks up.
 #include "support/memory/shared_pages.h"
+#include "support/general/parallel_rows.h"
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -43,6 +46,36 @@ shared_entry_t *add_locked(void *addr, size_t bytes, int fd, int sealed)
 			return &e;
 		}
 	return NULL;
+}
+
+// The pieces of a mapping whose page-table entries drop_pages lets go of
+struct drop_job_t {
+	char *start;
+	size_t bytes;
+};
+
+enum : size_t { DROP_PIECE = 2 << 20 };	// one page table's worth: two threads never share one
+
+void drop_band(void *ctx, int p0, int p1)
+{
+	const drop_job_t *j = (const drop_job_t *) ctx;
+	const size_t a = (size_t) p0 * DROP_PIECE, b = std::min(j->bytes, (size_t) p1 * DROP_PIECE);
+	madvise(j->start + a, b - a, MADV_DONTNEED);	// a refusal leaves them to the remap
+}
+
+// The present pages of a shared mapping unmapped on the cores: each thread
+// takes the page-table lock of its own pieces, where one munmap takes them
+// all in turn. The file's pages stay, as its contents.
+void drop_pages(void *block, size_t bytes)
+{
+	const uintptr_t page = (uintptr_t) sysconf(_SC_PAGESIZE);
+	const uintptr_t first = ((uintptr_t) block + DROP_PIECE - 1) & ~(uintptr_t) (DROP_PIECE - 1);
+	const uintptr_t end = ((uintptr_t) block + bytes) & ~(page - 1);
+	if (first >= end || (end - first) / DROP_PIECE < 2 || (end - first) / DROP_PIECE > (size_t) INT_MAX)
+		return;
+	drop_job_t j = {(char *) first, end - first};
+	// a piece is 512 pages: a thread is worth it for a few of them
+	parallel_rows((int) ((j.bytes + DROP_PIECE - 1) / DROP_PIECE), 1 << 13, drop_band, &j);
 }
 
 }	// namespace
@@ -110,6 +143,10 @@ void shared_pages_seal(void *block)
 	shared_entry_t *e = find_locked(block);
 	if (e == NULL || e->sealed || e->fd < 0)
 		return;
+	// the mapping's pages let go of on the cores first (the file keeps them):
+	// the remap below would drop them on this thread alone, holding the
+	// process's mappings, 10 ms for the image of a 10-minute sound
+	drop_pages(block, e->bytes);
 	// the same pages, now copied on write: the block's later writes stay its own
 	void *p = mmap(block, e->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, e->fd, 0);
 	if (p == MAP_FAILED)

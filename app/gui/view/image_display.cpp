@@ -93,6 +93,7 @@ void view_to_image_area(image_state_t *img)
 	ks_mutex_lock(&img->display_mutex);
 	img->screen_x = x;
 	img->screen_y = y;
+	view_width_hint.store(w, std::memory_order_relaxed);
 	if (w != img->display_w || h != img->display_h)
 	{
 		free(img->display);
@@ -464,6 +465,33 @@ static int view_part_again(image_state_t *img, view_crop_t c, int dw, int dh, in
 	return 1;
 }
 
+// The first view of an opened sound's image from the pixels its loader
+// sampled at the view's columns (image_state_t::loaded_view), rather than from
+// the composite, which is a view of the same pixels: the same values mapped
+// the same way, without the composite's pages mapped in and a cache line
+// read for each pixel shown (at 10 minutes, 60000 columns shown in 1740,
+// most of the first view's time). NULL when they are not this view's: another
+// crop, width or mapping, a tint, or the composite written or made again since.
+static uint8 *view_from_samples(image_state_t *img, float **src, view_crop_t c, int dw, int dh, int kind, float max)
+{
+	if (!img->loaded_view_ok || img->loaded_view == NULL || src != img->composite || !img->composite_is_view ||
+		img->loaded_view_w != dw || c.x != 0 || c.y != 0 || c.w != img->w || c.h != img->h || max < 0.f ||
+		(kind == MAP_TINT && img->pic))
+		return NULL;
+	uint8 *out = (uint8 *) malloc((size_t) dw * dh * 4);
+	if (out == NULL)
+		return NULL;
+	std::vector<float *> rows(c.h);
+	for (int y = 0; y < c.h; y++)
+		rows[y] = &img->loaded_view[(size_t) y * dw];
+	std::vector<int> columns(dw);
+	for (int x = 0; x < dw; x++)
+		columns[x] = x;
+	view_map_t m = make_map(rows.data(), dw, c.h, kind, max);
+	view_nearest_columns(&m, rows.data(), NULL, c.h, columns.data(), out, dw, dh, view_rect_t{0, 0, dw, dh});
+	return out;
+}
+
 // The new view of img (under image_mutex): the current layer alone, its group
 // alone or the composite. NULL with *in_place 1 when the view shown was made
 // again where it is.
@@ -484,7 +512,9 @@ static uint8 *build_view(image_state_t *img, view_crop_t c, int dw, int dh, int 
 	const int nearest = !(use_smooth(fast, c.w) && (size_t) c.w * c.h <= SMOOTH_CROP_PIXELS_MAX);
 	*in_place = src == img->composite && max >= 0.f && view_part_again(img, c, dw, dh, kind, max, nearest);
 	uint8 *view = NULL;
-	if (!*in_place)
+	if (!*in_place && nearest)
+		view = view_from_samples(img, src, c, dw, dh, kind, max);
+	if (!*in_place && view == NULL)
 		view = kind == MAP_GRADIENT ? crop_and_resize(src, NULL, 0, c, dw, dh, fast, MAP_GRADIENT, max)
 			: crop_and_resize(src, img->pic, img->pic_w, c, dw, dh, fast, MAP_TINT, max);
 	last_view.valid = (*in_place || view) && src == img->composite && max >= 0.f && nearest;

@@ -318,6 +318,18 @@ void view_nearest(const view_map_t *m, float **rows, uint8 **pic_rows, int w, in
 	parallel_rows(r.y1 - r.y0, (size_t) (r.x1 - r.x0), nearest_band, &j);
 }
 
+void view_nearest_columns(const view_map_t *m, float **rows, uint8 **pic_rows, int h, const int *columns, uint8 *dst,
+	int dw, int dh, view_rect_t r)
+{
+	if (m == NULL || rows == NULL || columns == NULL || dst == NULL || h <= 0 || dw <= 0 || dh <= 0)
+		return;
+	r = clip_rect(r, dw, dh);
+	if (r.x1 == 0)
+		return;
+	nearest_job_t j{m, rows, pic_rows, h, dw, dh, dst, r, columns};
+	parallel_rows(r.y1 - r.y0, (size_t) (r.x1 - r.x0), nearest_band, &j);
+}
+
 void resize_raster(const uint8 *src, uint8 *dst, int w, int h, int dw, int dh)
 {
 	if (src == NULL || dst == NULL)

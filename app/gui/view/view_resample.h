@@ -24,6 +24,7 @@
 #include <cstring>
 #include "support/general/int_types.h"
 #include "support/approximations/approx_tables.h"
+#include "app/graphics/image_view.h"
 
 enum { VIEW_MAP_GREY, VIEW_MAP_TINT, VIEW_MAP_GRADIENT };
 
@@ -131,16 +132,16 @@ void view_map_rows(const view_map_t *m, float **rows, uint8 **pic_rows, int w, i
 // each channel is truncated after adding 1e-3 (a sum of weights rounded below
 // 1 must not turn 100 into 99). Bytes 0 to 2 are written and byte 3 is 0.
 void view_tent_bytes(const uint8 *src, int w, int h, uint8 *dst, int dw, int dh, double ax, double ay, view_rect_t r);
-// The source position of output position i of n along an axis of m: i (m - 1)
-// / n + 0.5, cut down to a whole pixel and kept inside
-static inline int view_nearest_source(int i, int n, int m)
-{
-	int k = (int) ((double) i * (m - 1) / n + 0.5);
-	return k < m - 1 ? k : m - 1;
-}
+// view_nearest_source(i, n, m), the source position of output position i,
+// is in app/graphics/image_view.h, where a loader finds it too
 // Output (x, y) maps source (view_nearest_source(x, dw, w), view_nearest_source(y, dh, h))
 void view_nearest(const view_map_t *m, float **rows, uint8 **pic_rows, int w, int h, uint8 *dst, int dw, int dh,
 	view_rect_t r);
+// The same with the source column of each output column given: output (x, y)
+// maps rows[view_nearest_source(y, dh, h)][columns[x - r.x0]], columns holding
+// one entry for each column of r as clipped to dw x dh
+void view_nearest_columns(const view_map_t *m, float **rows, uint8 **pic_rows, int h, const int *columns, uint8 *dst,
+	int dw, int dh, view_rect_t r);
 
 // The tent filter on 4-byte pixels (bytes 0 to 2; byte 3 of dst is 0), the
 // first and last rows of src and dst aligned (the waveform strip)

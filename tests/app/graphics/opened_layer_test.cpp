@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "../app_fixture.h"
 #include "layer_doc.h"
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "app/graphics/compositing.h"
@@ -213,4 +214,49 @@ TEST(OpenedLayer, AStrokesPartsAreWrittenIntoTheViewingComposite)
 		d->s.live_noise = NULL, d->s.row_rms = NULL;
 }
 
+
+// The runs of columns a loader hands over (image_state_t::loaded_max) stand
+// for the composite's own only when the composite has become a view of the
+// very layer they were made of, still unwritten: runs that say 1000 anywhere
+// show in the crop's largest value then, and never otherwise
+TEST(OpenedLayer, TheLoadersRunsAreTakenOnlyForTheirLayer)
+{
+	struct {
+		const char *name;
+		int written;	// the layer written after its seal
+		int other;	// the runs said to be of another block
+		int second;	// a second layer on: the composite is blended
+		int taken;
+	} cases[] = {
+		{"the opened layer", 0, 0, 0, 1},
+		{"the layer written since", 1, 0, 0, 0},
+		{"runs of another block", 0, 1, 0, 0},
+		{"a second layer", 0, 0, 1, 0},
+	};
+	for (auto &c : cases)
+	{
+		Doc d(W, H);
+		d.fill_pattern();
+		as_opened(d);
+		if (c.written)
+			d.p()[W + 5] = 0.5f;
+		float *const of = d.p();
+		if (c.second)
+		{
+			d.run("New layer \"B\"");
+			d.fill_pattern(5);
+		}
+		std::vector<float> bogus(composite_max_floats(W, H), 1000.f);
+		d.img.loaded_max = (float *) malloc(bogus.size() * sizeof(float));
+		ASSERT_NE(d.img.loaded_max, nullptr);
+		memcpy(d.img.loaded_max, bogus.data(), bogus.size() * sizeof(float));
+		d.img.loaded_max_of = c.other ? of + 1 : of;
+		const std::vector<float> comp = composite_of(d);
+		EXPECT_EQ(d.img.loaded_max, nullptr) << c.name << ": the runs outlive the compositing";
+		float m = 0.f;
+		for (float v : comp)
+			m = std::max(m, v);
+		EXPECT_EQ(composite_crop_max(&d.img, 0, 0, W, H), c.taken ? 1000.f : m) << c.name;
+	}
+}
 }

@@ -1,5 +1,7 @@
 #include "app/io/document_io.h"
 #include "app/io/user_notice.h"
+#include "app/graphics/compositing.h"
+#include "app/graphics/image_state.h"
 #include "app/io/sound_files.h"
 #include "support/memory/alloc.h"
 #include "support/picture_files/picture.h"
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <cstring>
 
 TEST(DocumentIo, FileType)
 {
@@ -80,6 +84,68 @@ TEST(DocumentIo, Normi)
 		EXPECT_FLOAT_EQ(normi(r, c.w, 3, 1.f), 1.f / fabsf(c.peak)) << "width " << c.w << ", peak at " << c.at;
 		EXPECT_FLOAT_EQ(r[1][c.at], c.peak < 0 ? -1.f : 1.f) << "width " << c.w << ", peak at " << c.at;
 		free_2d((void **) r, 1);
+	}
+}
+
+// normi_with_extras scales as normi does, its runs of columns are the
+// largest values of the scaled rows that compositing finds (at least 0, a NaN
+// passed over), in the block's layout: the runs of every row, then the spans;
+// and its samples are the scaled pixels at the columns asked
+TEST(DocumentIo, NormaliseWithTheRunsAndSamples)
+{
+	const int R = COMPOSITE_MAX_RUN, S = COMPOSITE_MAX_SPAN;
+	struct { const char *name; int w, h; } cases[] = {
+		{"narrower than a run", 7, 3}, {"one run", R, 2}, {"a run and a pixel", R + 1, 4},
+		{"runs with a tail", 5 * R + 13, 5}, {"two spans and a tail", 2 * R * S + 3 * R + 9, 3},
+	};
+	for (auto &c : cases)
+	{
+		float **a = calloc_2d_contig_t(float, c.h, c.w), **b = calloc_2d_contig_t(float, c.h, c.w);
+		uint32_t seed = 9;
+		for (int y = 0; y < c.h; y++)
+			for (int x = 0; x < c.w; x++)
+			{
+				seed = seed * 1664525u + 1013904223u;
+				float v = (float) (seed >> 8) / 16777216.f;
+				a[y][x] = x % 11 == 3 ? -4.f * v : x % 17 == 5 ? -0.f : 2.f * v;
+			}
+		a[c.h - 1][c.w - 1] = 3.f;	// the largest, in the last run's tail
+		a[0][c.w / 2] = NAN;
+		memcpy(b[0], a[0], (size_t) c.w * c.h * sizeof(float));
+		std::vector<float> maxes(composite_max_floats(c.w, c.h), -7.f);
+		// the pixels at some columns besides: the first, the last, one twice
+		const int columns[] = {0, c.w - 1, c.w / 2, c.w / 3, c.w / 2};
+		const int n = (int) (sizeof columns / sizeof columns[0]);
+		std::vector<float> samples((size_t) n * c.h, -7.f);
+		const normi_extras_t extras = {maxes.data(), columns, n, samples.data()};
+		const float f = normi_with_extras(a, c.w, c.h, 1.f, &extras);
+		EXPECT_EQ(f, normi(b, c.w, c.h, 1.f)) << c.name;
+		EXPECT_EQ(memcmp(a[0], b[0], (size_t) c.w * c.h * sizeof(float)), 0) << c.name << ": the image";
+		for (int y = 0; y < c.h; y++)
+			for (int x = 0; x < n; x++)
+				ASSERT_EQ(memcmp(&samples[(size_t) y * n + x], &b[y][columns[x]], sizeof(float)), 0)
+					<< c.name << ": row " << y << ", sample " << x;
+		const int runs = (c.w + R - 1) / R, spans = (runs + S - 1) / S;
+		ASSERT_EQ(maxes.size(), (size_t) (runs + spans) * c.h) << c.name;
+		for (int y = 0; y < c.h; y++)
+		{
+			for (int r = 0; r < runs; r++)
+			{
+				float m = 0.f;
+				for (int x = r * R; x < std::min(c.w, (r + 1) * R); x++)
+					m = std::max(m, b[y][x]);
+				ASSERT_EQ(memcmp(&maxes[(size_t) y * runs + r], &m, sizeof m), 0) << c.name << ": row " << y << ", run " << r;
+			}
+			for (int k = 0; k < spans; k++)
+			{
+				float m = 0.f;
+				for (int r = k * S; r < std::min(runs, (k + 1) * S); r++)
+					m = std::max(m, maxes[(size_t) y * runs + r]);
+				ASSERT_EQ(maxes[(size_t) runs * c.h + (size_t) y * spans + k], m) << c.name << ": row " << y << ", span " << k;
+			}
+		}
+		free_2d((void **) a, 1);
+		free_2d((void **) b, 1);
 	}
 }
 

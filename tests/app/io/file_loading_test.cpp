@@ -92,6 +92,8 @@ TEST(FileLoading, OpenTwoSecondSound)
 	free_2d((void **) req->image, 1);
 	free_2d((void **) req->orig_image, 1);
 	free(req->samples);
+	free(req->image_max);
+	free(req->view_samples);
 	delete req;
 	remove(path.c_str());
 

@@ -53,6 +53,40 @@ TEST(SharedPages, ViewsKeepTheSealedContents)
 		EXPECT_EQ(shared_pages_free(p), 1);
 }
 
+// Blocks of several megabytes, whose pages the seal lets go of on several
+// threads before it remaps them: the block and its view still read every
+// value written before the seal, and the block's writes after it, one in
+// each 2 MiB, stay its own
+TEST(SharedPages, LargeBlocksKeepTheirContentsAtTheSeal)
+{
+	const size_t MIB_FLOATS = (1 << 20) / sizeof(float);
+	struct { const char *name; size_t n; } cases[] = {
+		{"9 MiB and a partial page", 9 * MIB_FLOATS + 3},
+		{"4 MiB", 4 * MIB_FLOATS},
+		{"2 MiB and a page", 2 * MIB_FLOATS + PAGE_FLOATS},
+	};
+	for (auto &c : cases)
+	{
+		float *a = (float *) shared_pages_alloc(c.n * sizeof(float));
+		ASSERT_NE(a, nullptr) << c.name;
+		for (size_t i = 0; i < c.n; i++)
+			a[i] = (float) (i % 100003);
+		shared_pages_seal(a);
+		float *v = (float *) shared_pages_view(a);
+		ASSERT_NE(v, nullptr) << c.name;
+		size_t wrong = 0;
+		for (size_t i = 0; i < c.n; i++)
+			wrong += a[i] != (float) (i % 100003) || v[i] != a[i];
+		EXPECT_EQ(wrong, 0u) << c.name;
+		for (size_t i = 7; i < c.n; i += 2 * MIB_FLOATS / 4)
+			a[i] = -1.f;
+		for (size_t i = 7; i < c.n; i += 2 * MIB_FLOATS / 4)
+			ASSERT_EQ(v[i], (float) (i % 100003)) << c.name << " at " << i;
+		EXPECT_EQ(shared_pages_free(v), 1) << c.name;
+		EXPECT_EQ(shared_pages_free(a), 1) << c.name;
+	}
+}
+
 TEST(SharedPages, OtherPointersAreNotBlocks)
 {
 	int on_stack = 0;
