@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 // The window's size and screen buffers are app/graphics/window_screen.h's,
@@ -54,23 +55,45 @@ static ks_thread_t builtin_font_thread;
 static vector_font_t *builtin_font_made;
 static int preloading;	// between startup_preload_begin and startup_preload_end
 
-// The screen buffers' first writes, which map their pages (a few hundred
-// milliseconds for two full-screen buffers on a virtual machine), are made
-// here beside the main thread rather than in the first frame's drawing
-static struct { ks_thread_t thread; uint8 *b[2]; size_t bytes; } prefault;
+// The screen buffers' and the toolkit layer's first writes, which map their
+// pages (a few hundred milliseconds for two full-screen buffers on a virtual
+// machine), are made here beside the main thread rather than in the first
+// frame's drawing. The layer's matter most: the first frame's dialog blends
+// into it, reading each pixel before writing it, and a page first read is
+// the system's shared page of zeros, which the write then replaces by a page
+// of its own with a flush of every core's address cache (an interrupt to
+// each core the analysis runs on) - 50 to 80 ms of the main thread's first
+// frame at 1920 x 1080, while the analysis wanted the cores.
+enum { PREFAULT_BLOCKS = 3 };
+static struct {
+	ks_thread_t thread;
+	uint8 *b[PREFAULT_BLOCKS];	// calloc'ed blocks nothing has touched yet, NULL for none
+	size_t bytes[PREFAULT_BLOCKS];	// the size of each
+} prefault;
 
 static void *prefault_body(void *)
 {
-	// The buffers come zeroed from calloc, so a zero written into each page
-	// maps it as a memset did, without writing the 16 MB over again
-	enum : size_t { PAGE = 4096 };
-	for (uint8 *b : prefault.b)
+	// The blocks come zeroed from calloc, so their pages are mapped as a
+	// write would map them, without writing the megabytes over again: in one
+	// call where the system can (a third less time than a fault a page), else
+	// by a zero written into each page. The range is widened to whole pages:
+	// the pages of the block's first and last bytes are mapped memory, and
+	// the call writes nothing into them.
+	const uintptr_t page = (uintptr_t) sysconf(_SC_PAGESIZE);
+	for (int k = 0; k < PREFAULT_BLOCKS; k++)
 	{
-		volatile uint8 *v = b;
-		for (size_t i = 0; i < prefault.bytes; i += PAGE)
+		volatile uint8 *v = prefault.b[k];
+		const size_t bytes = prefault.bytes[k];
+		if (v == NULL || bytes == 0)
+			continue;
+#ifdef MADV_POPULATE_WRITE
+		const uintptr_t from = (uintptr_t) v & ~(page - 1), to = ((uintptr_t) v + bytes + page - 1) & ~(page - 1);
+		if (madvise((void *) from, to - from, MADV_POPULATE_WRITE) == 0)
+			continue;
+#endif
+		for (size_t i = 0; i < bytes; i += page)
 			v[i] = 0;
-		if (prefault.bytes)
-			v[prefault.bytes - 1] = 0;
+		v[bytes - 1] = 0;
 	}
 	return NULL;
 }
@@ -174,7 +197,15 @@ int graphics_init_window_sdl(uint8 **screen0, uint8 **screen1)
 	{
 		prefault.b[0] = *screen0;
 		prefault.b[1] = *screen1;
-		prefault.bytes = pixels * 4;
+		prefault.bytes[0] = prefault.bytes[1] = pixels * 4;
+		// the toolkit's layer, fresh from the window's making: nothing has
+		// drawn into it yet (fb is this thread's, so the thread gets the block)
+		uint8 *layer = fb->use_drawq ? NULL : fb->r.use_frgb ? (uint8 *) fb->r.f : (uint8 *) fb->r.l;
+		if (layer && fb->r.as > 0)
+		{
+			prefault.b[2] = layer;
+			prefault.bytes[2] = (size_t) fb->r.as * (fb->r.use_frgb ? sizeof(frgb_t) : sizeof(lrgb_t));
+		}
 		ks_thread_create(&prefault.thread, prefault_body, NULL);
 	}
 	return ok;

@@ -18,6 +18,10 @@
 struct sound_state_t {
 	// The synthesised sound as a table of large blocks (app/sound/sound_blocks.h)
 	float **blocks;		// SOUND_BLOCK_TABLE pointers; sample s is in blocks[s / SOUND_BLOCK_SIZE]
+	// 1 once a renderer may have written a sample into blocks since they were
+	// made (calloc'ed) or last cleared: clear_synth_blocks zeroes them only then.
+	// Set by the renderers before they blit, cleared by clear_synth_blocks.
+	std::atomic<int> blocks_written;
 	int length;		// length of the synthesised sound in samples
 	std::atomic<int> play_pos;	// play position in samples
 	std::atomic<int> paused;	// 1 stopped or paused, 0 playing, 2 held while synthesis restarts

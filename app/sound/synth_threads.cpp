@@ -173,7 +173,10 @@ int worker(sound_state_t *s, int lossless)
 		if (!stopped)
 		{
 			if (out)
+			{
+				s->blocks_written.store(1, std::memory_order_relaxed);
 				peak = blit_sound(s->blocks, out, s->length, s->block_len, p);
+			}
 			if (s->block_peak)
 			{
 				std::atomic_ref<float>(s->block_peak[p]).store(peak, std::memory_order_relaxed);
@@ -213,6 +216,7 @@ int save_renderer(sound_state_t *s, int lossless)
 			break;
 		if (out && !s->stop.load(std::memory_order_relaxed))
 		{
+			s->blocks_written.store(1, std::memory_order_relaxed);
 			float v = blit_sound(s->blocks, out, s->length, s->block_len, p);
 			if (v > peak)
 				peak = v;
@@ -356,10 +360,16 @@ int set_block_geometry(sound_state_t *s, int w, int h, int long_block)
 
 void clear_synth_blocks(sound_state_t *s)
 {
-	if (s->blocks)
+	// Blocks no renderer wrote since they came zeroed from calloc are left
+	// untouched: the restart that shows a new document zeroed its tens of
+	// megabytes of fresh pages (each page's first write a fault) on the main
+	// thread, before the frame that shows the document. The workers, which
+	// write each block anyway, now map those pages instead.
+	if (s->blocks && s->blocks_written.load(std::memory_order_relaxed))
 		for (int i = 0; i < SOUND_BLOCK_TABLE; i++)
 			if (s->blocks[i])
-				zero_malloc_block(s->blocks[i], SOUND_BLOCK_SIZE * sizeof(float));	// a launch's first blocks are yet untouched
+				memset(s->blocks[i], 0, SOUND_BLOCK_SIZE * sizeof(float));
+	s->blocks_written.store(0, std::memory_order_relaxed);
 	for (int i = 0; i < s->block_count; i++)
 	{
 		if (s->block_status)

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <mutex>
 #include <sys/mman.h>
-#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -130,22 +129,6 @@ void unmap_2m_block(void *block, size_t mapped)
 {
 	if (block)
 		munmap(block, mapped);
-}
-
-void zero_malloc_block(void *p, size_t bytes)
-{
-	if (p == NULL || bytes == 0)
-		return;
-	const uintptr_t page = (uintptr_t) sysconf(_SC_PAGESIZE), a = (uintptr_t) p, b = a + bytes;
-	const uintptr_t first = (a + page - 1) & ~(page - 1), end = b & ~(page - 1);
-	// below a few pages the call costs more than the writes
-	if (first >= end || end - first < 16 * page || madvise((void *) first, end - first, MADV_DONTNEED) != 0)
-	{
-		memset(p, 0, bytes);
-		return;
-	}
-	memset(p, 0, first - a);
-	memset((void *) end, 0, b - end);
 }
 
 void give_back_free_heap()

@@ -57,11 +57,6 @@ void unmap_2m_block(void *block, size_t mapped);
 // served (under AddressSanitizer) sets glibc's heap up, and a second thread
 // calling meanwhile read it half made. Nothing elsewhere than glibc.
 void give_back_free_heap();
-// memset(p, 0, bytes) for memory from malloc (anonymous and private): the
-// whole pages inside are given back to the system instead, which maps zeros
-// on their next touch, so that pages never touched cost nothing and a block
-// written before is not written over page by page. The rest is memset.
-void zero_malloc_block(void *p, size_t bytes);
 
 // Two-dimensional arrays
 void **calloc_2d(size_t rows, size_t cols, size_t elem_size);

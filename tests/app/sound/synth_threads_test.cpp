@@ -9,6 +9,7 @@
 #include "support/platform/platform_linux.h"
 #include "support/memory/alloc.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -194,6 +195,48 @@ TEST_F(SynthFixture, EveryBlockOnceAndAMarkedBlockAgain)
 		EXPECT_FLOAT_EQ(s.norm.load(), 1.f / peak);
 		free_2d((void **) img.composite, 1);
 		img.composite = NULL;
+	}
+}
+
+// Whatever wrote the sound (the workers, the save renderer, or nothing since
+// the blocks were made), a clear leaves silence: the clear skips only blocks
+// that no renderer has written since they came zeroed
+TEST_F(SynthFixture, ClearLeavesSilenceWhateverWroteTheSound)
+{
+	enum { NOTHING, WORKERS, SAVE_RENDERER, WORKERS_THEN_CLEAR };
+	struct { int writer; const char *name; } cases[] = {
+		{NOTHING, "fresh blocks"}, {WORKERS, "the workers"}, {SAVE_RENDERER, "the save renderer"},
+		{WORKERS_THEN_CLEAR, "the workers, a clear, then the workers again"},
+	};
+	for (auto &c : cases)
+	{
+		free_synth_state(&s);
+		free_sound_blocks(&s);
+		if (img.composite)
+			free_2d((void **) img.composite, 1);
+		make(200, 12);
+		light(6, 1.f);
+		if (c.writer == WORKERS || c.writer == WORKERS_THEN_CLEAR)
+			run(0);
+		if (c.writer == WORKERS_THEN_CLEAR)
+		{
+			clear_synth_blocks(&s);
+			run(0);
+		}
+		if (c.writer == SAVE_RENDERER)
+			synth_thread_save(&s);
+		if (c.writer != NOTHING)
+		{
+			float peak = 0.f;
+			for (float v : sound())
+				peak = std::max(peak, fabsf(v));
+			ASSERT_GT(peak, 0.f) << c.name << " wrote nothing";
+		}
+		clear_synth_blocks(&s);
+		size_t loud = 0;
+		for (float v : sound())
+			loud += v != 0.f;
+		EXPECT_EQ(loud, 0u) << "samples left after a clear of what " << c.name << " wrote";
 	}
 }
 

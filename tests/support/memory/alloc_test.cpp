@@ -156,38 +156,6 @@ TEST(Alloc, FreshPiecesCoverTheBlockAlone)
 	EXPECT_EQ(fresh_piece_count(room.data(), 0), 0u);
 }
 
-// zero_malloc_block zeroes exactly the bytes asked, whatever the pages they
-// start and end in, and those written before; the bytes beside stay
-TEST(Alloc, ZeroingAMallocBlock)
-{
-	const size_t PAGE = 4096;
-	struct { const char *name; size_t offset, bytes; } cases[] = {
-		{"a few bytes", 3, 10}, {"below the pages given back", 1, 15 * PAGE}, {"many pages, unaligned", 5, 40 * PAGE + 7},
-		{"many pages from a page's start", 0, 64 * PAGE}, {"10 MiB", 12, 10u << 20},
-	};
-	for (auto &c : cases)
-	{
-		const size_t total = c.offset + c.bytes + 2 * PAGE;
-		unsigned char *block = (unsigned char *) malloc(total);
-		ASSERT_NE(block, nullptr) << c.name;
-		memset(block, 0xAB, total);
-		zero_malloc_block(block + c.offset, c.bytes);
-		size_t wrong = 0;
-		for (size_t i = 0; i < total; i++)
-			wrong += block[i] != (i >= c.offset && i < c.offset + c.bytes ? 0 : 0xAB);
-		EXPECT_EQ(wrong, 0u) << c.name;
-		// written again and zeroed again: the pages given back come back as zeros
-		memset(block + c.offset, 0x5C, c.bytes);
-		zero_malloc_block(block + c.offset, c.bytes);
-		wrong = 0;
-		for (size_t i = c.offset; i < c.offset + c.bytes; i++)
-			wrong += block[i] != 0;
-		EXPECT_EQ(wrong, 0u) << c.name << ", zeroed twice";
-		free(block);
-	}
-	zero_malloc_block(NULL, 10);	// nothing
-}
-
 TEST(Alloc, AllocList)
 {
 	alloc_list_t list = {};
