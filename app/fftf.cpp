@@ -141,15 +141,8 @@ void unmap_scratch(fftwf_complex *c, size_t bins)
 
 fftwf_complex *alloc_scratch(size_t bins)
 {
-	const size_t huge = (size_t) 2 << 20;
-	size_t bytes = bins * sizeof(fftwf_complex);
 	void *p = NULL;
-	if (bytes < huge)
-		return posix_memalign(&p, 64, bytes) == 0 ? (fftwf_complex *) p : NULL;
-	bytes = (bytes + huge - 1) / huge * huge;
-	if (posix_memalign(&p, huge, bytes) != 0)
-		return NULL;
-	return (fftwf_complex *) p;
+	return posix_memalign(&p, 64, bins * sizeof(fftwf_complex)) == 0 ? (fftwf_complex *) p : NULL;
 }
 
 struct scratch_t {

@@ -120,19 +120,12 @@ uint64 conv_image_key(float **rows, xyi_t dim)
 //==== Transforms ====
 
 // Transform buffers start on a cache line, so FFTW's SIMD plans apply to every
-// one of them, and free() releases them. Not wrmalloc: a layer too large to transform leaves the stack as it is rather than
-// ending the program.
+// one of them, and free() releases them. Not wrmalloc: a layer too large to
+// transform leaves the stack as it is rather than ending the program.
 static float *alloc_transform_buffer(size_t count)
 {
-	const size_t huge = (size_t) 2 << 20;
-	size_t bytes = (count * sizeof(float) + 63) & ~(size_t) 63;
-	void *p = NULL;
-	if (bytes < 2 * huge)
-		return (float *) aligned_alloc(64, bytes);
-	bytes = (bytes + huge - 1) / huge * huge;
-	if (posix_memalign(&p, huge, bytes) != 0)
-		return NULL;
-	return (float *) p;
+	size_t bytes = (count * sizeof(float) + 63) & ~(size_t) 63;	// aligned_alloc's size is a multiple of its alignment
+	return (float *) aligned_alloc(64, bytes);
 }
 
 // The product of two spectra, transformed back in place: a scratch kept between

@@ -277,19 +277,13 @@ static float *tilted_noise_spectrum(int len, double base, const std::atomic<int>
 // alike in every build.
 static float *alloc_bank(size_t count)
 {
-	size_t bytes = count * sizeof(float), huge = (size_t) 2 << 20;
+	const size_t bytes = count * sizeof(float), large = (size_t) 2 << 20;
 	void *p = NULL;
-	if (bytes < huge)
-	{
-		if (posix_memalign(&p, 64, bytes ? bytes : 1) != 0)
-			return NULL;
-		memset(p, 0, bytes);
-		return (float *) p;
-	}
-	size_t rounded = (bytes + huge - 1) / huge * huge;
-	if (posix_memalign(&p, huge, rounded) != 0)
+	if (posix_memalign(&p, 64, bytes ? bytes : 1) != 0)
 		return NULL;
-	return (float *) p;	// not zeroed: the workers write every value
+	if (bytes < large)
+		memset(p, 0, bytes);	// a large one is not zeroed: the workers write every value
+	return (float *) p;
 }
 
 static int check_params(const noise_bank_params_t *p, int *len)
