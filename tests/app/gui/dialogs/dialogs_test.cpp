@@ -733,6 +733,38 @@ TEST_F(DialogWindows, WindowsOpenedTogetherStepAsideAndEscClosesTheFrontOne)
 	mac_redraw_take();
 }
 
+// A window stepped aside from another stays inside the editor's window: the
+// tall "Saving Format Selection" stepped down from "Create New Project"
+// reached past the bottom, and its Proceed button could not be clicked
+TEST_F(DialogWindows, AWindowSteppedAsideStaysInsideTheEditorWindow)
+{
+	AppDoc d;
+	ASSERT_NE(pref_set_file_by_path(&pref_def, folder.path("config.txt").c_str()), nullptr);
+	key.new_file_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	key.save_format_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	const rect_t view = sort_rect(zc.corners);
+	struct { const char *name; gui_layout_t *layout; } cases[] = {
+		{"Create New Project", &new_file_dialog.layout},
+		{"Saving Format Selection", &save_dialog.layout},
+	};
+	for (auto &c : cases)
+	{
+		ASSERT_TRUE(c.layout->init) << c.name;
+		rect_t r = sort_rect(gui_layout_elem_comp_area_os(c.layout, 0, xy(0., 0.)));
+		EXPECT_GE(r.p0.y, view.p0.y - 1e-9) << c.name << ": its bottom at " << r.p0.y << " is below the window's, " << view.p0.y;
+		EXPECT_LE(r.p1.y, view.p1.y + 1e-9) << c.name << ": its top at " << r.p1.y << " is above the window's, " << view.p1.y;
+		EXPECT_LE(r.p1.x, view.p1.x + 1e-9) << c.name << ": its right side at " << r.p1.x << " is past the window's, " << view.p1.x;
+	}
+	key.new_file_open = 0;
+	key.save_format_open = 0;
+	pref_wait_for_save();
+	free_pref_file(&pref_def);
+}
+
 TEST_F(DialogWindows, TheColourPickerStartsOnItsKnobsDefaults)
 {
 	lrgb_t c = dialog_hsl_picker();
