@@ -49,6 +49,7 @@
 #include "support/gui/drawing_elements.h"
 #include "support/gui/mouse.h"
 #include "support/platform/platform_linux.h"
+#include "support/platform/modal_box.h"
 #include "support/vector_type/font_files.h"
 #include "support/vector_type/text_caret.h"
 #include <cstdlib>
@@ -88,6 +89,19 @@ static void print_callback_load()
 		return;
 	wrfprintf(stdout, "Audio callback: %ld buffers of %.2f ms, busy %.2f%% of the time on average, %.2f%% at most\n",
 		n, 1000. * period / n, 100. * callback_load.busy_s.load() / period, 100. * callback_load.longest_share.load());
+}
+
+// A TERM that ends a message box quits from inside the box's caller (a No to
+// the question before closing would otherwise go on to replace the document
+// first): the run's sound and threads, for that quit
+static sound_state_t *term_quit_snd;
+static shell_threads_t *term_quit_threads;
+static void quit_after_term()
+{
+	print_composite_hash(term_quit_snd);
+	print_callback_load();
+	shell_quit(term_quit_snd, term_quit_threads);
+	exit(0);
 }
 
 int main(int argc, char **argv)
@@ -177,6 +191,9 @@ int main(int argc, char **argv)
 	dialogs_register();	// before the first frame runs them
 	save_jobs_in_background.store(1);	// a long sound's save must not stop the window
 
+	term_quit_snd = &snd;
+	term_quit_threads = &threads;
+	modal_box_quit = quit_after_term;
 	if (!cmd_flags.quit)
 		frame_loop_run(&frame, &snd);
 	print_composite_hash(&snd);

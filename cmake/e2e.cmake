@@ -74,3 +74,6 @@ miravolantex_e2e_test(LiveToFile live_to_file.sh)
 # progress and a line saying the editor quits once the file is written, the
 # save is recorded, then the program ends
 miravolantex_e2e_test(QuitDuringSave quit_during_save.sh)
+# A TERM while the "Save before closing" box is up ends the box's process and
+# the program, which keeps the edit in its history
+miravolantex_e2e_test(TermBox term_box.sh)
