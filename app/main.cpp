@@ -116,7 +116,9 @@ int main(int argc, char **argv)
 	// Before anything can record a line: the history of this run, locked
 	// against a second program on the same data folder
 	history_claim(app_data_folder());
-	remove_stale_save_temps(app_data_folder());	// what saves killed midway left
+	// what saves killed midway left, there and in the folders their notes name
+	save_temp_notes_in(app_data_folder());
+	remove_stale_save_temps(app_data_folder());
 
 	callback_load.on = getenv("MIRAVOLANTEX_PRINT_CALLBACK_LOAD") != NULL;
 	wrsrand((int) time(NULL));
