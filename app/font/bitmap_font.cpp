@@ -283,6 +283,8 @@ int text_slot_left(const text_slot_t *slot)
 {
 	if (slot == NULL || slot->font == NULL)
 		return 0;
+	if (slot->font->glyph_count < FONT_GLYPH_COUNT)
+		return slot->x;	// an empty font draws nothing, and has no bearings
 	return text_left(slot->text ? slot->text : "", slot->x, slot->flags, slot->font);
 }
 

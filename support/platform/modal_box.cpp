@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <semaphore.h>
 #include <unistd.h>
 
 void (*modal_box_quit)() = NULL;
@@ -20,31 +21,61 @@ void on_term(int)
 	term_seen = 1;
 }
 
-// The watcher of one box, on a thread of its own
-struct box_watch_t {
-	int tid;			// the thread that shows the box, whose child its process is
-	std::atomic<int> stop{0};	// the box has ended: the watcher ends
-	ks_thread_t thread{};
+// The watcher of the boxes: one thread for the whole run, started at the
+// first box and waiting on a semaphore while no box is up. It must not be
+// started anew for each box: SDL forks the box's process at once, and a fork
+// that comes while a thread is starting (the sanitizers' thread start-up, the
+// allocator) can leave the locks it held locked for ever in the child, which
+// then never shows the box nor ends.
+struct box_watcher_t {
+	std::atomic<int> box_tid{0};	// the thread that shows the box, whose child its process is; 0 with no box up
+	std::atomic<int> ready{0};	// the thread has started
+	sem_t box_up;			// posted when a box comes up
+	int started;			// 1 started, -1 could not be started; set by the first box
 };
+box_watcher_t watcher;
 
-void *watch_box(void *arg)
+void *watch_boxes(void *)
 {
-	box_watch_t *w = (box_watch_t *) arg;
-	while (!w->stop.load())
+	watcher.ready.store(1);
+	for (;;)
 	{
-		// the box's process takes a TERM for a quit of its own to come (it
-		// has SDL's handler, or this one): only a KILL ends it. SDL's wait for
-		// it then returns, and so does the box.
-		if (term_seen)
+		while (sem_wait(&watcher.box_up) != 0)
 		{
-			int pids[8];
-			int n = modal_box_children(w->tid, pids, 8);
-			for (int i = 0; i < n; i++)
-				kill(pids[i], SIGKILL);
 		}
-		usleep(10000);
+		int tid;
+		while ((tid = watcher.box_tid.load()) != 0)
+		{
+			// the box's process takes a TERM for a quit of its own to come (it
+			// has SDL's handler, or this one): only a KILL ends it. SDL's wait
+			// for it then returns, and so does the box.
+			if (term_seen)
+			{
+				int pids[8];
+				int n = modal_box_children(tid, pids, 8);
+				for (int i = 0; i < n; i++)
+					kill(pids[i], SIGKILL);
+			}
+			usleep(10000);
+		}
 	}
 	return NULL;
+}
+
+// 1 when the watcher runs, once it has started
+int watcher_running()
+{
+	if (watcher.started == 0)
+	{
+		watcher.started = -1;
+		if (sem_init(&watcher.box_up, 0, 0) == 0 && ks_thread_create_detached(watch_boxes, NULL) == 1)
+		{
+			while (!watcher.ready.load())
+				usleep(1000);
+			watcher.started = 1;
+		}
+	}
+	return watcher.started == 1;
 }
 
 // The TERM goes where it would have gone with no box up
@@ -103,19 +134,16 @@ int modal_box_show(const SDL_MessageBoxData *data, int *buttonid)
 	mine.sa_handler = on_term;
 	sigemptyset(&mine.sa_mask);
 	term_seen = 0;
-	box_watch_t w;
-	w.tid = gettid();
-	int watched = sigaction(SIGTERM, &mine, &before) == 0;
-	if (watched && ks_thread_create(&w.thread, watch_box, &w) != 1)
+	int watched = watcher_running() && sigaction(SIGTERM, &mine, &before) == 0;
+	if (watched)
 	{
-		sigaction(SIGTERM, &before, NULL);
-		watched = 0;
+		watcher.box_tid.store(gettid());
+		sem_post(&watcher.box_up);
 	}
 	int r = SDL_ShowMessageBox(data, &id);
 	if (watched)
 	{
-		w.stop.store(1);
-		ks_thread_join_and_null(&w.thread);
+		watcher.box_tid.store(0);
 		sigaction(SIGTERM, &before, NULL);
 	}
 	if (!watched || !term_seen)

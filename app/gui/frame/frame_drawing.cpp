@@ -213,7 +213,7 @@ int status_line_end(const text_slot_t *status)
 
 void status_line_fit(text_slot_t *status)
 {
-	if (status == NULL || status->font == NULL || status->text == NULL)
+	if (status == NULL || status->font == NULL || status->text == NULL || status->font->glyph_count < FONT_GLYPH_COUNT)
 		return;
 	const int room = status_line_end(status) - 2 - text_slot_left(status);
 	const bitmap_font_t &f = *status->font;
