@@ -25,44 +25,15 @@ bar=$(font_bar_height)
 input=$tmp/in.wav
 sox -n -r 44100 -c 1 -b 16 "$input" synth 40 sine 440 vol 0.5
 
-# Clicks the middle of a dialog's element where the program printed it
-click_element()	# title id
-{
-	local ex ey ew eh
-	read -r ex ey ew eh <<< "$(dialog_box "$1" "$2")"
-	geometry
-	xdotool mousemove $((X + ex + ew / 2)) $((Y + ey + eh / 2))
-	sleep 0.5
-	click
-	sleep 0.3
-}
-focus_panel()
-{
-	geometry
-	xdotool windowfocus --sync "$wid" 2> /dev/null || true
-	xdotool mousemove $((X + 60)) $((Y + H - 40))
-	sleep 0.3
-}
-
 MIRAVOLANTEX_DIALOG_ANSWER=$tmp/out start save "$input"
 wait_image_size 1 "the sound opened on the command line" > /dev/null
 wait_loaded "the sound opened on the command line"
 wait_history '^Analysis time resolution ' "the analysis"
 sleep 2
-focus_panel
-press F3
-dialog_box "Console" 10 > /dev/null
-sleep 0.5
-xdotool type --delay 60 "Synthesis lossless"
-for _ in $(seq 1 5); do
-	sleep 1
-	press Return
-	grep -q '^Synthesis lossless$' "$hist" && break
-done
-wait_history '^Synthesis lossless$' "the console's line"
+console_line "Synthesis lossless" "grep -q '^Synthesis lossless\$' \"\$hist\""
 press F3
 sleep 1
-focus_panel
+focus_window 60
 press s
 click_element "Saving Format Selection" 36	# WAV, 32-bit float mono
 click_element "Saving Format Selection" 110	# Proceed to Save dialog...

@@ -18,13 +18,6 @@ e2e_shot=e2e_term_box.png
 . "$(dirname "$0")/e2e_lib.sh"
 bar=$(font_bar_height)
 
-focus_window()
-{
-	geometry
-	xdotool windowfocus --sync "$wid" 2> /dev/null || true
-	xdotool mousemove $((X + W / 2)) $((Y + H - 40))
-	sleep 0.3
-}
 # The processes the program forked that run the program itself: SDL's box
 box_processes()
 {
@@ -39,16 +32,7 @@ tone=$tmp/tone.wav
 sox -n -r 44100 -c 1 -b 16 "$tone" synth 2 sine 440 vol 0.5
 start box "$tone"
 wait_loaded "the opened file"
-focus_window
-press F3
-sleep 0.5
-xdotool type --delay 60 "Operation vertical flip"
-for _ in $(seq 1 5); do
-	sleep 1
-	press Return
-	grep -q '^Operation vertical flip$' "$hist" && break
-done
-wait_history '^Operation vertical flip$' "the console's flip"
+console_line "Operation vertical flip" "grep -q '^Operation vertical flip\$' \"\$hist\""
 press F3
 sleep 1
 focus_window
