@@ -320,18 +320,25 @@ void hold_save_render(sound_state_t *, int)
 	for (int i = 0; i < 1000 && !save_gate.load(); i++)
 		usleep(10000);
 }
-}
-
-TEST_F(StatusFrames, FramesGoOnWhileASoundIsSaved)
+// The Save window's save of the document as a WAV at out, started on its job
+// and held before its render ends until save_gate is set; 1 when started
+int start_held_save(const std::string &out, sound_state_t *s, int *dirty)
 {
 	dialogs_register();
-	std::string out = folder.path("out.wav");
 	save_jobs_in_background.store(1);
 	save_gate.store(0);
 	synth_after_render_hook = hold_save_render;
 	testing::internal::CaptureStdout();
-	EXPECT_EQ(save_in_format(SAVE_WAV, out.c_str(), &d.s, &dirty), 1);
+	int started = save_in_format(SAVE_WAV, out.c_str(), s, dirty);
 	testing::internal::GetCapturedStdout();
+	return started;
+}
+}
+
+TEST_F(StatusFrames, FramesGoOnWhileASoundIsSaved)
+{
+	std::string out = folder.path("out.wav");
+	EXPECT_EQ(start_held_save(out, &d.s, &dirty), 1);
 	EXPECT_EQ(save_job_busy(), 1) << "the Save came back before the sound was rendered";
 
 	setenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY", "1", 1);
@@ -381,14 +388,8 @@ TEST_F(StatusFrames, FramesGoOnWhileASoundIsSaved)
 // that took the save in, the "// Save" line recorded as any save's is
 TEST_F(StatusFrames, AQuitDuringASaveKeepsTheFramesUntilTheFileIsWritten)
 {
-	dialogs_register();
 	std::string out = folder.path("quit.wav");
-	save_jobs_in_background.store(1);
-	save_gate.store(0);
-	synth_after_render_hook = hold_save_render;
-	testing::internal::CaptureStdout();
-	ASSERT_EQ(save_in_format(SAVE_WAV, out.c_str(), &d.s, &dirty), 1);
-	testing::internal::GetCapturedStdout();
+	ASSERT_EQ(start_held_save(out, &d.s, &dirty), 1);
 
 	cmd_flags.quit = 1;
 	setenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY", "1", 1);
