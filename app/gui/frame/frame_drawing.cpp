@@ -238,7 +238,7 @@ void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed)
 {
 	// A notice longer than the status line's room (the full disk's) ran on
 	// under the panel's lowest labels ("Mask Invert"): it is cut at the room,
-	// its end shown as "...", the whole of it being on standard error
+	// its end shown as "..."
 	if (text)
 		status_line_fit(&text[TEXT_STATUS]);
 	// Text slot 4 keeps the document title that the "Title" command and the
