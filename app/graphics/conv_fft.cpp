@@ -1,5 +1,11 @@
 // conv_fft.cpp: the convolution's complex FFTs on FFTW, scaled like the
 // transforms the convolution was designed around (forward by 1/N, backward not).
+// The convolution was written for FFTPACK 5.1's complex transforms (cfft1i/f/b,
+// cfft2i/f/b), but Debian packages no FFTPACK 5.1; FFTW (libfftw3, which the
+// engine's real FFT already links) computes the same DFT. So a plan holds FFTW
+// plans, made on its first transform, where FFTPACK would hold work arrays
+// made with the plan, and planning has no error code to print: a plan FFTW
+// cannot make is reported at the transform, which then returns -1.
 #include "app/graphics/conv_fft.h"
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"

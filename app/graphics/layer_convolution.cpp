@@ -15,7 +15,7 @@ conv_cache_entry_t *conv_cache = NULL;
 size_t conv_cache_as = 0;
 cfft_plan_t plan_2D_conv = {};
 clctx_t clctx = {};
-clfft_plan_2d_t plan_2D_conv_cl = {};
+clfft_plan_2d_t cl_plan_2D_conv = {};
 
 static std::atomic<int> opencl_ready{0}, opencl_failed{0};
 
@@ -175,7 +175,7 @@ float *make_or_find_fft2d_result(float **rows, uint64 hash, xyi_t dim, xyi_t pad
 	// it was and the CPU transforms it, so no untransformed array is ever
 	// cached as a spectrum
 	clctx_t *dev = conv_device();
-	if (fft2d_device_or_cpu(dev, &plan_2D_conv_cl, &plan_2D_conv, spectrum, padded, 0) != 0
+	if (fft2d_device_or_cpu(dev, &cl_plan_2D_conv, &plan_2D_conv, spectrum, padded, 0) != 0
 		|| add_conv_result_to_cache(1, hash, 0, spectrum, padded.x, padded.y) != 0)
 	{
 		free(spectrum);
@@ -228,7 +228,7 @@ void blend_layers_conv(float **src, float **dst, xyi_t dim, xyi_t centre, int lo
 		{
 			cfft_complex_mul_2D_f(Fs, Fd, P, padded);
 			clctx_t *dev = conv_device();
-			err = fft2d_device_or_cpu(dev, &plan_2D_conv_cl, &plan_2D_conv, P, padded, 1);
+			err = fft2d_device_or_cpu(dev, &cl_plan_2D_conv, &plan_2D_conv, P, padded, 1);
 			if (err == 0)
 				cfft_copy_c2r(P, 4, R, 4, padded);
 		}

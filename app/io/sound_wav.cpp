@@ -88,6 +88,9 @@ static int wav_parse(const uint8 *data, size_t have, uint64 file_size, wav_layou
 		kind = bits == 32 ? SOUND_PCM_FLOAT32 : SOUND_PCM_FLOAT64;
 	else
 	{
+		// Refused with a message rather than read as silence of the stated
+		// length: silence would load as a document made of nothing, a failure
+		// to read reported as a successful read
 		wrfprintf(stderr, "In load_sound_wav_mem(): format tag %d with %d bits per sample can't be read\n", tag, bits);
 		return 0;
 	}
