@@ -158,6 +158,8 @@ static int transform(cfft_plan_t *p, void *data, int backward)
 
 int cfft_1D(cfft_plan_t *p, void *data, int backward)
 {
+	// a 2D plan holds FFTW plans of its own shape, none for one of its rows:
+	// refused, the data untouched, as for a plan that could not be made
 	if (p && p->n_y != 1)
 		return -1;
 	return transform(p, data, backward);

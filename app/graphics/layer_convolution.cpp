@@ -152,7 +152,9 @@ float *make_or_find_fft2d_result(float **rows, uint64 hash, xyi_t dim, xyi_t pad
 	if (rows == NULL || dim.x <= 0 || dim.y <= 0 || dim.x > padded.x || dim.y > padded.y)
 		return NULL;
 
-	// The image straight into the real parts of the zeroed padded array. A NaN
+	// The image straight into the real parts of the zeroed padded array, not
+	// through a block of its own first: that block would be one more copy of
+	// the layer, written and read once per transform for nothing. A NaN
 	// would spread over the whole result through the transform; the direct sum
 	// lets NaN take no part, so here it counts as 0.
 	size_t n = (size_t) padded.x * (size_t) padded.y;

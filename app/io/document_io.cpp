@@ -233,8 +233,9 @@ float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate)
 	memset(&in[*len], 0, (g - *len) * sizeof(float));
 	fftf(in, in, g, 0);
 
-	// both transforms scale by 1/sqrt(n), which would leave the level times
-	// sqrt(g/h); this puts it back so a sine keeps its amplitude
+	// Both transforms scale by 1/sqrt(n), which would leave the level times
+	// sqrt(g/h): a file recorded at 48 kHz would load 4 % louder than the same
+	// sound at 44.1 kHz. This puts it back, so a sine keeps its amplitude
 	float k = (float) sqrt((double) h / g);
 	if (b < a)
 	{

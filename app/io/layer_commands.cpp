@@ -190,7 +190,10 @@ int cmd_duplicate(cmd_line_t *c)
 	return 0;
 }
 
-// Why the current layer can't be merged into the one below; NULL when it can
+// Why the current layer can't be merged into the one below; NULL when it can.
+// A merge or a delete that can't be done says why (cmd_refuse, which the
+// console puts on the status line) rather than doing nothing silently: a
+// menu entry that seems to do nothing leaves the user guessing.
 static const char *merge_down_refusal(image_state_t *img)
 {
 	if (img->composite == NULL || img->layers == NULL || img->current < 0 || img->current >= img->count)
