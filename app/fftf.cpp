@@ -127,6 +127,10 @@ fftwf_plan find_plan(int n, int mode, int aligned, float *buf, fftwf_complex *sc
 // The complex scratch array, one per thread, kept between calls up to
 // SCRATCH_KEEP bins; a larger one is made for its call and freed after it
 // (its page faults cost little beside a transform of that size).
+// The scratch of a call is kept by its thread up to SCRATCH_KEEP bins rather
+// than allocated and freed by every call: the block workers transform rows of
+// the same few sizes thousands of times a block, and a fresh allocation of
+// that size would cost its page faults each time.
 enum { SCRATCH_KEEP = 1 << 20 };
 
 // A larger one is a mapping of its own, unmapped after its call (see
