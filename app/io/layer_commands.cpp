@@ -102,6 +102,8 @@ int cmd_original_layer(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
 	long long w, h;
+	// set to the original's context only once it is made: a line refused here
+	// must not leave the "Base85" lines after it to fill an older original
 	cmd_reader.ctx = CTX_NONE;
 	if (sscanf(c->line, "Original layer image (%lld x %lld)", &w, &h) != 2)
 		return 0;
