@@ -177,6 +177,10 @@ int worker(sound_state_t *s, int lossless)
 				s->blocks_written.store(1, std::memory_order_relaxed);
 				peak = blit_sound(s->blocks, out, s->length, s->block_len, p);
 			}
+			// The peak of the sound from the blocks' own peaks rather than a
+			// scan of the whole sound after every block: the same value, but a
+			// scan of an hour-long sound (160 M samples) costs more than the
+			// block it follows, once per block
 			if (s->block_peak)
 			{
 				std::atomic_ref<float>(s->block_peak[p]).store(peak, std::memory_order_relaxed);
