@@ -157,7 +157,11 @@ void convert_image_frgb(raster_t *r, const frgb_t *src, int mode)
 	{
 		frgb_t c = src[i];
 		// Alpha is a coverage, linear in the float plane as in every file
-		// format, so it is not put through the sRGB curve with the colours
+		// format, so it is not put through the sRGB curve with the colours.
+		// The colours are encoded rounded on every processor, not truncated
+		// where SSE4.1 is there: truncation gave one step less for about half
+		// the byte values, so an 8-bit picture saved as float TIFF came back
+		// darker, and differently on different processors.
 		if (r->srgb && (mode & IMAGE_USE_SRGB))
 		{
 			r->srgb[i] = frgb_to_srgb(c);
@@ -468,7 +472,10 @@ raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
 	uint8 *data = (uint8 *) load_raw_file(path, &size);
 	if (data == NULL)
 	{
-		// load_raw_file said why just before
+		// The line says why after the path: it is the line the caller's catch
+		// shows the user in the window, where "Could not open image" alone
+		// gave no clue whether the file was missing or what was wrong in it
+		// (load_raw_file's own line came before and is not the one caught)
 		wrfprintf(stderr, "Could not open image %s: the file could not be read\n", path);
 		return r;
 	}
@@ -478,6 +485,8 @@ raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
 	wrcatch_open(&why);
 	load_image_mem_lib(&r, loader ? loader : loader_for_file(path, data, size), data, size, mode);
 	wrcatch_close(&why);
+	// With the reader's reason after the path, as for a file that can't be
+	// read: a refused picture must tell the user what is wrong in it
 	if (r.dim.x == 0 && r.dim.y == 0)
 		wrfprintf(stderr, "Could not open image %s: %s\n", path, why.line[0] ? reason_of_line(why.line) : undecoded_reason(data, size));
 	else if (why.line[0])	// read, with the reader's word on what it could not read: said again for the caller's catch
@@ -687,8 +696,6 @@ int save_image_srgb_libstb(const char *path, int jpeg_quality, raster_t r)
 		ret = save_buffer_to_file(path, &b);
 	else
 		ret = 0;
-	if (ret == 0)
-		wrfprintf(stderr, "Couldn't save picture to %s\n", path);
 	free_buf(&b);
 	return ret;
 }
