@@ -281,6 +281,8 @@ int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
 			first = *info;
 		have_first = 1;
 	}
+	// None can be decoded: the file is refused by what its first directory
+	// needs, instead of opening as a picture of zeros with no word
 	if (have_first)
 		tiff_report_undecodable(&first);
 	else
@@ -288,6 +290,10 @@ int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
 	return 0;
 }
 
+// Offsets are read at the entry's own type, SHORT or LONG as TIFF 6.0 allows
+// both, and from inside the entry whenever they fit in its 4 bytes (two
+// SHORTs too): read as 32-bit values from a pointer, the offsets of files
+// with SHORT offsets came out as pairs run together.
 size_t tiff_strip_offset(const uint8 *data, const tiff_info_t *info, int index)
 {
 	if (index < 0 || index >= info->strip_count)
@@ -443,6 +449,9 @@ static uint8 *tiff_gather_samples(const uint8 *data, const tiff_info_t *info)
 		if (off == 0)
 			continue;
 		size_t got = 0;
+		// FillOrder 2 (the bits of each byte stored lowest first, as fax
+		// writers leave them) is put right before decoding: read as it is,
+		// such a strip decodes as noise
 		if (info->compression == 5)
 		{
 			block.len = start;
@@ -968,6 +977,8 @@ static size_t make_tiff_header_and_directory(uint8 head[8], buffer_t *tail, xyi_
 {
 	size_t npix = (size_t) dim.x * dim.y;
 	size_t d = npix * channels * 4;
+	// TIFF's offsets are 32-bit: the directory after a larger picture would
+	// lie at an offset that wrapped, in a file no reader could read back
 	if (8 + d + 250 + channels * 8 > 0xFFFFFFFFu)
 	{
 		wrfprintf(stderr, "save_image_tiff(): a %d x %d picture is too large for a TIFF file\n", dim.x, dim.y);

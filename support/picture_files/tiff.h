@@ -108,6 +108,10 @@ void tiff_lzw_calc_bpc(int32 index, int32 *width, int32 *max);
 // Writing
 int save_image_tiff(const char *path, const float *data, xyi_t dim, int stride, int channels, int bits);	// 1 on success
 buffer_t make_image_tiff(const float *data, xyi_t dim, int stride, int channels, int bits);	// the file's bytes
+// One directory entry appended to dir, its values that don't fit in it to
+// extra, whose first byte will be at extra_base in the file. Both are made in
+// memory because the out-of-line values follow the whole directory, and the
+// same bytes serve make_image_tiff and the file streamed by save_image_tiff.
 void write_tiff_ifd_entry(buffer_t *dir, buffer_t *extra, uint32 extra_base, int tag, int type, int count, uint32 value);
 
 // Diagnostics
