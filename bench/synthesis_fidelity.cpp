@@ -28,17 +28,20 @@
 //	                       noise in each band, so only the level compares)
 // each over the whole sound (whole), without its ends (middle: the first and
 // last 0.1 s left out), and over its first and last 10 ms alone (first,
-// last). end_ms is how long the worse end stays 20 dB or more off the middle
-// figure, counted in 10 ms frames.
+// last); for lossless also the level of those 10 ms against the original's,
+// level_first_db and level_last_db (below 0: quieter). end_ms is how long
+// the worse end stays 20 dB or more off the middle figure, counted in 10 ms
+// frames.
 // The error of the lossless mode gathers at the ends of the sound: the first
 // 10 ms of a tone come back at about 20 dB SNR, the figure takes a few tenths
-// of a second to climb to the middle's, and a sound under about 6 s long
-// loses some 5 dB of level in its last 10 ms. Over the whole sound those few
-// frames outweigh the rest, so the whole figure says mostly how long the
-// sound is; "middle" leaves out 0.1 s at each end (ten columns at the default
-// 100 px/s), which holds the worst frames and keeps 90% of a 2 s sound. What
-// is left of the start's climb still pulls "middle" down the more, the
-// shorter the sound.
+// of a second to climb to the middle's, and a sound of 2 or 3 s loses some
+// 5 dB of level in its last 10 ms (MIRAVOLANTEX_BENCH_SECONDS=3 shows it;
+// from 4 s on that frame comes back at 24 dB or better). Over the whole
+// sound those few frames outweigh the rest, so the whole figure says mostly
+// how long the sound is; "middle" leaves out 0.1 s at each end (ten columns
+// at the default 100 px/s), which holds the worst frames and keeps 90% of a
+// 2 s sound. What is left of the start's climb still pulls "middle" down the
+// more, the shorter the sound.
 //
 //	bench_synthesis_fidelity                                      every sound, both modes
 //	bench_synthesis_fidelity --benchmark_filter=lossless/tone     one
@@ -208,48 +211,60 @@ double end_length_ms(const std::vector<float> &a, const float *b, size_t n, int 
 	return 1e3 * (double) (longest * frame) / RATE;
 }
 
-void BM_fidelity(benchmark::State &state, int lossless, const test_sound_t *t)
+// The sound of t opened, left unedited and rendered in the mode with
+// Unnormalised Output on, once per iteration of state (malloc'd, its length
+// in *len); NULL after SkipWithError when any step fails
+float *render_unedited(benchmark::State &state, int lossless, const test_sound_t *t, size_t *len)
 {
 	app_init();
 	static image_state_t img;
 	static sound_state_t s;
 	char title[256] = "";
 	int redraw = 0;
+	*len = 0;
 	app_document_init(&img, &s);
 	std::string line = "Open \"" + t->path + "\"";
 	run_line(line.c_str(), &s, title, &redraw, NULL);
 	loaded_file_reception(&s);
+	const char *failed = NULL;
 	if (img.composite == NULL)
-	{
-		app_document_free(&img, &s);
-		state.SkipWithError(("no image was made of " + t->path).c_str());
-		return;
-	}
+		failed = "no image was made of ";
 	// set against the samples written: the file as read must be those
-	if (orig_snd == NULL || orig_len != (int) t->samples.size()
+	else if (orig_snd == NULL || orig_len != (int) t->samples.size()
 		|| memcmp(orig_snd, t->samples.data(), t->samples.size() * sizeof(float)) != 0)
-	{
-		app_document_free(&img, &s);
-		state.SkipWithError(("the original read from " + t->path + " is not the sound written").c_str());
-		return;
-	}
-	process_layers(&s);
-	run_line(lossless ? "Synthesis lossless" : "Synthesis noise", &s, title, &redraw, NULL);
-	sound_flags.unnormalised_on = 1;
+		failed = "the original read is not the sound written to ";
 	float *out = NULL;
-	size_t len = 0;
-	for (auto _ : state)
+	if (failed == NULL)
 	{
-		free(out);
-		out = render_document_sound(&s, &len);
+		process_layers(&s);
+		run_line(lossless ? "Synthesis lossless" : "Synthesis noise", &s, title, &redraw, NULL);
+		sound_flags.unnormalised_on = 1;
+		for (auto _ : state)
+		{
+			free(out);
+			out = render_document_sound(&s, len);
+		}
+		sound_flags.unnormalised_on = 0;
+		if (out == NULL)
+			failed = "no sound was rendered of ";
 	}
-	sound_flags.unnormalised_on = 0;
+	app_document_free(&img, &s);
+	if (failed)
+		state.SkipWithError((failed + t->path).c_str());
+	return out;
+}
+
+void BM_fidelity(benchmark::State &state, int lossless, const test_sound_t *t)
+{
+	size_t len;
+	float *out = render_unedited(state, lossless, t, &len);
+	if (out == NULL)
+		return;
 	size_t n = std::min(len, t->samples.size()), end = (size_t) (END_S * RATE);
-	if (out == NULL || n <= 2 * end)
+	if (n <= 2 * end)
 	{
 		free(out);
-		app_document_free(&img, &s);
-		state.SkipWithError(("no sound was rendered of " + t->path).c_str());
+		state.SkipWithError(("too short a sound was rendered of " + t->path).c_str());
 		return;
 	}
 	double ea, eb;
@@ -265,12 +280,18 @@ void BM_fidelity(benchmark::State &state, int lossless, const test_sound_t *t)
 	state.counters[std::string(key) + "_first_db"] = ratio_db(ea, eb);
 	energies(t->samples, out, n - frame, n, lossless, &ea, &eb);
 	state.counters[std::string(key) + "_last_db"] = ratio_db(ea, eb);
+	if (lossless)	// how much louder (or, below 0, quieter) the end frames come out
+	{
+		energies(t->samples, out, 0, frame, 0, &ea, &eb);
+		state.counters["level_first_db"] = -ratio_db(ea, eb);
+		energies(t->samples, out, n - frame, n, 0, &ea, &eb);
+		state.counters["level_last_db"] = -ratio_db(ea, eb);
+	}
 	state.counters["end_ms"] = end_length_ms(t->samples, out, n, lossless, middle);
 	// a rendering of another length than the file would be a fault of its own
 	if (len != t->samples.size())
 		state.SetLabel("rendered " + std::to_string(len) + " samples of " + std::to_string(t->samples.size()));
 	free(out);
-	app_document_free(&img, &s);
 }
 
 }	// namespace
