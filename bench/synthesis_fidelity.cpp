@@ -11,6 +11,10 @@
 //	              off outside the band), scaled to an RMS of 0.1 (-20 dBFS)
 //	white_noise   white noise over the whole band (0 - 22.05 kHz, so also
 //	              outside the image's 27.5 Hz - 20 kHz), RMS 0.1
+//	timing_60s    60 s of silence with 0.5 s bursts of a 1 kHz sine of
+//	              amplitude 0.5 from 10, 30 and 50 s; in timing_60s_edited
+//	              the first half of each burst is painted out ("Draw
+//	              rectangle", "Intensity 0", a rectangle over the height)
 // Each one is opened headless as the window opens it (the "Open" line at the
 // default analysis settings, the reception that makes the document,
 // compositing), left unedited, switched to a mode by the "Synthesis noise" or
@@ -31,17 +35,33 @@
 // last); for lossless also the level of those 10 ms against the original's,
 // level_first_db and level_last_db (below 0: quieter). end_ms is how long
 // the worse end stays 20 dB or more off the middle figure, counted in 10 ms
-// frames.
+// frames. For timing_60s, lag_*_ms is how late each burst comes out: the
+// centre of the rendered sound's energy from 0.5 s before the burst to 1 s
+// after its start, less that of the original, in ms; for timing_60s_edited,
+// how late the edit comes out: the same for what it took away (the original
+// less the rendered sound) against the half painted out.
+// Both syntheses place a block's columns from its first sample on at the
+// image's time resolution,
+// but the blocks start half a block length apart, and that length is rounded
+// up to a fast transform size (177147 samples for 400 columns at 100 px/s,
+// not 176400): the sound of noise synthesis, and the mask of lossless
+// synthesis, fall behind the image by the difference at every block, about
+// 0.4% of the time. An unedited lossless image (a mask of 1 everywhere)
+// gives the original back whatever the drift, so its lag is the measure's
+// baseline; an edit in lossless mode comes out late by as much.
 // The error of the lossless mode gathers at the ends of the sound: the first
 // 10 ms of a tone come back at about 20 dB SNR, the figure takes a few tenths
 // of a second to climb to the middle's, and a sound of 2 or 3 s loses some
 // 5 dB of level in its last 10 ms (MIRAVOLANTEX_BENCH_SECONDS=3 shows it;
-// from 4 s on that frame comes back at 24 dB or better). Over the whole
-// sound those few frames outweigh the rest, so the whole figure says mostly
-// how long the sound is; "middle" leaves out 0.1 s at each end (ten columns
-// at the default 100 px/s), which holds the worst frames and keeps 90% of a
-// 2 s sound. What is left of the start's climb still pulls "middle" down the
-// more, the shorter the sound.
+// from 4 s on that frame's level stays within 1 dB). The mask steps to 0
+// past the image's last column, and the filter spreads that step over some
+// milliseconds; a sound that ends in the first block has the step right at
+// its end, where in the later blocks the drift above has moved it past the
+// end. Over the whole sound those few frames outweigh the rest, so the
+// whole figure says mostly how long the sound is; "middle" leaves out 0.1 s
+// at each end (ten columns at the default 100 px/s), which holds the worst
+// frames and keeps 90% of a 2 s sound. What is left of the start's climb
+// still pulls "middle" down the more, the shorter the sound.
 //
 //	bench_synthesis_fidelity                                      every sound, both modes
 //	bench_synthesis_fidelity --benchmark_filter=lossless/tone     one
@@ -133,6 +153,19 @@ std::vector<float> pink_band(size_t n, double lo, double hi, double rms)
 	return v;
 }
 
+// silence with bursts of a 1 kHz sine of amplitude 0.5, each BURST_S long,
+// from each of the times at
+const double BURST_S = 0.5;
+std::vector<float> bursts(size_t n, std::vector<double> at)
+{
+	std::vector<float> v(n, 0.f);
+	for (double t0 : at)
+		for (size_t i = (size_t) (t0 * RATE); i < (size_t) ((t0 + BURST_S) * RATE) && i < n; i++)
+			v[i] = (float) (0.5 * sin(2. * M_PI * 1000. * (double) i / RATE));
+	return v;
+}
+const std::vector<double> BURSTS_AT = {10., 30., 50.};
+
 struct test_sound_t {
 	std::string name;	// the kind and the length, "tone_1kHz/2s"
 	std::vector<float> samples;
@@ -140,12 +173,14 @@ struct test_sound_t {
 };
 
 std::vector<test_sound_t> sounds;
+test_sound_t timing = {"timing_60s", {}, ""};
 char folder[] = "/tmp/miravolantex_fidelity_XXXXXX";
 
 void remove_sounds()
 {
 	for (auto &t : sounds)
 		remove(t.path.c_str());
+	remove(timing.path.c_str());
 	rmdir(folder);
 }
 
@@ -170,7 +205,9 @@ int make_sounds()
 		if (save_sound_fl32_file(t.path.c_str(), t.samples.data(), t.samples.size(), 1, RATE) != 0)
 			return 0;
 	}
-	return 1;
+	timing.samples = bursts((size_t) 60 * RATE, BURSTS_AT);
+	timing.path = std::string(folder) + "/timing.wav";
+	return save_sound_fl32_file(timing.path.c_str(), timing.samples.data(), timing.samples.size(), 1, RATE) == 0;
 }
 
 // sum of a[i]^2 and of (b[i] - a[i])^2 (or of b[i]^2 when diff is 0) over [from, to)
@@ -211,10 +248,12 @@ double end_length_ms(const std::vector<float> &a, const float *b, size_t n, int 
 	return 1e3 * (double) (longest * frame) / RATE;
 }
 
-// The sound of t opened, left unedited and rendered in the mode with
-// Unnormalised Output on, once per iteration of state (malloc'd, its length
-// in *len); NULL after SkipWithError when any step fails
-float *render_unedited(benchmark::State &state, int lossless, const test_sound_t *t, size_t *len)
+// The sound of t opened, edited by the lines of edits (as the console runs
+// them) and rendered in the mode with Unnormalised Output on, once per
+// iteration of state (malloc'd, its length in *len); NULL after
+// SkipWithError when any step fails
+float *render_opened(benchmark::State &state, int lossless, const test_sound_t *t, size_t *len,
+	const std::vector<std::string> &edits = {})
 {
 	app_init();
 	static image_state_t img;
@@ -236,8 +275,15 @@ float *render_unedited(benchmark::State &state, int lossless, const test_sound_t
 	float *out = NULL;
 	if (failed == NULL)
 	{
-		process_layers(&s);
 		run_line(lossless ? "Synthesis lossless" : "Synthesis noise", &s, title, &redraw, NULL);
+		for (const std::string &e : edits)
+			run_line(e.c_str(), &s, title, &redraw, NULL);
+		process_layers(&s);
+		if (synthesis_mode().lossless_mode != lossless)
+			failed = "the edits left the mode asked for, on ";
+	}
+	if (failed == NULL)
+	{
 		sound_flags.unnormalised_on = 1;
 		for (auto _ : state)
 		{
@@ -257,7 +303,7 @@ float *render_unedited(benchmark::State &state, int lossless, const test_sound_t
 void BM_fidelity(benchmark::State &state, int lossless, const test_sound_t *t)
 {
 	size_t len;
-	float *out = render_unedited(state, lossless, t, &len);
+	float *out = render_opened(state, lossless, t, &len);
 	if (out == NULL)
 		return;
 	size_t n = std::min(len, t->samples.size()), end = (size_t) (END_S * RATE);
@@ -294,6 +340,68 @@ void BM_fidelity(benchmark::State &state, int lossless, const test_sound_t *t)
 	free(out);
 }
 
+// The time (s) of the energy's centre of v[from, to)
+double energy_centre(const float *v, size_t from, size_t to)
+{
+	double e = 0., et = 0.;
+	for (size_t i = from; i < to; i++)
+	{
+		e += (double) v[i] * v[i];
+		et += (double) v[i] * v[i] * i;
+	}
+	return e > 0. ? et / e / RATE : NAN;
+}
+
+// Where in the rendered sound each burst lands against where it is in the
+// original: the centre of its energy over 0.5 s before it to 1 s after its
+// start, rendered less original, in ms (positive: late). With edited set, the
+// first half of each burst is first painted out with a rectangle of
+// intensity 0 over the whole height, and the lag is that of what the edit
+// took away (the original less the rendered sound) against the half it
+// painted out.
+void BM_timing(benchmark::State &state, int lossless, int edited)
+{
+	std::vector<std::string> edits;
+	std::vector<float> want = timing.samples;
+	if (edited)
+	{
+		for (double t0 : BURSTS_AT)
+		{
+			edits.push_back("Draw rectangle");
+			edits.push_back("Intensity 0");
+			char a[96], b[96];
+			snprintf(a, sizeof a, "Rectangle start %g sec x 0 %%", t0);
+			snprintf(b, sizeof b, "Rectangle end %g sec x 100 %%", t0 + BURST_S / 2);
+			edits.push_back(a);
+			edits.push_back(b);
+			for (size_t i = (size_t) (t0 * RATE); i < (size_t) ((t0 + BURST_S / 2) * RATE); i++)
+				want[i] = 0.f;
+		}
+	}
+	size_t len;
+	float *out = render_opened(state, lossless, &timing, &len, edits);
+	if (out == NULL)
+		return;
+	size_t n = std::min(len, want.size());
+	const std::vector<float> &orig = timing.samples;
+	std::vector<float> cut(n), wanted_cut(n);	// what the edit took away, and what it should have
+	for (size_t i = 0; i < n; i++)
+	{
+		cut[i] = orig[i] - out[i];
+		wanted_cut[i] = orig[i] - want[i];
+	}
+	for (double t0 : BURSTS_AT)
+	{
+		size_t from = (size_t) ((t0 - 0.5) * RATE), to = std::min(n, (size_t) ((t0 + 1.5) * RATE));
+		double lag = edited ? energy_centre(cut.data(), from, to) - energy_centre(wanted_cut.data(), from, to)
+			: energy_centre(out, from, to) - energy_centre(orig.data(), from, to);
+		char key[32];
+		snprintf(key, sizeof key, "lag_%gs_ms", t0);
+		state.counters[key] = 1e3 * lag;
+	}
+	free(out);
+}
+
 }	// namespace
 
 int main(int argc, char **argv)
@@ -310,6 +418,12 @@ int main(int argc, char **argv)
 		for (const auto &t : sounds)
 			benchmark::RegisterBenchmark(((lossless ? "lossless/" : "noise/") + t.name).c_str(), BM_fidelity, lossless, &t)
 				->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+	struct { const char *name; int lossless, edited; } timings[] = {
+		{"lossless/timing_60s", 1, 0}, {"lossless/timing_60s_edited", 1, 1}, {"noise/timing_60s", 0, 0},
+	};
+	for (const auto &c : timings)
+		benchmark::RegisterBenchmark(c.name, BM_timing, c.lossless, c.edited)
+			->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
 	return 0;
