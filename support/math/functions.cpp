@@ -221,6 +221,11 @@ int find_largest_prime_factor(int n)
 	return d;
 }
 
+// The bit length comes from the processor's count of leading zeros, not from
+// looking up ffo_lut 11 bits at a time: that table belongs to the fixed-point
+// approximations, a floor above this room, and a copy here would hold its
+// 2048 bytes twice; one lzcnt/bsr (x86-64) or clz (arm64) gives the same
+// values with no comparison chain and no table read
 int log2_ffo64(uint64 x)
 {
 	return x ? 64 - __builtin_clzll(x) : 0;	// clz of 0 is undefined

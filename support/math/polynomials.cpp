@@ -20,6 +20,10 @@ double eval_polynomial(const double *c, int n, double x)
 // the result is bit for bit that of eval_polynomial
 double eval_polynomial_unrolled(const double *c, int n, double x)
 {
+	// Past the written-out degrees the value comes from Horner's loop instead
+	// of being c[n] alone: the top coefficient by itself is not the
+	// polynomial's value, and a caller asking for degree 20 would get a wrong
+	// number with no sign of it
 	if (n > 19)
 		return eval_polynomial(c, n, x);
 	double r = c[n];
@@ -64,6 +68,10 @@ xy_t eval_polynomial_xy(const xy_t *c, int n, xy_t p)
 	return r;
 }
 
+// The function as first given took no point and returned the top pair c[n]
+// without evaluating anything, a stub; it evaluates both lanes at p here,
+// bit for bit as eval_polynomial_xy, because a caller of a polynomial
+// evaluator needs the polynomial's value
 xy_t eval_polynomial_unrolled_xy(const xy_t *c, int n, xy_t p)
 {
 	return eval_polynomial_xy(c, n, p);
