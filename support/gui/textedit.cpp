@@ -403,6 +403,10 @@ static void apply_keys(textedit_t *te)
 			textedit_erase_selection(te, &len);
 			return;
 		}
+		// At offset 0 nothing is removed, so no undo step is taken and no
+		// change is reported (as Delete at the end): a reported change makes
+		// the New file dialog switch its mode to this field and rewrite the
+		// other fields from an unchanged value
 		if (len > 0 && te->cursor > 0) {
 			textundo_update(te, 0);
 			int start = find_prev_utf8_char(te->string, te->cursor);
