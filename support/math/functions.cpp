@@ -141,8 +141,12 @@ int ceil_rshift(int x, int sh)
 
 int idiv_ceil(int a, int b)
 {
+	// Division by 0 traps, and INT_MIN / -1 too (its quotient doesn't fit):
+	// 0 for the one, the largest int for the other
 	if (b == 0)
 		return 0;
+	if (b == -1)
+		return a == INT_MIN ? INT_MAX : -a;
 	int q = a / b;
 	if ((int64) b * q < a)
 		q++;
