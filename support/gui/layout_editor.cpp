@@ -68,6 +68,9 @@ static void elem_te_val(gui_layout_t *layout, int id, gui_layout_t *edited, int 
 	}
 	if (ctrl_textedit_fromlayout(layout, id) == 1 && valid && te->string)
 	{
+		// strtol and a clamp in place of atoi: atoi of a number past an int
+		// is undefined, and an ID below -1 (none) or past the largest one
+		// names no element or value
 		long v = strtol(te->string, NULL, 10);
 		*field = v < -1 ? -1 : v > LAYOUT_MAX_ID ? LAYOUT_MAX_ID : (int) v;
 	}
