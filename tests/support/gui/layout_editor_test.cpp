@@ -1,8 +1,10 @@
 // The layout editor's windows run frame after frame over a dialog: the toggle
 // switches the chosen layout's edit mode, and the dialog's elements survive
 // (run under ASan, with the toolbar's text boxes and markup generation live).
-// The toolbar's own layout holds every element its code addresses, and Round
-// rounds to the precision its knob is turned to.
+// The toolbar's own layout holds every element its code addresses, Round
+// rounds to the precision its knob is turned to, and the Selected ID and
+// Label fields follow the selection that Delete, Duplicate, Create or the
+// choice of another layout leaves.
 #include "controls_fixture.h"
 #include <cstring>
 #include <string>
@@ -28,33 +30,33 @@ gui_layout_t dialog_layout, other_layout;
 int other_index = -1;	// the second dialog's entry in the registry
 std::string registry_seen;	// the registry's names as the dialog left it in its run
 
-// A second dialog, offered to the toolbar's layout menu after the first
-void other_dialog()
+// A dialog's run: a window rect named name and button 3 labelled button
+void run_dialog(gui_layout_t *l, const char *name, const char *button)
 {
-	static const char *lines[] = {
-		"elem 0", "type rect", "label Other dialog", "pos\t0\t0", "dim\t4\t3", "off\t0\t1",
-		"elem 3", "type button", "label Stop", "pos\t1\t-1", "dim\t2\t1", "off\t0\t1",
+	std::string title = std::string("label ") + name, label = std::string("label ") + button;
+	const char *lines[] = {
+		"elem 0", "type rect", title.c_str(), "pos\t0\t0", "dim\t4\t3", "off\t0\t1",
+		"elem 3", "type button", label.c_str(), "pos\t1\t-1", "dim\t2\t1", "off\t0\t1",
 	};
-	make_gui_layout(&other_layout, lines, sizeof lines / sizeof *lines, "Other dialog");
-	if (other_layout.scale == 0.)
-		other_layout.scale = 1.;
-	ctrl_button_fromlayout(&other_layout, 3);
-	other_index = layout_reg.count - 1;	// the toolbar's menu lists the entries as they stand now
+	make_gui_layout(l, lines, sizeof lines / sizeof *lines, name);
+	if (l->scale == 0.)
+		l->scale = 1.;
+	ctrl_button_fromlayout(l, 3);
 }
 
 void test_dialog()
 {
-	static const char *lines[] = {
-		"elem 0", "type rect", "label Test dialog", "pos\t0\t0", "dim\t4\t3", "off\t0\t1",
-		"elem 3", "type button", "label Go", "pos\t1\t-1", "dim\t2\t1", "off\t0\t1",
-	};
-	make_gui_layout(&dialog_layout, lines, sizeof lines / sizeof *lines, "Test dialog");
-	if (dialog_layout.scale == 0.)
-		dialog_layout.scale = 1.;
-	ctrl_button_fromlayout(&dialog_layout, 3);
+	run_dialog(&dialog_layout, "Test dialog", "Go");
 	registry_seen.clear();
 	for (int i = 0; i < layout_reg.count; i++)
 		registry_seen += std::string(layout_reg.entries[i].name) + ";";
+}
+
+// A second dialog, offered to the toolbar's layout menu after the first
+void other_dialog()
+{
+	run_dialog(&other_layout, "Other dialog", "Stop");
+	other_index = layout_reg.count - 1;	// the toolbar's menu lists the entries as they stand now
 }
 
 struct LayoutEditor : ControlsFixture
