@@ -478,8 +478,14 @@ int create_cl_kernel(clctx_t *c, cl_program p, cl_kernel *out, const char *name)
 
 int zero_cl_mem(clctx_t *c, cl_mem buf, size_t size)
 {
+	// A fill's size must be a whole number of patterns: the 4-byte zero
+	// covers the whole words, and a 1-byte zero the 1 to 3 bytes after them,
+	// which the word fill alone would leave as they were
 	const cl_uint zero = 0;
-	int err = clEnqueueFillBuffer(c->command_queue, buf, &zero, sizeof(zero), 0, size & ~(size_t) 3, 0, NULL, NULL);
+	const size_t words = size & ~(size_t) 3;
+	int err = words ? clEnqueueFillBuffer(c->command_queue, buf, &zero, sizeof(zero), 0, words, 0, NULL, NULL) : CL_SUCCESS;
+	if (err == CL_SUCCESS && words < size)
+		err = clEnqueueFillBuffer(c->command_queue, buf, &zero, 1, words, size - words, 0, NULL, NULL);
 	if (err)
 		print_cl_error("clEnqueueFillBuffer (in zero_cl_mem)", err);
 	return err;
