@@ -9,6 +9,8 @@
 #include "support/graphics/drawqueue/drawqueue_ring.h"
 #include "support/graphics/data_cl.h"
 #include "support/graphics/drawqueue_cl.h"
+#include "support/graphics/framebuffer_cl.h"
+#include "support/opencl/opencl_context.h"
 #include "support/graphics/flattop.h"
 #include "support/geometry/intersection.h"
 #include "support/approximations/fast_cos.h"
@@ -43,6 +45,14 @@ void drawq_free()
 
 void drawq_alloc()
 {
+	// Uploads from the data mirror are not blocking, and data_cl_alloc below
+	// frees the mirror: nothing queued may still be reading it
+	if (fb->use_drawq == 1 && fb->cl && fb->cl->clctx.command_queue)
+	{
+		int err = clFinish(fb->cl->clctx.command_queue);
+		if (err)
+			print_cl_error("clFinish (in drawq_alloc)", err);
+	}
 	if (fb->use_drawq == 2)
 		drawq_soft_finish();
 	drawq_free();
