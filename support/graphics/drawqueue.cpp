@@ -465,6 +465,14 @@ void drawq_run()
 {
 	if (fb->drawq_data == NULL)
 		return;
+	// Building the kernel (the first frame) and waiting for GL come before
+	// the queue-start stamp, so that the frame's timing holds only the queue;
+	// without a kernel the frame is only reset
+	if (fb->use_drawq == 1 && drawq_cl_begin_frame() != 0)
+	{
+		drawq_reinit();
+		return;
+	}
 	frame_timing_stamp(FT_QUEUE_START);
 	dqnq_drain();	// every record drawn so far is in the queue before it is compiled
 	if (fb->use_drawq)

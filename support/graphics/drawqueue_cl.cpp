@@ -97,6 +97,18 @@ static int fail(const char *where, int err)
 	return err ? err : CL_INVALID_VALUE;
 }
 
+int drawq_cl_begin_frame()
+{
+	if (drawq_cl_build())
+		return CL_INVALID_KERNEL;
+	fb_cl_t *s = fb->cl;
+	if (s->gl_sharing && s->gl_finish_before_cl)
+		gl_finish();
+	if (s->gl_sharing && s->cl_acquire_each_frame)
+		clEnqueueAcquireGLObjects_wrap(s->clctx.command_queue, 1, &s->cl_srgb, 0, NULL, NULL);
+	return 0;
+}
+
 int drawq_cl_run()
 {
 	fb_cl_t *s = fb->cl;
@@ -112,10 +124,6 @@ int drawq_cl_run()
 		wrfprintf(stderr, "drawq_run(): the window (%d x %d) is larger than the OpenCL image (%d x %d)\n", fb->w, fb->h, s->image_dim.x, s->image_dim.y);
 		return CL_INVALID_IMAGE_SIZE;
 	}
-	if (s->gl_sharing && s->gl_finish_before_cl)
-		gl_finish();
-	if (s->gl_sharing && s->cl_acquire_each_frame)
-		clEnqueueAcquireGLObjects_wrap(c->command_queue, 1, &s->cl_srgb, 0, NULL, NULL);
 
 	collect_previous_run(s);
 
