@@ -622,7 +622,6 @@ void draw_rect_full_dq(rect_t box, double radius, frgb_t colour, double intensit
 {
 	if (fb->drawq_data == NULL || fb->discard || intensity == 0. || !(radius > 0.) || !rect_is_finite(box))
 		return;
-	radius = fmin(radius, 4096.);
 	box = sort_rect(box);
 	const double m = 4. * radius;
 	recti_t bb, in;
@@ -687,7 +686,6 @@ void draw_black_rect_dq(rect_t box, double radius, double intensity)
 	dqnq_before_queue_write();	// the sector counts it reads are the replay thread's while the ring runs
 	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !rect_is_finite(box) || !std::isfinite(intensity))
 		return;
-	radius = fmin(radius, 4096.);
 	box = sort_rect(box);
 	recti_t bb, in = {};
 	if (drawq_get_bounding_box(&bb, 4. * radius, 4. * radius, box) == 0)
@@ -700,7 +698,6 @@ void draw_black_rect_inverted_dq(rect_t box, double radius, double intensity)
 	dqnq_before_queue_write();
 	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !rect_is_finite(box) || !std::isfinite(intensity) || fb->h <= 0 || fb->w <= 0)
 		return;
-	radius = fmin(radius, 4096.);
 	box = sort_rect(box);
 	int cols, rows;
 	window_sectors(&cols, &rows);
