@@ -75,6 +75,11 @@ void draw_point_lrgb(lrgb_t colour, blend_func_t bf, xy_t p, double radius, doub
 		return;
 	if (!(radius > 0.) || !(fabs(p.x) < POINT_LIMIT) || !(fabs(p.y) < POINT_LIMIT))
 		return;
+	// A = 2^29 / radius multiplies offsets of up to half a pixel (2^15 in
+	// 16.16) beyond the gaussian's reach: a radius much below 1/1024 pixel
+	// would overflow A or those products beyond 64 bits, which 1/1024 keeps
+	// below 2^55. A point that narrow lights only pixels within 4/1024 of its
+	// centre either way.
 	radius = fmax(radius, 1. / 1024.);
 	double g = gaussrad(intensity, radius);
 	const int w = fb->w, h = fb->h;
@@ -142,6 +147,8 @@ void draw_point_on_row(lrgb_t colour, blend_func_t bf, double x, double row, dou
 		return;
 	if (!(radius > 0.) || !(fabs(x) < POINT_LIMIT))
 		return;
+	// As in draw_point_lrgb: below 1/1024 pixel the 16.16 products of J
+	// would overflow 64 bits
 	radius = fmax(radius, 1. / 1024.);
 	double g = gaussrad(intensity, radius);
 	double x0 = fmax(ceil(x - g), 0.), x1 = fmin(floor(x + g), fb->w - 1.);

@@ -822,11 +822,12 @@ static int blit_format(const raster_t *r)
 	return -1;
 }
 
-// Whether the data table holds r's plane (the one blit_format describes) at
-// offset with room for bytes: a picture that found no room in the mirror
-// comes back at offset 0, where the table's first picture may lie, and a byte
-// plane may hold fewer bytes than its format needs; neither may be drawn from
-// whatever lies in the mirror beyond its own bytes
+// Whether the data table's entry r->table_index is r's plane (the one
+// cl_add_raster_to_data_table adds and blit_format describes: the byte
+// buffer, else sq, srgb, f, l) at offset, at least bytes long. A picture that
+// found no room in the mirror comes back at offset 0, where another picture
+// may lie, and a byte buffer may hold fewer bytes than its format needs;
+// neither may be drawn from whatever lies in the mirror beyond its own bytes
 static int table_holds_plane(const raster_t *r, uint64 offset, size_t bytes)
 {
 	const cl_data_table_t *t = fb->data_table;
@@ -835,8 +836,6 @@ static int table_holds_plane(const raster_t *r, uint64 offset, size_t bytes)
 	return t && i >= 0 && i < t->count && t->entry[i].host_ptr == plane && t->entry[i].start == offset && t->entry[i].end - t->entry[i].start >= bytes;
 }
 
-// Puts r into the data table and gives its offset there; 0 when the table
-// doesn't hold its plane whole (see table_holds_plane)
 size_t drawq_picture_bytes(int fmt, xyi_t dim)
 {
 	if (dim.x <= 0 || dim.y <= 0)
@@ -853,6 +852,9 @@ size_t drawq_picture_bytes(int fmt, xyi_t dim)
 	return 0;
 }
 
+// Puts r's plane into the data table, its offset into *offset; 1 when the
+// table holds the plane whole there (see table_holds_plane), else 0 and the
+// picture is not to be drawn
 static int add_raster_plane_to_table(raster_t *r, int fmt, uint64 *offset)
 {
 	*offset = cl_add_raster_to_data_table(r);

@@ -136,7 +136,9 @@ int init_cl_context(clctx_t *c, int share_gl)
 	if (np > 16)
 		np = 16;
 
-	// A GPU when there is one; else what there is (PoCL's CPU device)
+	// A GPU when there is one; else any device: Debian's OpenCL driver for
+	// machines without a GPU driver is PoCL, whose device is the processor,
+	// and the draw queue and the convolution run on it as they would on a GPU
 	cl_platform_id platform = NULL;
 	err = find_device(platforms, np, CL_DEVICE_TYPE_GPU, &platform, &c->device);
 	if (err)
@@ -157,6 +159,10 @@ int init_cl_context(clctx_t *c, int share_gl)
 			return err;
 		}
 	}
+	// The context holds the chosen device only, not every GPU of its
+	// platform: programs made in it are built for its devices, and the
+	// program cache reads back one binary (CL_PROGRAM_BINARY_SIZES into a
+	// single size), which fails with a second device in the context
 	if (c->context == NULL)
 	{
 		c->context = clCreateContext(NULL, 1, &c->device, NULL, NULL, &err);
@@ -212,6 +218,12 @@ void deinit_clctx(clctx_t *c, int with_program)
 {
 	if (c == NULL)
 		return;
+	// The record holds a reference to the event of its last kernel run:
+	// releasing only the queue and the context would leak it, and leave that
+	// run going while the caller goes on to free what it reads and writes.
+	// So it is waited for and released. The fields are cleared so that a
+	// second call, or init_fb_cl on the same record, does not release them
+	// again.
 	if (c->event)
 	{
 		clWaitForEvents(1, &c->event);

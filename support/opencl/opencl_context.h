@@ -59,8 +59,8 @@ extern const char *cl_build_options;
 int init_cl_context(clctx_t *c, int share_gl);
 int init_cl_context_from_gl(clctx_t *c);	// the GL-sharing context on c->device's platform
 void deinit_clctx(clctx_t *c, int with_program);	// releases what is set (kernel and program with with_program), zeroes it
-int check_opencl();
-int device_has_extension(cl_device_id d, const char *name);	// 1 when the device lists the extension	// 1 when a context can be made; tested once per process
+int check_opencl();	// 1 when a context can be made; tested once per process
+int device_has_extension(cl_device_id d, const char *name);	// 1 when the device lists the extension
 
 // Programs
 int build_cl_program(clctx_t *c, cl_program *out, const char *source);
