@@ -825,9 +825,9 @@ static int blit_format(const raster_t *r)
 // Whether the data table's entry r->table_index is r's plane (the one
 // cl_add_raster_to_data_table adds and blit_format describes: the byte
 // buffer, else sq, srgb, f, l) at offset, at least bytes long. A picture that
-// found no room in the mirror comes back at offset 0, where another picture
-// may lie, and a byte buffer may hold fewer bytes than its format needs;
-// neither may be drawn from whatever lies in the mirror beyond its own bytes
+// found no room in the mirror has no entry (offset SIZE_MAX), and a byte
+// buffer may hold fewer bytes than its format needs; neither may be drawn
+// from whatever lies in the mirror beyond its own bytes
 static int table_holds_plane(const raster_t *r, uint64 offset, size_t bytes)
 {
 	const cl_data_table_t *t = fb->data_table;

@@ -1,5 +1,5 @@
 // drawqueue_cl_kernel.cpp: the OpenCL C source of the draw queue's renderer
-// kernel, draw_queue_srgb_kernel, built once per process by drawq_cl_run
+// kernel, draw_queue_srgb_kernel, built on the first frame by drawq_cl_build
 // (through the program cache of opencl/opencl_context.h).
 // One work-item per pixel: it walks its sector's entry list in queue order,
 // accumulating linear RGBA, and writes the pixel as sRGB (dithered unless the
