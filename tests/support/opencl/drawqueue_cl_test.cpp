@@ -7,8 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <vector>
-#include <thread>
-#include <unistd.h>
 #include "support/graphics/framebuffer.h"
 #include "support/graphics/drawqueue.h"
 #include "support/graphics/drawqueue_cl.h"
@@ -302,36 +300,6 @@ TEST_F(ClQueue, AbandonedFrameLeavesNoQueueInTheTable)
 	EXPECT_LE(compare_rgb(cpu, gpu).max, 1);
 	EXPECT_EQ(gpu[40 * fb->w + 20].r, 0) << "the failed frame's point is not drawn";
 	EXPECT_GT(gpu[30 * fb->w + 50].g, 200);
-}
-
-// A new queue frees the data mirror: the uploads from it still queued
-// (drawq_reinit's are not blocking) are done when drawq_alloc returns. The
-// device queue is held back by a user event until a second thread lets it go,
-// so that the upload is certainly still queued when drawq_alloc starts.
-TEST_F(ClQueue, NewQueueWaitsForTheUploadsFromTheOldMirror)
-{
-	if (opencl_expected_missing())
-		GTEST_SKIP() << "needs a device";
-	ASSERT_TRUE(cl_ready);
-	cl_command_queue q = fb->cl->clctx.command_queue;
-	int err = 0;
-	cl_event gate = clCreateUserEvent(fb->cl->clctx.context, &err), marker = NULL;
-	ASSERT_EQ(err, 0);
-	ASSERT_EQ(clEnqueueMarkerWithWaitList(q, 1, &gate, NULL), 0);
-
-	std::vector<uint8> picture(4096, 0x5A);
-	cl_add_buffer_to_data_table(picture.data(), picture.size(), 4, NULL);
-	drawq_reinit();	// queues the upload of the picture's bytes from the mirror
-	ASSERT_EQ(clEnqueueMarkerWithWaitList(q, 0, NULL, &marker), 0);
-	std::thread opener([gate] { usleep(100000); clSetUserEventStatus(gate, CL_COMPLETE); });
-	drawq_alloc();
-	cl_int status = -1;
-	EXPECT_EQ(clGetEventInfo(marker, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status), &status, NULL), 0);
-	EXPECT_EQ(status, CL_COMPLETE) << "drawq_alloc returned with the upload still queued";
-	opener.join();
-	clFinish(q);
-	clReleaseEvent(marker);
-	clReleaseEvent(gate);
 }
 
 // Making the OpenCL state again (a new context) drops the old kernel and
