@@ -23,6 +23,10 @@ void draw_circle_lrgb(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, dou
 		return;
 	if (!(blur_radius > 0.) || !(circle_radius >= 0.) || !(fabs(centre.x) < CIRCLE_LIMIT) || !(fabs(centre.y) < CIRCLE_LIMIT))
 		return;
+	// Ib = 65536 / blur multiplies 16.16 distances of up to twice
+	// CIRCLE_LIMIT pixels: a blur much below 1/256 pixel would overflow the
+	// product beyond 64 bits, which 1/256 keeps below 2^56. A blur that small
+	// is a hard edge either way.
 	blur_radius = fmax(blur_radius, 1. / 256.);
 	double g = gaussrad(intensity, blur_radius), reach = g + circle_radius;
 	if (!(reach < CIRCLE_LIMIT))
@@ -498,7 +502,7 @@ void draw_polygon_wc(xy_t *p, int count, lrgb_t colour, double radius, double in
 {
 	if (p == NULL || count <= 0)
 		return;
-	if (count > 16)
+	if (count > 16)	// more would write past sp; said, so a caller's fault shows
 	{
 		wrfprintf(stderr, "draw_polygon_wc(): %d corners, at most 16 are drawn\n", count);
 		return;

@@ -58,6 +58,9 @@ void drawq_alloc()
 	drawq_free();
 	data_cl_alloc(1);
 
+	// A frame buffer whose largest size was never set (or was refused by
+	// init_framebuffer) gets the grid of its window, and one without any size
+	// one sector: a size of 0 would leave no grid to register sectors in
 	xyi_t md = fb->maxdim;
 	if (md.x <= 0 || md.y <= 0)
 		md = xyi(fb->w, fb->h);
@@ -618,6 +621,9 @@ void drawq_get_inner_box(recti_t *out, double mx, double my, rect_t box)
 	out->p1.y = clamp_bound(ceil(box.p1.y - my), -1, fb->h - 1) >> s;
 }
 
+// The rectangle writers refuse a radius of 0, below or NaN, whose inverse
+// radius would turn the renderers' pixels infinite or NaN, and a box with a
+// corner that is not finite, which has no place on screen
 void draw_rect_full_dq(rect_t box, double radius, frgb_t colour, double intensity)
 {
 	if (fb->drawq_data == NULL || fb->discard || intensity == 0. || !(radius > 0.) || !rect_is_finite(box))
@@ -661,7 +667,8 @@ static int sector_darkens(int x, int y)
 }
 
 // Writes a black rectangle entry registered with the darkening sectors of
-// bb that are not strictly inside in (when has_inner); nothing when none is
+// bb that are not strictly inside in (when has_inner); nothing when none is,
+// as an entry that no sector lists is never read by either renderer
 static void black_rect_entry(int type, rect_t box, double radius, double intensity, recti_t bb, recti_t in, int has_inner)
 {
 	int any = 0;

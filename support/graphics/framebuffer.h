@@ -80,7 +80,9 @@ struct framebuffer_t
 
 	// The OpenCL context, the device copy of the data mirror, the output image
 	// and the GL interop flags of the OpenCL queue (graphics/framebuffer_cl.h);
-	// NULL outside OpenCL mode
+	// NULL outside OpenCL mode. Behind one pointer rather than as fields here,
+	// so that the OpenCL and GL headers stay out of every file that draws,
+	// and a frame buffer of the other modes carries none of that state.
 	struct fb_cl_t *cl;
 
 	int first_flip_done;	// set once a queued frame was submitted

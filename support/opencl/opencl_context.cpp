@@ -188,8 +188,11 @@ int init_cl_context(clctx_t *c, int share_gl)
 
 int init_cl_context_from_gl(clctx_t *c)
 {
-	// The GLX context current on this thread (SDL's, in the window); no
-	// current context leaves c->context NULL, and the caller makes a plain one
+	// The GLX context current on this thread (SDL's, in the window): on Linux
+	// sharing is asked for with the GLX context and display, the CGL share
+	// group being macOS's. The context is made over c->device alone, with
+	// clCreateContext, for the reason given in init_cl_context. No current
+	// context leaves c->context NULL, and the caller makes a plain one.
 	typedef void *(*getter_t)();
 	getter_t get_ctx = (getter_t) SDL_GL_GetProcAddress("glXGetCurrentContext");
 	getter_t get_dpy = (getter_t) SDL_GL_GetProcAddress("glXGetCurrentDisplay");

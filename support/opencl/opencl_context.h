@@ -4,7 +4,9 @@
 // OpenCL is reached through the ICD loader (libOpenCL), linked directly: on
 // Linux every driver plugs into that one library, which reports a machine
 // without drivers as having no platform, so no loader of our own that opens
-// a driver's library at run time is needed. A machine without any
+// a driver's library at run time is needed. Being linked, a missing
+// libOpenCL stops the program before main, so the -1024 of a loader that
+// opens it at run time never arises here. A machine without any
 // OpenCL driver has no platform: init_cl_context then fails with
 // CL_PLATFORM_NOT_FOUND_KHR (-1001) and check_opencl says 0, which sends the
 // callers down their CPU paths (the window to the CPU queue or direct drawing,
