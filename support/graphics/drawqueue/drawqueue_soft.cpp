@@ -415,6 +415,10 @@ static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, in
 	const xyf_t pos = rot ? xyf(le[5], le[6]) : xyf(le[6], le[7]);
 	const xyf_t slope = rot ? xyf(le[8], le[8]) : xyf(le[9], le[10]);
 	const float c = rot ? le[9] : 1.f, s = rot ? le[10] : 0.f;
+	// The footprint of |pscale|: a picture drawn mirrored has a negative
+	// scale, and its footprint is as wide as the unmirrored picture's (with
+	// max(1, pscale) a minified mirrored picture would be sampled as if it
+	// were magnified)
 	const xyf_t radius = xyf(fmaxf(1.f, fabsf(ps.x)), fmaxf(1.f, fabsf(ps.y)));
 	const xyf_t knee = xyf(flattop_knee(radius.x), flattop_knee(radius.y));
 	const xyi_t last = xyi(pic.size.x - 1, pic.size.y - 1);
