@@ -5,12 +5,8 @@
 #include <unistd.h>
 #include <vector>
 #include "support/general/threading.h"
-#include "support/graphics/framebuffer.h"
-#include "support/graphics/drawqueue.h"
-#include "support/graphics/data_cl.h"
-#include "support/graphics/framebuffer_cl.h"
 #include "support/opencl/opencl_context.h"
-#include "opencl_test_env.h"
+#include "cl_queue_fb.h"
 
 // drawq_alloc frees the data mirror, and drawq_reinit's uploads from it do
 // not block: they are done when drawq_alloc returns. The device queue is held
@@ -20,11 +16,9 @@ TEST(ClQueueAlloc, WaitsForTheUploadsFromTheOldMirror)
 {
 	if (opencl_expected_missing())
 		GTEST_SKIP() << "needs a device";
-	opencl_test_data_home();
-	framebuffer_t *mine = fb = init_framebuffer(xyi(40, 30), xyi(40, 30), IMAGE_USE_SRGB);
-	fb->use_drawq = 1;
-	ASSERT_EQ(init_fb_cl(), 0);
-	drawq_alloc();
+	int cl_ready = 0;
+	framebuffer_t *mine = open_cl_queue_fb(xyi(40, 30), &cl_ready);
+	ASSERT_TRUE(cl_ready);
 
 	cl_command_queue q = fb->cl->clctx.command_queue;
 	int err = 0;
@@ -46,11 +40,5 @@ TEST(ClQueueAlloc, WaitsForTheUploadsFromTheOldMirror)
 	clFinish(q);
 	clReleaseEvent(marker);
 	clReleaseEvent(gate);
-
-	drawq_free();
-	data_cl_free();
-	deinit_fb_cl();
-	free_raster(&mine->r);
-	free(mine);
-	fb = &fbs;
+	close_cl_queue_fb(mine);
 }
