@@ -10,6 +10,7 @@
 #include "app/io/save_job.h"
 #include "app/io/user_notice.h"
 #include "support/fileio/path.h"
+#include "support/general/wrappers.h"
 #include "app/graphics/window_screen.h"
 #include "app/sound/sound_state.h"
 #include "support/gui/layout_controls.h"
@@ -267,6 +268,7 @@ void dialog_new_file(sound_state_t *s, panel_control_t *, int *screen_dirty, int
 	// other opens get, rather than at its Create
 	if (dialog_first_run() && save_job_busy())
 	{
+		wrfprintf(stderr, "No new project was made: '%s' is still being saved\n", save_job_path());
 		user_notice_set("No new project was made: '%s' is still being saved; make it once the save has ended",
 			get_filename_from_path(save_job_path()));
 		dialog_close();
