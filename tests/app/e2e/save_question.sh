@@ -31,49 +31,13 @@ e2e_shot=e2e_save_question.png
 export MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY=1 MIRAVOLANTEX_PRINT_COMPOSITE_HASH=1
 bar=$(font_bar_height)
 
-# The keys go to the window under the pointer, away from the panel's controls
-focus_window()
-{
-	geometry
-	xdotool windowfocus --sync "$wid" 2> /dev/null || true
-	xdotool mousemove $((X + W / 2)) $((Y + H - 40))
-	sleep 0.3
-}
-# Types a line into the console, opened with F3, and runs it with Return,
-# again while it is not run (a Return read in the frame of a shifted
-# character's release is taken for Shift+Return); done tells it ran
-console_line()	# line done_command
-{
-	focus_window
-	press F3
-	sleep 0.5
-	xdotool type --delay 60 "$1"
-	for _ in $(seq 1 5); do
-		sleep 1
-		press Return
-		eval "$2" && break
-	done
-	eval "$2" || fail "the console's line \"$1\" did not run"
-	press F3	# the console closes, the keys are the panel's
-}
-# Clicks the middle of a dialog's element where the program printed it
-click_element()	# title id
-{
-	local ex ey ew eh
-	read -r ex ey ew eh <<< "$(dialog_box "$1" "$2")"
-	geometry
-	xdotool mousemove $((X + ex + ew / 2)) $((Y + ey + eh / 2))
-	sleep 0.5
-	click
-	sleep 0.3
-}
 # The X window of the question's box (SDL titles it "Save before closing"),
 # waited for; its id in box
 wait_question()	# what
 {
 	box=""
 	for _ in $(seq 1 60); do
-		box=$(xwininfo -root -tree 2> /dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Save before closing".*/\1/p' | head -n 1)
+		box=$(python3 "$src/tests/app/e2e/monkey_drive.py" find --name "Save before closing") || box=""
 		[ -n "$box" ] && { sleep 1; return 0; }
 		kill -0 "$pid" 2> /dev/null || fail "the program ended while waiting for the question after $1"
 		sleep 0.5
@@ -85,7 +49,7 @@ wait_question()	# what
 question_gone()	# what
 {
 	for _ in $(seq 1 20); do
-		if ! xwininfo -id "$box" > /dev/null 2>&1; then
+		if [ "$(python3 "$src/tests/app/e2e/monkey_drive.py" find --name "Save before closing")" != "$box" ]; then
 			focus_window
 			return 0
 		fi
@@ -96,33 +60,7 @@ question_gone()	# what
 # Sends the box what a window manager's close box sends: WM_DELETE_WINDOW
 close_box()	# window
 {
-	python3 - "$1" <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-	_fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-		("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-		("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-	_fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-d = x.XOpenDisplay(None)
-if not d:
-	sys.exit("no display")
-e = Event()
-e.xclient.type = 33	# ClientMessage
-e.xclient.window = int(sys.argv[1], 0)
-e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.xclient.format = 32
-e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
-x.XFlush(d)
-PY
+	python3 "$src/tests/app/e2e/monkey_drive.py" close --wid "$1" || fail "no close request could be sent to the question's box"
 }
 esc_box()	# window
 {
@@ -151,6 +89,7 @@ sox -n -r 44100 -c 1 -b 16 "$tone" synth 2 sine 440 vol 0.5
 start ask "$tone"
 wait_loaded "the opened file"
 console_line "Operation vertical flip" "grep -q '^Operation vertical flip$' \"\$hist\""
+press F3	# the console closes, the keys are the panel's
 
 focus_window
 press r
@@ -198,8 +137,10 @@ sox -n -r 44100 -c 1 -b 16 "$long" synth 60 sine 440 vol 0.5
 MIRAVOLANTEX_DIALOG_ANSWER=$tmp/out start save "$long"
 wait_loaded "the opened file"
 console_line "Operation vertical flip" "grep -q '^Operation vertical flip$' \"\$hist\""
+press F3	# the console closes, the keys are the panel's
 # lossless synthesis renders the sound from the analysis, which takes longer
 console_line "Synthesis lossless" "grep -q '^Synthesis lossless$' \"\$hist\""
+press F3
 before=$(cat "$hist")
 focus_window
 press s
