@@ -26,7 +26,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-save_dialog_t save_dialog = {{}, {}, SAVE_HISTORY, 0, 0};
+save_dialog_t save_dialog = {{}, {}, SAVE_HISTORY, 0, 0, 0};
 
 const char *const save_layout_lines[] = {
 	// v 2, the radios' box: 5;6 wide. At 2 wide "JPEG, quality 92%", "WAV,
@@ -217,9 +217,12 @@ static int save_proceed(save_dialog_t *d, sound_state_t *s, int *screen_dirty)
 	free(chosen);
 	int ok = path && save_in_format(f->radio, path, s, screen_dirty);
 	free(path);
-	// a sound handed to its job is counted when the job has written it
-	if (ok && cmd_reader.save_ok != 2)
-		d->saves++;
+	// a sound handed to its job answers the question when the job has
+	// written it: the job keeps which question that is
+	if (ok && cmd_reader.save_ok == 2)
+		save_progress_dialog.question = d->question;
+	else if (ok)
+		d->answered = d->question;
 	return ok;
 }
 

@@ -23,30 +23,6 @@ e2e_shot=e2e_keep_edits.png
 export MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY=1
 bar=$(font_bar_height)
 
-# The keys go to the window under the pointer, away from the panel's controls
-focus_window()
-{
-	geometry
-	xdotool windowfocus --sync "$wid" 2> /dev/null || true
-	xdotool mousemove $((X + W / 2)) $((Y + H - 40))
-	sleep 0.3
-}
-# Types a line into the console, opened with F3, and runs it with Return,
-# again while it is not run (a Return read in the frame of a shifted
-# character's release is taken for Shift+Return); done tells it ran
-console_line()	# line done_command
-{
-	focus_window
-	press F3
-	sleep 0.5
-	xdotool type --delay 60 "$1"
-	for _ in $(seq 1 5); do
-		sleep 1
-		press Return
-		eval "$2" && break
-	done
-	eval "$2" || fail "the console's line \"$1\" did not run"
-}
 asked()
 {
 	grep -c '^Save before closing: .*(answered .yes.)$' "$tmp/$run/err.txt" || true

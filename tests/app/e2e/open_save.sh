@@ -50,17 +50,6 @@ band_levels()	# file centre...
 	done | awk '{ c[NR] = $1; l[NR] = $2 == "-inf" ? -999 : $2; if (NR == 1 || l[NR] > top) top = l[NR] }
 		END { for (i = 1; i <= NR; i++) printf "%g %.1f\n", c[i], l[i] - top }'
 }
-# Clicks the middle of a dialog's element where the program printed it
-click_element()	# title id
-{
-	local ex ey ew eh
-	read -r ex ey ew eh <<< "$(dialog_box "$1" "$2")"
-	geometry
-	xdotool mousemove $((X + ex + ew / 2)) $((Y + ey + eh / 2))
-	sleep 0.5
-	click
-	sleep 0.3
-}
 # The keyboard's letters go to the window under the pointer, over the panel
 focus_panel()
 {
