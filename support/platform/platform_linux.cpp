@@ -411,9 +411,11 @@ static int question_box(const char *text, const char *title, int cancel)
 	modal_input_t before = modal_input_before();
 	int shown = SDL_ShowMessageBox(&data, &id);
 	modal_input_drop(&before);	// what reached the window meanwhile isn't taken later
+	// A question that can't be shown is never taken as leave to throw the
+	// document away: with a Cancel it is a Cancel, which keeps everything
 	if (shown != 0) {
-		wrfprintf(stderr, "%s: %s (no message box could be shown: %s; taken as No)\n", title, text, SDL_GetError());
-		id = 0;
+		wrfprintf(stderr, "%s: %s (no message box could be shown: %s; taken as %s)\n", title, text, SDL_GetError(), cancel ? "Cancel" : "No");
+		id = cancel ? -1 : 0;
 	}
 	raise_sdl_window(focus);
 	// SDL gives -1 for a box closed by its close box

@@ -206,6 +206,20 @@ TEST_F(Platform, DialogsAnsweredFromTheEnvironment)
 	EXPECT_NE(err.find("Error: Disk %s full"), std::string::npos) << err;
 }
 
+// A question that can't be put (no display) keeps the document: with a Cancel
+// it is a Cancel; without one it is No, which its callers take as "don't"
+TEST_F(Platform, AQuestionThatCantBeShownIsACancel)
+{
+	scoped_env answer("MIRAVOLANTEX_DIALOG_ANSWER", NULL), display("DISPLAY", NULL), wayland("WAYLAND_DISPLAY", NULL);
+	testing::internal::CaptureStderr();
+	int c = message_box_yesno_cancel("Save the current project to file before closing it?", "Question");
+	int r = message_box_yesno("Overwrite?", "Question");
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(c, -1) << err;
+	EXPECT_EQ(r, 0) << err;
+	EXPECT_NE(err.find("taken as Cancel"), std::string::npos) << err;
+}
+
 // A program that links the platform layer shows running out of memory in the
 // platform's alert box, which also puts the line on stderr
 TEST(PlatformAlert, TheWrappersAlertIsTheMessageBox)
