@@ -150,6 +150,31 @@ void image_block(float **rows, float *out, int h, int w, int block_w, int p)
 		count = block_w;
 	for (int y = 0; y < h; y++)
 		memcpy(&out[(size_t) y * block_w], &rows[y][c], (size_t) count * sizeof(float));
+	// Past the image's end each row holds its last column rather than 0,
+	// for the reason mask_block does: the envelope's interpolation spread
+	// the step to 0 over the sound's last column, which then lost several dB
+	// in its last 10 ms. The sound ends at the image's end all the same.
+	int64_t z = w - first;
+	if (z > 0 && z < block_w)
+		for (int y = 0; y < h; y++)
+			for (int64_t x = z; x < block_w; x++)
+				out[(size_t) y * block_w + x] = rows[y][w - 1];
+}
+
+// composite / original at (x, y), 1 outside the original
+static float mask_at(float **composite, float **original, int orig_w, int orig_h, int y, int64_t x)
+{
+	if (original == NULL || y >= orig_h || x >= orig_w)
+		return 1.f;
+	float a = composite[y][x], b = original[y][x];
+	float r;
+	if (b == 0.f)
+		r = a == 0.f ? 1.f : MASK_MAX;
+	else
+		r = a / b;
+	if (!(r <= MASK_MAX))	// also NaN
+		r = MASK_MAX;
+	return r;
 }
 
 void mask_block(float **composite, float **original, int orig_w, int orig_h, float *out, int h, int w, int block_w, int p)
@@ -157,18 +182,9 @@ void mask_block(float **composite, float **original, int orig_w, int orig_h, flo
 	size_t n = (size_t) h * block_w;
 	for (size_t i = 0; i < n; i++)
 		out[i] = 1.f;
-	int64_t first = (int64_t) p * block_w / 2;
-	if (first + block_w >= w)
-	{
-		int64_t z = w - first;	// first block column past the image
-		if (z < 0)
-			z = 0;
-		for (int y = 0; y < h; y++)
-			for (int64_t x = z; x < block_w; x++)
-				out[(size_t) y * block_w + x] = 0.f;
-	}
 	if (w <= 0)
 		return;
+	int64_t first = (int64_t) p * block_w / 2;
 	int64_t c = first < w - 1 ? first : w - 1;
 	if (c < 0)
 		c = 0;
@@ -177,23 +193,25 @@ void mask_block(float **composite, float **original, int orig_w, int orig_h, flo
 		end = c + block_w;
 	for (int y = 0; y < h; y++)
 		for (int64_t x = c; x < end; x++)
+			out[(size_t) y * block_w + (x - c)] = mask_at(composite, original, orig_w, orig_h, y, x);
+	// Past the image's end the mask holds the last column's value, not 0: the
+	// source is silent there anyway, and the interpolation spread a step to 0
+	// over the sound's last column, so an unedited sound lost some 5 dB (4.5 dB
+	// signal-to-error) in its last 10 ms once blocks started where their
+	// columns lie (before, only a sound ending in the first block had the step
+	// at its end). Holding the value keeps an edit of the last column to the end.
+	int64_t z = w - first;	// first block column past the image
+	if (z < block_w)
+	{
+		if (z < 0)
+			z = 0;
+		for (int y = 0; y < h; y++)
 		{
-			float *m = &out[(size_t) y * block_w + (x - c)];
-			if (original == NULL || y >= orig_h || x >= orig_w)
-			{
-				*m = 1.f;
-				continue;
-			}
-			float a = composite[y][x], b = original[y][x];
-			float r;
-			if (b == 0.f)
-				r = a == 0.f ? 1.f : MASK_MAX;
-			else
-				r = a / b;
-			if (!(r <= MASK_MAX))	// also NaN
-				r = MASK_MAX;
-			*m = r;
+			float v = mask_at(composite, original, orig_w, orig_h, y, w - 1);
+			for (int64_t x = z; x < block_w; x++)
+				out[(size_t) y * block_w + x] = v;
 		}
+	}
 }
 
 int block_claim(sound_state_t *s, int p)

@@ -170,7 +170,10 @@ TEST(BlockGeometry, ImageBlockCopiesItsColumns)
 	{
 		EXPECT_EQ(out[(size_t) y * bw], y * 10000 + 800);
 		EXPECT_EQ(out[(size_t) y * bw + 199], y * 10000 + 999);
-		EXPECT_EQ(out[(size_t) y * bw + 200], 0.f) << "past the image is zero";
+		// past the image each row holds its last column, so the envelope
+		// doesn't fall towards 0 within the sound's last column
+		EXPECT_EQ(out[(size_t) y * bw + 200], y * 10000 + 999) << "past the image";
+		EXPECT_EQ(out[(size_t) y * bw + 399], y * 10000 + 999) << "past the image";
 	}
 	image_block(rows.data(), out.data(), h, w, bw, 0);
 	EXPECT_EQ(out[bw - 1], 399.f);
@@ -200,8 +203,26 @@ TEST(BlockGeometry, MaskBlockStaysInsideTheOriginal)
 	mask_block(cr.data(), orr.data(), ow, oh, out.data(), h, w, bw, 2);	// columns 8..15
 	EXPECT_EQ(out[0], 1.f);
 	EXPECT_EQ(out[1], 1.f);
-	EXPECT_EQ(out[2], 0.f) << "past the image";
-	EXPECT_EQ(out[bw - 1], 0.f);
+	EXPECT_EQ(out[2], 1.f) << "past the image: the last column's value";
+	EXPECT_EQ(out[bw - 1], 1.f);
+}
+
+// Past the image's end the mask holds each row's last column: 1 for an
+// unedited end (the step to 0 there cost the sound's last 10 ms 5 dB), the
+// edit for an edited one
+TEST(BlockGeometry, MaskBlockHoldsTheLastColumnPastTheImage)
+{
+	const int w = 10, h = 2, bw = 8;
+	std::vector<std::vector<float>> comp(h, std::vector<float>(w, 2.f)), orig(h, std::vector<float>(w, 2.f));
+	comp[1][9] = 0.5f;	// row 1's last column edited to a quarter
+	std::vector<float *> cr = {comp[0].data(), comp[1].data()}, orr = {orig[0].data(), orig[1].data()};
+	std::vector<float> out((size_t) h * bw, -1.f);
+	mask_block(cr.data(), orr.data(), w, h, out.data(), h, w, bw, 2);	// columns 8..15
+	for (int x = 0; x < bw; x++)
+	{
+		EXPECT_EQ(out[x], 1.f) << "row 0, column " << 8 + x;
+		EXPECT_EQ(out[bw + x], x == 0 ? 1.f : 0.25f) << "row 1, column " << 8 + x;
+	}
 }
 
 TEST_F(BlocksFixture, RedoMarkDuringRenderSurvivesTheRender)

@@ -444,15 +444,57 @@ TEST_F(SynthFixture, LosslessUneditedGivesTheOriginal)
 	run(1);
 	std::vector<float> v = sound();
 	double sig = 0, err = 0;
-	// the last block half past the image's end carries the mask's zeros
-	int64_t end = block_keep_start(s.block_count - 2, block_geometry_of(&s, img.w));
-	for (int64_t i = 0; i < end; i++)
+	// to the very end: past the image the mask holds the last column
+	for (int64_t i = 0; i < s.length; i++)
 	{
 		double e = v[i] - 1.5 * orig_snd[i];
 		sig += 2.25 * orig_snd[i] * orig_snd[i];
 		err += e * e;
 	}
 	EXPECT_GT(10 * log10(sig / err), 40.);
+}
+
+// An unedited sound keeps its level to its very end, whether it ends in the
+// first block or a later one: past the image's last column the mask (and the
+// image of noise synthesis) used to step to 0, which the interpolation spread
+// over that last column (100 ms at 10 px/s), taking some 5 dB off a sound's
+// last 10 ms at 100 px/s
+TEST_F(SynthFixture, UneditedSoundKeepsItsEnd)
+{
+	struct { int w; const char *where; } cases[] = {{30, "in block 0"}, {200, "in the last block"}};
+	for (auto &c : cases)
+	{
+		SCOPED_TRACE(c.where);
+		free_synth_state(&s);
+		free_sound_blocks(&s);
+		if (img.composite)
+			free_2d((void **) img.composite, 1);
+		if (img.orig)
+			free_2d((void **) img.orig, 1);
+		make(c.w, 40);
+		orig_sound_set((float *) calloc(s.length, sizeof(float)), s.length);
+		for (int i = 0; i < orig_len; i++)
+			orig_snd[i] = (float) (0.5 * sin(2 * M_PI * 440. * i / SR));
+		for (int y = 0; y < img.h; y++)
+			for (int x = 0; x < img.w; x++)
+				img.composite[y][x] = 1.f + (x + y) % 3;
+		img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
+		img.orig_w = img.w;
+		img.orig_h = img.h;
+		run(1);
+		std::vector<float> v = sound();
+		// the last 50 ms, half a column
+		double sig = 0, err = 0, got = 0;
+		for (int64_t i = s.length - SR / 20; i < s.length; i++)
+		{
+			double want = 1.5 * orig_snd[i];
+			sig += want * want;
+			got += (double) v[i] * v[i];
+			err += (v[i] - want) * (v[i] - want);
+		}
+		EXPECT_NEAR(10 * log10(got / sig), 0., 1.) << "dB, the level of the last 50 ms";
+		EXPECT_GT(10 * log10(sig / err), 20.) << "signal to error of the last 50 ms";
+	}
 }
 
 // A silent original leaves every block silent and the normalisation as it was
