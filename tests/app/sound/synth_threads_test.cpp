@@ -70,12 +70,7 @@ struct SynthFixture : ::testing::Test {
 		end_sound_threads(&s);
 		synth_after_render_hook = NULL;
 		sound_flags.suspend_on = 0;
-		free_synth_state(&s);
-		free_sound_blocks(&s);
-		if (img.composite)
-			free_2d((void **) img.composite, 1);
-		if (img.orig)
-			free_2d((void **) img.orig, 1);
+		unmake();
 		orig_sound_set(saved_orig, saved_orig_len);
 		CORE_COUNT = saved_cores;
 		audio_format_restore({saved_rate, SOUND_BUFFERLEN});
@@ -103,6 +98,32 @@ struct SynthFixture : ::testing::Test {
 		s.band_noise = init_noise_array(s.block_w, h, &s.block_len, SOUND_SAMPLERATE, s.fmin, s.pps, s.fmax, s.logbase);
 		ASSERT_NE(s.band_noise, nullptr);
 		s.noise_rows = h;
+	}
+	// Frees what make() and a lossless case made, for the next case
+	void unmake()
+	{
+		free_synth_state(&s);
+		free_sound_blocks(&s);
+		if (img.composite)
+			free_2d((void **) img.composite, 1);
+		if (img.orig)
+			free_2d((void **) img.orig, 1);
+		img.composite = img.orig = NULL;
+	}
+	// The original image of lossless synthesis: a copy of the composite as it is
+	void keep_as_original()
+	{
+		img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
+		img.orig_w = img.w;
+		img.orig_h = img.h;
+	}
+	// An unedited lossless document: pixels of 1 to 3 and the original their copy
+	void unedited_image()
+	{
+		for (int y = 0; y < img.h; y++)
+			for (int x = 0; x < img.w; x++)
+				img.composite[y][x] = 1.f + (x + y) % 3;
+		keep_as_original();
 	}
 	void light(int row, float level)
 	{
@@ -330,13 +351,7 @@ TEST_F(SynthFixture, LateColumnsComeOutWhereTheyLie)
 	for (int lossless = 0; lossless <= 1; lossless++)
 	{
 		SCOPED_TRACE(lossless ? "lossless" : "noise");
-		free_synth_state(&s);
-		free_sound_blocks(&s);
-		if (img.composite)
-			free_2d((void **) img.composite, 1);
-		if (img.orig)
-			free_2d((void **) img.orig, 1);
-		img.orig = NULL;
+		unmake();
 		make(w, h);
 		ASSERT_EQ(s.block_len, 177147);
 		ASSERT_EQ(s.block_count, 30);
@@ -350,9 +365,7 @@ TEST_F(SynthFixture, LateColumnsComeOutWhereTheyLie)
 			for (int y = 0; y < h; y++)
 				for (int x = 0; x < w; x++)
 					img.composite[y][x] = 1.f;
-			img.orig = (float **) copy_2d_contig((void **) img.composite, h, w, sizeof(float));
-			img.orig_w = w;
-			img.orig_h = h;
+			keep_as_original();
 			for (int y = 0; y < h; y++)
 				for (int x = x0; x < x1; x++)
 					img.composite[y][x] = 0.f;	// the edit
@@ -435,12 +448,7 @@ TEST_F(SynthFixture, LosslessUneditedGivesTheOriginal)
 	orig_sound_set((float *) calloc(s.length, sizeof(float)), s.length);
 	for (int i = 0; i < orig_len; i++)
 		orig_snd[i] = (float) (0.5 * sin(2 * M_PI * 440. * i / SR) + 0.3 * sin(2 * M_PI * 1233. * i / SR) * sin(i * 1e-4));
-	for (int y = 0; y < img.h; y++)
-		for (int x = 0; x < img.w; x++)
-			img.composite[y][x] = 1.f + (x + y) % 3;
-	img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
-	img.orig_w = img.w;
-	img.orig_h = img.h;
+	unedited_image();
 	run(1);
 	std::vector<float> v = sound();
 	double sig = 0, err = 0;
@@ -465,22 +473,12 @@ TEST_F(SynthFixture, UneditedSoundKeepsItsEnd)
 	for (auto &c : cases)
 	{
 		SCOPED_TRACE(c.where);
-		free_synth_state(&s);
-		free_sound_blocks(&s);
-		if (img.composite)
-			free_2d((void **) img.composite, 1);
-		if (img.orig)
-			free_2d((void **) img.orig, 1);
+		unmake();
 		make(c.w, 40);
 		orig_sound_set((float *) calloc(s.length, sizeof(float)), s.length);
 		for (int i = 0; i < orig_len; i++)
 			orig_snd[i] = (float) (0.5 * sin(2 * M_PI * 440. * i / SR));
-		for (int y = 0; y < img.h; y++)
-			for (int x = 0; x < img.w; x++)
-				img.composite[y][x] = 1.f + (x + y) % 3;
-		img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
-		img.orig_w = img.w;
-		img.orig_h = img.h;
+		unedited_image();
 		run(1);
 		std::vector<float> v = sound();
 		// the last 50 ms, half a column
