@@ -60,12 +60,13 @@ int64_t block_keep_start(int p, const block_geometry_t &g);
 float blit_sound(float **blocks, const float *block, int length, const block_geometry_t &g, int p);
 
 // Zeroes out (h rows of block_w floats) and copies the image columns of block p
-// into the start of each row.
+// into the start of each row; the block's columns past the image's end hold the
+// row's last column.
 void image_block(float **rows, float *out, int h, int w, int block_w, int p);
 
 // The lossless mask of block p: composite / original pixel by pixel over the
-// block's columns inside the image, 0 for columns past the image's end, 1
-// elsewhere. original is read only inside its own orig_w x orig_h, which can be
+// block's columns inside the image, the row's last column's value for columns
+// past the image's end, 1 elsewhere. original is read only inside its own orig_w x orig_h, which can be
 // smaller than the image after a resize (1 outside it). Where original is 0 the
 // mask is 1 for a 0 composite and MASK_MAX otherwise. Hold the image mutex.
 constexpr float MASK_MAX = 10000.f;
