@@ -41,27 +41,23 @@
 // how late the edit comes out: the same for what it took away (the original
 // less the rendered sound) against the half painted out.
 // Both syntheses place a block's columns from its first sample on at the
-// image's time resolution,
-// but the blocks start half a block length apart, and that length is rounded
-// up to a fast transform size (177147 samples for 400 columns at 100 px/s,
-// not 176400): the sound of noise synthesis, and the mask of lossless
-// synthesis, fall behind the image by the difference at every block, about
-// 0.4% of the time. An unedited lossless image (a mask of 1 everywhere)
-// gives the original back whatever the drift, so its lag is the measure's
-// baseline; an edit in lossless mode comes out late by as much.
-// The error of the lossless mode gathers at the ends of the sound: the first
-// 10 ms of a tone come back at about 20 dB SNR, the figure takes a few tenths
-// of a second to climb to the middle's, and a sound of 2 or 3 s loses some
-// 5 dB of level in its last 10 ms (MIRAVOLANTEX_BENCH_SECONDS=3 shows it;
-// from 4 s on that frame's level stays within 1 dB). The mask steps to 0
-// past the image's last column, and the filter spreads that step over some
-// milliseconds; a sound that ends in the first block has the step right at
-// its end, where in the later blocks the drift above has moved it past the
-// end. Over the whole sound those few frames outweigh the rest, so the
-// whole figure says mostly how long the sound is; "middle" leaves out 0.1 s
-// at each end (ten columns at the default 100 px/s), which holds the worst
-// frames and keeps 90% of a 2 s sound. What is left of the start's climb
-// still pulls "middle" down the more, the shorter the sound.
+// image's time resolution, and blocks start where their first column lies,
+// so the lags read near 0: an unedited lossless image (a mask of 1
+// everywhere) gives the original back, its lag the measure's baseline; an
+// edit comes out within half a column of the painted time. Noise synthesis
+// makes new noise, whose level wanders over a short burst and moves the
+// centre of its energy by some tens of ms; the three bursts lie at the same
+// place in their blocks, which share one band noise, so they read alike.
+// The error of the lossless mode gathers at the start of the sound: the
+// first 10 ms of a tone come back at about 20 dB SNR, and the figure takes a
+// few tenths of a second to climb to the middle's. The last 10 ms come back
+// at 35 to 39 dB whatever the sound's length, since past the image's last
+// column the mask holds that column's value. Over the whole sound the first
+// frames outweigh the rest, so the whole figure says mostly how long the
+// sound is; "middle" leaves out 0.1 s at each end (ten columns at the
+// default 100 px/s), which holds the worst frames and keeps 90% of a 2 s
+// sound. What is left of the start's climb still pulls "middle" down the
+// more, the shorter the sound.
 //
 //	bench_synthesis_fidelity                                      every sound, both modes
 //	bench_synthesis_fidelity --benchmark_filter=lossless/tone     one
