@@ -242,6 +242,58 @@ TEST(PanelMouse, LinearKnobFollowsVerticalMotionAndWarpsAtTheEdge)
 	EXPECT_NEAR(p.knob().angle, before + 0.16f, 1e-4);
 }
 
+// The pointer that reaches the window's edge in a Linear Knob Control drag
+// goes back to mid-height, and the frame after reads it through the input
+// bridge, whose rows start below the in-window menu bar: the warp itself
+// turns the knob by nothing (it turned it by the bar's height x 0.016 rad)
+static xyi_t warped_to = {-1, -1};
+static void warp_and_record(int x, int y)
+{
+	warped_to = xyi(x, y);
+	headless_pointer = xyi(x, y);
+}
+
+TEST(PanelMouse, LinearKnobWarpTurnsNothing)
+{
+	const int saved_bar = MENU_BAR_H;
+	for (int bar : {0, 20, 33})
+	{
+		Panel p;
+		headless_screen_t headless;
+		headless_screen_begin(&headless);
+		gui_input_seam.warp_in_window = warp_and_record;
+		warped_to = xyi(-1, -1);
+		MENU_BAR_H = bar;
+		SCRN_W = 1000, SCRN_H = 600 - bar;	// the headless window holds the bar and the pixel GUI
+		cmd_flags.linear_knob_on = 1;
+		p.knob().angle = 1.f;
+		p.knob().y = 40;	// centred 60 rows below the bar
+		int buttons = 0;
+		// the pointer at window pixel (x, y), seen through the toolkit and the bridge
+		auto at = [&](int x, int y, int held = 1) {
+			headless_pointer = xyi(x, y);
+			mouse_pre_event_proc(&mouse);
+			mouse_post_event_proc(&mouse, &zc);
+			input_bridge_frame(&buttons, -1);
+			p.frame(NULL, image_view.mouse_ax, image_view.mouse_ay, held);
+		};
+		at(510, 70 + bar, 0);	// the bridge has the mouse from the second frame
+		at(510, 70 + bar);
+		ASSERT_EQ(p.f.interaction_mode, MOUSE_CONTROL) << "bar " << bar;
+		at(510, 30 + bar);
+		at(510, bar);	// the pixel GUI's top row
+		ASSERT_EQ(warped_to.y, linear_knob_warp_row()) << "bar " << bar;
+		const float at_edge = p.knob().angle;
+		EXPECT_NEAR(at_edge, 1.f + 70 * 0.016f, 0.02f) << "bar " << bar << ": turned on to the edge (to a pixel)";
+		at(warped_to.x, warped_to.y);	// the frame after the warp
+		EXPECT_FLOAT_EQ(p.knob().angle, at_edge) << "bar " << bar;
+		at(warped_to.x, warped_to.y - 10);	// and on up from there
+		EXPECT_NEAR(p.knob().angle, at_edge + 0.16f, 1e-4) << "bar " << bar;
+		headless_screen_end(&headless);
+	}
+	MENU_BAR_H = saved_bar;
+}
+
 // The help on the status line while a knob turns is one text whichever way
 // the knobs turn (Options -> "Linear Knob Control")
 TEST(PanelMouse, KnobHelpIsOneTextInBothStyles)
