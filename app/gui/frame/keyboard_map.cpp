@@ -3,10 +3,8 @@
 #include "app/graphics/tools.h"
 #include "app/gui/frame/keyboard_map.h"
 #include "app/gui/key_flags.h"
-#include "app/gui/menus/menu_bar.h"
 #include "app/gui/menus/menu_native.h"
 #include "app/sound/playback.h"
-#include "support/gui/window_manager.h"
 
 // A plain letter's request or state; 0 when the letter is not in the map
 static int letter_press(SDL_Keycode k)
@@ -46,12 +44,8 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 	switch (k)
 	{
 	case SDLK_ESCAPE:
-		// the front floating window closes, as its close box would; with
-		// none open (or a menu open, which the redraw closes) the tool
-		// goes back to the Cursor
-		if (menu_bar.menu_opened >= 0 || !window_close_front())
-			tool_select(TOOL_CURSOR);
-		mac_redraw_request();
+		tool_select(TOOL_CURSOR);
+		mac_redraw_request();	// the redraw closes an open menu too
 		return 1;
 	case SDLK_SPACE:
 		if (image_flags.shift_held)
