@@ -45,7 +45,7 @@ const char *const save_layout_lines[] = {
 	"elem 32", "type radio", "label TIFF, 32-bit", "link_pos_id 21", "pos\tv3", "dim\tv2", "off\t0\t1", "",
 	"elem 33", "type radio", "label PNG, 8-bit", "link_pos_id 32", "pos\tv4", "dim\tv2", "off\t0\t1", "",
 	"elem 34", "type radio", "label BMP, 8-bit", "link_pos_id 33", "pos\tv4", "dim\tv2", "off\t0\t1", "",
-	"elem 35", "type radio", "label JPEG,\u00A0quality 92%", "link_pos_id 34", "pos\tv4", "dim\tv2", "off\t0\t1", "",
+	"elem 35", "type radio", "label JPEG,\u00A0 quality 92%", "link_pos_id 34", "pos\tv4", "dim\tv2", "off\t0\t1", "",
 	"elem 36", "type radio", "label WAV, 32-bit float mono", "link_pos_id 22", "pos\tv3", "dim\tv2", "off\t0\t1", "",
 	"elem 37", "type radio", "label AIFF, 32-bit float mono", "link_pos_id 36", "pos\tv4", "dim\tv2", "off\t0\t1", "",
 	// 6;9 to the right (3;8 for radios 2 wide): clear of the wider radios
