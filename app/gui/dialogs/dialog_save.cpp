@@ -209,7 +209,8 @@ static int save_proceed(save_dialog_t *d, sound_state_t *s, int *screen_dirty)
 		message_box(why, "Save", 0);
 		return 0;
 	}
-	// in the document's folder, or where the program was started before there is one
+	// in the document's folder, or where the program was started before there
+	// is one; the chooser raises the program's window again when it closes
 	char *chosen = save_file_dialog(f->filter, chooser_start_folder());
 	if (chosen == NULL)
 		return 0;
@@ -279,9 +280,11 @@ char *save_file_dialog_all_types()
 {
 	return save_file_dialog("Miravolantex history file (.MVA)\1*.mva\1Miravolantex status file (.MVA)\1*.mva\1"
 		"Image file, 32-bit (.TIF)\1*.tif\1Image file, 8-bit (.PNG)\1*.png\1Image file, 8-bit (.BMP)\1*.bmp\1"
-		"Image file, 8-bit (.JPG)\1*.jpg\1WAV sound file (.WAV)\1*.wav\1AIFF sound file (.AIF)\1*.aif\1", chooser_start_folder());
+		"WAV sound file (.WAV)\1*.wav\1AIFF sound file (.AIF)\1*.aif\1", chooser_start_folder());
 }
 
+// dst's size comes with it: a chosen path longer than the caller's buffer
+// was copied past its end
 int open_file_dialog_mv(char *dst, size_t size)
 {
 	if (dst == NULL || size == 0)

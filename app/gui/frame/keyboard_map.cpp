@@ -65,7 +65,10 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 	case SDLK_LSHIFT: case SDLK_RSHIFT: image_flags.shift_held = 1; return 1;
 	}
 	// Ctrl with a letter is a menu shortcut, not the letter's request: the
-	// entry whose key equivalent it is acts, as choosing it does
+	// entry whose key equivalent it is acts, as choosing it does. A native
+	// menu bar takes its key equivalents before the window sees the key; the
+	// Linux build has none, so they are routed here, and Ctrl+N doesn't also
+	// add a layer as "n" does
 	if (ctrl_down)
 		return menu_native_key((int) k);
 	return letter_press(k);
