@@ -287,7 +287,7 @@ TEST(PanelMouse, LinearKnobWarpTurnsNothing)
 		at(510, bar);	// the pixel GUI's top row
 		ASSERT_EQ(warped_to.y, linear_knob_warp_row()) << "bar " << bar;
 		const float at_edge = p.knob().angle;
-		EXPECT_NEAR(at_edge, 1.f + 70 * 0.016f, 0.02f) << "bar " << bar << ": turned on to the edge (to a pixel)";
+		EXPECT_NEAR(at_edge, 1.f + 70 * 0.016f, 1e-4) << "bar " << bar << ": turned on to the edge";
 		at(warped_to.x, warped_to.y);	// the frame after the warp
 		EXPECT_FLOAT_EQ(p.knob().angle, at_edge) << "bar " << bar;
 		at(warped_to.x, warped_to.y - 10);	// and on up from there
