@@ -123,6 +123,9 @@ static void cursor_jump_to_pointer(sound_state_t *s)
 	{
 		double x = image_view.crop_x + (double) (image_view.crop_w - 1) * (image_view.mouse_ax - img->screen_x) / img->display_w;
 		double pos = s->length * x / img->w + 0.5;
+		// within the sound: play_pos indexes its samples, and an image
+		// wider than its sound (a sound of fewer samples than columns)
+		// would put the last column's position past its end
 		s->play_pos = pos < 0. ? 0 : pos >= s->length ? s->length - 1 : (int) pos;
 	}
 	play_keys.cursor_seek_held = 1;
