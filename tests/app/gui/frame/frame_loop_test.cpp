@@ -49,6 +49,10 @@ TEST(FrameLoop, EventFilterKeepsEventsAndEndsTheProcessOnQuit)
 	EXPECT_EQ(eventFilter(&motion), 1);
 	SDL_Event quit = {};
 	quit.type = SDL_QUIT;
+	// a child forked from this process would leave at exit the picture
+	// folders earlier tests made (panel_fixture.h), and the leak check
+	// would give it another status: the child starts afresh instead
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(eventFilter(&quit), testing::ExitedWithCode(0), "");
 }
 
