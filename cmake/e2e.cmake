@@ -23,7 +23,8 @@ miravolantex_e2e_test(MenuBar menu_bar.sh)
 # New -> Create makes an empty document of the default height
 miravolantex_e2e_test(Dialogs dialogs.sh)
 # A Cancel keeps the edit: Reload and the console's Open over a flipped
-# document, answered Yes, then Esc or Cancel in the save window
+# document, answered Yes, then Esc (which leaves it open) and Cancel in the
+# save window
 miravolantex_e2e_test(KeepEdits keep_edits.sh)
 # The question before closing, shown for real: Esc and its close box after
 # Reload and Create keep the flipped document and a history that replays to

@@ -116,7 +116,8 @@ TEST(SaveLayout, ParsesWithEveryElementItsCodeAddresses)
 		ASSERT_EQ(check_elem_id_validity(&l, id, 0), 1) << id;
 		EXPECT_EQ(l.elem[id].type, layout_type_radio) << id;
 	}
-	EXPECT_STREQ(l.elem[SAVE_JPEG].label, "JPEG,\u00A0quality 92%");
+	// a no-break space and then a space
+	EXPECT_STREQ(l.elem[SAVE_JPEG].label, "JPEG,\xC2\xA0 quality 92%");
 	free_gui_layout(&l);
 }
 
