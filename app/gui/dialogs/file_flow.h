@@ -21,7 +21,7 @@
 // The open that waits for a save (the user answered Yes to "Save the current
 // project to file before closing it?") is carried out once the save-format
 // window has closed after writing a file; closed without one (its Cancel, its
-// close box, Esc), the open is dropped and the document and its history stay
+// close box), the open is dropped and the document and its history stay
 // as they are. The question itself has a Cancel, which its Esc and close box
 // stand for: nothing is opened and nothing is saved. Only a file written by
 // the save that question started lets the open go on: a sound still being

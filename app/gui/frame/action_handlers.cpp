@@ -287,7 +287,7 @@ static void defaults_action(sound_state_t *s)
 		if (std::isfinite(ratio) && ratio != 1.f)
 		{
 			int redraw = 0;
-			print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Gamma %.9g", ctrl[CTRL_GAMMA].value);
+			print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Gamma %.9g\n", ctrl[CTRL_GAMMA].value);	// an edit ends in "\n" (recorded_edits.h)
 		}
 		s->img->refresh = 1;
 	}
@@ -311,7 +311,7 @@ static void second_operation_group(sound_state_t *s)
 			// the normalisation records no line of its own: the entry runs its
 			// line, which is recorded
 			int redraw = 0;
-			print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Operation %s", layer_operation_name[row->op]);
+			print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Operation %s\n", layer_operation_name[row->op]);	// an edit ends in "\n" (recorded_edits.h)
 		}
 		else
 			record_layer_operation(s, row->op);
