@@ -1,4 +1,8 @@
 // fftf.cpp: FFTW's real transforms behind the engine's half-complex convention.
+// The convention is that of FFTPACK's rfftf1/rfftb1, which Debian does not
+// package; FFTW (libfftw3) does, and computes the same transform. Its plans are
+// made once per size and kept (FFTPACK recomputes its twiddles on every call),
+// since a plan of millions of points costs far more than the transform.
 // FFTW's own half-complex kind (FFTW_R2HC/FFTW_HC2R) has the layout of fftf.h
 // already, but FFTW runs it through slower code paths than its real-to-complex
 // kind: 2 to 7 times slower at the engine's sizes (8.8M points: 740 ms against
@@ -123,6 +127,10 @@ fftwf_plan find_plan(int n, int mode, int aligned, float *buf, fftwf_complex *sc
 // The complex scratch array, one per thread, kept between calls up to
 // SCRATCH_KEEP bins; a larger one is made for its call and freed after it
 // (its page faults cost little beside a transform of that size).
+// The scratch of a call is kept by its thread up to SCRATCH_KEEP bins rather
+// than allocated and freed by every call: the block workers transform rows of
+// the same few sizes thousands of times a block, and a fresh allocation of
+// that size would cost its page faults each time.
 enum { SCRATCH_KEEP = 1 << 20 };
 
 // A larger one is a mapping of its own, unmapped after its call (see
@@ -321,6 +329,8 @@ int fftf_on(float *in, float *out, int n, int mode, fftf_plan_t *own)
 	if (n == 1)
 		return 0;
 
+	// A correctly rounded 1/sqrt(n), not a refined estimate: it is computed once
+	// a call, so the estimate would save nothing and round differently
 	const float s = (float) (1. / sqrt((double) n));
 	size_t bins = (size_t) n / 2 + 1;
 	fftwf_complex *c = get_scratch(bins);

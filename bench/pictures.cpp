@@ -147,10 +147,11 @@ static const lzw_case_t &lzw_case()
 			c.plain[i] = (uint8) ((i % 4096) / 64 + ((r >> 28) & 3));	// a noisy gradient
 		}
 		c.coded = lzw_encode(c.plain);
-		std::vector<uint8> check(c.plain.size());
-		size_t n = tiff_lzw_decode(c.coded.data(), c.coded.size(), check.data(), check.size());
-		if (n != c.plain.size() || check != c.plain)
-			fprintf(stderr, "LZW round trip failed (%zu bytes)\n", n);
+		buffer_t check = {};
+		tiff_lzw_decode(c.coded.data(), c.coded.size(), &check, c.plain.size());
+		if (check.len != c.plain.size() || memcmp(check.buf, c.plain.data(), check.len) != 0)
+			fprintf(stderr, "LZW round trip failed (%zu bytes)\n", check.len);
+		free_buf(&check);
 	}
 	return c;
 }
@@ -158,10 +159,17 @@ static const lzw_case_t &lzw_case()
 static void BM_lzw_decode(benchmark::State &st)
 {
 	const lzw_case_t &c = lzw_case();
-	std::vector<uint8> out(c.plain.size());
+	// The strip is decoded into room made once, as the reader makes it
+	buffer_t out = {};
+	buf_alloc_enough(&out, c.plain.size() + 1);
 	for (auto _ : st)
-		benchmark::DoNotOptimize(tiff_lzw_decode(c.coded.data(), c.coded.size(), out.data(), out.size()));
-	st.SetBytesProcessed(st.iterations() * out.size());
+	{
+		out.len = 0;
+		tiff_lzw_decode(c.coded.data(), c.coded.size(), &out, c.plain.size());
+		benchmark::DoNotOptimize(out.buf);
+	}
+	st.SetBytesProcessed(st.iterations() * c.plain.size());
+	free_buf(&out);
 	st.counters["compressed_ratio"] = (double) c.coded.size() / c.plain.size();
 }
 

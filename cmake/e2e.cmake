@@ -23,8 +23,13 @@ miravolantex_e2e_test(MenuBar menu_bar.sh)
 # New -> Create makes an empty document of the default height
 miravolantex_e2e_test(Dialogs dialogs.sh)
 # A Cancel keeps the edit: Reload and the console's Open over a flipped
-# document, answered Yes, then Esc or Cancel in the save window
+# document, answered Yes, then Esc (which leaves it open) and Cancel in the
+# save window
 miravolantex_e2e_test(KeepEdits keep_edits.sh)
+# The question before closing, shown for real: Esc and its close box after
+# Reload and Create keep the flipped document and a history that replays to
+# it; Ctrl+N while a sound is being saved is refused on the status line
+miravolantex_e2e_test(SaveQuestion save_question.sh)
 # The Open and Save windows: open a sound through the Open window's chooser
 # and Load, save it as a float WAV and a status archive, reopen the archive
 miravolantex_e2e_test(OpenSave open_save.sh)

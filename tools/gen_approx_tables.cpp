@@ -362,6 +362,29 @@ static std::vector<int64_t> sample_points(int64_t lo, int64_t hi, int n)	// incl
 	return p;
 }
 
+// cos 0 is exactly 1, and callers (line directions) rely on the angle 0
+// giving 2^30 exactly: the first segment keeps c0 at 2^25 and fits c1 A +
+// c2 A^2 to what remains, 2^25 (cos 2 pi A - 1) = -2^26 sin^2(pi A), as A
+// times a line; the roundings of c1 and c2 with the smallest error are kept
+static void fit_fpcos_d2_first_segment(int64_t hi, long long *best)
+{
+	const ld scale = 4294967296.L;
+	std::vector<ld> c = fit([](ld A) { return A == 0 ? 0.L : -67108864.L * sinl(M_PIl * A) * sinl(M_PIl * A) / A; },
+		0, (hi + 1) / scale, 1, false);
+	double best_err = 1e300;
+	for (int r1 = 0; r1 < 2; r1++)
+		for (int r2 = 0; r2 < 2; r2++) {
+			long long cc[3] = {33554432, (long long) (r1 ? ceill(c[0]) : floorl(c[0])), (long long) (r2 ? ceill(c[1]) : floorl(c[1]))};
+			double e = 0;
+			for (int64_t a : sample_points(0, hi, 65536))
+				e = std::max(e, fabs((double) eval_fpcos_d2(cc, (uint32_t) a) / 1073741824. - cos(2 * M_PI * a / 4294967296.)));
+			if (e < best_err) {
+				best_err = e;
+				memcpy(best, cc, sizeof cc);
+			}
+		}
+}
+
 // a * b - p with p the rounded product is 0 unless the compiler fused it into
 // an FMA, which yields the product's rounding error; volatile keeps it from
 // folding the test away
@@ -455,6 +478,8 @@ int main()
 			fit_int_segment([](ld A) { return 33554432.L * cosl(2 * M_PIl * A); }, lo, hi + 1, 4294967296.L, false,
 				[](const long long *c, int64_t a) { return (int64_t) eval_fpcos_d2(c, (uint32_t) a) / 32; },
 				sample_points(lo, hi, 4096), c, &err);
+			if (k == 0)
+				fit_fpcos_d2_first_segment(hi, c);
 			// the measured error is in units of 2^-25; verify the result in 1.30 on more points
 			for (int64_t a : sample_points(lo, hi, 65536)) {
 				double e = fabs((double) eval_fpcos_d2(c, (uint32_t) a) / 1073741824. - cos(2 * M_PI * a / 4294967296.));

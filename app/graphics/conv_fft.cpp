@@ -1,5 +1,11 @@
 // conv_fft.cpp: the convolution's complex FFTs on FFTW, scaled like the
 // transforms the convolution was designed around (forward by 1/N, backward not).
+// The convolution was written for FFTPACK 5.1's complex transforms (cfft1i/f/b,
+// cfft2i/f/b), but Debian packages no FFTPACK 5.1; FFTW (libfftw3, which the
+// engine's real FFT already links) computes the same DFT. So a plan holds FFTW
+// plans, made on its first transform, where FFTPACK would hold work arrays
+// made with the plan, and planning has no error code to print: a plan FFTW
+// cannot make is reported at the transform, which then returns -1.
 #include "app/graphics/conv_fft.h"
 #include "support/general/wrappers.h"
 #include "support/memory/alloc.h"
@@ -152,6 +158,8 @@ static int transform(cfft_plan_t *p, void *data, int backward)
 
 int cfft_1D(cfft_plan_t *p, void *data, int backward)
 {
+	// a 2D plan holds FFTW plans of its own shape, none for one of its rows:
+	// refused, the data untouched, as for a plan that could not be made
 	if (p && p->n_y != 1)
 		return -1;
 	return transform(p, data, backward);

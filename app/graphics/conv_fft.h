@@ -42,6 +42,7 @@
 // made here also calls it.
 void cfft_init();
 
+// FFTW plans, not FFTPACK 5.1's work arrays: Debian has no FFTPACK 5.1 (see conv_fft.cpp)
 struct cfft_plan_t {
 	size_t elem_size;	// 4 single precision, 8 double (0 = no plan)
 	int n_x, n_y;		// the transform size; n_y = 1 for a 1D plan

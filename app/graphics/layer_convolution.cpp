@@ -15,7 +15,7 @@ conv_cache_entry_t *conv_cache = NULL;
 size_t conv_cache_as = 0;
 cfft_plan_t plan_2D_conv = {};
 clctx_t clctx = {};
-clfft_plan_2d_t plan_2D_conv_cl = {};
+clfft_plan_2d_t cl_plan_2D_conv = {};
 
 static std::atomic<int> opencl_ready{0}, opencl_failed{0};
 
@@ -152,7 +152,9 @@ float *make_or_find_fft2d_result(float **rows, uint64 hash, xyi_t dim, xyi_t pad
 	if (rows == NULL || dim.x <= 0 || dim.y <= 0 || dim.x > padded.x || dim.y > padded.y)
 		return NULL;
 
-	// The image straight into the real parts of the zeroed padded array. A NaN
+	// The image straight into the real parts of the zeroed padded array, not
+	// through a block of its own first: that block would be one more copy of
+	// the layer, written and read once per transform for nothing. A NaN
 	// would spread over the whole result through the transform; the direct sum
 	// lets NaN take no part, so here it counts as 0.
 	size_t n = (size_t) padded.x * (size_t) padded.y;
@@ -175,7 +177,7 @@ float *make_or_find_fft2d_result(float **rows, uint64 hash, xyi_t dim, xyi_t pad
 	// it was and the CPU transforms it, so no untransformed array is ever
 	// cached as a spectrum
 	clctx_t *dev = conv_device();
-	if (fft2d_device_or_cpu(dev, &plan_2D_conv_cl, &plan_2D_conv, spectrum, padded, 0) != 0
+	if (fft2d_device_or_cpu(dev, &cl_plan_2D_conv, &plan_2D_conv, spectrum, padded, 0) != 0
 		|| add_conv_result_to_cache(1, hash, 0, spectrum, padded.x, padded.y) != 0)
 	{
 		free(spectrum);
@@ -228,7 +230,7 @@ void blend_layers_conv(float **src, float **dst, xyi_t dim, xyi_t centre, int lo
 		{
 			cfft_complex_mul_2D_f(Fs, Fd, P, padded);
 			clctx_t *dev = conv_device();
-			err = fft2d_device_or_cpu(dev, &plan_2D_conv_cl, &plan_2D_conv, P, padded, 1);
+			err = fft2d_device_or_cpu(dev, &cl_plan_2D_conv, &plan_2D_conv, P, padded, 1);
 			if (err == 0)
 				cfft_copy_c2r(P, 4, R, 4, padded);
 		}

@@ -29,7 +29,7 @@ extern conv_cache_entry_t *conv_cache;	// grows by 2, new entries zeroed; entrie
 extern size_t conv_cache_as;		// entries allocated
 extern cfft_plan_t plan_2D_conv;	// the CPU plan, remade when the padded size changes
 extern clctx_t clctx;			// the OpenCL context of the device transforms, opened by init_opencl
-extern clfft_plan_2d_t plan_2D_conv_cl;	// the device plan, remade when the padded size changes
+extern clfft_plan_2d_t cl_plan_2D_conv;	// the device plan, remade when the padded size changes
 // 0 (default): the transforms use the OpenCL device only when it is a GPU. A
 // CPU driver such as PoCL compiles clFFT's kernels for each new size on first
 // use (seconds to a minute), which a convolution would wait on, and it takes

@@ -286,7 +286,11 @@ void paint_point_abs(unsigned char *screen, sound_state_t *s, int harm_count, in
 
 //==== The paint queue ====
 
-// One consumer thread, started with the first dab and kept. Producer (main thread)
+// One consumer thread, started with the first dab and kept, rather than a thread
+// started for every dab that ends at once unless it is the one painting: that
+// costs a thread creation every frame of a stroke, and a creation that fails
+// would leave its dab queued with no painter until the next one. A kept thread
+// woken by a signal paints the same ring in the same order. Producer (main thread)
 // and consumer share everything below under `mutex`; the consumer waits for `wake`
 // while the ring is empty, and idle waiters for `idle`. A signal is raised after
 // the state changed under `mutex` and waited for without it: a raise that comes

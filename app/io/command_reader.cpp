@@ -606,7 +606,8 @@ static void new_layer(cmd_line_t *c, int separator)
 	cut_utf8_text(word(2), separator ? SEPARATOR_NAME_MAX : LAYER_NAME_MAX);
 	l->name = make_string_copy(word(2));
 	ks_mutex_unlock(&img->image_mutex);
-	// an Undo that follows acts on the new layer, from its own copy (its zeros)
+	// The undo copy taken from the new layer (its zeros): without it an Undo
+	// would write the previously current layer's pixels into the new one
 	zeros_to_undo(img);
 	cmd_reader.ctx = separator ? CTX_SEPARATOR : CTX_LAYER;
 }
@@ -839,7 +840,9 @@ static int cmd_selected(cmd_line_t *c)
 	ks_mutex_lock(&img->image_mutex);	// the group-only view reads the selection while compositing
 	img->current = (int) v;
 	ks_mutex_unlock(&img->image_mutex);
-	layer_to_undo(img);	// the undo copy follows the selection
+	// The undo copy taken from the layer selected: without it an Undo would
+	// write the previously current layer's pixels into this one
+	layer_to_undo(img);
 	cmd_reader.ctx = CTX_LAYER;
 	return 0;
 }

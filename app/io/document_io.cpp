@@ -47,6 +47,24 @@ float **rgb_to_float(uint8 *rgba, int w, int h)
 	return im;
 }
 
+void rgb_spill_complements(int C[3])
+{
+	// each excess over 255 goes half to each of the other two, in channel
+	// order; a spill from the last channel is printed before and after
+	for (int k = 0; k < 3; k++)
+		if (C[k] > 255)
+		{
+			if (k == 2)
+				fprintf(stdout, "%3d %3d %3d -> ", C[0], C[1], C[2]);
+			int half = (C[k] - 255) / 2;
+			C[(k + 1) % 3] += half;
+			C[(k + 2) % 3] += half;
+			C[k] = 255;
+			if (k == 2)
+				fprintf(stdout, "%3d %3d %3d\n", C[0], C[1], C[2]);
+		}
+}
+
 void rgb_no_luminosity(uint8 *rgba, int w, int h)
 {
 	if (rgba == NULL || w < 1 || h < 1)
@@ -66,14 +84,7 @@ void rgb_no_luminosity(uint8 *rgba, int w, int h)
 			int C[3];
 			for (int k = 0; k < 3; k++)
 				C[k] = (int) ((255 - p[k]) * 510 * g);
-			for (int k = 0; k < 3; k++)
-				if (C[k] > 255)
-				{
-					int half = (C[k] - 255) / 2;
-					C[(k + 1) % 3] += half;
-					C[(k + 2) % 3] += half;
-					C[k] = 255;
-				}
+			rgb_spill_complements(C);
 			s = 0;
 			for (int k = 0; k < 3; k++)
 			{
@@ -222,8 +233,9 @@ float *resample_fft(float *samples, size_t *len, int from_rate, int to_rate)
 	memset(&in[*len], 0, (g - *len) * sizeof(float));
 	fftf(in, in, g, 0);
 
-	// both transforms scale by 1/sqrt(n), which would leave the level times
-	// sqrt(g/h); this puts it back so a sine keeps its amplitude
+	// Both transforms scale by 1/sqrt(n), which would leave the level times
+	// sqrt(g/h): a file recorded at 48 kHz would load 4 % louder than the same
+	// sound at 44.1 kHz. This puts it back, so a sine keeps its amplitude
 	float k = (float) sqrt((double) h / g);
 	if (b < a)
 	{
@@ -498,6 +510,10 @@ int save_document_file(sound_state_t *s, const char *path, const char *title)
 	return ok;
 }
 
+// new_image and load_sound build the document through the loader and the
+// reception of "Open" rather than on their own: a second builder would keep
+// its own copy of the locking, the analysis, the layer set-up and the view
+// fitting, and drift from what "Open" makes of the same file.
 int new_image(sound_state_t *s, const char *path)
 {
 	if (s == NULL || s->img == NULL)

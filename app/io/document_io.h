@@ -18,6 +18,11 @@
 
 float **rgb_to_float(uint8 *rgba, int w, int h);		// (c0 + c1 + c2) / 765 per pixel; NULL for a NULL picture or empty size
 void rgb_no_luminosity(uint8 *rgba, int w, int h);		// keeps each pixel's chromaticity with c0 + c1 + c2 about 255
+// The spill of rgb_no_luminosity's near-black complements: a value over 255
+// becomes 255 and gives half its excess to each of the other two, channel 0
+// first; channel 2's spill prints "C0 C1 C2 -> C0 C1 255" on standard output.
+// No 8-bit pixel brings a complement past 177; callers with other bounds can.
+void rgb_spill_complements(int C[3]);
 float **float_1d_to_float_2d(float *data, xyi_t size);	// row pointers into data; free the table only
 float normi(float **im, int w, int h, float peak);		// scales so the largest magnitude is peak; returns the factor (0 for an all-zero image)
 // What normi_with_extras makes of the scaled rows besides, while each is in

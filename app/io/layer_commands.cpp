@@ -102,6 +102,8 @@ int cmd_original_layer(cmd_line_t *c)
 {
 	image_state_t *img = c->img;
 	long long w, h;
+	// set to the original's context only once it is made: a line refused here
+	// must not leave the "Base85" lines after it to fill an older original
 	cmd_reader.ctx = CTX_NONE;
 	if (sscanf(c->line, "Original layer image (%lld x %lld)", &w, &h) != 2)
 		return 0;
@@ -182,12 +184,18 @@ int cmd_duplicate(cmd_line_t *c)
 	else
 		l->name = make_string_copy(copy.name ? copy.name : "");
 	ks_mutex_unlock(&img->image_mutex);
-	layer_to_undo(img);	// an Undo that follows acts on the copy, from its own pixels
+	// The undo copy taken from the new current layer: without it an Undo
+	// would write the pixels of the layer duplicated, or of an older edit
+	// elsewhere, into the copy
+	layer_to_undo(img);
 	set_gamma_knob(img);
 	return 0;
 }
 
-// Why the current layer can't be merged into the one below; NULL when it can
+// Why the current layer can't be merged into the one below; NULL when it can.
+// A merge or a delete that can't be done says why (cmd_refuse, which the
+// console puts on the status line) rather than doing nothing silently: a
+// menu entry that seems to do nothing leaves the user guessing.
 static const char *merge_down_refusal(image_state_t *img)
 {
 	if (img->composite == NULL || img->layers == NULL || img->current < 0 || img->current >= img->count)
@@ -220,7 +228,9 @@ int cmd_merge(cmd_line_t *c)
 		ks_mutex_unlock(&img->image_mutex);
 		if (why == NULL)
 		{
-			layer_to_undo(img);	// the undo copy follows the current layer
+			// The undo copy taken from the merged layer, now current: without it
+			// an Undo would write the removed layer's pixels into it
+			layer_to_undo(img);
 			set_gamma_knob(img);
 		}
 		else
@@ -261,6 +271,8 @@ int cmd_merge(cmd_line_t *c)
 		snprintf(name, sizeof(name), "Layer %d", img->name_counter);
 		l->name = make_string_copy(name);
 		ks_mutex_unlock(&img->image_mutex);
+		// The undo copy taken from the merged layer, now current: without it
+		// an Undo would write the previous layer's pixels into it
 		layer_to_undo(img);
 		set_gamma_knob(img);
 	}
@@ -283,7 +295,9 @@ int cmd_delete(cmd_line_t *c)
 	ks_mutex_unlock(&img->image_mutex);
 	if (ok)
 	{
-		layer_to_undo(img);	// the undo copy follows the current layer
+		// The undo copy taken from the layer now current: without it an Undo
+		// would write the deleted layer's pixels into it
+		layer_to_undo(img);
 		set_gamma_knob(img);
 	}
 	else
@@ -362,8 +376,9 @@ int cmd_central(cmd_line_t *c)
 	l->centre_y = round_px(y);
 	l->centre_set = 1;
 	ks_mutex_unlock(&img->image_mutex);
-	// the tool that sets the point took an undo copy at its press, as every
-	// tool on the image does: an Undo after it acts on the same copy
+	// An undo copy of this layer, as the tool that sets the point takes at its
+	// press: without it an Undo after a replayed point would write the pixels
+	// of the layer last edited into this one
 	layer_to_undo(img);
 	return 0;
 }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <FLAC/stream_decoder.h>
+#include <FLAC/stream_decoder.h>	// Debian has no dr_flac (see sound_flac.h)
 
 // The stream in memory and the samples decoded so far
 struct flac_mem_t

@@ -1,5 +1,7 @@
 // sound_flac.h: reading FLAC files through libFLAC, all channels interleaved,
-// as 32-bit floats at +-1 full scale.
+// as 32-bit floats at +-1 full scale. libFLAC, not the single-header dr_flac:
+// Debian packages libFLAC and not dr_flac, and the program takes its
+// libraries from Debian's packages.
 //
 //	size_t frames; int channels, rate;
 //	float *s = load_sound_flac_file("a.flac", &frames, &channels, &rate);

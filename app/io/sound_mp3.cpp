@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <mpg123.h>
+#include <mpg123.h>	// Debian has no minimp3 (see sound_mp3.h)
 
 float *load_mp3_mem_fullarg(const uint8 *data, size_t size, size_t *frames, int *channels, int *rate, int (*bytes_per_frame)(int channels), sound_converter_t converter)
 {

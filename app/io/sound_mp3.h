@@ -1,5 +1,7 @@
 // sound_mp3.h: reading MP3 files through libmpg123 as 32-bit floats at +-1
 // full scale, converting each decoded piece into the wanted channels at once.
+// libmpg123, not the single-header minimp3: Debian packages libmpg123 and not
+// minimp3, and the program takes its libraries from Debian's packages.
 //
 //	size_t frames; int channels, rate;
 //	float *s = load_full_mp3_float_select_chan("a.mp3", &frames, &channels, &rate, 0);	// mono mix

@@ -88,6 +88,9 @@ static int wav_parse(const uint8 *data, size_t have, uint64 file_size, wav_layou
 		kind = bits == 32 ? SOUND_PCM_FLOAT32 : SOUND_PCM_FLOAT64;
 	else
 	{
+		// Refused with a message rather than read as silence of the stated
+		// length: silence would load as a document made of nothing, a failure
+		// to read reported as a successful read
 		wrfprintf(stderr, "In load_sound_wav_mem(): format tag %d with %d bits per sample can't be read\n", tag, bits);
 		return 0;
 	}
@@ -262,7 +265,9 @@ int save_sound_wav_fl32_file(const char *path, const float *samples, size_t fram
 		return -1;
 	}
 	// Float samples aren't PCM, so the format asks for the fmt chunk's cbSize
-	// (no extra bytes: 18 in all) and a fact chunk with the frames per channel
+	// (no extra bytes: 18 in all) and a fact chunk with the frames per channel,
+	// rather than the bare 44-byte PCM header: the WAVE format requires both
+	// for every non-PCM tag, and a reader that holds to it may refuse the file
 	uint8 h[58];
 	memcpy(h, "RIFF", 4);
 	wr_le32(&h[4], d + 50);

@@ -149,7 +149,9 @@ int print_note(char *buf, int append, float note)
 		return 1;
 	}
 	int n = (int) roundf(note);
-	// floor division: notes below C0 belong to octave -1 and below, so B-1 prints as B-1
+	// Floor division, not truncation: truncated, the note under C0 would print as
+	// B0, which names note 11, and a recorded stroke's note would replay an
+	// octave or more away. Below C0 the octaves count down: B-1, C-1, B-2.
 	int octave = n >= 0 ? n / 12 : -((11 - n) / 12);
 	int index = n - octave * 12;
 	float cents = (note - (float) n) * 100.f;
@@ -165,9 +167,10 @@ int print_note(char *buf, int append, float note)
 	int len = sprintf(buf, "%s%d%+06.2f", note_name[index], octave, cents);
 	while (len > 0 && buf[len - 1] == '0')
 		buf[--len] = '\0';
+	int ret = len;		// counted before a final "." goes, so "A4+00" returns 6
 	if (len > 0 && buf[len - 1] == '.')
 		buf[--len] = '\0';
-	return len;
+	return ret;
 }
 
 //==== Values of command lines to pixels ====

@@ -52,7 +52,8 @@ float convert_unit_on_axis(char *text, unit_code_t from, unit_code_t to, const u
 // note numbers (note_to_freq, freq_to_note) are in app/spectral/freq_axis.h.
 
 // Prints a note name. append 0: "A4+00", "A4+12.5", "B-1-03" into buf (trailing
-// zeros of the cents dropped), returns the length. append 1: appends " (A4 +00)"
+// zeros of the cents dropped, then a final "."), returns the length before that
+// "." was dropped: 6 for "A4+00", 7 for "A4+12.5". append 1: appends " (A4 +00)"
 // to the text in buf and returns the length of the whole text.
 int print_note(char *buf, int append, float note);
 

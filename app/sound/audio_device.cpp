@@ -77,7 +77,12 @@ int audio_driver_order(const char *env, const char *pref, const char *const *nam
 	if (names == NULL)
 		count = 0;
 
-	// SDL's own choice reads SDL_AUDIODRIVER (which may name several drivers)
+	// SDL_AUDIODRIVER, when set, goes ahead of the preferred driver: it is how
+	// one run is given another driver without touching the preferences (the
+	// tests and a headless session use "dummy" or "disk"), and SDL's own choice
+	// (NULL) reads it, several names included. After the preferred driver come
+	// the others, so that a preferred driver that will not start (a sound
+	// server not running) leaves the program with sound rather than none.
 	if (env_set)
 		add(NULL);
 	int p = audio_name_match(names, count, pref);

@@ -38,6 +38,9 @@ void limiter_load_prefs(limiter_state_t *lim, pref_file_t *pf)
 
 void smooth_limiter(float *buf, int channels, int frames, limiter_state_t *lim, double samplerate)
 {
+	// The preferences are read by limiter_load_prefs at start-up, not here: this
+	// runs on the audio thread, which never opens a file. A limiter that was
+	// never loaded limits with the defaults.
 	if (lim->initialised == 0)
 		limiter_set_defaults(lim);
 	if (lim->on == 0 || buf == nullptr || channels < 1 || frames < 1 || !(samplerate > 0.))
@@ -55,6 +58,8 @@ void smooth_limiter(float *buf, int channels, int frames, limiter_state_t *lim, 
 		{
 			float *px = &buf[(size_t) i * channels + c];
 			double x = *px;
+			// a NaN passes every comparison below unlimited, and an infinity
+			// would hold the peak at infinity: neither reaches the speakers
 			if (!std::isfinite(x))
 				x = 0.;
 			double a = fabs(x);

@@ -191,6 +191,9 @@ void play_live(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 		return;
 	}
 
+	// Tried, not waited for: the audio thread never waits on a lock that a
+	// bank publication or a resize may hold for long; a lock held now gives
+	// one silent buffer instead of a late one for every buffer queued behind
 	if (!ks_mutex_trylock(&img->live_image_mutex))
 		return;
 	if (!ks_mutex_trylock(&img->live_noise_mutex))

@@ -410,6 +410,10 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 	return 1;
 }
 
+// The single-thread bank is the threaded build on one worker, the Nyquist bin
+// of an even length tilted too: left as drawn, that one bin would stand about
+// sqrt(len / 2) times (200 times at two seconds) above its neighbours on a
+// base-2 axis, a whistle at the top row's edge
 float *init_noise_array_full_bw(int block_w, int h, int *len, int samplerate, float fmin, float pps, float fmax, float logbase)
 {
 	noise_bank_params_t p = {block_w, h, samplerate, fmin, fmax, pps, logbase, 1};

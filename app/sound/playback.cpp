@@ -55,6 +55,9 @@ void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 				s->paused.store(1, std::memory_order_relaxed);
 				break;
 			}
+			// the next frame plays sample 0: stepping on to 1 here would drop
+			// a sample at every turn of the loop, a click and a loop one
+			// sample short
 			continue;
 		}
 
@@ -75,7 +78,10 @@ void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 		else if (k->play_backwards)
 		{
 			pos -= 2;
-			if (k->loop_on && pos < -1)	// past sample 0: on from the last one
+			// Only once past sample 0 (pos -2, then +1 below) on from the
+			// last one: turning at pos <= 0 would skip samples 1 and 0 at
+			// every turn of a backward loop
+			if (k->loop_on && pos < -1)
 				pos += len;
 		}
 		pos += 1;

@@ -62,27 +62,54 @@ void free_sound_blocks(sound_state_t *s)
 	ks_mutex_unlock(&s->stream_mutex);
 }
 
-int64_t block_start(int p, int block_len)
+block_geometry_t block_geometry_of(const sound_state_t *s, int w)
 {
-	return (int64_t) p * block_len / 2;
+	block_geometry_t g;
+	g.block_len = s->block_len;
+	g.half_w = s->block_w / 2;
+	g.w = w;
+	g.length = s->length;
+	return g;
 }
 
-int64_t block_keep_start(int p, int block_len)
+// Blocks start where their first column lies in the sound, not p*block_len/2:
+// block_len is rounded up to a fast transform size (177147 samples for 400
+// columns at 100 px/s, not the 176400 they span), while a block's columns are
+// laid out at the image's own rate from its first sample. Spaced by half the
+// rounded length, each block fell 373.5 samples (8.5 ms) further behind the
+// image: noise synthesis played 0.42% slow (a burst at 50 s sounded 0.18 s
+// late, and the image's last 0.4% fell past the sound's end), and an edit in
+// lossless mode silenced 50.20-50.43 s for a rectangle over 50.00-50.25 s.
+// The product stays below 2^63: p*half_w is at most about w + block_w and
+// length at most the block table's 2^30 samples.
+int64_t block_start(int p, const block_geometry_t &g)
+{
+	if (p <= 0 || g.w <= 0 || g.half_w <= 0 || g.length <= 0)
+		return 0;
+	int64_t cols = (int64_t) p * g.half_w;
+	return (2 * cols * g.length + g.w) / (2 * (int64_t) g.w);
+}
+
+int64_t block_keep_start(int p, const block_geometry_t &g)
 {
 	if (p <= 0)
 		return 0;
-	return block_start(p, block_len) + block_len / 4 - 1;
+	return block_start(p, g) + g.block_len / 4 - 1;
 }
 
-float blit_sound(float **blocks, const float *block, int length, int block_len, int p)
+float blit_sound(float **blocks, const float *block, int length, const block_geometry_t &g, int p)
 {
-	if (blocks == NULL || block == NULL || block_len < 4 || p < 0)
+	if (blocks == NULL || block == NULL || g.block_len < 4 || p < 0)
 		return 0.f;
-	int64_t bs = block_start(p, block_len);
-	int64_t a = block_keep_start(p, block_len);
-	// ending where the next block's kept range starts: with an odd block_len
-	// the two halves of p*block_len/2 differ by one every other block
-	int64_t b = block_keep_start(p + 1, block_len);
+	int64_t bs = block_start(p, g);
+	int64_t a = block_keep_start(p, g);
+	// ending where the next block's kept range starts, so consecutive blocks
+	// meet exactly however their starts were rounded
+	int64_t b = block_keep_start(p + 1, g);
+	// and never past the block's own samples, for a block_len made at another
+	// rate than the image's (the kept range then leaves a gap, not a bad read)
+	if (b > bs + g.block_len)
+		b = bs + g.block_len;
 	if (b > length)
 		b = length;
 	float peak = 0.f;
@@ -123,6 +150,31 @@ void image_block(float **rows, float *out, int h, int w, int block_w, int p)
 		count = block_w;
 	for (int y = 0; y < h; y++)
 		memcpy(&out[(size_t) y * block_w], &rows[y][c], (size_t) count * sizeof(float));
+	// Past the image's end each row holds its last column rather than 0,
+	// for the reason mask_block does: the envelope's interpolation spread
+	// the step to 0 over the sound's last column, which then lost several dB
+	// in its last 10 ms. The sound ends at the image's end all the same.
+	int64_t z = w - first;
+	if (z > 0 && z < block_w)
+		for (int y = 0; y < h; y++)
+			for (int64_t x = z; x < block_w; x++)
+				out[(size_t) y * block_w + x] = rows[y][w - 1];
+}
+
+// composite / original at (x, y), 1 outside the original
+static float mask_at(float **composite, float **original, int orig_w, int orig_h, int y, int64_t x)
+{
+	if (original == NULL || y >= orig_h || x >= orig_w)
+		return 1.f;
+	float a = composite[y][x], b = original[y][x];
+	float r;
+	if (b == 0.f)
+		r = a == 0.f ? 1.f : MASK_MAX;
+	else
+		r = a / b;
+	if (!(r <= MASK_MAX))	// also NaN
+		r = MASK_MAX;
+	return r;
 }
 
 void mask_block(float **composite, float **original, int orig_w, int orig_h, float *out, int h, int w, int block_w, int p)
@@ -130,18 +182,9 @@ void mask_block(float **composite, float **original, int orig_w, int orig_h, flo
 	size_t n = (size_t) h * block_w;
 	for (size_t i = 0; i < n; i++)
 		out[i] = 1.f;
-	int64_t first = (int64_t) p * block_w / 2;
-	if (first + block_w >= w)
-	{
-		int64_t z = w - first;	// first block column past the image
-		if (z < 0)
-			z = 0;
-		for (int y = 0; y < h; y++)
-			for (int64_t x = z; x < block_w; x++)
-				out[(size_t) y * block_w + x] = 0.f;
-	}
 	if (w <= 0)
 		return;
+	int64_t first = (int64_t) p * block_w / 2;
 	int64_t c = first < w - 1 ? first : w - 1;
 	if (c < 0)
 		c = 0;
@@ -150,23 +193,25 @@ void mask_block(float **composite, float **original, int orig_w, int orig_h, flo
 		end = c + block_w;
 	for (int y = 0; y < h; y++)
 		for (int64_t x = c; x < end; x++)
+			out[(size_t) y * block_w + (x - c)] = mask_at(composite, original, orig_w, orig_h, y, x);
+	// Past the image's end the mask holds the last column's value, not 0: the
+	// source is silent there anyway, and the interpolation spread a step to 0
+	// over the sound's last column, so an unedited sound lost some 5 dB (4.5 dB
+	// signal-to-error) in its last 10 ms once blocks started where their
+	// columns lie (before, only a sound ending in the first block had the step
+	// at its end). Holding the value keeps an edit of the last column to the end.
+	int64_t z = w - first;	// first block column past the image
+	if (z < block_w)
+	{
+		if (z < 0)
+			z = 0;
+		for (int y = 0; y < h; y++)
 		{
-			float *m = &out[(size_t) y * block_w + (x - c)];
-			if (original == NULL || y >= orig_h || x >= orig_w)
-			{
-				*m = 1.f;
-				continue;
-			}
-			float a = composite[y][x], b = original[y][x];
-			float r;
-			if (b == 0.f)
-				r = a == 0.f ? 1.f : MASK_MAX;
-			else
-				r = a / b;
-			if (!(r <= MASK_MAX))	// also NaN
-				r = MASK_MAX;
-			*m = r;
+			float v = mask_at(composite, original, orig_w, orig_h, y, w - 1);
+			for (int64_t x = z; x < block_w; x++)
+				out[(size_t) y * block_w + x] = v;
 		}
+	}
 }
 
 int block_claim(sound_state_t *s, int p)

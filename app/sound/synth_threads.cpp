@@ -117,8 +117,9 @@ float *render_block(sound_state_t *s, int lossless, int p, const block_input_t *
 		return synt_noise(in->buf, s->block_w, in->h, bl, SOUND_SAMPLERATE, bn, s->pps, &s->stop, NOISE_YIELD_ROWS);
 	}
 
-	// the original samples of the block: from q on, as far as the original goes
-	int64_t q = block_start(p, bl);
+	// the original samples of the block: from q on, as far as the original
+	// goes, q where the block's first mask column lies at the image's rate
+	int64_t q = block_start(p, block_geometry_of(s, in->w));
 	int64_t have = orig_len < s->length ? orig_len : s->length;
 	if (orig_snd == NULL)
 		have = 0;
@@ -175,8 +176,12 @@ int worker(sound_state_t *s, int lossless)
 			if (out)
 			{
 				s->blocks_written.store(1, std::memory_order_relaxed);
-				peak = blit_sound(s->blocks, out, s->length, s->block_len, p);
+				peak = blit_sound(s->blocks, out, s->length, block_geometry_of(s, in.w), p);
 			}
+			// The peak of the sound from the blocks' own peaks rather than a
+			// scan of the whole sound after every block: the same value, but a
+			// scan of an hour-long sound (160 M samples) costs more than the
+			// block it follows, once per block
 			if (s->block_peak)
 			{
 				std::atomic_ref<float>(s->block_peak[p]).store(peak, std::memory_order_relaxed);
@@ -217,7 +222,7 @@ int save_renderer(sound_state_t *s, int lossless)
 		if (out && !s->stop.load(std::memory_order_relaxed))
 		{
 			s->blocks_written.store(1, std::memory_order_relaxed);
-			float v = blit_sound(s->blocks, out, s->length, s->block_len, p);
+			float v = blit_sound(s->blocks, out, s->length, block_geometry_of(s, in.w), p);
 			if (v > peak)
 				peak = v;
 			if (peak > 0.f)

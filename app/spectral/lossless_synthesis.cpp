@@ -168,6 +168,10 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 	{
 		if (stop && stop->load(std::memory_order_relaxed))
 			break;
+		// A yield every yield_every rows, not a 1 ms sleep every other row: the
+		// workers already run at the lowest priority, so a yield hands the
+		// core to any thread that wants it, while the sleeps would leave it
+		// idle for h/2 ms a block (0.4 s for an 800-row image) when none does
 		if (yield_every > 0 && i > 0 && i % yield_every == 0)
 			thread_yield();
 		const row_t *r = &rw[i];

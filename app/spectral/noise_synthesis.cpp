@@ -189,6 +189,10 @@ float *filter_mask(const band_noise_t *bn, const float *const *rows, int block_w
 	{
 		if (stop && stop->load(std::memory_order_relaxed))
 			break;
+		// A yield, not a 1 ms sleep: the workers already run at the lowest
+		// priority, so a yield hands the core to any thread that wants it,
+		// while a sleep (1 ms at best, often more) leaves it idle when none
+		// does and, every 100 rows, adds several ms to every block
 		if (sleep_every > 0 && i % sleep_every == 0 && i > 0)
 			thread_yield();
 		int r = h - 1 - i;

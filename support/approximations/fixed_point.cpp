@@ -81,6 +81,8 @@ int64 fpdiv_d2(int32 a, int32 b, int frac_bits)
 	int32 r = (int32) ((uint32) (((uint64) (d * inner)) >> 27) + (uint32) c[0]);	// ~ 2^54 / d
 	int64 p = (int64) a * r;
 	int s = n - frac_bits + 27;
+	// shifts of 64 and more are undefined; a frac_bits far from the divisor's
+	// size gets 63, all the quotient there is
 	int64 q = s >= 0 ? p >> (s < 63 ? s : 63) : (int64) ((uint64) p << (-s < 63 ? -s : 63));
 	return b < 0 ? -q : q;
 }
@@ -128,11 +130,15 @@ int32 fpcos_d1i(uint32 angle)
 
 int32 fpatan2_d2(int32 y, int32 x)
 {
+	// The magnitudes and their sum in 64 bits: in 32 bits (-2^31, -2^31)
+	// sums to 0 and would read as the origin's angle 0
 	int64 ax = x < 0 ? -(int64) x : x, ay = y < 0 ? -(int64) y : y;
 	if (ax + ay == 0)
 		return 0;
 	int64 num = ay - ax, den = ay + ax;
-	while (den > 0x7FFFFFFE) {	// halve both until the sum fits in an int32
+	// Halved until the sum fits the int32 division, not just once: one
+	// halving of 2^31 + 2^31 still leaves 2^31
+	while (den > 0x7FFFFFFE) {
 		ax >>= 1;
 		ay >>= 1;
 		num = ay - ax;
@@ -175,7 +181,9 @@ int32 fpgauss_d0_nocheck(int32 x)
 {
 	uint32 a = x < 0 ? 0u - (uint32) x : (uint32) x;
 	uint32 i = a >> 8;
-	return fpgauss_d0_lut[i < 1023 ? i : 1023] << 15;	// the last sample is 0
+	// a distance past the table reads its last sample, which is 0, instead
+	// of the memory after it
+	return fpgauss_d0_lut[i < 1023 ? i : 1023] << 15;
 }
 
 int32 fperfr_d1i(int32 x)

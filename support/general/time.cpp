@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cerrno>
 #include <sys/time.h>
+#include <sched.h>
 
 uint32 get_time_ms()
 {
@@ -38,8 +39,12 @@ double get_time_diff_hr(double *last)
 
 int sleep_ms(int ms)
 {
+	// 0 gives the processor up once, so that a thread polling with it lets
+	// the one it waits for run. A negative wait (a deadline already past) is
+	// taken as 0: nanosleep would refuse its negative nanoseconds with -1,
+	// which reads as an interrupted sleep.
 	if (ms <= 0)
-		return 0;
+		return sched_yield() == 0 ? 0 : -1;
 	struct timespec req;
 	req.tv_sec = ms / 1000;
 	req.tv_nsec = (long) (ms % 1000) * 1000000;

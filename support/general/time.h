@@ -13,7 +13,7 @@ uint32 get_time_ms();			// wall-clock milliseconds modulo 2^32
 uint32 get_time_diff(uint32 *last);	// ms since *last (modulo 2^32); *last becomes now
 double get_time_hr();			// monotonic seconds
 double get_time_diff_hr(double *last);	// seconds since *last; *last becomes now
-int sleep_ms(int ms);			// 0, or -1 when interrupted; nothing for ms <= 0
+int sleep_ms(int ms);			// 0, or -1 when interrupted; 0 and below yield the processor once
 int sleep_hr(double s);			// sleeps s seconds; nothing for s <= 0 or NaN
 
 double convert_time_to_jd(time_t t);	// Julian day

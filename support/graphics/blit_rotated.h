@@ -9,11 +9,13 @@
 // In direct mode (fb->use_drawq 0) the CPU blits of graphics/blit.h draw: a
 // 16-bit frame takes the picture's sq, f or l plane through blit_scale_lrgb, a
 // float frame takes its f plane through blit_scale_float. Direct mode draws no
-// rotation: a non-zero angle draws nothing. The draw queue has no renderer
-// yet, so in queue mode these draw nothing. Nothing is drawn while
-// fb->discard is set. interp (3 antialiased nearest when magnifying, anything
-// else flat-top) is read by the queue only; the CPU blits always filter with
-// the flat-top filter.
+// rotation: a non-zero angle draws nothing. In the queue modes blit_scale_dq
+// and blit_scale_rotated_dq (graphics/drawqueue.h) put the picture into the
+// device data table and write a flat-top or antialiased-nearest entry, plain
+// or rotated, which the OpenCL kernel and the CPU renderer both draw. Nothing
+// is drawn while fb->discard is set. interp (3 antialiased nearest when
+// magnifying, anything else flat-top) is read by the queue only; the CPU
+// blits always filter with the flat-top filter.
 #pragma once
 #include "support/general/xyz.h"
 #include "support/geometry/rect.h"

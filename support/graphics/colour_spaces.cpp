@@ -102,7 +102,11 @@ void rgb_to_hsl_cw(double *H, double *S, double *L, int hue_unit, double wr, dou
 	double l = wr * r + wg * g + wb * b;
 	double mx = fmax(r, fmax(g, b)), mn = fmin(r, fmin(g, b));
 	*L = l;
-	if (mx == mn || l == 0.) {
+	// Beside the grey (max = min): a luminance of 0, or one equal to the
+	// smallest channel, both possible when a weight is 0 (that channel then
+	// adds nothing to l), would divide by a zero l or a zero saturation below
+	// and return a NaN hue and saturation; such a colour is taken as grey
+	if (mx == mn || l == 0. || l == mn) {
 		*H = 0.;
 		*S = 0.;
 		return;
@@ -119,6 +123,8 @@ void rgb_to_hsl_cw(double *H, double *S, double *L, int hue_unit, double wr, dou
 	int n = (m + 1) % 3, o = (m + 2) % 3;
 	if (p[o] > p[n])
 		n = o;
+	// The largest pure component is 0 or below only for colours with
+	// negative channels (l < 0); the ratio would then be NaN or out of 0..1
 	double ratio = p[m] > 0. ? p[n] / p[m] : 0.;
 	double half_L = 0.58 * lab_f(ratio) - 0.08;	// L*(ratio) / 2
 	double e = (n == (m + 1) % 3) ? 1. : -1.;
@@ -176,12 +182,10 @@ void colour_blowout_int_cw(int wr, int wg, int wb, int *r, int *g, int *b)
 		*r = *g = *b = 32768;
 		return;
 	}
+	// Y15 is at most 32768 after the test above and m above 32768, so the
+	// divisor is at least 1 whatever the weights
 	int64_t Y15 = Y >> 15;
 	int64_t den = m - Y15;
-	if (den <= 0) {			// only reachable with weights summing above 1
-		*r = *g = *b = 32768;
-		return;
-	}
 	int64_t t = ((1LL << 30) - (Y & ~(int64_t) 32767)) / den;
 	int64_t k = ((32768 - t) * Y15) >> 15;
 	int *ch[3] = {r, g, b};

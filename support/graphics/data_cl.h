@@ -67,9 +67,11 @@ void data_cl_free();	// the mirror, the device buffer and the table
 
 // Offset of host's copy, copying it in when absent; index caches the entry's
 // index between calls (may be NULL). 0 for len 0; SIZE_MAX (no entry made)
-// when nothing fits.
+// when nothing fits: 0 is where the first buffer lies, so a failure given as
+// 0 would have the caller's entry draw that buffer's bytes as its own.
 size_t cl_add_buffer_to_data_table(const void *host, size_t len, size_t align, int *index);
-// r's first plane of: byte buffer, square-root, sRGB, frgb, lrgb; 0 for none
+// r's first plane of: byte buffer, square-root, sRGB, frgb, lrgb; 0 for none,
+// SIZE_MAX when it does not fit
 size_t cl_add_raster_to_data_table(raster_t *r);
 void cl_data_table_remove_entry(int i);	// later entries move down
 void cl_data_table_remove_entry_by_host_ptr(const void *p);	// the first match; nothing for NULL

@@ -23,6 +23,10 @@ void draw_circle_lrgb(int mode, lrgb_t colour, blend_func_t bf, xy_t centre, dou
 		return;
 	if (!(blur_radius > 0.) || !(circle_radius >= 0.) || !(fabs(centre.x) < CIRCLE_LIMIT) || !(fabs(centre.y) < CIRCLE_LIMIT))
 		return;
+	// Ib = 65536 / blur multiplies 16.16 distances of up to twice
+	// CIRCLE_LIMIT pixels: a blur much below 1/256 pixel would overflow the
+	// product beyond 64 bits, which 1/256 keeps below 2^56. A blur that small
+	// is a hard edge either way.
 	blur_radius = fmax(blur_radius, 1. / 256.);
 	double g = gaussrad(intensity, blur_radius), reach = g + circle_radius;
 	if (!(reach < CIRCLE_LIMIT))
@@ -75,6 +79,11 @@ void draw_point_lrgb(lrgb_t colour, blend_func_t bf, xy_t p, double radius, doub
 		return;
 	if (!(radius > 0.) || !(fabs(p.x) < POINT_LIMIT) || !(fabs(p.y) < POINT_LIMIT))
 		return;
+	// A = 2^29 / radius multiplies offsets of up to half a pixel (2^15 in
+	// 16.16) beyond the gaussian's reach: a radius much below 1/1024 pixel
+	// would overflow A or those products beyond 64 bits, which 1/1024 keeps
+	// below 2^55. A point that narrow lights only pixels within 4/1024 of its
+	// centre either way.
 	radius = fmax(radius, 1. / 1024.);
 	double g = gaussrad(intensity, radius);
 	const int w = fb->w, h = fb->h;
@@ -142,6 +151,8 @@ void draw_point_on_row(lrgb_t colour, blend_func_t bf, double x, double row, dou
 		return;
 	if (!(radius > 0.) || !(fabs(x) < POINT_LIMIT))
 		return;
+	// As in draw_point_lrgb: below 1/1024 pixel the 16.16 products of J
+	// would overflow 64 bits
 	radius = fmax(radius, 1. / 1024.);
 	double g = gaussrad(intensity, radius);
 	double x0 = fmax(ceil(x - g), 0.), x1 = fmin(floor(x + g), fb->w - 1.);
@@ -491,7 +502,7 @@ void draw_polygon_wc(xy_t *p, int count, lrgb_t colour, double radius, double in
 {
 	if (p == NULL || count <= 0)
 		return;
-	if (count > 16)
+	if (count > 16)	// more would write past sp; said, so a caller's fault shows
 	{
 		wrfprintf(stderr, "draw_polygon_wc(): %d corners, at most 16 are drawn\n", count);
 		return;

@@ -9,6 +9,8 @@
 #include "support/graphics/drawqueue/drawqueue_ring.h"
 #include "support/graphics/data_cl.h"
 #include "support/graphics/drawqueue_cl.h"
+#include "support/graphics/framebuffer_cl.h"
+#include "support/opencl/opencl_context.h"
 #include "support/graphics/flattop.h"
 #include "support/geometry/intersection.h"
 #include "support/approximations/fast_cos.h"
@@ -43,11 +45,22 @@ void drawq_free()
 
 void drawq_alloc()
 {
+	// Uploads from the data mirror are not blocking, and data_cl_alloc below
+	// frees the mirror: nothing queued may still be reading it
+	if (fb->use_drawq == 1 && fb->cl && fb->cl->clctx.command_queue)
+	{
+		int err = clFinish(fb->cl->clctx.command_queue);
+		if (err)
+			print_cl_error("clFinish (in drawq_alloc)", err);
+	}
 	if (fb->use_drawq == 2)
 		drawq_soft_finish();
 	drawq_free();
 	data_cl_alloc(1);
 
+	// A frame buffer whose largest size was never set (or was refused by
+	// init_framebuffer) gets the grid of its window, and one without any size
+	// one sector: a size of 0 would leave no grid to register sectors in
 	xyi_t md = fb->maxdim;
 	if (md.x <= 0 || md.y <= 0)
 		md = xyi(fb->w, fb->h);
@@ -455,6 +468,14 @@ void drawq_run()
 {
 	if (fb->drawq_data == NULL)
 		return;
+	// Building the kernel (the first frame) and waiting for GL come before
+	// the queue-start stamp, so that the frame's timing holds only the queue;
+	// without a kernel the frame is only reset
+	if (fb->use_drawq == 1 && drawq_cl_begin_frame() != 0)
+	{
+		drawq_reinit();
+		return;
+	}
 	frame_timing_stamp(FT_QUEUE_START);
 	dqnq_drain();	// every record drawn so far is in the queue before it is compiled
 	if (fb->use_drawq)
@@ -600,11 +621,13 @@ void drawq_get_inner_box(recti_t *out, double mx, double my, rect_t box)
 	out->p1.y = clamp_bound(ceil(box.p1.y - my), -1, fb->h - 1) >> s;
 }
 
+// The rectangle writers refuse a radius of 0, below or NaN, whose inverse
+// radius would turn the renderers' pixels infinite or NaN, and a box with a
+// corner that is not finite, which has no place on screen
 void draw_rect_full_dq(rect_t box, double radius, frgb_t colour, double intensity)
 {
 	if (fb->drawq_data == NULL || fb->discard || intensity == 0. || !(radius > 0.) || !rect_is_finite(box))
 		return;
-	radius = fmin(radius, 4096.);
 	box = sort_rect(box);
 	const double m = 4. * radius;
 	recti_t bb, in;
@@ -644,7 +667,8 @@ static int sector_darkens(int x, int y)
 }
 
 // Writes a black rectangle entry registered with the darkening sectors of
-// bb that are not strictly inside in (when has_inner); nothing when none is
+// bb that are not strictly inside in (when has_inner); nothing when none is,
+// as an entry that no sector lists is never read by either renderer
 static void black_rect_entry(int type, rect_t box, double radius, double intensity, recti_t bb, recti_t in, int has_inner)
 {
 	int any = 0;
@@ -669,7 +693,6 @@ void draw_black_rect_dq(rect_t box, double radius, double intensity)
 	dqnq_before_queue_write();	// the sector counts it reads are the replay thread's while the ring runs
 	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !rect_is_finite(box) || !std::isfinite(intensity))
 		return;
-	radius = fmin(radius, 4096.);
 	box = sort_rect(box);
 	recti_t bb, in = {};
 	if (drawq_get_bounding_box(&bb, 4. * radius, 4. * radius, box) == 0)
@@ -682,7 +705,6 @@ void draw_black_rect_inverted_dq(rect_t box, double radius, double intensity)
 	dqnq_before_queue_write();
 	if (fb->drawq_data == NULL || fb->discard || !(radius > 0.) || !rect_is_finite(box) || !std::isfinite(intensity) || fb->h <= 0 || fb->w <= 0)
 		return;
-	radius = fmin(radius, 4096.);
 	box = sort_rect(box);
 	int cols, rows;
 	window_sectors(&cols, &rows);
@@ -807,11 +829,12 @@ static int blit_format(const raster_t *r)
 	return -1;
 }
 
-// Whether the data table holds r's plane (the one blit_format describes) at
-// offset with room for bytes: a picture that found no room in the mirror
-// comes back at offset 0, where the table's first picture may lie, and a byte
-// plane may hold fewer bytes than its format needs; neither may be drawn from
-// whatever lies in the mirror beyond its own bytes
+// Whether the data table's entry r->table_index is r's plane (the one
+// cl_add_raster_to_data_table adds and blit_format describes: the byte
+// buffer, else sq, srgb, f, l) at offset, at least bytes long. A picture that
+// found no room in the mirror has no entry (offset SIZE_MAX), and a byte
+// buffer may hold fewer bytes than its format needs; neither may be drawn
+// from whatever lies in the mirror beyond its own bytes
 static int table_holds_plane(const raster_t *r, uint64 offset, size_t bytes)
 {
 	const cl_data_table_t *t = fb->data_table;
@@ -820,8 +843,6 @@ static int table_holds_plane(const raster_t *r, uint64 offset, size_t bytes)
 	return t && i >= 0 && i < t->count && t->entry[i].host_ptr == plane && t->entry[i].start == offset && t->entry[i].end - t->entry[i].start >= bytes;
 }
 
-// Puts r into the data table and gives its offset there; 0 when the table
-// doesn't hold its plane whole (see table_holds_plane)
 size_t drawq_picture_bytes(int fmt, xyi_t dim)
 {
 	if (dim.x <= 0 || dim.y <= 0)
@@ -838,6 +859,9 @@ size_t drawq_picture_bytes(int fmt, xyi_t dim)
 	return 0;
 }
 
+// Puts r's plane into the data table, its offset into *offset; 1 when the
+// table holds the plane whole there (see table_holds_plane), else 0 and the
+// picture is not to be drawn
 static int add_raster_plane_to_table(raster_t *r, int fmt, uint64 *offset)
 {
 	*offset = cl_add_raster_to_data_table(r);

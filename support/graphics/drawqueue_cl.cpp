@@ -97,6 +97,18 @@ static int fail(const char *where, int err)
 	return err ? err : CL_INVALID_VALUE;
 }
 
+int drawq_cl_begin_frame()
+{
+	if (drawq_cl_build())
+		return CL_INVALID_KERNEL;
+	fb_cl_t *s = fb->cl;
+	if (s->gl_sharing && s->gl_finish_before_cl)
+		gl_finish();
+	if (s->gl_sharing && s->cl_acquire_each_frame)
+		clEnqueueAcquireGLObjects_wrap(s->clctx.command_queue, 1, &s->cl_srgb, 0, NULL, NULL);
+	return 0;
+}
+
 int drawq_cl_run()
 {
 	fb_cl_t *s = fb->cl;
@@ -107,15 +119,13 @@ int drawq_cl_run()
 	clctx_t *c = &s->clctx;
 	if (s->data_cl == NULL || s->cl_srgb == NULL || fb->w <= 0 || fb->h <= 0)
 		return CL_INVALID_MEM_OBJECT;
+	// Work-items outside the image would make the launch fail, or write
+	// past the image on a driver that does not check
 	if ((fb->w + DQCL_GROUP - 1) / DQCL_GROUP * DQCL_GROUP > s->image_dim.x || (fb->h + DQCL_GROUP - 1) / DQCL_GROUP * DQCL_GROUP > s->image_dim.y)
 	{
 		wrfprintf(stderr, "drawq_run(): the window (%d x %d) is larger than the OpenCL image (%d x %d)\n", fb->w, fb->h, s->image_dim.x, s->image_dim.y);
 		return CL_INVALID_IMAGE_SIZE;
 	}
-	if (s->gl_sharing && s->gl_finish_before_cl)
-		gl_finish();
-	if (s->gl_sharing && s->cl_acquire_each_frame)
-		clEnqueueAcquireGLObjects_wrap(c->command_queue, 1, &s->cl_srgb, 0, NULL, NULL);
 
 	collect_previous_run(s);
 
@@ -150,6 +160,12 @@ int drawq_cl_run()
 	}
 	frame_timing_stamp(FT_DATA_UPLOADED);
 
+	// Four arguments beyond the queue's eight: the window size, as the range
+	// is rounded up to 16-pixel groups rather than to sectors and the items
+	// beyond the window must not draw; the dithering switch, so that a frame
+	// can be compared byte for byte with the CPU renderer's, which does not
+	// dither; and data_cl's size, so that a blit whose picture does not lie
+	// inside it draws nothing rather than reading past the buffer
 	cl_int sector_w = fb->sector_w, sector_size = fb->sector_size, w = fb->w, h = fb->h, dither = drawq_cl_dithering;
 	cl_ulong data_size = fb->data_cl_size;
 	const struct { size_t size; const void *value; const char *name; } args[] = {

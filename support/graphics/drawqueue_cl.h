@@ -1,5 +1,6 @@
 // drawqueue_cl.h: the draw queue rendered on OpenCL (fb->use_drawq 1).
-// drawq_run calls drawq_cl_run after compiling the frame's lists: it copies
+// drawq_run calls drawq_cl_begin_frame first, then drawq_cl_run after
+// compiling the frame's lists: it copies
 // the queue arrays into the data table, uploads the dirty part of the data
 // mirror, and runs draw_queue_srgb_kernel over the window into fb->cl->cl_srgb,
 // one work-item per pixel in 16 x 16 groups. The kernel of frame n runs while
@@ -30,6 +31,11 @@ extern int drawq_cl_dithering;
 
 // Builds the kernel on its first call; 0 when the kernel is ready
 int drawq_cl_build();
+// The start of an OpenCL frame, before drawq_run's queue-start stamp: the
+// kernel built (on the first frame), GL finished with the shared texture and
+// the texture acquired when fb->cl asks for them. 0 when the kernel is ready;
+// otherwise the frame is not rendered.
+int drawq_cl_begin_frame();
 // Renders the compiled lists of the frame (after drawq_compile_lists); 0 when
 // the kernel was submitted
 int drawq_cl_run();

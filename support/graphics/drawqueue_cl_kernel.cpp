@@ -1,5 +1,5 @@
 // drawqueue_cl_kernel.cpp: the OpenCL C source of the draw queue's renderer
-// kernel, draw_queue_srgb_kernel, built once per process by drawq_cl_run
+// kernel, draw_queue_srgb_kernel, built on the first frame by drawq_cl_build
 // (through the program cache of opencl/opencl_context.h).
 // One work-item per pixel: it walks its sector's entry list in queue order,
 // accumulating linear RGBA, and writes the pixel as sRGB (dithered unless the
@@ -458,6 +458,8 @@ kernel void draw_queue_srgb_kernel(ulong df_index, ulong poslist_index, ulong en
 						break;
 					float2 ps = vload2(0, &le[4]);
 					float2 pif = ps * (pf + vload2(0, &le[6]));
+					// |pscale|: a mirrored picture's negative scale has the
+					// footprint of the unmirrored one, as on the CPU
 					pv += image_filter_flattop(src, lei[2], lei[3], lei[8], pif, fmax(1.f, fabs(ps)), vload2(0, &le[9]));
 					break;
 				}

@@ -20,8 +20,9 @@ void draw_rect_full_lrgb(rect_t box, double radius, lrgb_t colour, blend_func_t 
 		return;
 	// A radius of 0 asks for hard edges; 1/256 pixel gives them without
 	// dividing by zero, and with the corners clamped below the edge terms
-	// stay within 64 bits
-	radius = fmin(fmax(radius, 1. / 256.), 4096.);
+	// stay within 64 bits (J is at most 2^24). A larger radius only makes J
+	// smaller, so it needs no upper bound.
+	radius = fmax(radius, 1. / 256.);
 
 	box = sort_rect(box);
 	const double x0 = box.p0.x, y0 = box.p0.y, x1 = box.p1.x, y1 = box.p1.y, r4 = 4. * radius;

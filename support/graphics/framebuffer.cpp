@@ -42,6 +42,8 @@ void init_tls_fb(xyi_t dim, mouse_t *m)
 
 framebuffer_t *enlarge_framebuffer(xyi_t dim)
 {
+	// A negative size, or one whose pixel count does not fit r.as, would
+	// wrap the count and leave a plane smaller than the frame it is drawn as
 	if (dim.x < 0 || dim.y < 0 || (int64) dim.x * dim.y > INT32_MAX)
 	{
 		wrfprintf(stderr, "enlarge_framebuffer(): invalid size %d x %d\n", dim.x, dim.y);

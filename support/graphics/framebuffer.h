@@ -80,7 +80,9 @@ struct framebuffer_t
 
 	// The OpenCL context, the device copy of the data mirror, the output image
 	// and the GL interop flags of the OpenCL queue (graphics/framebuffer_cl.h);
-	// NULL outside OpenCL mode
+	// NULL outside OpenCL mode. Behind one pointer rather than as fields here,
+	// so that the OpenCL and GL headers stay out of every file that draws,
+	// and a frame buffer of the other modes carries none of that state.
 	struct fb_cl_t *cl;
 
 	int first_flip_done;	// set once a queued frame was submitted
@@ -97,7 +99,9 @@ extern double drawing_thickness;	// thickness copied into new views, 0.8 at star
 // A new zero-filled frame buffer (caller owns it) for dim, planes made for maxdim
 framebuffer_t *init_framebuffer(xyi_t dim, xyi_t maxdim, int mode);
 // Gives the calling thread its own float frame buffer and a view driven by m
-// (the GUI's &mouse, or NULL for a thread that only draws)
+// (the GUI's &mouse, or NULL for a thread that only draws). The mouse is an
+// argument rather than the global mouse: that lives in the GUI toolkit, a
+// floor above the graphics, which may not reach up to it.
 void init_tls_fb(xyi_t dim, mouse_t *m);
 // A new view at zoom 1 with every derived field 0; run calc_screen_limits after
 zoom_t init_zoom(mouse_t *mouse, double drawing_thickness);

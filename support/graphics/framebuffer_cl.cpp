@@ -124,6 +124,9 @@ int cl_make_srgb_tex()
 		err = make_shared_tex(s);
 		if (err == 0)
 			return 0;
+		// A texture that could not be shared or acquired is one the kernel
+		// cannot write; rather than leave OpenCL mode without an image, the
+		// plain image below renders the frames and the flip reads them back
 		release_srgb_tex(s);
 	}
 

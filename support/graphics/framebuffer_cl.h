@@ -32,7 +32,6 @@ struct fb_cl_t
 	cl_mem data_cl;			// the device copy of fb->data_cl_host (graphics/data_cl.h)
 	clctx_t clctx;
 	int build_tried;		// 1 once drawq_run tried to build the kernel (never retried)
-	uint32 rand_counter;		// state of the per-frame dithering seed
 };
 
 // The frame buffer's OpenCL state

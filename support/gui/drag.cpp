@@ -205,9 +205,12 @@ int ctrl_resizing_rect(ctrl_resize_rect_t *rr, rect_t *box)
 	if (!(m_px >= 3.) && rr->moving == 0)
 		return 0;
 
+	// A handle dragged onto the opposite one leaves a box of zero size, whose
+	// handle size is 0/0: a NaN size would carry into the handles' positions
+	// through ctrl_drag_set_dim and from them into the box itself
 	double hs = resize_handle_size(dim);
 	if (!(hs == hs))
-		hs = 0.;	// a box of zero size while a handle is moving it
+		hs = 0.;
 	if (check_box_box_intersection(rect_add_margin(*box, set_xy(0.5 * hs)), zc.corners_margin) == 0 && rr->moving == 0)
 		return 0;
 
@@ -249,9 +252,6 @@ int ctrl_resizing_rect(ctrl_resize_rect_t *rr, rect_t *box)
 			resize_rect_apply(rr, h, box);
 			update_ctrl_resizing_rect_positions(rr, *box);
 			dim = get_rect_dim(*box);
-			hs = resize_handle_size(dim);
-			if (!(hs == hs))
-				hs = 0.;
 		}
 	}
 

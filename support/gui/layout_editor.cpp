@@ -68,6 +68,9 @@ static void elem_te_val(gui_layout_t *layout, int id, gui_layout_t *edited, int 
 	}
 	if (ctrl_textedit_fromlayout(layout, id) == 1 && valid && te->string)
 	{
+		// strtol and a clamp in place of atoi: atoi of a number past an int
+		// is undefined, and an ID below -1 (none) or past the largest one
+		// names no element or value
 		long v = strtol(te->string, NULL, 10);
 		*field = v < -1 ? -1 : v > LAYOUT_MAX_ID ? LAYOUT_MAX_ID : (int) v;
 	}
@@ -160,7 +163,7 @@ void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **marku
 	static flwindow_t window;
 	static int sel_id = -1, sel_change, elem_id, elem_id_prev = -1, cont_gen_markup = 1;
 	static double rounding_prec_v = NAN;	// the knob shows its default until it is turned
-	static gui_layout_t *lp;
+	static gui_layout_t *lp, *sel_lp;	// sel_lp: the layout whose selection sel_id is
 	static char *markup;
 	static size_t markup_as;
 
@@ -175,6 +178,18 @@ void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **marku
 		return;
 
 	lp = layout_reg.edited;
+	// The selection is remembered here only: an action later in the run
+	// (Delete, Duplicate, Create) changes lp's selection after the Selected ID
+	// and Label fields have run, so it must count as a change in the next run,
+	// when those fields show it. The layout is remembered with it, as a layout
+	// chosen in the menu may hold the same selection (or none) and would
+	// otherwise leave the fields showing the previous layout's element.
+	if (lp != sel_lp)
+	{
+		sel_lp = lp;
+		sel_id = -1;
+		sel_change = 1;
+	}
 	if (lp)
 	{
 		if (toggle && *toggle == 1)
@@ -243,11 +258,6 @@ void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **marku
 	if (ctrl_button_fromlayout(&layout, 64))
 		layout_toolbar_round_selected(lp, rounding_prec_v);
 	round_prec_knob(&rounding_prec_v);
-	if (lp && lp->sel_id != sel_id)
-	{
-		sel_id = lp->sel_id;
-		sel_change = 1;
-	}
 
 	// Link and value IDs of the selected element
 	layout_elem_t *e = layout_toolbar_has_selection(lp) ? &lp->elem[lp->sel_id] : NULL;
@@ -271,14 +281,7 @@ void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **marku
 	// Create: the element types from "none" to "selmenu"
 	gui_layout_selmenu_set_count(layout_type_count - 1, &layout, 50);
 	if (ctrl_selmenu_fromlayout(&layout, 50))
-	{
 		layout_toolbar_create(lp, get_selmenu_selid_fromlayout(&layout, 50) + 1, &elem_id);
-		if (lp && lp->sel_id != sel_id)
-		{
-			sel_id = lp->sel_id;
-			sel_change = 1;
-		}
-	}
 	for (int t = 1; t < layout_type_count; t++)
 		draw_selmenu_entry_fromlayout(t - 1, layout_elem_type_name[t], &layout, 50);
 
@@ -334,7 +337,6 @@ void gui_layout_edit_toolbar_core(int *toggle, int *te_ret, gui_layout_t **marku
 		int k = get_selmenu_selid_fromlayout(&layout, 120);
 		k = ((k % layout_reg.count) + layout_reg.count) % layout_reg.count;
 		layout_reg.edited = layout_reg.entries[k].layout;
-		sel_id = -1;
 	}
 	for (int i = 0; i < layout_reg.count; i++)
 		draw_selmenu_entry_fromlayout(i, layout_reg.entries[i].name, &layout, 120);

@@ -113,8 +113,11 @@ void layout_toolbar_duplicate_selected(gui_layout_t *lp, int new_id)
 {
 	if (layout_toolbar_has_selection(lp) == 0)
 		return;
+	// An ID in use gets no copy: the selection must not move to the element
+	// that holds it, where the next Delete or Label would act on it
+	int taken = check_elem_id_validity(lp, new_id, 0);
 	gui_layout_duplicate_elem(lp, lp->sel_id, new_id);
-	if (check_elem_id_validity(lp, new_id, 0))
+	if (taken == 0 && check_elem_id_validity(lp, new_id, 0))
 		lp->sel_id = new_id;
 }
 

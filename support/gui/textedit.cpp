@@ -143,7 +143,9 @@ int textedit_find_prev_linebreak(textedit_t *te)
 {
 	if (te == NULL || te->string == NULL)
 		return 0;
-	// A text starting with a line feed has its second line at offset 1
+	// Offset 1 counts: in a text starting with a line feed the second line
+	// starts there, and Home on it going to offset 0 would move the cursor
+	// onto the empty first line
 	for (int i = clampi(te->cursor, 0, te_len(te)); i >= 1; i--)
 		if (te->string[i - 1] == '\n')
 			return i;
@@ -164,7 +166,9 @@ int textedit_find_prev_wordstart(textedit_t *te)
 {
 	if (te == NULL || te->string == NULL)
 		return 0;
-	// A word right after a leading separator starts at offset 1
+	// Offset 1 counts, also for a cursor below 3: a word right after a
+	// leading separator starts there, and Command+Left skipping it to offset
+	// 0 would pass over the word's start
 	for (int i = clampi(te->cursor, 0, te_len(te)) - 1; i >= 1; i--)
 		if (is_separator(te->string[i - 1]) && !is_separator(te->string[i]))
 			return i;
@@ -304,6 +308,8 @@ static int pressed_name(const char *name) { return get_key_state_by_name(name) >
 
 static void apply_keys(textedit_t *te)
 {
+	// Command of the shortcuts is the desktop's shortcut key, Ctrl on Linux
+	// (get_kb_shortcut), where the Super key belongs to the window manager
 	int command = get_kb_shortcut();
 	int shift = get_kb_shift();
 
@@ -403,6 +409,10 @@ static void apply_keys(textedit_t *te)
 			textedit_erase_selection(te, &len);
 			return;
 		}
+		// At offset 0 nothing is removed, so no undo step is taken and no
+		// change is reported (as Delete at the end): a reported change makes
+		// the New file dialog switch its mode to this field and rewrite the
+		// other fields from an unchanged value
 		if (len > 0 && te->cursor > 0) {
 			textundo_update(te, 0);
 			int start = find_prev_utf8_char(te->string, te->cursor);

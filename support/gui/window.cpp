@@ -12,6 +12,7 @@
 #include "support/graphics/drawqueue/drawqueue_soft.h"
 #include "support/graphics/drawqueue_cl.h"
 #include "support/general/wrappers.h"
+#include "support/general/intrinsics.h"
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
@@ -265,7 +266,7 @@ void sdl_graphics_init_full(const char *title, xyi_t dim, int mode_arg, uint32_t
 // SSSE3 and SSE4.1, which the CPU draw queue's renderer is built with
 static int cpu_has_queue_simd()
 {
-	return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+	return check_cpuinfo(CPU_HAS_SSSE3) && check_cpuinfo(CPU_HAS_SSE41);
 }
 
 int sdl_usable_drawq_mode(int mode, int opencl_ok, int cpu_ok)
@@ -287,6 +288,11 @@ int sdl_usable_drawq_mode(int mode, int opencl_ok, int cpu_ok)
 // made elsewhere and moved would be seen in both places
 static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t window_flags)
 {
+	// Audio is not started with the window: the audio output starts it when
+	// it opens its device, trying the drivers in the order the preferences
+	// give. Started here, SDL_Init fails as a whole on a machine where no
+	// audio driver starts (a server or a container without ALSA or
+	// PulseAudio), and the program would get no window at all.
 	if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO))
 	{
 		wrfprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
@@ -299,7 +305,10 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
 	// The OpenCL queue needs a context that can be made; the CPU queue's
-	// renderer wants the processor's four-lane byte and float instructions
+	// renderer wants the processor's four-lane byte and float instructions.
+	// Without its context the OpenCL mode is left for direct drawing rather
+	// than kept: kept, no frame would ever be rendered and the window would
+	// stay black.
 	fb->use_drawq = sdl_usable_drawq_mode(fb->use_drawq, fb->use_drawq == 1 && check_opencl(), fb->use_drawq == 2 && cpu_has_queue_simd());
 
 	xyi_t maxdim = sdl_screen_max_window_size();
@@ -333,7 +342,14 @@ static void init_window_at(const char *title, xyi_t pos, xyi_t dim, uint32_t win
 		return;
 	}
 
-	fb->renderer = SDL_CreateRenderer(fb->window, -1, SDL_RENDERER_PRESENTVSYNC);
+	// The OpenCL queue presents its GL texture with fixed-function calls in
+	// the context of SDL's OpenGL renderer, which that renderer makes itself:
+	// no context of init_sdl_gl is made beside it, as the texture made in the
+	// renderer's context would not exist in another one and nothing would
+	// draw in the second. The calls are looked up through SDL, so GLEW isn't
+	// needed either.
+	const int renderer_index = fb->use_drawq == 1 ? get_sdl_opengl_renderer_index() : -1;
+	fb->renderer = SDL_CreateRenderer(fb->window, renderer_index, SDL_RENDERER_PRESENTVSYNC);
 	if (fb->renderer == NULL)
 		wrfprintf(stderr, "SDL_CreateRenderer failed: %s\n", SDL_GetError());
 	fb->srgb_order = 2;

@@ -9,12 +9,19 @@
 //		sdl_flip_fb();			// or sdl_flip_fb_srgb(picture) for a composed picture
 //	sdl_quit_actions();
 //
-// Only the direct mode presents here; a draw-queue mode asked for falls back
-// to it with a message. The frame raster is made for the largest window the
-// displays allow and grows if the window ever gets larger still.
-// Direct mode presents every frame through a streaming texture of the
-// window's renderer, which presents with vertical sync where the display has
-// it (Xvfb has none: frames then go out as they come).
+// The frame buffer's use_drawq chooses how a frame reaches the window:
+// direct drawing (0) converts fb's raster into a streaming texture of SDL's
+// software renderer; the OpenCL draw queue (1) presents the frame its kernel
+// rendered into a GL texture shared with SDL's OpenGL renderer (or read back
+// into the streaming texture where the device can't share); the CPU draw
+// queue (2) renders into the locked streaming texture. In both queue modes a
+// flip presents the frame queued by the flip before and queues this one. A
+// queue mode the machine can't run falls back with a message (OpenCL to the
+// CPU queue or to direct drawing, the CPU queue to direct drawing).
+// The frame raster is made for the largest window the displays allow and
+// grows if the window ever gets larger still. The renderer presents with
+// vertical sync where the display has it (Xvfb has none: frames then go out
+// as they come). Audio is started by the audio output, not here.
 #pragma once
 #include <SDL2/SDL.h>
 #include "support/general/int_types.h"

@@ -141,8 +141,12 @@ int ceil_rshift(int x, int sh)
 
 int idiv_ceil(int a, int b)
 {
+	// Division by 0 traps, and INT_MIN / -1 too (its quotient doesn't fit):
+	// 0 for the one, the largest int for the other
 	if (b == 0)
 		return 0;
+	if (b == -1)
+		return a == INT_MIN ? INT_MAX : -a;
 	int q = a / b;
 	if ((int64) b * q < a)
 		q++;
@@ -221,6 +225,11 @@ int find_largest_prime_factor(int n)
 	return d;
 }
 
+// The bit length comes from the processor's count of leading zeros, not from
+// looking up ffo_lut 11 bits at a time: that table belongs to the fixed-point
+// approximations, a floor above this room, and a copy here would hold its
+// 2048 bytes twice; one lzcnt/bsr (x86-64) or clz (arm64) gives the same
+// values with no comparison chain and no table read
 int log2_ffo64(uint64 x)
 {
 	return x ? 64 - __builtin_clzll(x) : 0;	// clz of 0 is undefined

@@ -20,6 +20,10 @@ double eval_polynomial(const double *c, int n, double x)
 // the result is bit for bit that of eval_polynomial
 double eval_polynomial_unrolled(const double *c, int n, double x)
 {
+	// Past the written-out degrees the value comes from Horner's loop instead
+	// of being c[n] alone: the top coefficient by itself is not the
+	// polynomial's value, and a caller asking for degree 20 would get a wrong
+	// number with no sign of it
 	if (n > 19)
 		return eval_polynomial(c, n, x);
 	double r = c[n];
@@ -64,6 +68,10 @@ xy_t eval_polynomial_xy(const xy_t *c, int n, xy_t p)
 	return r;
 }
 
+// The function as first given took no point and returned the top pair c[n]
+// without evaluating anything, a stub; it evaluates both lanes at p here,
+// bit for bit as eval_polynomial_xy, because a caller of a polynomial
+// evaluator needs the polynomial's value
 xy_t eval_polynomial_unrolled_xy(const xy_t *c, int n, xy_t p)
 {
 	return eval_polynomial_xy(c, n, p);
@@ -321,9 +329,14 @@ double **polynomial_power_2d(double **p, xyi_t n, int k, xyi_t *out_degrees)
 	return r;
 }
 
-// The powers of s are built one from the other rather than each from scratch
+// Each power of s is the one before times s: the same products, in the same
+// order, as polynomial_power(s, sn, i) forms for each i, so the same values,
+// with n multiplications of s where a polynomial_power per term would take
+// n (n + 1) / 2
 void polynomial_x_substitution(const double *c, int n, const double *s, int sn, double *out)
 {
+	// s is the identity only when its terms above x are 0 too: s[0] = 0 and
+	// s[1] = 1 alone would add c unchanged for s = x + x^2, a wrong result
 	int identity = sn >= 1 && s[0] == 0. && s[1] == 1.;
 	for (int i = 2; i <= sn; i++)
 		identity &= s[i] == 0.;
@@ -350,7 +363,8 @@ void polynomial_x_substitution(const double *c, int n, const double *s, int sn, 
 	free(t);
 }
 
-// Rows of the powers of s: row k holds s^k, degree k sn
+// Rows of the powers of s: row k holds s^k, degree k sn, each the row before
+// times s as polynomial_power forms it, made once for all the terms
 static double **powers_table(const double *s, int sn, int n)
 {
 	double **pw = calloc_2d_contig_t(double, n + 1, n * sn + 1);

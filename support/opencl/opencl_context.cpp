@@ -136,7 +136,9 @@ int init_cl_context(clctx_t *c, int share_gl)
 	if (np > 16)
 		np = 16;
 
-	// A GPU when there is one; else what there is (PoCL's CPU device)
+	// A GPU when there is one; else any device: Debian's OpenCL driver for
+	// machines without a GPU driver is PoCL, whose device is the processor,
+	// and the draw queue and the convolution run on it as they would on a GPU
 	cl_platform_id platform = NULL;
 	err = find_device(platforms, np, CL_DEVICE_TYPE_GPU, &platform, &c->device);
 	if (err)
@@ -157,6 +159,10 @@ int init_cl_context(clctx_t *c, int share_gl)
 			return err;
 		}
 	}
+	// The context holds the chosen device only, not every GPU of its
+	// platform: programs made in it are built for its devices, and the
+	// program cache reads back one binary (CL_PROGRAM_BINARY_SIZES into a
+	// single size), which fails with a second device in the context
 	if (c->context == NULL)
 	{
 		c->context = clCreateContext(NULL, 1, &c->device, NULL, NULL, &err);
@@ -182,8 +188,11 @@ int init_cl_context(clctx_t *c, int share_gl)
 
 int init_cl_context_from_gl(clctx_t *c)
 {
-	// The GLX context current on this thread (SDL's, in the window); no
-	// current context leaves c->context NULL, and the caller makes a plain one
+	// The GLX context current on this thread (SDL's, in the window): on Linux
+	// sharing is asked for with the GLX context and display, the CGL share
+	// group being macOS's. The context is made over c->device alone, with
+	// clCreateContext, for the reason given in init_cl_context. No current
+	// context leaves c->context NULL, and the caller makes a plain one.
 	typedef void *(*getter_t)();
 	getter_t get_ctx = (getter_t) SDL_GL_GetProcAddress("glXGetCurrentContext");
 	getter_t get_dpy = (getter_t) SDL_GL_GetProcAddress("glXGetCurrentDisplay");
@@ -212,6 +221,12 @@ void deinit_clctx(clctx_t *c, int with_program)
 {
 	if (c == NULL)
 		return;
+	// The record holds a reference to the event of its last kernel run:
+	// releasing only the queue and the context would leak it, and leave that
+	// run going while the caller goes on to free what it reads and writes.
+	// So it is waited for and released. The fields are cleared so that a
+	// second call, or init_fb_cl on the same record, does not release them
+	// again.
 	if (c->event)
 	{
 		clWaitForEvents(1, &c->event);
@@ -478,8 +493,14 @@ int create_cl_kernel(clctx_t *c, cl_program p, cl_kernel *out, const char *name)
 
 int zero_cl_mem(clctx_t *c, cl_mem buf, size_t size)
 {
+	// A fill's size must be a whole number of patterns: the 4-byte zero
+	// covers the whole words, and a 1-byte zero the 1 to 3 bytes after them,
+	// which the word fill alone would leave as they were
 	const cl_uint zero = 0;
-	int err = clEnqueueFillBuffer(c->command_queue, buf, &zero, sizeof(zero), 0, size & ~(size_t) 3, 0, NULL, NULL);
+	const size_t words = size & ~(size_t) 3;
+	int err = words ? clEnqueueFillBuffer(c->command_queue, buf, &zero, sizeof(zero), 0, words, 0, NULL, NULL) : CL_SUCCESS;
+	if (err == CL_SUCCESS && words < size)
+		err = clEnqueueFillBuffer(c->command_queue, buf, &zero, 1, words, size - words, 0, NULL, NULL);
 	if (err)
 		print_cl_error("clEnqueueFillBuffer (in zero_cl_mem)", err);
 	return err;

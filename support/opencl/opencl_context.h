@@ -4,7 +4,9 @@
 // OpenCL is reached through the ICD loader (libOpenCL), linked directly: on
 // Linux every driver plugs into that one library, which reports a machine
 // without drivers as having no platform, so no loader of our own that opens
-// a driver's library at run time is needed. A machine without any
+// a driver's library at run time is needed. Being linked, a missing
+// libOpenCL stops the program before main, so the -1024 of a loader that
+// opens it at run time never arises here. A machine without any
 // OpenCL driver has no platform: init_cl_context then fails with
 // CL_PLATFORM_NOT_FOUND_KHR (-1001) and check_opencl says 0, which sends the
 // callers down their CPU paths (the window to the CPU queue or direct drawing,
@@ -59,8 +61,8 @@ extern const char *cl_build_options;
 int init_cl_context(clctx_t *c, int share_gl);
 int init_cl_context_from_gl(clctx_t *c);	// the GL-sharing context on c->device's platform
 void deinit_clctx(clctx_t *c, int with_program);	// releases what is set (kernel and program with with_program), zeroes it
-int check_opencl();
-int device_has_extension(cl_device_id d, const char *name);	// 1 when the device lists the extension	// 1 when a context can be made; tested once per process
+int check_opencl();	// 1 when a context can be made; tested once per process
+int device_has_extension(cl_device_id d, const char *name);	// 1 when the device lists the extension
 
 // Programs
 int build_cl_program(clctx_t *c, cl_program *out, const char *source);

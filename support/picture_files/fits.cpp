@@ -69,7 +69,10 @@ static size_t fts_data_start(const uint8 *data, size_t size)
 }
 
 // One big-endian sample of BITPIX as a double: 8 is unsigned, 16, 32 and 64
-// are two's complement, -32 and -64 IEEE floats
+// are two's complement, -32 and -64 IEEE floats. Every kind the FITS standard
+// has is read: files of 8-bit, 64-bit and float samples are common (ImageMagick
+// writes them), and reading only 16 and 32 would give them as pictures of
+// zeros with no word.
 static double fts_sample(const uint8 *p, int bitpix)
 {
 	uint64 u = 0;
@@ -140,12 +143,15 @@ float *load_fts_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels)
 	if (*channels < 1)
 		*channels = 1;
 	if (*channels > 4)
-		*channels = 4;
+		*channels = 4;	// the channel conversion makes at most RGBA
 
-	// Physical values are BZERO + BSCALE * stored (unsigned 16-bit data is
-	// stored signed with BZERO 32768); DATAMIN and DATAMAX, when both given,
-	// are physical values mapped to 0 and 1. Without them, 0 is black and the
-	// physical value of the type's largest stored value is white.
+	// Physical values are BZERO + BSCALE * stored: unsigned 16-bit data is
+	// stored signed with BZERO 32768, so without it the darker half of such
+	// a picture read as negative. DATAMIN and DATAMAX, when both given, are
+	// physical values mapped to 0 and 1. Without them, 0 is black and the
+	// physical value of the type's largest stored value is white: the two
+	// keywords are optional in FITS and many writers leave them out, and
+	// such files would read as NaN pixels, a picture of nothing.
 	double bzero = fts_read_double(data, start, "BZERO"), bscale = fts_read_double(data, start, "BSCALE");
 	if (!std::isfinite(bzero))
 		bzero = 0.;
@@ -159,11 +165,17 @@ float *load_fts_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels)
 		if (bitpix < 0 || dmax <= 0.)
 			dmax = 1.;
 	}
-	// A flat picture (DATAMAX = DATAMIN) maps to 0 rather than to infinities
+	// A flat picture (DATAMAX = DATAMIN) maps to 0 rather than to infinities.
+	// The scale is computed in double: in single precision the range of
+	// 32-bit and 64-bit samples loses its low digits, and a narrow range far
+	// from 0 (DATAMIN 16777216, DATAMAX 16777217) becomes 0 and its pixels
+	// infinities.
 	double s = dmax == dmin ? 0. : 1. / (dmax - dmin);
 
-	// FITS pictures are shown with the first stored row at the bottom; samples
-	// the file is too short to hold read as DATAMIN
+	// FITS stores its picture from the bottom row up (y counts upwards, as
+	// ImageMagick and the astronomers' viewers take it), so the first stored
+	// row is the bottom one: taken as the top, every picture would come out
+	// upside down. Samples the file is too short to hold read as DATAMIN.
 	int bytes = abs(bitpix) / 8;
 	float *out = (float *) wrcalloc((size_t) w * h * *channels, sizeof(float));
 	*dim = xyi(w, h);

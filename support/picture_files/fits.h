@@ -18,6 +18,9 @@
 #include "support/graphics/raster.h"
 
 int is_file_fts_mem(const uint8 *data, size_t size);
+// The keyword readers take the size of what they search, as a file's bytes
+// end with no terminating zero; the reader hands them the header alone, so
+// sample bytes that happen to spell a keyword are never taken for it
 int fts_read_int(const uint8 *data, size_t size, const char *keyword);	// -1 when absent
 double fts_read_double(const uint8 *data, size_t size, const char *keyword);	// NaN when absent
 float *load_fts_mem(const uint8 *data, size_t size, xyi_t *dim, int *channels);	// channels below 1 become 1

@@ -121,7 +121,8 @@ void convert_image_srgb16(raster_t *r, const uint16 *src, int mode)
 		const uint16 *s = &src[i*4];
 		if (r->srgb && (mode & IMAGE_USE_SRGB))
 			r->srgb[i] = srgb_t{(uint8) (s[0] >> 8), (uint8) (s[1] >> 8), (uint8) (s[2] >> 8), (uint8) (s[3] >> 8)};
-		// The colours through the sRGB curve, alpha linear
+		// The colours through the sRGB curve, alpha linear: it is a
+		// coverage, stored linearly in every file format, as above
 		if (r->l && (mode & IMAGE_USE_LRGB))
 		{
 			for (int c = 0; c < 3; c++)
@@ -157,7 +158,11 @@ void convert_image_frgb(raster_t *r, const frgb_t *src, int mode)
 	{
 		frgb_t c = src[i];
 		// Alpha is a coverage, linear in the float plane as in every file
-		// format, so it is not put through the sRGB curve with the colours
+		// format, so it is not put through the sRGB curve with the colours.
+		// The colours are encoded rounded on every processor, not truncated
+		// where SSE4.1 is there: truncation gave one step less for about half
+		// the byte values, so an 8-bit picture saved as float TIFF came back
+		// darker, and differently on different processors.
 		if (r->srgb && (mode & IMAGE_USE_SRGB))
 		{
 			r->srgb[i] = frgb_to_srgb(c);
@@ -208,7 +213,9 @@ void convert_image_to_frgb(frgb_t *dst, raster_t r)
 }
 
 // The exact sRGB curve in 16 bits: 16-bit output is for files, where the
-// 8-bit tables' steps would show.
+// 8-bit tables' steps would show. Values are clamped to 0..1 first: light
+// above 1 (blits add it) would otherwise wrap to a dark value, and NaN has
+// no value at all.
 static uint16 linear_to_srgb16(double x)
 {
 	if (!(x > 0.))	// NaN included
@@ -219,6 +226,8 @@ static uint16 linear_to_srgb16(double x)
 	return (uint16) (s * 65535. + 0.5);
 }
 
+// Alpha is written linear (a coverage, as the readers take it from files),
+// not through the curve with the colours, so it saves back as it was read
 void convert_image_to_srgb16(raster_t r, uint16 *dst, int mode, int channels)
 {
 	size_t n = (size_t) r.dim.x * r.dim.y;
@@ -468,7 +477,10 @@ raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
 	uint8 *data = (uint8 *) load_raw_file(path, &size);
 	if (data == NULL)
 	{
-		// load_raw_file said why just before
+		// The line says why after the path: it is the line the caller's catch
+		// shows the user in the window, where "Could not open image" alone
+		// gave no clue whether the file was missing or what was wrong in it
+		// (load_raw_file's own line came before and is not the one caught)
 		wrfprintf(stderr, "Could not open image %s: the file could not be read\n", path);
 		return r;
 	}
@@ -478,6 +490,8 @@ raster_t load_image_lib(image_loader_func_t loader, const char *path, int mode)
 	wrcatch_open(&why);
 	load_image_mem_lib(&r, loader ? loader : loader_for_file(path, data, size), data, size, mode);
 	wrcatch_close(&why);
+	// With the reader's reason after the path, as for a file that can't be
+	// read: a refused picture must tell the user what is wrong in it
 	if (r.dim.x == 0 && r.dim.y == 0)
 		wrfprintf(stderr, "Could not open image %s: %s\n", path, why.line[0] ? reason_of_line(why.line) : undecoded_reason(data, size));
 	else if (why.line[0])	// read, with the reader's word on what it could not read: said again for the caller's catch
@@ -554,7 +568,9 @@ mipmap_t load_mipmap_from_http_lib(const char *url, int mode)
 // Tiles rows: every row of tiles is placed below the previous one by the
 // tallest tile of that row, and the picture's height is the sum of those
 // heights, so the size and the placement follow one rule and every copy is
-// clipped to the picture.
+// clipped to the picture. A height taken from the tallest column while rows
+// were placed by their last tile let tiles of unequal heights be copied
+// past the end of the picture.
 raster_t load_file_tiles_to_raster(const char *dir, const char *name_format, int swap, int mode)
 {
 	raster_t out = make_raster_empty();
@@ -673,6 +689,9 @@ int save_image_srgb_libstb(const char *path, int jpeg_quality, raster_t r)
 	lower_extension(path, ext, sizeof ext);
 	if (r.srgb == NULL || r.dim.x <= 0 || r.dim.y <= 0)
 		return 0;
+	// Encoded in memory, then written through a temporary file renamed over
+	// the target: stb_image_write's own file writers truncate the old file
+	// as they open it, so a save that fails midway lost it
 	buffer_t b = {};
 	int ret = 0;
 	if (strcmp(ext, "bmp") == 0)
@@ -687,8 +706,6 @@ int save_image_srgb_libstb(const char *path, int jpeg_quality, raster_t r)
 		ret = save_buffer_to_file(path, &b);
 	else
 		ret = 0;
-	if (ret == 0)
-		wrfprintf(stderr, "Couldn't save picture to %s\n", path);
 	free_buf(&b);
 	return ret;
 }
@@ -742,8 +759,13 @@ buffer_t make_raster_bmp(raster_t r)
 	if (w <= 0 || h <= 0)
 		return b;
 	size_t row = (size_t) w * 3 + (w & 3), c = row * h;
+	// The sizes in the header are 32-bit fields: a larger picture can't be
+	// described, and its wrapped sizes would make a file no reader takes
 	if (c > 0x7FFFFF00u)
+	{
+		wrfprintf(stderr, "A %d x %d picture is too large for a BMP file\n", w, h);
 		return b;
+	}
 	buf_alloc_enough(&b, c + 64);
 	bufwrite(&b, "BM", 2);
 	put_le(&b, c + 56, 4);

@@ -70,10 +70,9 @@ static int size_refused(uint32 w, uint32 h)
 // palette from memory it never filled. Such an index shows the palette's
 // first colour, as ImageMagick shows it (black when there is no palette).
 // rle is the pixel data decoded to 8-bit indices (bottom row first), or NULL
-// to keep the file's own pixels.
-static void bmp_rewrite(const uint8 *d, size_t n, uint32 hsz, uint32 masks, uint32 colours, uint32 full, const uint8 *rle, uint32 w, uint32 h, buffer_t *out)
+// to keep the file's own pixels, which start at off.
+static void bmp_rewrite(const uint8 *d, size_t n, uint32 off, uint32 hsz, uint32 masks, uint32 colours, uint32 full, const uint8 *rle, uint32 w, uint32 h, buffer_t *out)
 {
-	uint32 off = le32(&d[10]);
 	if (rle)
 		full = 256;
 	uint32 pix_at = 14 + hsz + masks + full * 4;
@@ -229,12 +228,34 @@ static int bmp_check(const uint8 *d, size_t n, buffer_t *fixed)
 	if (14 + hsz + masks > off)
 		masks = 0;
 	// the palette is what fits between the header (and its masks) and the pixels
-	uint32 colours = 0, full = 0;
+	uint32 colours = 0, full = 0, moved = 0;
 	if (bpp <= 8)
 	{
 		full = 1u << (bpp ? bpp : 1);
 		colours = used && used <= full ? used : full;
 		uint32 room = (off - 14 - hsz - masks) / 4;
+		// An offset inside the palette the header gives, with the whole
+		// pixel data there after that palette: the offset is wrong (a
+		// writer left it at the header's end), and reading from it would
+		// show the palette's bytes as pixels. Otherwise the palette is
+		// what fits before the pixels, as it always was; with no room at
+		// all there is no palette to show them with.
+		uint32 pal_end = 14 + hsz + masks + colours * 4;
+		size_t need = (((size_t) w * bpp + 31) / 32) * 4 * ah;
+		if (compression == 0 && off < pal_end && pal_end <= n && n - pal_end >= need)
+		{
+			wrfprintf(stderr, "BMP pixel data offset %u points inside its palette of %u colours (bytes %u to %u): the pixels were read after the palette\n",
+				off, colours, 14 + hsz + masks, pal_end);
+			off = pal_end;
+			room = colours;
+			moved = 1;
+		}
+		else if (compression == 0 && room == 0)
+		{
+			wrfprintf(stderr, "BMP pixel data offset %u points inside its palette of %u colours (bytes %u to %u), and the file is too short to hold the pixels after it\n",
+				off, colours, 14 + hsz + masks, pal_end);
+			return 0;
+		}
 		colours = colours < room ? colours : room;
 	}
 	if (compression == 1 || compression == 2)
@@ -247,15 +268,15 @@ static int bmp_check(const uint8 *d, size_t n, buffer_t *fixed)
 		uint8 *idx = (uint8 *) wrcalloc((size_t) w * ah, 1);
 		if (bmp_rle_decode(&d[off], n - off, bpp, idx, w, ah) == 0)
 			wrfprintf(stderr, "BMP run-length data ends early\n");
-		bmp_rewrite(d, n, hsz, 0, colours, full, idx, w, ah, fixed);
+		bmp_rewrite(d, n, off, hsz, 0, colours, full, idx, w, ah, fixed);
 		free(idx);
 		return 1;
 	}
 	// stb_image takes the pixels to start right after the header, its masks
 	// and the palette: a gap (masks a writer left, a larger palette
 	// area) is closed, and a short palette made full
-	if (off != 14 + hsz + masks + colours * 4 || colours < full)
-		bmp_rewrite(d, n, hsz, masks, colours, full, NULL, w, ah, fixed);
+	if (moved || off != 14 + hsz + masks + colours * 4 || colours < full)
+		bmp_rewrite(d, n, off, hsz, masks, colours, full, NULL, w, ah, fixed);
 	return 1;
 }
 

@@ -3,7 +3,7 @@
 // the formats it reads (RLE BMP, BMP with colour masks or a gap before the
 // pixels, GIF without a colour table or whose codes go on past a full
 // table), misreads others (TGA stored right to left, OS/2 BMP palettes,
-// indices past a BMP's palette) and reads missing PSD pixel data as black;
+// indices past a BMP's palette, a BMP pixel offset inside its palette) and reads missing PSD pixel data as black;
 // it reports a too large picture as an unknown format. Here the format is told by the file's first bytes, its header is
 // read for the size and the features stb can't read, files stb refuses only
 // for their layout are rewritten into one it reads, and the rest is refused

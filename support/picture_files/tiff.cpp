@@ -172,6 +172,9 @@ size_t load_tiff_ifd(const uint8 *data, size_t offset, tiff_info_t *info)
 		rps = info->height;
 	info->rows_per_strip = rps;
 	size_t bps = (size_t) (info->bits > 0 ? (info->bits + 7) / 8 : 0);
+	// A strip holds all the samples of its rows unless the planes are stored
+	// apart (PlanarConfiguration 2): a file without the tag is chunky, as
+	// TIFF 6.0 makes 1 its default, so it counts its samples as planar 1 does
 	size_t spp = info->planar == 2 ? 1 : (size_t) (info->samples > 0 ? info->samples : 0);
 	size_t w = info->width > 0 ? info->width : 0;
 	// Every factor comes from the file: a product past what memory can
@@ -278,6 +281,8 @@ int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
 			first = *info;
 		have_first = 1;
 	}
+	// None can be decoded: the file is refused by what its first directory
+	// needs, instead of opening as a picture of zeros with no word
 	if (have_first)
 		tiff_report_undecodable(&first);
 	else
@@ -285,6 +290,10 @@ int load_tiff_info(tiff_info_t *info, const uint8 *data, size_t size)
 	return 0;
 }
 
+// Offsets are read at the entry's own type, SHORT or LONG as TIFF 6.0 allows
+// both, and from inside the entry whenever they fit in its 4 bytes (two
+// SHORTs too): read as 32-bit values from a pointer, the offsets of files
+// with SHORT offsets came out as pairs run together.
 size_t tiff_strip_offset(const uint8 *data, const tiff_info_t *info, int index)
 {
 	if (index < 0 || index >= info->strip_count)
@@ -403,54 +412,75 @@ static uint8 *tiff_gather_samples(const uint8 *data, const tiff_info_t *info)
 	size_t total = tiff_sample_bytes(info), strip_size = info->strip_size;
 	if (total == 0 || strip_size == 0 || (info->bits != 8 && info->bits != 16 && info->bits != 32))
 		return NULL;
-	uint8 *out = (uint8 *) wrcalloc(total, 1);
+	// The block is a buffer the LZW decoder appends to: its length is set to
+	// each strip's place before the strip is decoded there
+	buffer_t block = {};
+	block.buf = (char *) wrcalloc(total + 1, 1);
+	block.as = total + 1;
+	uint8 *out = (uint8 *) block.buf;
 
 	int strips = info->strip_count, planar = tiff_is_planar(info);
 	size_t produced = 0;	// bytes of pixels the strips gave; fewer than total when the file ends early
 	size_t plane = planar ? total / info->samples : total;
-	size_t per_plane = planar ? (info->height + (size_t) info->rows_per_strip - 1) / info->rows_per_strip : (size_t) strips;
 	// Some writers give a RowsPerStrip of the height or more (it was
-	// clamped to the height) yet store the picture in several strips: the
-	// rows a strip holds are then unknown, so each strip's rows follow the
-	// rows of the strips before it, and the last holds what remains
-	int chained = !planar && strips > 1 && info->rows_per_strip >= info->height;
+	// clamped to the height, an overflowing one too) yet store each plane
+	// (the whole picture when it isn't planar) in several strips: the rows a
+	// strip holds are then unknown, so each strip's rows follow the rows of
+	// the strips of its plane before it, and the last holds what remains
+	int chained = info->rows_per_strip >= info->height && strips > (planar ? info->samples : 1);
+	size_t per_plane = (size_t) strips;
+	if (planar)
+		per_plane = chained ? (strips + (size_t) info->samples - 1) / info->samples
+			: (info->height + (size_t) info->rows_per_strip - 1) / info->rows_per_strip;
+	size_t filled[8] = {0};	// bytes each plane's strips gave so far (tiff_info_usable: at most 8 samples)
 	for (int i = 0; i < strips; i++)
 	{
-		size_t p = planar ? i / per_plane : 0, in_plane = (size_t) i * strip_size;
-		if (planar)
-			in_plane = (i % per_plane) * strip_size;
-		if (chained)
-			in_plane = produced;
-		if (p >= (size_t) info->samples || in_plane >= plane)
+		size_t p = planar ? i / per_plane : 0, in_plane = (i % per_plane) * strip_size;
+		if (p >= (size_t) info->samples || p >= 8)
 			break;
+		if (chained)
+			in_plane = filled[p];
+		if (in_plane >= plane)
+			continue;
 		size_t start = p * plane + in_plane;
 		size_t want = plane - in_plane < strip_size ? plane - in_plane : strip_size;
 		size_t off = tiff_strip_offset(data, info, i);
 		size_t avail = tiff_strip_byte_count(data, info, i);
 		if (off == 0)
 			continue;
-		if (info->compression == 5 && info->fill_order == 2)
+		size_t got = 0;
+		// FillOrder 2 (the bits of each byte stored lowest first, as fax
+		// writers leave them) is put right before decoding: read as it is,
+		// such a strip decodes as noise
+		if (info->compression == 5)
 		{
-			uint8 *rev = (uint8 *) wrmalloc(avail + 1);
-			for (size_t k = 0; k < avail; k++)
-				rev[k] = bit_reverse8(data[off + k]);
-			produced += tiff_lzw_decode(rev, avail, &out[start], want);
-			free(rev);
+			block.len = start;
+			if (info->fill_order == 2)
+			{
+				uint8 *rev = (uint8 *) wrmalloc(avail + 1);
+				for (size_t k = 0; k < avail; k++)
+					rev[k] = bit_reverse8(data[off + k]);
+				tiff_lzw_decode(rev, avail, &block, want);
+				free(rev);
+			}
+			else
+				tiff_lzw_decode(&data[off], avail, &block, want);
+			got = block.len - start;
+			out = (uint8 *) block.buf;
 		}
-		else if (info->compression == 5)
-			produced += tiff_lzw_decode(&data[off], avail, &out[start], want);
 		else if (info->compression == 1)
 		{
 			// An uncompressed single strip may hold the whole picture whatever RowsPerStrip says
 			if (strips == 1)
 				want = total - start;
-			size_t k = avail < want ? avail : want;
-			produced += k;
-			memcpy(&out[start], &data[off], k);
+			got = avail < want ? avail : want;
+			memcpy(&out[start], &data[off], got);
 			if (info->fill_order == 2)
-				for (size_t j = 0; j < k; j++)
+				for (size_t j = 0; j < got; j++)
 					out[start + j] = bit_reverse8(out[start + j]);
 		}
+		produced += got;
+		filled[p] += got;
 	}
 
 	// what is there is kept (the rest stays 0) and the reader says how much it is
@@ -766,95 +796,114 @@ void tiff_lzw_calc_bpc(int32 index, int32 *width, int32 *max)
 	}
 }
 
-// LZW with codes most significant bit first. Every string of the dictionary is
-// a piece of the output already made (the previous string followed by one more
-// byte), so an entry is just its position and length in out, and emitting a
-// string is one copy.
-size_t tiff_lzw_decode(const uint8 *src, size_t src_size, uint8 *out, size_t strip_size)
+void lzw_dict_init(lzw_dict_t *d)
 {
-	static thread_local uint32 epos[4096];
-	static thread_local uint16 elen[4096];
-	size_t n = 0;			// bytes produced
-	uint64 bitbuf = 0;
-	int bitcount = 0;
-	size_t sp = 0;
-	int width = 9, threshold = 510, next = 258;
+	d->next = 258;
+	d->width = 9;
+	d->threshold = 510;
+}
+
+void lzw_add_to_dict(lzw_dict_t *d, uint32 pos, uint32 len)
+{
+	if (d->next >= 4096)
+		return;
+	d->pos[d->next] = pos;
+	d->len[d->next] = len;
+	// The width stops at 12 bits, as TIFF 6.0's LZW has no wider codes: a
+	// writer that fills the table and goes on without a clear code keeps
+	// writing 12-bit codes, which a 13-bit read would take apart wrongly
+	if (d->next >= d->threshold && d->width < 12)
+	{
+		d->width++;
+		d->threshold = (1 << d->width) - 2;
+	}
+	d->next++;
+}
+
+// Makes room in out for k more bytes of the strip that began at base, of
+// which n are made; 0 when the memory can't be had
+static int lzw_room(buffer_t *out, size_t base, size_t n, size_t k)
+{
+	size_t need = base + n + k + 1;
+	if (need <= out->as)
+		return 1;
+	size_t as = out->as > need / 2 ? out->as * 2 : need;
+	return buf_alloc_enough(out, as) >= need;
+}
+
+void tiff_lzw_decode(const uint8 *src, size_t src_size, buffer_t *out, size_t strip_size)
+{
+	lzw_dict_t d;
+	size_t base = out->len, n = 0;	// n: bytes of this strip made
+	size_t bit = 0, bits = src_size * 8;	// codes read so far, in bits; all there are
 	int prev = -1;			// previous code, -1 after a clear
 	size_t prev_pos = 0, prev_len = 0;
 
+	lzw_dict_init(&d);
+	// Entries hold 32-bit places in the strip
 	if (strip_size > 0xFFFFFFFFu)
 		strip_size = 0xFFFFFFFFu;
+	// Room for the usual ratio of LZW at once, more as it comes
+	size_t guess = src_size < strip_size / 4 ? src_size * 4 : strip_size;
+	if (lzw_room(out, base, 0, guess) == 0)
+		return;
 
 	while (n < strip_size)
 	{
-		// Refill; past the end of the input the strip is over
-		while (bitcount <= 56 && sp < src_size)
-		{
-			bitbuf |= (uint64) src[sp++] << (56 - bitcount);
-			bitcount += 8;
-		}
-		if (bitcount < width)
+		// Past the end of the input the strip is over
+		if (bits - bit < (size_t) d.width)
 			break;
-		int code = bitbuf >> (64 - width);
-		bitbuf <<= width;
-		bitcount -= width;
+		int code = (int) get_bits_in_stream_inc(src, &bit, d.width);
 
 		if (code == 257)
 			break;
 		if (code == 256)
 		{
-			next = 258;
-			width = 9;
-			threshold = 510;
+			lzw_dict_init(&d);
 			prev = -1;
 			continue;
 		}
-		if (code > next || (code == next && prev < 0))
+		// A code one past the table is the previous string and its own first
+		// byte, so right after a clear there is no such string to make
+		if (code > d.next || (code == d.next && prev < 0))
 		{
-			wrfprintf(stderr, "Out of range code %d (new_index %d)\n", code, next);
+			wrfprintf(stderr, "Out of range code %d (new_index %d)\n", code, d.next);
 			break;
 		}
 
-		size_t cur_pos = n, cur_len;
+		// Strings are cut at strip_size: the bytes past it would push the
+		// strips after this one out of place in the picture
+		size_t cur_pos = n, cur_len = code < 256 ? 1 : code < d.next ? d.len[code] : prev_len + 1;
+		size_t k = cur_len < strip_size - n ? cur_len : strip_size - n;
+		if (lzw_room(out, base, n, k) == 0)
+			break;
+		uint8 *o = (uint8 *) &out->buf[base];
 		if (code < 256)
+			o[n++] = code;
+		else if (code < d.next)
 		{
-			out[n++] = code;
-			cur_len = 1;
-		}
-		else if (code < next)
-		{
-			cur_len = elen[code];
-			size_t k = cur_len < strip_size - n ? cur_len : strip_size - n;
-			memmove(&out[n], &out[epos[code]], k);
+			memmove(&o[n], &o[d.pos[code]], k);
 			n += k;
 		}
-		else	// the string being defined: previous string and its own first byte
+		else
 		{
-			cur_len = prev_len + 1;
-			size_t k = prev_len < strip_size - n ? prev_len : strip_size - n;
-			memmove(&out[n], &out[prev_pos], k);
-			n += k;
-			if (n < strip_size)
-				out[n++] = out[prev_pos];
+			size_t m = k < prev_len ? k : prev_len;
+			memmove(&o[n], &o[prev_pos], m);
+			n += m;
+			if (k > m)
+				o[n++] = o[prev_pos];
 		}
 
-		if (prev >= 0 && next < 4096)
-		{
-			// The new entry is the previous string with the first byte of this one, which directly follows it
-			epos[next] = prev_pos;
-			elen[next] = prev_len + 1;
-			if (next >= threshold && width < 12)
-			{
-				width++;
-				threshold = (1 << width) - 2;
-			}
-			next++;
-		}
+		// The new entry is the previous string with the first byte of this
+		// one, which directly follows it in the output
+		if (prev >= 0)
+			lzw_add_to_dict(&d, prev_pos, prev_len + 1);
 		prev = code;
 		prev_pos = cur_pos;
 		prev_len = cur_len;
 	}
-	return n;
+	out->len = base + n;
+	out->buf[out->len] = 0;
 }
 
 void write_tiff_ifd_entry(buffer_t *dir, buffer_t *extra, uint32 extra_base, int tag, int type, int count, uint32 value)
@@ -928,6 +977,8 @@ static size_t make_tiff_header_and_directory(uint8 head[8], buffer_t *tail, xyi_
 {
 	size_t npix = (size_t) dim.x * dim.y;
 	size_t d = npix * channels * 4;
+	// TIFF's offsets are 32-bit: the directory after a larger picture would
+	// lie at an offset that wrapped, in a file no reader could read back
 	if (8 + d + 250 + channels * 8 > 0xFFFFFFFFu)
 	{
 		wrfprintf(stderr, "save_image_tiff(): a %d x %d picture is too large for a TIFF file\n", dim.x, dim.y);
@@ -1292,26 +1343,23 @@ const char *find_tifftag_name(int tag)
 	return NULL;
 }
 
-void print_tiff_tag(const uint8 *data, size_t size, size_t pos)
+void print_tiff_tag(const uint8 *data, size_t size, const uint8 *value, size_t offset, int tag, int type, uint32 count)
 {
-	if (pos > size || size - pos < 12)
-		return;
-	int tag = read16(&data[pos], NULL), type = read16(&data[pos+2], NULL);
-	uint32 count = read32(&data[pos+4], NULL);
 	int tsize = tiff_tag_type_size(type);
 	uint64 bytes = (uint64) count * tsize;
-	size_t vpos = bytes <= 4 ? pos + 8 : read32(&data[pos+8], NULL);
 	const char *name = find_tifftag_name(tag);
 
 	printf("Tag %s (%d, type %d, count %d", name ? name : "of unknown type", tag, type, (int) count);
 	if (bytes > 4)
-		printf(", offset 0x%X", (unsigned) vpos);
+		printf(", offset 0x%X", (unsigned) offset);
 	printf("):");
-	if (vpos > size || size - vpos < bytes)
+	size_t at = value >= data && value <= data + size ? (size_t) (value - data) : size + 1;
+	if (at > size || size - at < bytes)
 	{
 		printf(" (outside the file)\n");
 		return;
 	}
+	size_t vpos = at;
 	if (type == 2)
 	{
 		printf(" \"%.*s\"\n", (int) strnlen((const char *) &data[vpos], count), &data[vpos]);
@@ -1336,7 +1384,7 @@ void print_tiff_tag(const uint8 *data, size_t size, size_t pos)
 		else if (type == 12)
 		{
 			uint64 v = (uint64) read32(p, NULL) << 32 | read32(p + 4, NULL);
-			if (!data[0x0] || data[0] == 0x49)
+			if (data[0] == 0x49)	// little-endian: the low word first
 				v = (uint64) read32(p + 4, NULL) << 32 | read32(p, NULL);
 			double f;
 			memcpy(&f, &v, 8);

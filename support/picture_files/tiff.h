@@ -79,7 +79,27 @@ float *load_tiff_pix_data_fl32(const uint8 *src, int channels, const tiff_info_t
 uint8 *load_tiff_pix_data_raw(const uint8 *data, const tiff_info_t *info);
 uint8 *load_tiff_mem_raw(const uint8 *data, size_t size, tiff_info_t *info);	// raw samples of an uncompressed file
 uint8 *load_tiff_file_raw(const char *path, tiff_info_t *info);
-size_t tiff_lzw_decode(const uint8 *src, size_t src_size, uint8 *out, size_t strip_size);	// bytes produced (<= strip_size)
+
+// LZW (TIFF's variant: codes most significant bit first, widening one index
+// early). Every string of the table is a piece of the strip's output already
+// made (the previous string followed by one more byte), so an entry is just
+// its place and length there, counted from the strip's first byte, and
+// emitting a string is one copy. Codes are at most 12 bits wide, so the table
+// never holds more than 4096 entries; entries 0 to 255 are the single bytes.
+struct lzw_dict_t
+{
+	uint32 pos[4096];	// where each string starts in the strip's output
+	uint16 len[4096];	// its length
+	int next;		// the index the next string gets, 258 after a clear
+	int width;		// bits of the next code, 9 to 12
+	int threshold;		// the index after which the codes grow one bit
+};
+void lzw_dict_init(lzw_dict_t *d);	// the 258 first entries alone, 9-bit codes
+void lzw_add_to_dict(lzw_dict_t *d, uint32 pos, uint32 len);	// the next entry, widening the codes at the threshold
+// Appends one strip's bytes to out, at most strip_size of them. src_size
+// bounds the reading: the strip's bytes come from the file, and a strip
+// without an end code would otherwise be read past the end of it.
+void tiff_lzw_decode(const uint8 *src, size_t src_size, buffer_t *out, size_t strip_size);
 void tiff_predictor_undo(uint8 *data, const tiff_info_t *info);	// horizontal differencing on 8, 16 or 32-bit samples
 void tiff_lzw_diff_decode(uint8 *data, int width, int height, int samples);	// the same on 8-bit samples: running sums per row and sample
 int32 tiff_lzw_calc_maxcode(int32 width, int32 *max);	// 2^width - 2
@@ -88,8 +108,16 @@ void tiff_lzw_calc_bpc(int32 index, int32 *width, int32 *max);
 // Writing
 int save_image_tiff(const char *path, const float *data, xyi_t dim, int stride, int channels, int bits);	// 1 on success
 buffer_t make_image_tiff(const float *data, xyi_t dim, int stride, int channels, int bits);	// the file's bytes
+// One directory entry appended to dir, its values that don't fit in it to
+// extra, whose first byte will be at extra_base in the file. Both are made in
+// memory because the out-of-line values follow the whole directory, and the
+// same bytes serve make_image_tiff and the file streamed by save_image_tiff.
 void write_tiff_ifd_entry(buffer_t *dir, buffer_t *extra, uint32 extra_base, int tag, int type, int count, uint32 value);
 
 // Diagnostics
 const char *find_tifftag_name(int tag);	// NULL when unknown
-void print_tiff_tag(const uint8 *data, size_t size, size_t entry_offset);	// one directory entry to stdout
+// One directory entry to stdout: value points at its first value (inside the
+// entry, or at offset in the file when the values are out of line). size is
+// the file's: an entry's count comes from the file, and values said to lie
+// past its end are named so instead of being read.
+void print_tiff_tag(const uint8 *data, size_t size, const uint8 *value, size_t offset, int tag, int type, uint32 count);

@@ -378,38 +378,64 @@ void message_box(const char *text, const char *title, int warning)
 // os_init, shows it. The wrappers' own default prints only the stderr line.
 [[maybe_unused]] static const bool wrappers_alert_set = (wralert = message_box, true);
 
-int message_box_yesno(const char *text, const char *title)
+// The question box: buttons No and Yes, and with cancel a Cancel as well.
+// 1 for Yes, 0 for No, -1 for Cancel, Esc or the close box when cancel is
+// set; without it, Esc and the close box are No
+static int question_box(const char *text, const char *title, int cancel)
 {
 	if (text == NULL) text = "";
 	if (title == NULL) title = "";
 	const char *answer = dialog_answer();
 	if (answer) {
 		wrfprintf(stderr, "%s: %s (answered '%s')\n", title, text, answer);
+		if (cancel && strcasecmp(answer, "cancel") == 0)
+			return -1;
 		return strcasecmp(answer, "yes") == 0 || strcasecmp(answer, "y") == 0 || strcmp(answer, "1") == 0;
 	}
 
 	SDL_Window *focus = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetKeyboardFocus() : NULL;
+	// SDL's box ends on Esc only through a button that carries the Esc flag:
+	// a question that must not be answered by Esc gets a Cancel to carry it
 	const SDL_MessageBoxButtonData buttons[] = {
-		{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+		{cancel ? 0u : (Uint32) SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
 		{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+		{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, -1, "Cancel"},
 	};
 	SDL_MessageBoxData data = {};
 	data.flags = SDL_MESSAGEBOX_ERROR;
 	data.window = focus;
 	data.title = title;
 	data.message = text;	// shown as it is, never read as a format
-	data.numbuttons = 2;
+	data.numbuttons = cancel ? 3 : 2;
 	data.buttons = buttons;
 	int id = 0;
 	modal_input_t before = modal_input_before();
 	int shown = modal_box_show(&data, &id);	// a TERM ends it
 	modal_input_drop(&before);	// what reached the window meanwhile isn't taken later
-	if (shown != 0 && shown != MODAL_BOX_TERM) {
-		wrfprintf(stderr, "%s: %s (no message box could be shown: %s; taken as No)\n", title, text, SDL_GetError());
-		id = 0;
+	// A question that can't be shown, or that a TERM ended, is never taken
+	// as leave to throw the document away: with a Cancel it is a Cancel,
+	// which keeps everything
+	if (shown == MODAL_BOX_TERM)
+		id = cancel ? -1 : 0;
+	else if (shown != 0) {
+		wrfprintf(stderr, "%s: %s (no message box could be shown: %s; taken as %s)\n", title, text, SDL_GetError(), cancel ? "Cancel" : "No");
+		id = cancel ? -1 : 0;
 	}
 	raise_sdl_window(focus);
+	// SDL gives -1 for a box closed by its close box
+	if (id == -1)
+		return cancel ? -1 : 0;
 	return id == 1;
+}
+
+int message_box_yesno(const char *text, const char *title)
+{
+	return question_box(text, title, 0);
+}
+
+int message_box_yesno_cancel(const char *text, const char *title)
+{
+	return question_box(text, title, 1);
 }
 
 static char *last_separator(char *path)

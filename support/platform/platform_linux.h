@@ -9,6 +9,7 @@
 // For tests and scripted runs, with no display:
 //	MIRAVOLANTEX_DIALOG_ANSWER	answers every dialog and alert without showing it: the
 //					chosen path ("" = cancel) or "yes"/"no" for a question
+//					("cancel" for one that has a Cancel)
 //	MIRAVOLANTEX_OPEN_COMMAND	the program that opens files and addresses (xdg-open)
 //	MIRAVOLANTEX_RESOURCES		the resource folder (default: the executable's folder)
 //
@@ -43,6 +44,9 @@ int system_open_url(const char *url);
 int opener_failure_take(char *out, size_t size);
 void message_box(const char *text, const char *title, int warning);	// title in bold, text below, "OK"
 int message_box_yesno(const char *text, const char *title);	// 1 for "Yes" (the default), 0 for "No"
+// The same with a Cancel: 1 Yes, 0 No, -1 Cancel, Esc or the close box, for a
+// question whose No loses something (MIRAVOLANTEX_DIALOG_ANSWER "cancel": -1)
+int message_box_yesno_cancel(const char *text, const char *title);
 void remove_filename(char *path);	// cuts just after the last '/' or '\\'
 void cd_dotdot(char *path);		// cuts at the last '/' or '\\' (removing it)
 void chdir_resources();			// makes the resource folder the working folder

@@ -74,29 +74,30 @@ void cursor_processing(vector_font_t *font, const char *string, uint32_t cp, int
 	check_closest_cursor(&closest[text_closest_down], p, &te->down_target, cx, cy - 10. * scale, scale, prev.x * scale, prev.y * scale);
 }
 
+caret_pulse_t caret_pulse;
+
 void draw_textedit_cursor(int direction, double x, double y, double scale, double thickness)
 {
 	// One pulse every 0.75 s; a slow frame slows the pulse instead of jumping it
-	static double phase = 0.;
-	static uint32 last_ms = 0;
-	static int started = 0;
-
+	caret_pulse_t &c = caret_pulse;
 	uint32 now = get_time_ms();
-	double elapsed = started ? (double) (uint32) (now - last_ms) * 1e-3 : 0.;
-	started = 1;
-	last_ms = now;
+	double elapsed = c.started ? (double) (uint32) (now - c.last_ms) * 1e-3 : 0.;
+	c.started = 1;
+	c.last_ms = now;
 	if (elapsed > 0.1)
 		elapsed = 0.1;
-	phase += elapsed * 4. / 3.;
-	phase -= floor(phase);
+	c.phase += elapsed * 4. / 3.;
+	c.phase -= floor(c.phase);
 
-	// the stroke breathes in length, from 6 to 9 units, and stays whole: a gap
-	// in its middle would read as two carets
-	double u = 2. * phase - 1.;
+	// Two strokes from the middle of the capitals: the gap g opens as the reach
+	// h grows, from a closed bar 6 units tall to a 9-unit bar with a 3-unit gap
+	double u = 2. * c.phase - 1.;
+	double g = (1.5 - 1.5 * u * u) * scale;
 	double h = (4.5 - 1.5 * u * u) * scale;
 	double xc = direction >= 0 ? x - 0.75 * scale : x + 0.75 * scale;
 	double yc = y - 3. * scale;
 	lrgb_t colour = direction >= 1 ? make_colour_lin(0., 0.5, 0., 0.) : make_colour_lin(1., 0.125, 0., 0.);
 
-	draw_line_thin(xy(xc, yc - h), xy(xc, yc + h), thickness, colour, cur_blend, 1.);
+	draw_line_thin(xy(xc, yc + g), xy(xc, yc + h), thickness, colour, cur_blend, 1.);
+	draw_line_thin(xy(xc, yc - g), xy(xc, yc - h), thickness, colour, cur_blend, 1.);
 }

@@ -29,8 +29,18 @@ void reset_text_closest(double *closest);
 // nested: cp starts a run of the other direction, which draws its own boxes
 void cursor_processing(vector_font_t *font, const char *string, uint32_t cp, int index, int cursor_offset, int depth, xy_t pos, xy_t pen,
 	double scale, double dx, double dy, double thickness, int mode, int direction, int nested, double *closest);
-// The caret at pen point (x, y): one stroke whose length pulses; green in left-to-right text, orange-red otherwise
+// The caret at pen point (x, y): two strokes above and below the middle of the
+// capitals whose gap pulses open and shut; green in left-to-right text, orange-red otherwise
 void draw_textedit_cursor(int direction, double x, double y, double scale, double thickness);
+// The caret's pulse, advanced by each draw (GUI thread): phase in [0, 1), 0
+// the closed bar and 0.5 the widest gap; last_ms the wall clock at the last draw
+struct caret_pulse_t
+{
+	double phase;
+	uint32_t last_ms;
+	int started;	// 0 until the first draw, which doesn't advance the phase
+};
+extern caret_pulse_t caret_pulse;
 // When (x, y) is on the line of the target (within 5 units) and nearer than
 // *closest horizontally: *closest becomes the distance and *out index
 void check_closest_cursor(double *closest, int index, int *out, double x, double y, double scale, double target_x, double target_y);

@@ -87,6 +87,18 @@ int console_open_on_thread(sound_state_t *s, int *screen_dirty, const char *line
 	return 1;
 }
 
+// The file an "Open" line would open, found as its run finds it, into found
+// (4096 bytes): "" when it is found nowhere; NULL for a line that opens no
+// file ("Clear image")
+static const char *console_open_target(const char *line, char *found)
+{
+	char path[CMD_WORD_SIZE];
+	if (sscanf(line, " Open \"%2049[^\"]\"", path) != 1)
+		return NULL;
+	resolve_open_path(path, found, current_doc_directory);	// found is "" when it gives NULL
+	return found;
+}
+
 // A line taken, run now. The text is the user's: an argument, never the
 // format. A command that fails says why in one line, which the user sees
 // unless the command told the user itself (a file that doesn't open)
@@ -97,9 +109,8 @@ static void console_line_now(sound_state_t *s, int *screen_dirty, const char *li
 	// replay never writing one) is replayed. The line as typed would load a
 	// sound here, the window stopped meanwhile, and record it in the
 	// history of the document it replaces.
-	char path[CMD_WORD_SIZE], found[4096];
-	if (sscanf(line, " Open \"%2049[^\"]\"", path) == 1 && resolve_open_path(path, found, current_doc_directory) && found[0]
-		&& check_file_is_readable(found))
+	char found[4096];
+	if (console_open_target(line, found) && found[0] && check_file_is_readable(found))
 	{
 		file_flow_open(s, found);
 		return;
@@ -138,7 +149,7 @@ void console_run_line(console_dialog_t *c, sound_state_t *s, int *screen_dirty, 
 	}
 	// a line the reader would pass over is no command: the history, a list
 	// of commands to replay, doesn't get it, and the user is told why
-	char why[512];
+	char why[512], found[4096];
 	if (command_line_refusal(line, why, sizeof why))
 	{
 		wrfprintf(stderr, "%s\n", why);
@@ -146,12 +157,22 @@ void console_run_line(console_dialog_t *c, sound_state_t *s, int *screen_dirty, 
 		return;
 	}
 	// a line that puts another document in the place of an edited one asks
-	// first, as the Open window does; the answer Yes holds it for the save
-	if ((command_line_flags(line) & CMD_REPLACES_DOCUMENT) && file_flow_ask_save(s))
+	// first, as the Open window does; the answer Yes holds it for the save.
+	// An "Open" of a file that opens nothing asks nothing: run, it says why
+	if ((command_line_flags(line) & CMD_REPLACES_DOCUMENT) && file_flow_can_replace(console_open_target(line, found)))
 	{
-		free(c->waiting_line);
-		c->waiting_line = make_string_copy(line);
-		return;
+		const int answer = file_flow_ask_save(s);
+		if (answer == SAVE_QUESTION_KEEP)
+		{
+			user_notice_set("\"%.200s\" was not run: the document is kept", line);
+			return;
+		}
+		if (answer == SAVE_QUESTION_SAVING)
+		{
+			free(c->waiting_line);
+			c->waiting_line = make_string_copy(line);
+			return;
+		}
 	}
 	console_line_now(s, screen_dirty, line);
 }

@@ -209,11 +209,19 @@ static void import_choose_file(sound_state_t *s, int *anal_diag_on, char **path)
 static void import_load_pressed(import_dialog_t *d, import_job_t *job, char **path, sound_state_t *s, int *screen_dirty)
 {
 	int is_import = d->is_import == IMPORT_ADD && import_dialog_mode(s, *path, d->is_import) == 2;
-	// a file that can't be read is told before the question, not after the save
-	if (!is_import && check_file_is_readable(*path) && !load_file_pending(s) && file_flow_ask_save(s))
+	// a file that opens nothing, or a Load during a save, is told before
+	// the question, not after a save for nothing
+	if (!is_import && *path && file_flow_can_replace(*path) && !load_file_pending(s))
 	{
-		d->save_wait = 1;
-		return;
+		const int answer = file_flow_ask_save(s);
+		// the question's Cancel keeps the window with its file, as the save window's does
+		if (answer == SAVE_QUESTION_KEEP)
+			return;
+		if (answer == SAVE_QUESTION_SAVING)
+		{
+			d->save_wait = 1;
+			return;
+		}
 	}
 	xyi_t methods = xyi(d->hor_mode - IMPORT_HOR_CROP, d->ver_mode - IMPORT_VER_CROP);
 	// the window stays open when nothing could start, so another file can be chosen

@@ -203,8 +203,9 @@ void dialogs_frame(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, i
 {
 	look_frame++;
 	// A window that closed drew itself in its last frame, whose picture stays
-	// on the screen until something is presented again: Esc or F3 move no
-	// pointer and press no button that would, so the frame after presents
+	// on the screen until something is presented again: F3, which closes the
+	// console, moves no pointer and presses no button that would, so the
+	// frame after presents
 	static int closed_last_frame;
 	if (closed_last_frame && screen_dirty)
 		*screen_dirty = 1;

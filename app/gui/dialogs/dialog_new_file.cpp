@@ -8,7 +8,9 @@
 #include "app/io/file_loading.h"
 #include "app/io/history.h"
 #include "app/io/save_job.h"
+#include "app/io/user_notice.h"
 #include "support/fileio/path.h"
+#include "support/general/wrappers.h"
 #include "app/graphics/window_screen.h"
 #include "app/sound/sound_state.h"
 #include "support/gui/layout_controls.h"
@@ -229,11 +231,19 @@ int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, in
 	}
 	if (pressed == 0)
 		return 0;
-	// a bad field is told by new_file_create before any question is asked
-	if (new_file_check_fields(&d->layout, d->hor_mode, msg, sizeof msg) && file_flow_ask_save(s))
+	// a bad field, or a save under way, is told by new_file_create before
+	// any question is asked
+	if (new_file_check_fields(&d->layout, d->hor_mode, msg, sizeof msg) && file_flow_can_replace(NULL))
 	{
-		d->create_wait = 1;
-		return 0;
+		const int answer = file_flow_ask_save(s);
+		// the question's Cancel keeps the window and the document, as the save window's does
+		if (answer == SAVE_QUESTION_KEEP)
+			return 0;
+		if (answer == SAVE_QUESTION_SAVING)
+		{
+			d->create_wait = 1;
+			return 0;
+		}
 	}
 	return new_file_create(&d->layout, d->hor_mode, s, screen_dirty);
 }
@@ -253,6 +263,17 @@ void dialog_new_file(sound_state_t *s, panel_control_t *, int *screen_dirty, int
 	make_gui_layout(l, new_file_layout_lines, new_file_layout_count, "Miravolantex New...");
 	if (dialog_first_run())
 		d->create_wait = 0;	// a wait left by a window closed by its close box is over
+	// the sound being saved is rendered from the document a new project
+	// replaces: the window is refused when it is asked for, with the word the
+	// other opens get, rather than at its Create
+	if (dialog_first_run() && save_job_busy())
+	{
+		wrfprintf(stderr, "No new project was made: '%s' is still being saved\n", save_job_path());
+		user_notice_set("No new project was made: '%s' is still being saved; make it once the save has ended",
+			get_filename_from_path(save_job_path()));
+		dialog_close();
+		return;
+	}
 	if ((dialog_first_run() && d->init == 0) || d->reinit)
 	{
 		d->init = 1;

@@ -43,7 +43,9 @@ extern const int new_file_layout_elem_count;
 
 // The window function
 void dialog_new_file(sound_state_t *s, panel_control_t *ctrl, int *screen_dirty, int *dialogs_drew);
-// Its row in the dialogs' table, opened by key.new_file_open
+// Its row in the dialogs' table, opened by key.new_file_open; asked for while
+// a sound is being saved (app/io/save_job.h), it closes on its first frame
+// with a word on the status line, and nothing is made
 extern const dialog_row_t new_file_dialog_row;
 // Recomputes the field of each pair that does not lead; a field that does not
 // read as a usable number leaves its dependants as they are
@@ -57,6 +59,7 @@ int new_file_check_fields(gui_layout_t *layout, int hor_mode, char *msg, size_t 
 int new_file_create(gui_layout_t *layout, int hor_mode, sound_state_t *s, int *screen_dirty);
 // "Create" in a frame (pressed 1 when it was asked for in this one): with good
 // fields over a document, the question whether to save it first; a save chosen
-// makes the creation wait until the save-format window has closed. 1 when the
+// makes the creation wait until the save-format window has closed; the
+// question's Cancel (or Esc, or its close box) makes nothing. 1 when the
 // document was made (the window closes)
 int new_file_create_step(new_file_dialog_t *d, int pressed, sound_state_t *s, int *screen_dirty);

@@ -26,7 +26,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-save_dialog_t save_dialog = {{}, {}, SAVE_HISTORY, 0, 0};
+save_dialog_t save_dialog = {{}, {}, SAVE_HISTORY, 0, 0, 0};
 
 const char *const save_layout_lines[] = {
 	// v 2, the radios' box: 5;6 wide. At 2 wide "JPEG, quality 92%", "WAV,
@@ -45,7 +45,7 @@ const char *const save_layout_lines[] = {
 	"elem 32", "type radio", "label TIFF, 32-bit", "link_pos_id 21", "pos\tv3", "dim\tv2", "off\t0\t1", "",
 	"elem 33", "type radio", "label PNG, 8-bit", "link_pos_id 32", "pos\tv4", "dim\tv2", "off\t0\t1", "",
 	"elem 34", "type radio", "label BMP, 8-bit", "link_pos_id 33", "pos\tv4", "dim\tv2", "off\t0\t1", "",
-	"elem 35", "type radio", "label JPEG,\u00A0quality 92%", "link_pos_id 34", "pos\tv4", "dim\tv2", "off\t0\t1", "",
+	"elem 35", "type radio", "label JPEG,\u00A0 quality 92%", "link_pos_id 34", "pos\tv4", "dim\tv2", "off\t0\t1", "",
 	"elem 36", "type radio", "label WAV, 32-bit float mono", "link_pos_id 22", "pos\tv3", "dim\tv2", "off\t0\t1", "",
 	"elem 37", "type radio", "label AIFF, 32-bit float mono", "link_pos_id 36", "pos\tv4", "dim\tv2", "off\t0\t1", "",
 	// 6;9 to the right (3;8 for radios 2 wide): clear of the wider radios
@@ -209,7 +209,8 @@ static int save_proceed(save_dialog_t *d, sound_state_t *s, int *screen_dirty)
 		message_box(why, "Save", 0);
 		return 0;
 	}
-	// in the document's folder, or where the program was started before there is one
+	// in the document's folder, or where the program was started before there
+	// is one; the chooser raises the program's window again when it closes
 	char *chosen = save_file_dialog(f->filter, chooser_start_folder());
 	if (chosen == NULL)
 		return 0;
@@ -217,9 +218,12 @@ static int save_proceed(save_dialog_t *d, sound_state_t *s, int *screen_dirty)
 	free(chosen);
 	int ok = path && save_in_format(f->radio, path, s, screen_dirty);
 	free(path);
-	// a sound handed to its job is counted when the job has written it
-	if (ok && cmd_reader.save_ok != 2)
-		d->saves++;
+	// a sound handed to its job answers the question when the job has
+	// written it: the job keeps which question that is
+	if (ok && cmd_reader.save_ok == 2)
+		save_progress_dialog.question = d->question;
+	else if (ok)
+		d->answered = d->question;
 	return ok;
 }
 
@@ -279,9 +283,11 @@ char *save_file_dialog_all_types()
 {
 	return save_file_dialog("Miravolantex history file (.MVA)\1*.mva\1Miravolantex status file (.MVA)\1*.mva\1"
 		"Image file, 32-bit (.TIF)\1*.tif\1Image file, 8-bit (.PNG)\1*.png\1Image file, 8-bit (.BMP)\1*.bmp\1"
-		"Image file, 8-bit (.JPG)\1*.jpg\1WAV sound file (.WAV)\1*.wav\1AIFF sound file (.AIF)\1*.aif\1", chooser_start_folder());
+		"WAV sound file (.WAV)\1*.wav\1AIFF sound file (.AIF)\1*.aif\1", chooser_start_folder());
 }
 
+// dst's size comes with it: a chosen path longer than the caller's buffer
+// was copied past its end
 int open_file_dialog_mv(char *dst, size_t size)
 {
 	if (dst == NULL || size == 0)

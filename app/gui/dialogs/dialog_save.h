@@ -44,7 +44,13 @@ struct save_dialog_t {
 	gui_layout_t layout;
 	int fmt_choice;		// the chosen radio, kept between openings
 	int proceed_state;	// 0 idle, 1 and 2 the frames the window is hidden, 3 the native dialog's frame
-	unsigned saves;		// files the window has written: what waits for a save tells a save from a Cancel by it
+	// What waits for the save a question before closing asked for tells a
+	// save from a Cancel by these: each question answered Yes gets the next
+	// serial in question as it opens the window (file_flow.question keeps
+	// it), and a file the window writes (or its job, once written) puts it in
+	// answered
+	unsigned question;	// the question the window was last opened for, 0 for none
+	unsigned answered;	// the question the last file written answered
 };
 extern save_dialog_t save_dialog;
 

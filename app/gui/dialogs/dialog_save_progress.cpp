@@ -34,6 +34,7 @@ const int save_progress_layout_elem_count = sizeof(save_progress_layout_elems) /
 void save_progress_follow(int record_comment)
 {
 	save_progress_dialog.record_comment = record_comment;
+	save_progress_dialog.question = 0;	// the Save window says which, once it has handed the job over
 }
 
 void dialog_save_progress(sound_state_t *)
@@ -69,7 +70,9 @@ static void save_progress_ended(sound_state_t *s, int *screen_dirty, const save_
 {
 	save_progress_dialog_t *d = &save_progress_dialog;
 	int record = d->record_comment;
+	unsigned question = d->question;
 	d->record_comment = 0;
+	d->question = 0;
 	if (!out->ok)
 	{
 		user_notice_set("'%s' was not saved: %s", get_filename_from_path(out->path), out->why);
@@ -82,7 +85,11 @@ static void save_progress_ended(sound_state_t *s, int *screen_dirty, const save_
 	if (record)
 	{
 		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, screen_dirty, "// Save \"%s\"", out->path);
-		save_dialog.saves++;	// the Save window's file, written only now: what waited for it goes on
+		// the Save window's file, written only now: what waited for it goes
+		// on, but only for the question that asked for this save; a save
+		// running from before a question answers nothing
+		if (question)
+			save_dialog.answered = question;
 	}
 	wrfprintf(stdout, "Saved %s\n", out->path);
 }

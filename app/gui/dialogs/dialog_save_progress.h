@@ -23,6 +23,7 @@ enum { SAVE_PROGRESS_QUIT_WINDOW = 1, SAVE_PROGRESS_LABEL = 10, SAVE_PROGRESS_FI
 
 struct save_progress_dialog_t {
 	int record_comment;	// the job came from the Save window: its "// Save" line is recorded when written
+	unsigned question;	// the question before closing the job's file answers (save_dialog_t), 0 for none
 	flwindow_t window;
 	gui_layout_t layout;
 };

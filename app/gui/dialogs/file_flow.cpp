@@ -4,6 +4,7 @@
 #include "app/gui/control_panel.h"
 #include "app/gui/dialogs/dialog_import.h"
 #include "app/gui/dialogs/dialog_save.h"
+#include "app/gui/dialogs/dialog_save_progress.h"
 #include "app/gui/key_flags.h"
 #include "app/io/command_flags.h"
 #include "app/graphics/image_flags.h"
@@ -21,6 +22,7 @@
 #include "app/spectral/analysis_defaults.h"
 #include "support/fileio/file_management.h"
 #include "support/fileio/path.h"
+#include "support/fileio/regular_file.h"
 #include "support/general/time.h"
 #include "support/general/wrappers.h"
 #include "support/platform/platform_linux.h"
@@ -60,24 +62,59 @@ static void stop_paint_queue()
 	image_flags.paint_queue_stop = 0;
 }
 
+int file_flow_can_replace(const char *path)
+{
+	// the sound being saved is rendered from the document: every open and
+	// new project is refused until it has ended
+	if (save_job_busy())
+		return 0;
+	if (path == NULL)
+		return 1;
+	// a folder, a device, a file that is gone or can't be read opens
+	// nothing, nor does an empty file: no reader takes one
+	FILE *f = path[0] ? fopen_regular(path, NULL) : NULL;
+	if (f == NULL)
+		return 0;
+	const int empty = fgetc(f) == EOF;
+	fclose(f);
+	if (empty)
+		return 0;
+	char why[512];
+	return file_type(path) != 3 || archive_is_project(path, why, sizeof why);
+}
+
 int file_flow_ask_save(const sound_state_t *s)
 {
 	// nothing is lost when the document is as its file holds it
 	if (!has_document(s) || s->img->as_saved)
-		return 0;
-	if (!message_box_yesno("Save the current project to file before closing it?", "Save before closing"))
-		return 0;
+		return SAVE_QUESTION_GO_ON;
+	// Esc and the close box keep the document, as a Cancel does: taken for
+	// No, they threw the edits away with the document and its history
+	const int answer = message_box_yesno_cancel("Save the current project to file before closing it?", "Save before closing");
+	if (answer < 0)
+		return SAVE_QUESTION_KEEP;
+	if (answer == 0)
+		return SAVE_QUESTION_GO_ON;
 	key.save_format_open = 1;
-	file_flow.saves_at_question = save_dialog.saves;
-	return 1;
+	// a file the window writes from now answers this question, and only
+	// that: a sound still being saved from before it answers nothing
+	if (++save_dialog.question == 0)
+		save_dialog.question = 1;	// 0 is no question
+	file_flow.question = save_dialog.question;
+	return SAVE_QUESTION_SAVING;
 }
 
 int file_flow_save_outcome()
 {
-	// a sound save goes on on its job after the window has closed
-	if (key.save_format_open || save_job_busy())
+	if (key.save_format_open)
 		return SAVE_WAITING;
-	return save_dialog.saves != file_flow.saves_at_question ? SAVE_DONE : SAVE_CANCELLED;
+	if (file_flow.question && save_dialog.answered == file_flow.question)
+		return SAVE_DONE;
+	// a sound this question's save started goes on on its job after the
+	// window has closed
+	if (save_job_busy() && file_flow.question && save_progress_dialog.question == file_flow.question)
+		return SAVE_WAITING;
+	return SAVE_CANCELLED;
 }
 
 void file_flow_stop_document_work(sound_state_t *s, const char *path)
@@ -174,22 +211,35 @@ static void open_step(int *argv_state, sound_state_t *s)
 	// the save asked for is over once its window has closed: the open goes
 	// on after a file was written, and is dropped after a Cancel, which
 	// leaves the document and its history as they are
+	int keep = 0;
 	if (key.save_before_close_pending == 1 && !key.save_format_open)
 	{
 		if (file_flow_save_outcome() == SAVE_CANCELLED)
-		{
-			key.save_before_close_pending = 0;
-			key.reopen_req = 0;
-			key.open_file_req = 0;
-			cmd_flags.native_open_req = 0;
-			if (ctrl)
-				ctrl[CTRL_OPEN].frame = 0;
-			return;
-		}
-		key.save_before_close_pending = 2;
+			keep = 1;
+		else
+			key.save_before_close_pending = 2;
 	}
-	if ((cmd_flags.native_open_req || key.reopen_req) && key.save_before_close_pending == 0 && file_flow_ask_save(s))
-		key.save_before_close_pending = 1;
+	// asked only when the open can replace the document: a file that opens
+	// nothing, or one asked for during a save, goes straight to the open,
+	// which says why, instead of through a save for nothing
+	else if ((cmd_flags.native_open_req || key.reopen_req) && key.save_before_close_pending == 0
+		&& file_flow_can_replace(cmd_flags.native_open_req ? NULL : ff->path))
+	{
+		const int answer = file_flow_ask_save(s);
+		if (answer == SAVE_QUESTION_SAVING)
+			key.save_before_close_pending = 1;
+		keep = answer == SAVE_QUESTION_KEEP;
+	}
+	if (keep)
+	{
+		key.save_before_close_pending = 0;
+		key.reopen_req = 0;
+		key.open_file_req = 0;
+		cmd_flags.native_open_req = 0;
+		if (ctrl)
+			ctrl[CTRL_OPEN].frame = 0;
+		return;
+	}
 	if (!(cmd_flags.native_open_req || key.reopen_req || *argv_state < 0) || key.save_before_close_pending == 1)
 		return;
 
@@ -245,14 +295,18 @@ void file_flow_step(int *argv_state, sound_state_t *s, int *screen_dirty)
 	// waited for, the open going on once it has ended; any other request is
 	// refused with a word
 	const int asked = key.resume_history_req || key.reopen_req || cmd_flags.native_open_req || key.open_file_req;
-	if (save_job_busy() && asked && key.save_before_close_pending != 0)
+	if (save_job_busy() && asked && key.save_before_close_pending != 0 && file_flow_save_outcome() == SAVE_WAITING)
 		return;
-	if (save_job_busy() && asked)
+	// (an open waiting for a save that was cancelled is dropped by the open step)
+	if (save_job_busy() && (key.resume_history_req || (asked && key.save_before_close_pending == 0)))
 	{
 		key.resume_history_req = 0;
-		key.reopen_req = 0;
-		key.open_file_req = 0;
-		cmd_flags.native_open_req = 0;
+		if (key.save_before_close_pending == 0)
+		{
+			key.reopen_req = 0;
+			key.open_file_req = 0;
+			cmd_flags.native_open_req = 0;
+		}
 		user_notice_set("Nothing was opened: '%s' is still being saved; open once the save has ended",
 			get_filename_from_path(save_job_path()));
 	}

@@ -21,8 +21,12 @@
 // The open that waits for a save (the user answered Yes to "Save the current
 // project to file before closing it?") is carried out once the save-format
 // window has closed after writing a file; closed without one (its Cancel, its
-// close box, Esc), the open is dropped and the document and its history stay
-// as they are. Main thread.
+// close box), the open is dropped and the document and its history stay
+// as they are. The question itself has a Cancel, which its Esc and close box
+// stand for: nothing is opened and nothing is saved. Only a file written by
+// the save that question started lets the open go on: a sound still being
+// saved from before it answers nothing. The question is not asked when the
+// open could replace nothing (file_flow_can_replace). Main thread.
 #pragma once
 
 struct sound_state_t;
@@ -34,7 +38,7 @@ struct file_flow_t {
 	int argc;		// the command line, for its file on the second frame
 	char **argv;
 	shell_threads_t *threads;	// the redraw thread, joined before a document is replaced; may be NULL
-	unsigned saves_at_question;	// the save window's count of files written when the question was answered Yes
+	unsigned question;	// the serial of the last question answered Yes: only a file its save writes lets what waits go on
 };
 extern file_flow_t file_flow;
 
@@ -77,15 +81,27 @@ void file_flow_stop_document_work(sound_state_t *s, const char *path);
 // load of the loader's thread does these when it gives a document
 // (load_request_t::new_document)
 void file_flow_new_document(sound_state_t *s, const char *path);
-// The question before the document is closed by an open or a new project:
-// 0 to go on at once (no document, one unchanged since it was opened or saved
-// as a project, or "No"); 1 when the user chose to save: the save-format
-// window is open, and the closing waits until it has closed
+// Whether an open of path (NULL: a new project, which needs no file) can
+// replace the document now: no sound is being saved from it, and the file is
+// a regular file with something in it that opens for reading (a ".mva" a
+// project). When it can't, the question before closing is not asked: the
+// open goes on at once and says why nothing is opened
+int file_flow_can_replace(const char *path);
+// The question before the document is closed by an open or a new project,
+// "Save the current project to file before closing it?":
+// SAVE_QUESTION_GO_ON to go on at once (no document, one unchanged since it
+// was opened or saved as a project, or "No"); SAVE_QUESTION_SAVING when the
+// user chose to save: the save-format window is open, and the closing waits
+// until it has closed; SAVE_QUESTION_KEEP for its Cancel, Esc or close box:
+// nothing is closed and what asked does nothing
+enum save_question_t { SAVE_QUESTION_KEEP = -1, SAVE_QUESTION_GO_ON = 0, SAVE_QUESTION_SAVING = 1 };
 int file_flow_ask_save(const sound_state_t *s);
 // How the save chosen in that question went, for what waits on it:
 // SAVE_WAITING while the save-format window is open or a sound it started
-// is still being saved by its job; then SAVE_DONE when a file was written,
-// SAVE_CANCELLED when the window closed without one or the job failed, and
-// then nothing may replace the document
+// for this question is still being saved by its job; then SAVE_DONE when a
+// file was written for this question, SAVE_CANCELLED when the window closed
+// without one or the job failed, and then nothing may replace the document.
+// A save that was running before the question (a sound started earlier)
+// answers nothing: its end is no save of this question's
 enum save_outcome_t { SAVE_CANCELLED = -1, SAVE_WAITING = 0, SAVE_DONE = 1 };
 int file_flow_save_outcome();

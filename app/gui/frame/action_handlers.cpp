@@ -287,7 +287,7 @@ static void defaults_action(sound_state_t *s)
 		if (std::isfinite(ratio) && ratio != 1.f)
 		{
 			int redraw = 0;
-			print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Gamma %.9g", ctrl[CTRL_GAMMA].value);
+			print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Gamma %.9g\n", ctrl[CTRL_GAMMA].value);	// an edit ends in "\n" (recorded_edits.h)
 		}
 		s->img->refresh = 1;
 	}
@@ -311,7 +311,7 @@ static void second_operation_group(sound_state_t *s)
 			// the normalisation records no line of its own: the entry runs its
 			// line, which is recorded
 			int redraw = 0;
-			print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Operation %s", layer_operation_name[row->op]);
+			print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Operation %s\n", layer_operation_name[row->op]);	// an edit ends in "\n" (recorded_edits.h)
 		}
 		else
 			record_layer_operation(s, row->op);
@@ -453,6 +453,8 @@ static int insert_layer(sound_state_t *s, float **data, int separator)
 		snprintf(name, sizeof name, "Layer %d", ++img->name_counter);
 	l->name = make_string_copy(name);
 	ks_mutex_unlock(&img->image_mutex);
+	// the undo copy taken from the new layer: without it an Undo would write
+	// the previously current layer's pixels into it
 	layer_to_undo(img);
 	gamma_knob_from_layer(img);
 	return 1;
@@ -478,6 +480,9 @@ static void new_layer_action(frame_state_t *f, sound_state_t *s)
 		int redraw = 0;
 		print_cmd_and_run(HISTORY_TIME_LINE, 1, s, &redraw, "Duplicate layer");
 		print_cmd_and_run(HISTORY_NO_STAMP, 1, s, &redraw, "%s", "");
+		// the undo copy taken from the duplicate, now current (the line run
+		// above takes one too): without one an Undo would write the pixels of
+		// an older edit into it
 		layer_to_undo(img);
 	}
 	if (take(key.add_separator_req) && doc_has_image(s) && insert_layer(s, NULL, 1))
@@ -496,6 +501,8 @@ static void after_current_layer_changed(frame_state_t *f, sound_state_t *s)
 {
 	gamma_knob_from_layer(s->img);
 	layer_view_refresh(s);
+	// the undo copy taken from the layer now current: without it an Undo
+	// would write the removed or previous layer's pixels into it
 	layer_to_undo(s->img);
 	layers_menu_changed(f, s);
 	s->img->refresh = 1;

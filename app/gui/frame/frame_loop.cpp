@@ -2,6 +2,7 @@
 // The order of a frame is fixed. Steps that later parts of the shell add are
 // named where they go, so the order stays readable as they arrive.
 #include "app/gui/frame/frame_loop.h"
+#include "support/graphics/blending.h"
 #include "support/platform/platform_linux.h"
 #include "app/gui/frame/action_handlers.h"
 #include "app/gui/frame/input_bridge.h"
@@ -249,6 +250,8 @@ void frame_work(frame_state_t *f, sound_state_t *s)
 	f->dialogs_drew = 0;
 	master_interface(s);	// the pixel GUI's place among the toolkit's layouts
 	dialogs_frame(s, ctrl, &f->screen_dirty, &f->dialogs_drew);
+	// a window that drew with another blending does not leave it to the next frame's drawing
+	cur_blend = blend_add;
 	if (f->dialogs_drew)
 		f->present_again = 1;
 	if (s)

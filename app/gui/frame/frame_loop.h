@@ -96,9 +96,3 @@ int eventFilter(SDL_Event *event);
 // grown with it), the panel laid out again, the whole window redrawn, and the
 // window's size and maximised state stored in the preferences.
 void frame_resize(frame_state_t *f, sound_state_t *s);
-// The panel's push buttons that act without a document: the Quit button
-// (control 13) shows its pressed frame while held and sets cmd_flags.quit when the
-// left button is released over it after a press that began over it.
-void frame_panel_buttons(frame_state_t *f);
-// 1 when window pixel (x, y) is within the hit radius of panel control i
-int panel_control_hit(int i, double x, double y);

@@ -37,9 +37,13 @@ void old_gui_input_surface_and_conversion(int *x, int *y, int *buttons, int menu
 	change_zoom(xy(0., 0.), 1.);
 	xy_t p = to_screen_coord_xy(mouse.u, zc);
 	zc = saved;
-	// the pixel GUI starts below the in-window menu bar, whose row is y < 0
-	*x = (int) p.x;
-	*y = (int) floor(p.y) - MENU_BAR_H;
+	// the pixel GUI starts below the in-window menu bar, whose row is y < 0.
+	// The way to world units and back gives a whole pixel less a rounding
+	// (299.99999999999994): truncated, a third of the rows and columns read
+	// one less, and a Linear Knob Control drag to the window's last row
+	// never reached the edge. The nearest pixel is the one under the pointer.
+	*x = (int) floor(p.x + 0.5);
+	*y = (int) floor(p.y + 0.5) - MENU_BAR_H;
 
 	if (mouse.zoom_mode == 0)
 	{

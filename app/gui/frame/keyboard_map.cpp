@@ -3,10 +3,8 @@
 #include "app/graphics/tools.h"
 #include "app/gui/frame/keyboard_map.h"
 #include "app/gui/key_flags.h"
-#include "app/gui/menus/menu_bar.h"
 #include "app/gui/menus/menu_native.h"
 #include "app/sound/playback.h"
-#include "support/gui/window_manager.h"
 
 // A plain letter's request or state; 0 when the letter is not in the map
 static int letter_press(SDL_Keycode k)
@@ -46,12 +44,8 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 	switch (k)
 	{
 	case SDLK_ESCAPE:
-		// the front floating window closes, as its close box would; with
-		// none open (or a menu open, which the redraw closes) the tool
-		// goes back to the Cursor
-		if (menu_bar.menu_opened >= 0 || !window_close_front())
-			tool_select(TOOL_CURSOR);
-		mac_redraw_request();
+		tool_select(TOOL_CURSOR);
+		mac_redraw_request();	// the redraw closes an open menu too
 		return 1;
 	case SDLK_SPACE:
 		if (image_flags.shift_held)
@@ -71,7 +65,10 @@ static int key_press(SDL_Keycode k, int ctrl_down)
 	case SDLK_LSHIFT: case SDLK_RSHIFT: image_flags.shift_held = 1; return 1;
 	}
 	// Ctrl with a letter is a menu shortcut, not the letter's request: the
-	// entry whose key equivalent it is acts, as choosing it does
+	// entry whose key equivalent it is acts, as choosing it does. A native
+	// menu bar takes its key equivalents before the window sees the key; the
+	// Linux build has none, so they are routed here, and Ctrl+N doesn't also
+	// add a layer as "n" does
 	if (ctrl_down)
 		return menu_native_key((int) k);
 	return letter_press(k);

@@ -14,10 +14,9 @@
 // modal window's keys to nobody. Releases always act, so that a held state
 // (Shift, Ctrl, "b", "f", "h", "l", End, the arrows) never stays on when the
 // focus moved between press and release. A key repeated by the system acts
-// again. Esc closes the front floating window (New, Extend/cut, the save
-// window...), as its close box would; with no window open, or while a menu
-// is open, it takes the Cursor tool. With a text box focused the box takes
-// Esc first and gives the focus up, so a second Esc closes its window.
+// again. Esc takes the Cursor tool and has the whole window redrawn, which
+// closes an open menu; floating windows close by their own buttons. With a
+// text box focused the box takes Esc and gives the focus up.
 // Main thread.
 #pragma once
 #include <SDL2/SDL.h>

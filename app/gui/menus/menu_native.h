@@ -1,9 +1,10 @@
 // menu_native.h: the menu bar layer behind the table (app/gui/menus/menu_table.h).
 // A desktop with a system menu bar would get its menus here; on Linux this
 // layer drives the in-window bar instead: it keeps which menus the bar shows
-// (not the hidden History menu), the Latin-1 labels the bitmap font draws
-// for the UTF-8 layer rows, and whether the bar must be drawn again; and it
-// routes a key equivalent to its entry as choosing it does.
+// (not the hidden History menu), its own copies of the layer rows' labels
+// (UTF-8, cut at a whole character, which the bitmap font draws as they are),
+// and whether the bar must be drawn again; and it routes a key equivalent to
+// its entry as choosing it does.
 //
 //	mac_menu_init(menu);			// at the end of menu_init
 //	if (ctrl held && menu_native_key('z')) ...	// the keyboard map: Ctrl+Z chose Undo
@@ -27,7 +28,7 @@ void mac_menu_check(const char *menu_title, const char *label, int state, int ac
 // The layer rows as the bar shows them: layers_menu has the old entry_count
 // and already the new row labels and actions
 void mac_refresh_layers_menu(menu_t *layers_menu, image_state_t *img);
-// What the bar draws for entry j of menu i: the label, layer rows in Latin-1
+// What the bar draws for entry j of menu i: the label, a layer row's from the copies above
 const char *menu_native_label(int i, int j);
 int menu_native_shown(int i);	// 1 when the bar shows menu i
 

@@ -34,8 +34,8 @@
 #include "app/sound/synth_threads.h"
 #include "support/fileio/prefs.h"
 #include "support/graphics/framebuffer.h"
+#include "support/gui/input_seam.h"
 #include "support/platform/platform_linux.h"
-#include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +123,9 @@ static void cursor_jump_to_pointer(sound_state_t *s)
 	{
 		double x = image_view.crop_x + (double) (image_view.crop_w - 1) * (image_view.mouse_ax - img->screen_x) / img->display_w;
 		double pos = s->length * x / img->w + 0.5;
+		// within the sound: play_pos indexes its samples, and an image
+		// wider than its sound (a sound of fewer samples than columns)
+		// would put the last column's position past its end
 		s->play_pos = pos < 0. ? 0 : pos >= s->length ? s->length - 1 : (int) pos;
 	}
 	play_keys.cursor_seek_held = 1;
@@ -177,6 +180,11 @@ void panel_press(frame_state_t *f, sound_state_t *s)
 
 //==== Knobs and buttons held ====
 
+int linear_knob_warp_row()
+{
+	return SCRN_H / 2 + MENU_BAR_H;
+}
+
 static float wrap_pi(float a)
 {
 	if (a > (float) M_PI)
@@ -206,8 +214,13 @@ void knob_drag(frame_state_t *f, sound_state_t *s, int knob, int x, int y)
 		// at the window's edge the pointer goes back to mid-height, so the drag never runs out of room
 		if (y < 1 || y >= SCRN_H - 1)
 		{
-			if (fb && fb->window)
-				SDL_WarpMouseInWindow(fb->window, x, SCRN_H / 2);
+			// y is the window's row less the menu bar's height
+			// (input_bridge.h): sent to window row SCRN_H / 2, the pointer
+			// came back MENU_BAR_H above the reference and each warp turned
+			// the knob by MENU_BAR_H x 0.016 rad (a third of a radian) with
+			// no move of the mouse. It goes to the row read as SCRN_H / 2.
+			if (fb)
+				gui_input_seam.warp_in_window(x, linear_knob_warp_row());
 			p = -(SCRN_H / 2) * 0.016f;
 		}
 		f->knob_reference = p;

@@ -49,6 +49,9 @@ void menu_close(frame_state_t *f);
 void panel_press(frame_state_t *f, sound_state_t *s);	// resolves MOUSE_PRESS
 // One frame of a knob drag with the pointer at (x, y): the knob's angle, value, text and frame
 void knob_drag(frame_state_t *f, sound_state_t *s, int knob, int x, int y);
+// The window row a Linear Knob Control drag sends the pointer to when it
+// reaches the top or the bottom: the one the next frame reads as SCRN_H / 2
+int linear_knob_warp_row();
 // The end work of a finished stroke of tool (a tool_id other than TOOL_CURSOR); fine: it was made with the right button or Ctrl
 void stroke_end(frame_state_t *f, sound_state_t *s, int tool, int fine, int x, int y);
 // 1 while a stroke's end work is waiting for the paint queue

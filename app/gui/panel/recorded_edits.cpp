@@ -20,13 +20,13 @@ void record_layer_operation(sound_state_t *s, int op)
 {
 	if (s == NULL || !layer_operation(s, op) || op == OP_NORMALISATION)
 		return;
-	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Operation %s", layer_operation_name[op]);
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Operation %s\n", layer_operation_name[op]);
 }
 
 void move_layer(sound_state_t *s, int direction)
 {
 	if (s && layer_move(s->img, direction))
-		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Move layer %s", direction == 1 ? "up" : "down");
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Move layer %s\n", direction == 1 ? "up" : "down");
 }
 
 //==== The layer knobs ====
@@ -45,9 +45,9 @@ void layer_drag_release(layer_drag_t *d, float *knob)
 	if (!done)
 		return;
 	if (kind == LAYER_DRAG_GAMMA)
-		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Gamma %g", applied);
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Gamma %g\n", applied);
 	else
-		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Multiply layer by %g", applied);
+		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Multiply layer by %g\n", applied);
 }
 
 //==== The Move Tool ====
@@ -122,5 +122,7 @@ void print_move_tool_cmd(sound_state_t *s, int dx, int dy)
 		uy = UNIT_PX;
 		snprintf(ty, sizeof ty, "%+d", -dy);
 	}
-	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Move layer %s %s x %s %s", tx, unit_name[ux], ty, unit_name[uy]);
+	// the line end of an edit's last line, as every edit the window records
+	// has it (recorded_edits.h)
+	print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Move layer %s %s x %s %s\n", tx, unit_name[ux], ty, unit_name[uy]);
 }

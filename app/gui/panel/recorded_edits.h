@@ -11,7 +11,17 @@
 //
 //	layer_to_undo(s->img);			// the caller takes the undo copy first
 //	record_layer_operation(s, OP_INVERT);	// changes the layer, records "Operation invert"
-//	layer_drag_release(&drag, &knob);	// the Gamma knob let go: "Gamma %g"
+//	layer_drag_release(&drag, &knob);	// the Gamma knob let go: "Gamma %g\n"
+//
+// How the window's edits are recorded, here and in the mouse's work
+// (app/gui/panel/panel_mouse.h): print_cmd_and_run ends every line it
+// records, so a format carries no line end of its own but at the end of an
+// edit's last line ("Gamma %g\n", "Rectangle end %s x %s\n"). Each edit is
+// then followed by one empty line in the history, which a reader of the file
+// sees as the end of the edit: a Gamma, an Operation, a rectangle's lines. A
+// spray stroke's point lines (app/gui/panel/spray_strokes.h) end in their
+// time stamp's line end, to which the recorder adds one before the next
+// line: they are closed the same way.
 //
 // Main thread only (the thread that records).
 #pragma once
@@ -33,12 +43,12 @@ void record_layer_operation(sound_state_t *s, int op);
 void move_layer(sound_state_t *s, int direction);
 
 // The Gamma or Layer intensity knob let go: finishes the drag (layer_drag_end)
-// and records "Gamma %g" or "Multiply layer by %g" with the value applied.
+// and records "Gamma %g\n" or "Multiply layer by %g\n" with the value applied.
 // *knob is then the layer's gamma as that line gives it back, or 0 dB.
 void layer_drag_release(layer_drag_t *d, float *knob);
 
 // Records the Move Tool's finished move of (dx, dy) image pixels since the
 // press, the shift the drag gave the layer (its axis lock applied),
-// "Move layer %+g %s x %+g %s" with up positive, in units a replay turns
+// "Move layer %+g %s x %+g %s\n" with up positive, in units a replay turns
 // back into the same pixels
 void print_move_tool_cmd(sound_state_t *s, int dx, int dy);

@@ -119,6 +119,9 @@ void paint_point(unsigned char *screen, sound_state_t *s, int erase, int type, i
 	if (type < PAINT_DARK || type > PAINT_SMART_ERASE)
 		type = stroke.type;	// an unknown tool keeps the previous spray
 
+	// the type and the erase modifier too, not only a new click: a tool
+	// changed mid-stroke without its own Draw line would replay the rest of
+	// the stroke with the old spray
 	if (new_click || erase != stroke.erase || type != stroke.type)
 		print_cmd_and_run(HISTORY_TIME_LINE, 0, s, NULL, "Draw %s", erase ? "erase spray" : spray_name[type]);
 	stroke.erase = erase;

@@ -2,6 +2,7 @@
 #include "app/gui/view/overlays.h"
 #include "app/gui/control_panel.h"
 #include "app/gui/key_flags.h"
+#include "app/sound/sound_blocks.h"
 #include "app/sound/sound_flags.h"
 #include "app/graphics/image_view.h"
 #include "app/graphics/window_screen.h"
@@ -383,8 +384,13 @@ void draw_progress(uint8 *fb, sound_state_t *s, uint8 *strip, int *redraw, int f
 	else if (s->length > 0 && image_view.crop_w > 1 && s->block_status)
 		for (int i = 0; i < s->block_count; i++)
 		{
-			double d = s->block_len;
-			double start = i == 0 ? 0. : d * i / 2 + d / 4, end = (i == 0 ? d / 4 : start) + d / 2;
+			// the samples the block puts into the sound, which start where
+			// its columns lie and not at i x block_len / 2: that length is a
+			// fast transform size above the block's span, and the spans drawn
+			// from it fell 0.4% behind the sound (a block at 50 s drawn
+			// 0.18 s late)
+			block_geometry_t g = block_geometry_of(s, img->w);
+			double start = (double) block_keep_start(i, g), end = (double) block_keep_start(i + 1, g);
 			int e = strip_column(s, img, start, strip_crop_x, w - 1), to = strip_column(s, img, end, strip_crop_x, w);
 			int c = s->block_status[i];
 			const uint8 *colour = palette.pic && 4 + c < palette.pic_w * palette.pic_h ? &palette.pic[(size_t) (4 + c) * 4] : NULL;

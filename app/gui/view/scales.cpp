@@ -259,19 +259,35 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 		return out;
 
 	// From coarse steps to fine ones, each label taking the first free place
-	// of its footprint, until the scale holds one label per TIME_SPACING pixels
+	// of its footprint, until the scale holds one label per TIME_SPACING pixels.
+	// A step whose places outnumber the room left gets every m-th of them, m
+	// the least that fits, centred, and is the last: taken left to right up to
+	// the cap, its labels stopped part way and left the rest of the scale
+	// bare (a 60-minute sound in a 1600-pixel window was labelled every 3' up
+	// to 42'00" and then only at 59'59"990). Every m-th keeps the step's
+	// labels evenly spaced, as the ones of a step that fits are.
 	const int most = W / TIME_SPACING;
 	int grid = 0;
+	struct candidate_t {
+		time_label_t at;
+		std::string text;
+	};
+	std::vector<candidate_t> step_labels;
 	for (int i = 0; i < 11 && grid < most; i++)
 	{
 		const double s = steps[i], end = (left + duration) / s;
-		for (double k = floor(left / s); k < end && grid < most; k++)
+		// the step's places, each taken as it is found, on copies of the map and
+		// of the labels, so that the ones kept are kept apart from all the others
+		occupancy_t step_map = map;
+		std::vector<time_label_t> step_placed = placed;
+		step_labels.clear();
+		for (double k = floor(left / s); k < end; k++)
 		{
 			const double q = (k * s - left) / duration;
 			if (!(q > 0. && q < 1.))
 				continue;
 			const int n = (int) (q * W);
-			if (!map.taken(n) && !map.taken(n + TIME_FOOT))
+			if (!step_map.taken(n) && !step_map.taken(n + TIME_FOOT))
 			{
 				sprintf_bottom_scale(buf, precision[i], (float) (k * s));
 				// a footprint of TIME_FOOT holds a label of seconds or of
@@ -280,12 +296,11 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 				// at TIME_FOOT from the next one the two texts were drawn over
 				// each other: such a label needs its own width
 				const int w = text_width(buf, font);
-				if (time_label_clear(placed, n, w))
+				if (time_label_clear(step_placed, n, w))
 				{
-					out.push_back(label(n + 121, buf));
-					placed.push_back({n, w});
-					map.mark(n, TIME_FOOT);
-					grid++;
+					step_labels.push_back({{n, w}, buf});
+					step_placed.push_back({n, w});
+					step_map.mark(n, TIME_FOOT);
 				}
 			}
 			// the times that fall on the same pixel meet the same map: a long
@@ -294,6 +309,18 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 			if (next > k)
 				k = next;
 		}
+		// some of the places kept apart are kept apart too
+		const int count = (int) step_labels.size(), room = most - grid;
+		const int m = count > room ? (count + room - 1) / room : 1;
+		const int kept = (count + m - 1) / m, first = (count - 1 - (kept - 1) * m) / 2;
+		for (int j = first; j < count; j += m)
+		{
+			const candidate_t &c = step_labels[j];
+			out.push_back(label(c.at.n + 121, c.text.c_str()));
+			placed.push_back(c.at);
+			map.mark(c.at.n, TIME_FOOT);
+		}
+		grid = m > 1 ? most : grid + count;
 	}
 	return out;
 }

@@ -55,7 +55,8 @@ std::vector<scale_label_t> right_scale_labels(int image_h, float fmin, float fma
 // The bottom scale: the two edge times, then round times from steps of a
 // minute down to a millisecond, each label 48 pixels clear of the others
 // (more for a text too wide for that in font), at most one per 96 pixels of
-// the scale in all
+// the scale in all: the step with more places than that leaves room for
+// gets every second, third ... of them, over the whole scale
 std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps, bitmap_font_t font);
 int bottom_scale_tick_y();	// the top of the bottom scale's ticks
 // The top of the bottom scale's labels: one font height under the ticks, or

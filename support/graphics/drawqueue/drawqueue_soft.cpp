@@ -79,7 +79,16 @@ void dqsb_draw_line_thin_add(const float *le, float *block, int side, int plane,
 			__m128 in = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(b, sat), _mm_cmpgt_ps(a, nsat)), _mm_cmplt_ps(e, sat));
 			if (_mm_movemask_ps(in) == 0)
 				continue;
-			__m128 v = _mm_and_ps(in, _mm_mul_ps(gauss4(e), _mm_sub_ps(erfr4(a), erfr4(b))));
+			// Beyond the saturation point on all four pixels, an end's erfr
+			// term is exactly 1 (past the start) or 0 (before the end); far
+			// inside the line on both ends only the gaussian across it is left
+			const int past_start = _mm_movemask_ps(_mm_cmplt_ps(a, sat)) == 0, before_end = _mm_movemask_ps(_mm_cmpgt_ps(b, nsat)) == 0;
+			__m128 along;
+			if (past_start && before_end)
+				along = _mm_set1_ps(1.f);
+			else
+				along = _mm_sub_ps(past_start ? _mm_set1_ps(1.f) : erfr4(a), before_end ? _mm_setzero_ps() : erfr4(b));
+			__m128 v = _mm_and_ps(in, _mm_mul_ps(gauss4(e), along));
 			int i = y * side + x;
 			add4(block, i, _mm_mul_ps(v, _mm_set1_ps(le[5])));
 			add4(block + plane, i, _mm_mul_ps(v, _mm_set1_ps(le[6])));
@@ -406,6 +415,10 @@ static void dqs_render_blit_flattop(const int32 *lei, float *block, int side, in
 	const xyf_t pos = rot ? xyf(le[5], le[6]) : xyf(le[6], le[7]);
 	const xyf_t slope = rot ? xyf(le[8], le[8]) : xyf(le[9], le[10]);
 	const float c = rot ? le[9] : 1.f, s = rot ? le[10] : 0.f;
+	// The footprint of |pscale|: a picture drawn mirrored has a negative
+	// scale, and its footprint is as wide as the unmirrored picture's (with
+	// max(1, pscale) a minified mirrored picture would be sampled as if it
+	// were magnified)
 	const xyf_t radius = xyf(fmaxf(1.f, fabsf(ps.x)), fmaxf(1.f, fabsf(ps.y)));
 	const xyf_t knee = xyf(flattop_knee(radius.x), flattop_knee(radius.y));
 	const xyi_t last = xyi(pic.size.x - 1, pic.size.y - 1);

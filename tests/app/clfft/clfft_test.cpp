@@ -23,7 +23,7 @@ struct ClfftEnvironment : ::testing::Environment
 {
 	void TearDown() override
 	{
-		clfft_free_plan(&plan_2D_conv_cl);
+		clfft_free_plan(&cl_plan_2D_conv);
 		clfft_setup(0);
 	}
 };

@@ -426,3 +426,4 @@ ended_well()	# what
 	fi
 	return 0
 }
+

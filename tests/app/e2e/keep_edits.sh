@@ -3,8 +3,8 @@
 # a 440 Hz sine is opened from the command line and flipped from the console
 # ("Operation vertical flip"). Then "r" (Reload) asks "Save before closing",
 # answered Yes (MIRAVOLANTEX_DIALOG_ANSWER), and the "Saving Format
-# Selection" window opens: Esc closes it (it goes from the screen), and
-# nothing is reopened; "r" again
+# Selection" window opens: Esc leaves it open, its Cancel closes it (it
+# goes from the screen), and nothing is reopened; "r" again
 # asks again (so the wait for that save is over) and the window's Cancel,
 # clicked where the program prints it (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY),
 # reopens nothing either; the console's `Open "tone.wav"` asks as well, and
@@ -71,7 +71,7 @@ wait_loaded "the opened file"
 console_line "Operation vertical flip" "grep -q '^Operation vertical flip$' \"\$hist\""
 press F3	# the console closes, the keys are the panel's
 
-#==== r, Yes, then Esc in the save window ====
+#==== r, Yes, then Esc and Cancel in the save window ====
 focus_window
 press r
 wait_asked 1 "Reload over the flipped document"
@@ -81,20 +81,26 @@ save_window reload_esc
 read -r tx ty tw th <<< "$(dialog_box "Saving Format Selection" 10)"
 ty=$(awk -v y="$ty" -v h="$th" 'BEGIN { printf "%d", y - 1.125 * h * 12 / 7 }')
 title=$(screen_pixel $((tx + tw / 2)) "$ty")
+# Esc takes the Cursor tool and closes no window
 press Escape
+sleep 1.5
+shot
+[ "$(screen_pixel $((tx + tw / 2)) "$ty")" = "$title" ] || fail "Esc closed the save window (its title's $title at ($((tx + tw / 2)), $ty) is gone)"
+kept "Esc in the save window"
+click_cancel
 # the window goes from the screen: that pixel is the document's again
 for i in $(seq 1 20); do
 	sleep 0.5
 	shot
 	[ "$(screen_pixel $((tx + tw / 2)) "$ty")" != "$title" ] && break
-	[ "$i" = 20 ] && fail "Esc left the save window on the screen (its title's $title at ($((tx + tw / 2)), $ty))"
+	[ "$i" = 20 ] && fail "Cancel left the save window on the screen (its title's $title at ($((tx + tw / 2)), $ty))"
 done
-kept "Esc in the save window"
+kept "Cancel after an Esc in the save window"
 
 #==== r again (the wait is over), Yes, then Cancel ====
 focus_window
 press r
-wait_asked 2 "Reload after the Esc"
+wait_asked 2 "Reload after the first Cancel"
 click_cancel
 kept "Cancel in the save window"
 

@@ -11,6 +11,8 @@
 #	monkey_drive.py drive --seed S --seconds T --pid P --wid W --out OUT --log LOG
 #	monkey_drive.py probe --pid P --wid W --limit 60	exit 0 once a frame answers the pointer
 #	monkey_drive.py close --wid W			sends the window manager's close request
+#	monkey_drive.py find --name TITLE		prints the id of the top-level window so named
+#		(an SDL message box, which xdotool's search doesn't find); exit 1 for none
 #	monkey_drive.py compare --out LIVE --replay-out REPLAY --history H
 #		says which group of lines of H first gives the replay another composite
 #		(the "Line hash" lines both runs print, MIRAVOLANTEX_PRINT_LINE_HASHES)
@@ -663,6 +665,47 @@ def close_window(wid):
 	return 0
 
 
+def find_window(name):
+	"""The id of a top-level window whose name (WM_NAME) is name, as SDL's
+	message boxes are named by their title, which xdotool's search passes
+	over; 0 when there is none"""
+	x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+	x11.XOpenDisplay.restype = ctypes.c_void_p
+	x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+	x11.XDefaultRootWindow.restype = ctypes.c_ulong
+	x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+	x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+		ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
+
+	class TextProperty(ctypes.Structure):
+		_fields_ = [("value", ctypes.c_void_p), ("encoding", ctypes.c_ulong), ("format", ctypes.c_int), ("nitems", ctypes.c_ulong)]
+
+	x11.XGetWMName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(TextProperty)]
+	x11.XFree.argtypes = [ctypes.c_void_p]
+	x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+	d = x11.XOpenDisplay(None)
+	if not d:
+		return 0
+	root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+	children = ctypes.POINTER(ctypes.c_ulong)()
+	count = ctypes.c_uint()
+	found = 0
+	if x11.XQueryTree(d, x11.XDefaultRootWindow(d), ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count)):
+		for i in range(count.value):
+			# SDL names it in UTF-8, which XFetchName gives nothing for
+			title = TextProperty()
+			if x11.XGetWMName(d, children[i], ctypes.byref(title)) and title.value:
+				if ctypes.string_at(title.value, title.nitems).decode(errors="replace") == name:
+					found = children[i]
+				x11.XFree(title.value)
+			if found:
+				break
+		if children:
+			x11.XFree(children)
+	x11.XCloseDisplay(d)
+	return found
+
+
 def line_hashes(path, restarts):
 	"""The "Line hash" lines a run printed: [(offset or "end", hash)]; with
 	restarts, from the last time its history was emptied (a replay's own
@@ -729,7 +772,8 @@ def compare_line_hashes(live_out, replay_out, history):
 
 def main():
 	p = argparse.ArgumentParser(description="the monkey test's random input")
-	p.add_argument("command", choices=["drive", "probe", "close", "compare"])
+	p.add_argument("command", choices=["drive", "probe", "close", "find", "compare"])
+	p.add_argument("--name", default="", help="find: the title of the window whose id is printed")
 	p.add_argument("--seed", type=int, default=1)
 	p.add_argument("--seconds", type=float, default=60)
 	p.add_argument("--pid", type=int, default=0)
@@ -746,6 +790,11 @@ def main():
 		return compare_line_hashes(a.out, a.replay_out, a.history)
 	if a.command == "close":
 		return close_window(a.wid)
+	if a.command == "find":
+		wid = find_window(a.name)
+		if wid:
+			print(wid)
+		return 0 if wid else 1
 	m = Monkey(a)
 	if a.command == "probe":
 		took = probe(m, a.limit)

@@ -53,6 +53,32 @@ TEST(DocumentIo, PictureColours)
 	}
 }
 
+TEST(DocumentIo, ComplementSpill)
+{
+	// out: the complements after the spill; printed: what standard output gets
+	struct case_t { int in[3]; int out[3]; const char *printed; };
+	const case_t cases[] = {
+		{ { 100, 200, 210 }, { 100, 200, 210 }, "" },
+		{ { 301, 100, 109 }, { 255, 123, 132 }, "" },		// channel 0 spills silently
+		{ { 100, 311, 99 }, { 128, 255, 127 }, "" },
+		{ { 0, 0, 510 }, { 127, 127, 255 }, "  0   0 510 -> 127 127 255\n" },
+		{ { 2, 100, 408 }, { 78, 176, 255 }, "  2 100 408 ->  78 176 255\n" },
+		{ { 0, 255, 256 }, { 0, 255, 255 }, "  0 255 256 ->   0 255 255\n" },
+		// channel 1's spill takes channel 2 over 255: printed with what it became
+		{ { 0, 510, 200 }, { 163, 291, 255 }, "127 255 327 -> 163 291 255\n" },
+	};
+	for (const case_t &k : cases)
+	{
+		int C[3] = { k.in[0], k.in[1], k.in[2] };
+		testing::internal::CaptureStdout();
+		rgb_spill_complements(C);
+		std::string printed = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(printed, k.printed) << k.in[0] << " " << k.in[1] << " " << k.in[2];
+		for (int c = 0; c < 3; c++)
+			EXPECT_EQ(C[c], k.out[c]) << k.in[0] << " " << k.in[1] << " " << k.in[2] << " channel " << c;
+	}
+}
+
 TEST(DocumentIo, Normi)
 {
 	float **im = calloc_2d_contig_t(float, 2, 2);

@@ -103,19 +103,21 @@ TEST(Units, TextOutput)
 
 TEST(Units, PrintNote)
 {
-	struct { float note; const char *want; } cases[] = {
-		{ 57.f, "A4+00" }, { 57.125f, "A4+12.5" }, { 56.97f, "A4-03" }, { 67.f, "G5+00" },
-		{ 57.1f, "A4+10" }, { 0.f, "C0+00" }, { 11.6f, "C1-40" },
+	// len: the length counted before a final "." is dropped
+	struct { float note; const char *want; int len; } cases[] = {
+		{ 57.f, "A4+00", 6 }, { 57.125f, "A4+12.5", 7 }, { 56.97f, "A4-03", 6 }, { 67.f, "G5+00", 6 },
+		{ 57.1f, "A4+10", 6 }, { 0.f, "C0+00", 6 }, { 11.6f, "C1-40", 6 }, { 57.375f, "A4+37.5", 7 },
+		{ 81.f, "A6+00", 6 }, { 57.0123f, "A4+01.23", 8 },
 		// below C0 the octave counts down: B-1 is the note under C0
-		{ -1.f, "B-1+00" }, { -12.f, "C-1+00" }, { -13.f, "B-2+00" }, { -0.75f, "B-1+25" },
-		{ NAN, "?" },
+		{ -1.f, "B-1+00", 7 }, { -12.f, "C-1+00", 7 }, { -13.f, "B-2+00", 7 }, { -0.75f, "B-1+25", 7 },
+		{ NAN, "?", 1 },
 	};
 	for (auto &c : cases)
 	{
 		char buf[64];
 		int len = print_note(buf, 0, c.note);
 		EXPECT_STREQ(buf, c.want) << c.note;
-		EXPECT_EQ(len, (int) strlen(buf)) << c.note;
+		EXPECT_EQ(len, c.len) << c.note;
 	}
 
 	char buf[64] = "440 Hz";

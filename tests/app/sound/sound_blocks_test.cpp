@@ -66,26 +66,34 @@ TEST_F(BlocksFixture, ResizeKeepsExactlyTheBlocksNeeded)
 }
 
 // Blitting blocks of ones must cover every sample exactly once: the sum of all
-// blits is 1 everywhere. An odd block_len used to leave a hole every other block.
+// blits is 1 everywhere. An odd block_len used to leave a hole every other
+// block; a block_len rounded up above the span of its columns (177147 for 400
+// columns at 100 px/s, 176400 samples) puts block starts at an odd spacing
+// that is not half of it.
 TEST_F(BlocksFixture, BlitsOfOnesWriteEverySampleOnce)
 {
-	struct { int block_len; int length; } cases[] = {
-		{177147, 1500000},	// 3^11, odd
-		{1000, 10000}, {1001, 10007}, {7, 100}, {8, 97}, {24301, SOUND_BLOCK_SIZE + 3000},
+	struct { int block_len, half_w, w, length; } cases[] = {
+		{177147, 200, 3401, 1500000},	// 3^11, odd; starts 88209.35 apart
+		{177147, 200, 6000, 2646000},	// a minute at 100 px/s: starts 88200 apart
+		{1000, 1, 20, 10000}, {1001, 1, 20, 10007}, {7, 1, 100, 300}, {8, 1, 97, 388},
+		{24301, 1, 216, SOUND_BLOCK_SIZE + 3000},	// across a storage block
+		{12007, 3, 7, 14001},	// starts 6000.43 apart, rounded either way
 	};
 	for (auto &k : cases)
 	{
+		block_geometry_t g = {k.block_len, k.half_w, k.w, k.length};
+		SCOPED_TRACE(testing::Message() << "block_len " << k.block_len << ", " << k.half_w << " of " << k.w << " columns over " << k.length);
 		ASSERT_EQ(resize_sound(&s, NULL, k.length), 1);
 		std::vector<float> sum((size_t) k.length, 0.f);
 		std::vector<float> ones((size_t) k.block_len, 1.f);
-		int nblocks = (int) (2LL * k.length / k.block_len + 2);
+		int nblocks = (int) ((int64_t) k.w / k.half_w + 2);
 		for (int p = 0; p < nblocks; p++)
 		{
-			float peak = blit_sound(s.blocks, ones.data(), k.length, k.block_len, p);
-			int64_t a = block_keep_start(p, k.block_len);
-			EXPECT_EQ(peak, a < k.length ? 1.f : 0.f) << "block_len " << k.block_len << " p " << p;
+			float peak = blit_sound(s.blocks, ones.data(), k.length, g, p);
+			int64_t a = block_keep_start(p, g);
+			EXPECT_EQ(peak, a < k.length ? 1.f : 0.f) << "p " << p;
 			// a blit writes only inside its block's span: collect and clear it
-			int64_t bs = block_start(p, k.block_len), be = std::min<int64_t>(bs + k.block_len, k.length);
+			int64_t bs = block_start(p, g), be = std::min<int64_t>(bs + k.block_len, k.length);
 			for (int64_t i = bs; i < be; i++)
 			{
 				sum[i] += sample(i);
@@ -93,17 +101,56 @@ TEST_F(BlocksFixture, BlitsOfOnesWriteEverySampleOnce)
 			}
 		}
 		for (int64_t i = 0; i < k.length; i++)
-			ASSERT_EQ(sum[i], 1.f) << "block_len " << k.block_len << " sample " << i;
+			ASSERT_EQ(sum[i], 1.f) << "sample " << i;
 	}
 }
 
-TEST(BlockGeometry, KeptRangeStarts)
+// Block p starts where its first column, p * block_w/2, lies in the sound at
+// the image's rate, to the nearest sample however far into the sound, not at
+// p * block_len/2: a minute at 100 px/s in blocks of 400 columns, whose
+// block_len (177147) is rounded up from the 176400 samples they span.
+TEST(BlockGeometry, BlocksStartWhereTheirColumnsLie)
 {
-	EXPECT_EQ(block_keep_start(0, 1000), 0);
-	EXPECT_EQ(block_keep_start(1, 1000), 500 + 250 - 1);
-	EXPECT_EQ(block_keep_start(3, 177147), 3LL * 177147 / 2 + 177147 / 4 - 1);
-	// large p * block_len doesn't overflow
-	EXPECT_EQ(block_start(20000, 177147), 20000LL * 177147 / 2);
+	const int rate = 44100, w = 6000, length = 2646000;
+	const block_geometry_t g = {177147, 200, w, length};
+	struct { int p; int64_t start; } cases[] = {
+		{0, 0}, {1, 88200}, {2, 176400}, {20, 1764000}, {29, 2557800},
+	};
+	for (auto &c : cases)
+	{
+		EXPECT_EQ(block_start(c.p, g), c.start) << "block " << c.p;
+		EXPECT_EQ(block_start(c.p, g), (int64_t) c.p * 200 * rate / 100) << "block " << c.p;
+		if (c.p > 0)
+		{
+			EXPECT_EQ(block_keep_start(c.p, g), c.start + 177147 / 4 - 1) << "block " << c.p;
+		}
+	}
+	EXPECT_EQ(block_keep_start(0, g), 0);
+	// a rate that is no whole number of samples per block: to the nearest,
+	// ties upwards (1.5 samples per column)
+	const block_geometry_t odd = {8, 1, 4, 6};
+	struct { int p; int64_t start; } odd_cases[] = {{1, 2}, {2, 3}, {3, 5}};
+	for (auto &c : odd_cases)
+		EXPECT_EQ(block_start(c.p, odd), c.start) << "block " << c.p;
+	// the longest sound the table holds over two billion columns, past its
+	// last column: no overflow
+	const block_geometry_t big = {24, 12, 2000000000, sound_max_length()};
+	EXPECT_EQ(block_start(2000000000 / 12 + 2, big), 1048576007LL);
+}
+
+// A block_len made at another rate than the image's, shorter than the spacing
+// of the starts: the blit leaves a gap rather than reading past the block
+TEST_F(BlocksFixture, BlitReadsOnlyItsBlock)
+{
+	const block_geometry_t g = {100, 1, 10, 1000};	// starts 100 apart, blocks of 100
+	ASSERT_EQ(resize_sound(&s, NULL, 1000), 1);
+	std::vector<float> one(100, 1.f);	// exactly block_len: ASan watches its end
+	for (int p = 0; p < 11; p++)
+		blit_sound(s.blocks, one.data(), 1000, g, p);
+	EXPECT_EQ(sample(99), 1.f) << "block 0 runs to its own end";
+	EXPECT_EQ(sample(100), 0.f) << "and block 1 keeps only from 124";
+	EXPECT_EQ(sample(123), 0.f);
+	EXPECT_EQ(sample(124), 1.f);
 }
 
 TEST(BlockGeometry, ImageBlockCopiesItsColumns)
@@ -123,7 +170,10 @@ TEST(BlockGeometry, ImageBlockCopiesItsColumns)
 	{
 		EXPECT_EQ(out[(size_t) y * bw], y * 10000 + 800);
 		EXPECT_EQ(out[(size_t) y * bw + 199], y * 10000 + 999);
-		EXPECT_EQ(out[(size_t) y * bw + 200], 0.f) << "past the image is zero";
+		// past the image each row holds its last column, so the envelope
+		// doesn't fall towards 0 within the sound's last column
+		EXPECT_EQ(out[(size_t) y * bw + 200], y * 10000 + 999) << "past the image";
+		EXPECT_EQ(out[(size_t) y * bw + 399], y * 10000 + 999) << "past the image";
 	}
 	image_block(rows.data(), out.data(), h, w, bw, 0);
 	EXPECT_EQ(out[bw - 1], 399.f);
@@ -153,8 +203,26 @@ TEST(BlockGeometry, MaskBlockStaysInsideTheOriginal)
 	mask_block(cr.data(), orr.data(), ow, oh, out.data(), h, w, bw, 2);	// columns 8..15
 	EXPECT_EQ(out[0], 1.f);
 	EXPECT_EQ(out[1], 1.f);
-	EXPECT_EQ(out[2], 0.f) << "past the image";
-	EXPECT_EQ(out[bw - 1], 0.f);
+	EXPECT_EQ(out[2], 1.f) << "past the image: the last column's value";
+	EXPECT_EQ(out[bw - 1], 1.f);
+}
+
+// Past the image's end the mask holds each row's last column: 1 for an
+// unedited end (the step to 0 there cost the sound's last 10 ms 5 dB), the
+// edit for an edited one
+TEST(BlockGeometry, MaskBlockHoldsTheLastColumnPastTheImage)
+{
+	const int w = 10, h = 2, bw = 8;
+	std::vector<std::vector<float>> comp(h, std::vector<float>(w, 2.f)), orig(h, std::vector<float>(w, 2.f));
+	comp[1][9] = 0.5f;	// row 1's last column edited to a quarter
+	std::vector<float *> cr = {comp[0].data(), comp[1].data()}, orr = {orig[0].data(), orig[1].data()};
+	std::vector<float> out((size_t) h * bw, -1.f);
+	mask_block(cr.data(), orr.data(), w, h, out.data(), h, w, bw, 2);	// columns 8..15
+	for (int x = 0; x < bw; x++)
+	{
+		EXPECT_EQ(out[x], 1.f) << "row 0, column " << 8 + x;
+		EXPECT_EQ(out[bw + x], x == 0 ? 1.f : 0.25f) << "row 1, column " << 8 + x;
+	}
 }
 
 TEST_F(BlocksFixture, RedoMarkDuringRenderSurvivesTheRender)

@@ -70,12 +70,7 @@ struct SynthFixture : ::testing::Test {
 		end_sound_threads(&s);
 		synth_after_render_hook = NULL;
 		sound_flags.suspend_on = 0;
-		free_synth_state(&s);
-		free_sound_blocks(&s);
-		if (img.composite)
-			free_2d((void **) img.composite, 1);
-		if (img.orig)
-			free_2d((void **) img.orig, 1);
+		unmake();
 		orig_sound_set(saved_orig, saved_orig_len);
 		CORE_COUNT = saved_cores;
 		audio_format_restore({saved_rate, SOUND_BUFFERLEN});
@@ -84,7 +79,8 @@ struct SynthFixture : ::testing::Test {
 		ks_mutex_destroy(&s.stream_mutex);
 	}
 
-	// A document of w x h at 10 px/s: blocks of 40 columns, 4 s each
+	// A document of w x h at 10 px/s: blocks of 40 columns, 4 s each (at the
+	// fixture's rate unless a test sets another first)
 	void make(int w, int h, int length = 0)
 	{
 		img.w = w;
@@ -94,14 +90,40 @@ struct SynthFixture : ::testing::Test {
 		s.fmax = 3000;
 		s.pps = 10;
 		s.logbase = 2;
-		s.length = length ? length : (int) nearbyintf(w * SR / s.pps);
+		s.length = length ? length : (int) nearbyintf(w * SOUND_SAMPLERATE / s.pps);
 		ASSERT_EQ(resize_sound(&s, NULL, s.length), 1);
 		ASSERT_EQ(set_block_geometry(&s, w, h, 0), 1);
 		ASSERT_EQ(s.block_w, 40);
 		free_noise_array(&s.band_noise);
-		s.band_noise = init_noise_array(s.block_w, h, &s.block_len, SR, s.fmin, s.pps, s.fmax, s.logbase);
+		s.band_noise = init_noise_array(s.block_w, h, &s.block_len, SOUND_SAMPLERATE, s.fmin, s.pps, s.fmax, s.logbase);
 		ASSERT_NE(s.band_noise, nullptr);
 		s.noise_rows = h;
+	}
+	// Frees what make() and a lossless case made, for the next case
+	void unmake()
+	{
+		free_synth_state(&s);
+		free_sound_blocks(&s);
+		if (img.composite)
+			free_2d((void **) img.composite, 1);
+		if (img.orig)
+			free_2d((void **) img.orig, 1);
+		img.composite = img.orig = NULL;
+	}
+	// The original image of lossless synthesis: a copy of the composite as it is
+	void keep_as_original()
+	{
+		img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
+		img.orig_w = img.w;
+		img.orig_h = img.h;
+	}
+	// An unedited lossless document: pixels of 1 to 3 and the original their copy
+	void unedited_image()
+	{
+		for (int y = 0; y < img.h; y++)
+			for (int x = 0; x < img.w; x++)
+				img.composite[y][x] = 1.f + (x + y) % 3;
+		keep_as_original();
 	}
 	void light(int row, float level)
 	{
@@ -298,19 +320,82 @@ TEST_F(SynthFixture, BlocksJoinWithoutAStep)
 			e += (double) v[i] * v[i];
 		return sqrt(e / (b - a));
 	};
-	double level = rms(block_keep_start(1, s.block_len), block_keep_start(2, s.block_len));
+	block_geometry_t g = block_geometry_of(&s, img.w);
+	double level = rms(block_keep_start(1, g), block_keep_start(2, g));
 	ASSERT_GT(level, 0.);
 	for (int p = 1; p + 1 < s.block_count; p++)
 	{
-		int64_t b = block_keep_start(p, s.block_len);
+		int64_t b = block_keep_start(p, g);
 		float jump = fabsf(v[b] - v[b - 1]), typical = 0;
 		for (int64_t i = b - 4000; i < b + 4000; i++)
 			if (i != b)
 				typical = std::max(typical, fabsf(v[i] - v[i - 1]));
 		EXPECT_LE(jump, typical) << "junction of block " << p;
-		int64_t e = std::min<int64_t>(block_keep_start(p + 1, s.block_len), s.length);
+		int64_t e = std::min<int64_t>(block_keep_start(p + 1, g), s.length);
 		EXPECT_NEAR(rms(b, e) / level, 1., 0.05) << "level of block " << p;
 	}
+}
+
+// Where the image's columns come out in the sound, in a late block: at 44.1 kHz
+// a block of 40 columns at 10 px/s spans 176400 samples but is synthesised into
+// 177147 (the fast size above), and blocks that started half of that apart
+// fell 373.5 samples further behind the image at every block, 0.19 s by block
+// 22. Noise synthesis of five lit columns, and a lossless edit painting five
+// columns out, must come out where those columns lie: the centre of the
+// sound's energy (noise), or of what the edit took away (lossless), within
+// 20 ms of the columns' centre.
+TEST_F(SynthFixture, LateColumnsComeOutWhereTheyLie)
+{
+	const int rate = 44100, w = 600, h = 8, x0 = 455, x1 = 460;	// 45.5 - 46 s, block 22
+	audio_format_restore({rate, SOUND_BUFFERLEN});
+	for (int lossless = 0; lossless <= 1; lossless++)
+	{
+		SCOPED_TRACE(lossless ? "lossless" : "noise");
+		unmake();
+		make(w, h);
+		ASSERT_EQ(s.block_len, 177147);
+		ASSERT_EQ(s.block_count, 30);
+		std::vector<float> orig;
+		if (lossless)
+		{
+			orig_sound_set((float *) calloc(s.length, sizeof(float)), s.length);
+			for (int i = 0; i < orig_len; i++)
+				orig_snd[i] = (float) (0.5 * sin(2 * M_PI * 700. * i / rate));
+			orig.assign(orig_snd, orig_snd + orig_len);
+			for (int y = 0; y < h; y++)
+				for (int x = 0; x < w; x++)
+					img.composite[y][x] = 1.f;
+			keep_as_original();
+			for (int y = 0; y < h; y++)
+				for (int x = x0; x < x1; x++)
+					img.composite[y][x] = 0.f;	// the edit
+		}
+		else	// every band but the lowest: new noise, so many bands for a steady centre
+			for (int y = 0; y + 1 < h; y++)
+				for (int x = x0; x < x1; x++)
+					img.composite[y][x] = 1.f;
+		run(lossless);
+		std::vector<float> v = sound();
+		// the energy's centre over 2 s round the columns
+		// (column x's value is centred at x's instant, x * spc)
+		const double spc = (double) rate / s.pps, centre = (x0 + x1 - 1) / 2. * spc;
+		double e = 0, ei = 0, total = 0;
+		for (int64_t i = (int64_t) (centre - 1. * rate); i < (int64_t) (centre + 1. * rate); i++)
+		{
+			double d = lossless ? 1.5 * orig[i] - v[i] : v[i];
+			e += d * d;
+			ei += d * d * (double) i;
+		}
+		for (int64_t i = 0; i < s.length; i++)
+			total += (double) v[i] * v[i];
+		ASSERT_GT(e, 0.);
+		if (!lossless)
+			EXPECT_GT(e / total, 0.99) << "the sound lies round the lit columns";
+		else	// what was taken away: the original's 0.5 s, scaled by 1.5
+			EXPECT_NEAR(e / (2.25 * 0.125 * (x1 - x0) * spc), 1., 0.2);
+		EXPECT_NEAR((ei / e - centre) / rate * 1000., 0., 20.) << "ms late, at " << centre / rate << " s";
+	}
+	orig_sound_set(NULL, 0);
 }
 
 // The save renderers give the same samples as the workers
@@ -363,24 +448,51 @@ TEST_F(SynthFixture, LosslessUneditedGivesTheOriginal)
 	orig_sound_set((float *) calloc(s.length, sizeof(float)), s.length);
 	for (int i = 0; i < orig_len; i++)
 		orig_snd[i] = (float) (0.5 * sin(2 * M_PI * 440. * i / SR) + 0.3 * sin(2 * M_PI * 1233. * i / SR) * sin(i * 1e-4));
-	for (int y = 0; y < img.h; y++)
-		for (int x = 0; x < img.w; x++)
-			img.composite[y][x] = 1.f + (x + y) % 3;
-	img.orig = (float **) copy_2d_contig((void **) img.composite, img.h, img.w, sizeof(float));
-	img.orig_w = img.w;
-	img.orig_h = img.h;
+	unedited_image();
 	run(1);
 	std::vector<float> v = sound();
 	double sig = 0, err = 0;
-	// the last block half past the image's end carries the mask's zeros
-	int64_t end = block_keep_start(s.block_count - 2, s.block_len);
-	for (int64_t i = 0; i < end; i++)
+	// to the very end: past the image the mask holds the last column
+	for (int64_t i = 0; i < s.length; i++)
 	{
 		double e = v[i] - 1.5 * orig_snd[i];
 		sig += 2.25 * orig_snd[i] * orig_snd[i];
 		err += e * e;
 	}
 	EXPECT_GT(10 * log10(sig / err), 40.);
+}
+
+// An unedited sound keeps its level to its very end, whether it ends in the
+// first block or a later one: past the image's last column the mask (and the
+// image of noise synthesis) used to step to 0, which the interpolation spread
+// over that last column (100 ms at 10 px/s), taking some 5 dB off a sound's
+// last 10 ms at 100 px/s
+TEST_F(SynthFixture, UneditedSoundKeepsItsEnd)
+{
+	struct { int w; const char *where; } cases[] = {{30, "in block 0"}, {200, "in the last block"}};
+	for (auto &c : cases)
+	{
+		SCOPED_TRACE(c.where);
+		unmake();
+		make(c.w, 40);
+		orig_sound_set((float *) calloc(s.length, sizeof(float)), s.length);
+		for (int i = 0; i < orig_len; i++)
+			orig_snd[i] = (float) (0.5 * sin(2 * M_PI * 440. * i / SR));
+		unedited_image();
+		run(1);
+		std::vector<float> v = sound();
+		// the last 50 ms, half a column
+		double sig = 0, err = 0, got = 0;
+		for (int64_t i = s.length - SR / 20; i < s.length; i++)
+		{
+			double want = 1.5 * orig_snd[i];
+			sig += want * want;
+			got += (double) v[i] * v[i];
+			err += (v[i] - want) * (v[i] - want);
+		}
+		EXPECT_NEAR(10 * log10(got / sig), 0., 1.) << "dB, the level of the last 50 ms";
+		EXPECT_GT(10 * log10(sig / err), 20.) << "signal to error of the last 50 ms";
+	}
 }
 
 // A silent original leaves every block silent and the normalisation as it was
@@ -434,7 +546,12 @@ TEST_F(SynthFixture, LosslessOriginalShorterThanTheSound)
 	img.orig_h = img.h;
 	run(1);
 	std::vector<float> v = sound();
-	int64_t quiet_from = block_keep_start((int) (2LL * orig_len / s.block_len) + 1, s.block_len);
+	// from the kept range of the first block that starts past the original
+	block_geometry_t g = block_geometry_of(&s, img.w);
+	int past = 0;
+	while (block_start(past, g) < orig_len)
+		past++;
+	int64_t quiet_from = block_keep_start(past, g);
 	for (int64_t i = quiet_from; i < s.length; i++)
 		ASSERT_EQ(v[i], 0.f) << "sample " << i << " of " << s.length << ", original " << orig_len;
 	double e = 0;

@@ -117,6 +117,8 @@ TEST(FixedPoint, Cosines)
 		EXPECT_NEAR(fpcos_d2(c.a), c.want, c.tol) << c.a;
 		EXPECT_NEAR(fpcos_d1i(c.a), c.want, c.tol * 30) << c.a;
 	}
+	// cos 0 is exactly one in both: a horizontal line's direction is exact
+	EXPECT_EQ(fpcos_d2(0), 1 << 30);
 	EXPECT_EQ(fpcos_d1i(0), 1 << 30);
 	double worst2 = 0, worst1 = 0;
 	for (uint64 a = 0; a < (1ull << 32); a += 4099) {

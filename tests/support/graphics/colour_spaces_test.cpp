@@ -87,3 +87,20 @@ TEST(ColourSpaces, YuvBlackWhiteAndSequences)
 	EXPECT_NEAR(c.r / 32768., 0.1842, 1e-4);
 	EXPECT_EQ(c.r, c.b);
 }
+
+// With a weight of 0 a colour's luminance can be 0 or equal its smallest
+// channel; both would divide by zero, and such a colour reads as grey
+TEST(ColourSpaces, RgbToHslWithAZeroWeightGivesNoNaN)
+{
+	struct { double r, g, b, l; } cases[] = {
+		{1., 0., 0., 0.},	// luminance 0
+		{2., 1., 1., 1.},	// luminance equal to the smallest channel: saturation 0
+	};
+	for (auto k : cases) {
+		double H = -1., S = -1., L = -1.;
+		rgb_to_hsl_cw(&H, &S, &L, 1, 0., 0.5, 0.5, k.r, k.g, k.b);
+		EXPECT_EQ(H, 0.) << k.r << " " << k.g << " " << k.b;
+		EXPECT_EQ(S, 0.) << k.r << " " << k.g << " " << k.b;
+		EXPECT_EQ(L, k.l) << k.r << " " << k.g << " " << k.b;
+	}
+}

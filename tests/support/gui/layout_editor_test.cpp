@@ -1,8 +1,10 @@
 // The layout editor's windows run frame after frame over a dialog: the toggle
 // switches the chosen layout's edit mode, and the dialog's elements survive
 // (run under ASan, with the toolbar's text boxes and markup generation live).
-// The toolbar's own layout holds every element its code addresses, and Round
-// rounds to the precision its knob is turned to.
+// The toolbar's own layout holds every element its code addresses, Round
+// rounds to the precision its knob is turned to, and the Selected ID and
+// Label fields follow the selection that Delete, Duplicate, Create or the
+// choice of another layout leaves.
 #include "controls_fixture.h"
 #include <cstring>
 #include <string>
@@ -17,25 +19,44 @@
 #include "support/gui/layout_editor.h"
 #include "support/gui/layout_geometry.h"
 #include "support/gui/window_manager.h"
+#include "support/gui/selectmenu.h"
+#include "support/gui/textedit.h"
+#include "support/gui/keyboard.h"
+#include <SDL2/SDL.h>
 
 namespace {
 
-gui_layout_t dialog_layout;
+gui_layout_t dialog_layout, other_layout;
+int other_index = -1;	// the second dialog's entry in the registry
 std::string registry_seen;	// the registry's names as the dialog left it in its run
+
+// A dialog's run: a window rect named name and button 3 labelled button
+void run_dialog(gui_layout_t *l, const char *name, const char *button)
+{
+	std::string title = std::string("label ") + name, label = std::string("label ") + button;
+	const char *lines[] = {
+		"elem 0", "type rect", title.c_str(), "pos\t0\t0", "dim\t4\t3", "off\t0\t1",
+		"elem 3", "type button", label.c_str(), "pos\t1\t-1", "dim\t2\t1", "off\t0\t1",
+	};
+	make_gui_layout(l, lines, sizeof lines / sizeof *lines, name);
+	if (l->scale == 0.)
+		l->scale = 1.;
+	ctrl_button_fromlayout(l, 3);
+}
 
 void test_dialog()
 {
-	static const char *lines[] = {
-		"elem 0", "type rect", "label Test dialog", "pos\t0\t0", "dim\t4\t3", "off\t0\t1",
-		"elem 3", "type button", "label Go", "pos\t1\t-1", "dim\t2\t1", "off\t0\t1",
-	};
-	make_gui_layout(&dialog_layout, lines, sizeof lines / sizeof *lines, "Test dialog");
-	if (dialog_layout.scale == 0.)
-		dialog_layout.scale = 1.;
-	ctrl_button_fromlayout(&dialog_layout, 3);
+	run_dialog(&dialog_layout, "Test dialog", "Go");
 	registry_seen.clear();
 	for (int i = 0; i < layout_reg.count; i++)
 		registry_seen += std::string(layout_reg.entries[i].name) + ";";
+}
+
+// A second dialog, offered to the toolbar's layout menu after the first
+void other_dialog()
+{
+	run_dialog(&other_layout, "Other dialog", "Stop");
+	other_index = layout_reg.count - 1;	// the toolbar's menu lists the entries as they stand now
 }
 
 struct LayoutEditor : ControlsFixture
@@ -45,7 +66,20 @@ struct LayoutEditor : ControlsFixture
 		layout_reg.edited = NULL;
 		window_manager_free();
 		free_gui_layout(&dialog_layout);
+		free_gui_layout(&other_layout);
+		cur_textedit = prev_textedit = next_textedit = NULL;
 		ControlsFixture::TearDown();
+	}
+	int with_other = 0;	// 1: the second dialog runs too
+	// The windows of one frame, after its events
+	void run_windows(int toggle)
+	{
+		static int on = 1;
+		window_register(1, (window_func_t) test_dialog, NULL, &on, 0, rect(xy(0., 0.), xy(0., 0.)));
+		if (with_other)
+			window_register(1, (window_func_t) other_dialog, NULL, &on, 0, rect(xy(0., 0.), xy(0., 0.)));
+		gui_layout_edit_toolbar(toggle);
+		window_manager();
 	}
 	// dy: the pointer's movement in pixels (down positive), as a held knob sees it
 	void run(int toggle, xy_t at = xy(100., 100.), std::vector<int> lmb = {}, int dy = 0)
@@ -53,10 +87,53 @@ struct LayoutEditor : ControlsFixture
 		step(at, lmb);
 		if (dy)
 			mouse.d.y = dy;
-		static int on = 1;
-		window_register(1, (window_func_t) test_dialog, NULL, &on, 0, rect(xy(0., 0.), xy(0., 0.)));
-		gui_layout_edit_toolbar(toggle);
-		window_manager();
+		run_windows(toggle);
+	}
+	void click(xy_t at)
+	{
+		run(0, at);
+		run(0, at, {1});
+		run(0, at, {-1});
+		run(0, at);
+	}
+	xy_t toolbar_elem_centre(int id)
+	{
+		return get_rect_centre(gui_layout_elem_comp_area_os(gui_layout_edit_toolbar_layout(), id, xy(0., 0.)));
+	}
+	// Clicks a toolbar text box, types the text and presses Return, as the
+	// text-input and key events of a frame would
+	void type_return(int id, const char *text)
+	{
+		xy_t at = toolbar_elem_centre(id);
+		click(at);
+		point_at(at);
+		frame([&] {
+			textedit_t *te = get_textedit_fromlayout(gui_layout_edit_toolbar_layout(), id);
+			if (te && cur_textedit == te)
+			{
+				te->sel0 = 0;
+				te->sel1 = te->cursor = te->string ? (int) strlen(te->string) : 0;
+				textedit_add(te, text);
+			}
+			keyboard_scancode_event(&mouse, SDL_SCANCODE_RETURN, 1, 0);
+			textedit_add(cur_textedit, NULL);
+		});
+		run_windows(0);
+		run(0, at);
+	}
+	// Chooses entry i of a toolbar select menu
+	void choose(int id, int i)
+	{
+		rect_t box = gui_layout_elem_comp_area_os(gui_layout_edit_toolbar_layout(), id, xy(0., 0.));
+		click(get_rect_centre(box));
+		xy_t row = get_rect_centre(selectmenu_rect(i, box));
+		run(0, row);
+		click(row);
+	}
+	std::string field(int id)
+	{
+		textedit_t *te = get_textedit_fromlayout(gui_layout_edit_toolbar_layout(), id);
+		return te && te->string ? te->string : "(no text)";
 	}
 };
 
@@ -199,6 +276,76 @@ TEST_F(LayoutEditor, RoundingFollowsTheKnob)
 		run(0);
 		EXPECT_DOUBLE_EQ(dialog_layout.elem[3].pos.x, c.x_gross / 144.) << c.drag_px;
 	}
+}
+
+// The Selected ID and Label fields show the selection that an action of the
+// toolbar leaves, so that Return in the Label box names the element it writes to
+TEST_F(LayoutEditor, FieldsShowTheSelectionAnActionLeaves)
+{
+	struct Case {
+		const char *action;
+		int sel_after;	// the selection of the layout being edited afterwards, -2 for a new ID
+		const char *label_after;
+		gui_layout_t *edited_after;
+	} cases[] = {
+		{"Delete", -1, "", &dialog_layout},
+		{"Duplicate", 7, "Go", &dialog_layout},
+		{"Create", -2, "", &dialog_layout},
+		{"Choose layout", -1, "", &other_layout},
+	};
+	for (const Case &c : cases)
+	{
+		free_gui_layout(&dialog_layout);
+		free_gui_layout(&other_layout);
+		layout_reg.edited = &dialog_layout;
+		with_other = 1;
+		run(0);
+		run(0);
+		gui_layout_t *tl = gui_layout_edit_toolbar_layout();
+		rect_t win = gui_layout_elem_comp_area_os(tl, 0, xy(0., 0.));
+		change_zoom(get_rect_centre(win), 1.);
+		dialog_layout.sel_id = 3;
+		other_layout.sel_id = -1;
+		run(0);
+		run(0);
+		ASSERT_EQ(field(20), "3") << c.action;
+		ASSERT_EQ(field(31), "Go") << c.action;
+
+		std::string act = c.action;
+		if (act == "Delete")
+			click(toolbar_elem_centre(63));
+		else if (act == "Duplicate")
+		{
+			type_return(22, "7");
+			click(toolbar_elem_centre(62));
+		}
+		else if (act == "Create")
+			choose(50, layout_type_button - 1);
+		else
+			choose(120, other_index);
+		run(0);
+
+		ASSERT_EQ(layout_reg.edited, c.edited_after) << c.action;
+		int sel = c.edited_after->sel_id;
+		if (c.sel_after == -2)
+		{
+			EXPECT_TRUE(sel != 3 && check_elem_id_validity(c.edited_after, sel, 0)) << c.action << ": " << sel;
+		}
+		else
+		{
+			EXPECT_EQ(sel, c.sel_after) << c.action;
+		}
+		EXPECT_EQ(field(20), std::to_string(sel)) << c.action;
+		EXPECT_EQ(field(31), c.label_after) << c.action;
+		if (sel >= 0)
+		{
+			// Return in the Label box renames the new selection and leaves the old one
+			type_return(31, "Renamed");
+			EXPECT_STREQ(c.edited_after->elem[sel].label, "Renamed") << c.action;
+			EXPECT_STREQ(dialog_layout.elem[3].label, "Go") << c.action;
+		}
+	}
+	with_other = 0;
 }
 
 }	// namespace

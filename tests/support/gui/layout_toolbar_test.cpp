@@ -62,6 +62,31 @@ TEST(LayoutToolbar, DeleteThenEditInTheSameRun)
 	}
 }
 
+// The copy becomes the selection; an ID already in use makes no copy, and the
+// selection stays where it was rather than moving to the element with that ID
+TEST(LayoutToolbar, DuplicateSelectsOnlyACopy)
+{
+	struct { int new_id; int copied; int sel_after; } cases[] = {
+		{9, 1, 9}, {0, 0, 3}, {5, 0, 3},
+	};
+	for (auto &c : cases)
+	{
+		EditedLayout e;
+		e.l.sel_id = 3;
+		std::string before = e.text();
+		layout_toolbar_duplicate_selected(&e.l, c.new_id);
+		EXPECT_EQ(e.l.sel_id, c.sel_after) << c.new_id;
+		if (c.copied)
+		{
+			EXPECT_STREQ(e.l.elem[c.new_id].label, "OK") << c.new_id;
+		}
+		else
+		{
+			EXPECT_EQ(e.text(), before) << c.new_id;
+		}
+	}
+}
+
 TEST(LayoutToolbar, BadMarkupKeepsTheLayout)
 {
 	const char *bad[] = {

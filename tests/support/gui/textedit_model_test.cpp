@@ -104,12 +104,15 @@ TEST_F(TextEditModel, Utf8BackspaceLeftDelete)
 	EXPECT_EQ(te.cursor, 2);
 	keys({SDL_SCANCODE_DELETE});
 	EXPECT_EQ(text(), "ab");
-	keys({SDL_SCANCODE_DELETE});	// at the end: nothing
+	te.return_flag = 0;
+	keys({SDL_SCANCODE_DELETE});	// at the end: nothing, and no change reported
 	EXPECT_EQ(text(), "ab");
+	EXPECT_EQ(te.return_flag, 0);
 	keys({SDL_SCANCODE_HOME});
-	keys({SDL_SCANCODE_BACKSPACE});	// at 0: nothing
+	keys({SDL_SCANCODE_BACKSPACE});	// at 0: the same
 	EXPECT_EQ(text(), "ab");
 	EXPECT_EQ(te.cursor, 0);
+	EXPECT_EQ(te.return_flag, 0);
 	keys({SDL_SCANCODE_RIGHT});
 	EXPECT_EQ(te.cursor, 1);
 

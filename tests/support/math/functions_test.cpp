@@ -40,14 +40,12 @@ TEST(Functions, LimitsAndRounding)
 	EXPECT_EQ(rangelimit_i32(9, 0, 5), 5);
 
 	struct { int a, b, ceil, mod; } cases[] = {
-		{7, 2, 4, 1}, {-7, 2, -3, 1}, {6, 2, 3, 0}, {-1, 5, 0, 4}, {-1, -5, 0, 4}, {5, 0, 0, 0}, {INT_MIN, -1, 0, 0},
+		{7, 2, 4, 1}, {-7, 2, -3, 1}, {6, 2, 3, 0}, {-1, 5, 0, 4}, {-1, -5, 0, 4}, {5, 0, 0, 0}, {7, -1, -7, 0},
+		{INT_MIN, -1, INT_MAX, 0},	// the one quotient that doesn't fit an int: no trap
 	};
 	for (auto &c : cases)
 	{
-		if (!(c.a == INT_MIN && c.b == -1))
-		{
-			EXPECT_EQ(idiv_ceil(c.a, c.b), c.ceil) << c.a << "/" << c.b;
-		}
+		EXPECT_EQ(idiv_ceil(c.a, c.b), c.ceil) << c.a << "/" << c.b;
 		EXPECT_EQ(modulo_euclidian(c.a, c.b), c.mod) << c.a << " mod " << c.b;
 	}
 	EXPECT_EQ(ceil_rshift(8, 2), 2);

@@ -116,6 +116,12 @@ TEST(Polynomials, MultiplicationPowerAndSubstitution)
 	EXPECT_EQ(sub[0], 11.);	// accumulated into what was there
 	EXPECT_EQ(sub[1], 4.);
 	EXPECT_EQ(sub[2], 4.);
+	// x + x^2 starts like the identity but isn't one: (x + x^2)^2 = x^2 + 2x^3 + x^4
+	const double s2[] = {0., 1., 1.};
+	double sub2[5] = {0.};
+	polynomial_x_substitution(sq, 2, s2, 2, sub2);
+	for (int i = 0; i < 5; i++)
+		EXPECT_EQ(sub2[i], ((const double[]) {0., 0., 1., 2., 1.})[i]) << i;
 
 	double sum[3], diff[3];
 	polynomial_addition(a, 1, sq, 2, sum);

@@ -16,7 +16,7 @@
 #include "support/graphics/data_cl.h"
 #include "support/opencl/opencl_context.h"
 #include "support/graphics/framebuffer_cl.h"
-#include "opencl_test_env.h"
+#include "cl_queue_fb.h"
 
 // A frame buffer in OpenCL queue mode, 72 x 50 (not whole 16-pixel groups)
 struct ClQueue : ::testing::Test
@@ -26,12 +26,7 @@ struct ClQueue : ::testing::Test
 	int cl_ready = 0;
 	void SetUp() override
 	{
-		opencl_test_data_home();
-		mine = fb = init_framebuffer(xyi(72, 50), xyi(72, 50), IMAGE_USE_SRGB);
-		fb->use_drawq = 1;
-		fb->srgb_order = 0;
-		cl_ready = init_fb_cl() == 0;
-		drawq_alloc();
+		mine = open_cl_queue_fb(xyi(72, 50), &cl_ready);
 		drawq_cl_dithering = 0;
 	}
 	void TearDown() override
@@ -39,12 +34,7 @@ struct ClQueue : ::testing::Test
 		drawq_cl_dithering = 1;
 		for (auto &r : rasters)
 			free_raster(&r);
-		drawq_free();
-		data_cl_free();
-		deinit_fb_cl();
-		free_raster(&mine->r);
-		free(mine);
-		fb = &fbs;
+		close_cl_queue_fb(mine);
 	}
 
 	// The compiled frame rendered by the CPU renderer's sector function, as RGBA bytes

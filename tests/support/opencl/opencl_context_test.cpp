@@ -144,3 +144,27 @@ TEST_F(ProgramCache, HitChangedSourceAndDamagedFiles)
 		EXPECT_EQ(file_bytes(path), whole) << d.name << ": rebuilt and written whole";
 	}
 }
+
+// zero_cl_mem zeroes exactly [0, size): whole words and the bytes after them,
+// and nothing beyond
+TEST(OpenclContext, ZeroClMemZeroesEveryByteOfTheSize)
+{
+	if (opencl_expected_missing())
+		GTEST_SKIP() << "no OpenCL device";
+	clctx_t c = {};
+	ASSERT_EQ(init_cl_context(&c, 0), 0);
+	const size_t sizes[] = {10, 8, 3, 1, 17};
+	for (size_t size : sizes)
+	{
+		std::vector<uint8> bytes(20, 0xFF);
+		int err = 0;
+		cl_mem buf = clCreateBuffer(c.context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes.size(), bytes.data(), &err);
+		ASSERT_EQ(err, 0);
+		EXPECT_EQ(zero_cl_mem(&c, buf, size), 0) << size;
+		ASSERT_EQ(clEnqueueReadBuffer(c.command_queue, buf, CL_TRUE, 0, bytes.size(), bytes.data(), 0, NULL, NULL), 0);
+		for (size_t i = 0; i < bytes.size(); i++)
+			EXPECT_EQ(bytes[i], i < size ? 0 : 0xFF) << "size " << size << ", byte " << i;
+		clReleaseMemObject(buf);
+	}
+	deinit_clctx(&c, 1);
+}

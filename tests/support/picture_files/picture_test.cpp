@@ -186,6 +186,26 @@ TEST(Picture, TiffLoadedAsSrgbOnly)
 	EXPECT_EQ(m.srgb, nullptr);
 }
 
+// Float pixels made from 8-bit sRGB (a picture saved as float TIFF and read
+// back) give back the same bytes in the sRGB plane, whatever the processor:
+// the encoding is rounded, where a truncated one gave one step less for
+// about half the values
+TEST(Picture, SrgbBytesSurviveTheFloatPlane)
+{
+	lut_t l8 = get_lut_slrgb();
+	raster_t r = make_raster(NULL, xyi(256, 1), xyi(0, 0), IMAGE_USE_FRGB);
+	for (int v = 0; v < 256; v++)
+		r.f[v] = frgb_t{l8.flut[v], l8.flut[v], l8.flut[v], v / 255.f};
+	convert_image_frgb(&r, r.f, IMAGE_USE_SRGB);
+	ASSERT_NE(r.srgb, nullptr);
+	EXPECT_EQ(r.f, nullptr);
+	int wrong = 0;
+	for (int v = 0; v < 256; v++)
+		wrong += r.srgb[v].r != v || r.srgb[v].g != v || r.srgb[v].b != v || r.srgb[v].a != v;
+	EXPECT_EQ(wrong, 0);
+	free_raster(&r);
+}
+
 // Alpha is linear in a TIFF's float pixels and in the sRGB plane made from
 // them: it used to go through the sRGB curve with the colours (an alpha of
 // 30 came back as 96)
@@ -403,6 +423,7 @@ TEST(Fits, SampleKindsAndScaling)
 		{"BSCALE", 16, "BSCALE  = 0.5 DATAMIN = 0 DATAMAX = 100", {100, 200}, {0.5f, 1.f}},
 		{"floats", -32, "", {0x3f000000, 0x3e800000}, {0.5f, 0.25f}},
 		{"floats with a range", -32, "DATAMIN = -1 DATAMAX = 1", {0x3f000000, (int) 0xbf800000}, {0.75f, 0.f}},
+		{"a narrow range far from 0, which single precision loses", 32, "DATAMIN = 16777216 DATAMAX = 16777217", {16777216, 16777217}, {0.f, 1.f}},
 	};
 	for (auto &c : cases)
 	{

@@ -387,6 +387,59 @@ static bytes_t psd_header(uint32 w, uint32 h)
 	return b;
 }
 
+// A palette BMP whose pixel offset points at the header's end, inside its
+// palette of 252 colours, with the pixels after the palette: they are read
+// there, with a notice, where the palette's bytes were shown as the pixels
+// with no word. Cut before the pixels are all there, it is refused.
+TEST(StbInput, BmpOffsetInsideItsPaletteReadsThePixelsAfterIt)
+{
+	const int w = 5, h = 2, colours = 252;
+	bytes_t b(54, 0);
+	b[0] = 'B'; b[1] = 'M';
+	put32(b, 10, 54);
+	put32(b, 14, 40);
+	put32(b, 18, w);
+	put32(b, 22, h);
+	put16(b, 26, 1);
+	put16(b, 28, 8);
+	put32(b, 46, colours);
+	auto colour = [](int i) { return srgb_t{(uint8) (i * 3), (uint8) (255 - i), (uint8) (i * 7), 255}; };
+	for (int i = 0; i < colours; i++)
+	{
+		srgb_t c = colour(i);
+		b.insert(b.end(), {c.b, c.g, c.r, 0});
+	}
+	const uint8 idx[h][8] = {{251, 0, 17, 100, 3}, {9, 250, 1, 77, 200}};	// rows of 5 padded to 8, bottom row first
+	for (int y = 0; y < h; y++)
+		b.insert(b.end(), idx[y], idx[y] + 8);
+	put32(b, 2, b.size());
+
+	testing::internal::CaptureStderr();
+	raster_t r = load_bytes(b);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		"BMP pixel data offset 54 points inside its palette of 252 colours (bytes 54 to 1062): the pixels were read after the palette\n");
+	ASSERT_EQ(r.dim.x, w);
+	ASSERT_EQ(r.dim.y, h);
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+		{
+			srgb_t got = r.srgb[y * w + x], want = colour(idx[h - 1 - y][x]);
+			EXPECT_EQ(got.r, want.r) << x << "," << y;
+			EXPECT_EQ(got.g, want.g) << x << "," << y;
+			EXPECT_EQ(got.b, want.b) << x << "," << y;
+		}
+	free_raster(&r);
+
+	bytes_t cut(b.begin(), b.end() - 3);
+	testing::internal::CaptureStderr();
+	r = load_bytes(cut);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		"BMP pixel data offset 54 points inside its palette of 252 colours (bytes 54 to 1062), and the file is too short to hold the pixels after it\n");
+	EXPECT_EQ(r.dim.x, 0);
+	EXPECT_EQ(r.srgb, nullptr);
+	free_raster(&r);
+}
+
 // Files stb_image refused as of an unknown format, or read as a picture they
 // don't hold, are refused through the picture loader with a line naming the
 // cause: the line a caller's catch sees, after the path

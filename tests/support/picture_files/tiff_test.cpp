@@ -329,9 +329,14 @@ TEST(Tiff, LzwStripWithoutEndCodeStopsAtStripSize)
 			if (c >> i & 1)
 				src[bit / 8] |= 0x80 >> (bit % 8);
 	}
-	uint8 out[5] = {};
-	EXPECT_EQ(tiff_lzw_decode(src, sizeof src, out, 5), 5u);
-	EXPECT_EQ(memcmp(out, "ABABA", 5), 0);
+	// Appended after what the buffer holds, and cut inside the last string
+	buffer_t out = {};
+	bufwrite(&out, "xy", 2);
+	tiff_lzw_decode(src, sizeof src, &out, 5);
+	ASSERT_EQ(out.len, 7u);
+	EXPECT_EQ(memcmp(out.buf, "xyABABA", 7), 0);
+	EXPECT_EQ(out.buf[7], 0);
+	free_buf(&out);
 }
 
 // A little-endian grey 2 x 1 picture of 8-bit samples 200 and 100 with the
@@ -755,7 +760,8 @@ TEST(Tiff, TagNames)
 	load_tiff_info(&info, f.data(), f.size());	// picks the file's byte order for the printer
 	testing::internal::GetCapturedStderr();
 	testing::internal::CaptureStdout();
-	print_tiff_tag(f.data(), f.size(), 272);
+	const uint8 *e = &f[272];
+	print_tiff_tag(f.data(), f.size(), &f[read32(e + 8, NULL)], read32(e + 8, NULL), read16(e, NULL), read16(e + 2, NULL), read32(e + 4, NULL));
 	std::string said = testing::internal::GetCapturedStdout();
 	EXPECT_EQ(said.rfind("Tag JPEGTABLES (JPEG table stream) (347, type 7, count 574, offset 0x168):", 0), 0u) << said;
 }
@@ -941,6 +947,49 @@ TEST(Tiff, StripsBeyondRowsPerStripFollowEachOther)
 			EXPECT_EQ(p[i], lut.flut[pix[i]]) << "RowsPerStrip " << rps << ", sample " << i;
 		free(p);
 	}
+}
+
+// The planar twin: a RowsPerStrip past what an int holds (read as the
+// height) over planes of several strips each. Each plane's strips follow one
+// another; the reader used to take one strip a plane, read 3 of the 39 strips
+// and said the picture ended early.
+TEST(Tiff, PlanarStripsBeyondRowsPerStripFollowEachOther)
+{
+	const int w = 5, rows = 29, per_plane = 13, h = rows * per_plane, strips = 3 * per_plane;
+	std::vector<uint8> planes;
+	for (int c = 0; c < 3; c++)
+		for (int y = 0; y < h; y++)
+			for (int x = 0; x < w; x++)
+				planes.push_back(rgb_big(x, y, c));
+	const uint32 strip_bytes = w * rows;
+	std::vector<tiff_entry_t> e = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+		{277, 3, 1, 3}, {278, 4, 1, 0x80000001u}, {279, 4, strips, 0}, {284, 3, 1, 2}};
+	std::vector<uint8> f = make_tiff(false, e, planes, strips, strip_bytes);
+	// StripByteCounts: an array after the pixels, its offset in the entry
+	uint32 counts_at = f.size();
+	for (int i = 0; i < strips; i++)
+		for (int k = 0; k < 4; k++)
+			f.push_back(strip_bytes >> (8 * k));
+	size_t entry = 8 + 2 + 12 * 7;
+	ASSERT_EQ(le16(f, entry), 279);
+	for (int k = 0; k < 4; k++)
+		f[entry + 8 + k] = counts_at >> (8 * k);
+
+	xyi_t dim;
+	int ch = 3;
+	testing::internal::CaptureStderr();
+	float *p = load_tiff_mem(f.data(), f.size(), &dim, &ch);
+	std::string said = testing::internal::GetCapturedStderr();
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(said, "");
+	ASSERT_EQ(dim.y, h);
+	lut_t lut = get_lut_slrgb();
+	int wrong = 0;
+	for (int i = 0; i < w * h; i++)
+		for (int c = 0; c < 3; c++)
+			wrong += p[i * 3 + c] != lut.flut[rgb_big(i % w, i / w, c)];
+	EXPECT_EQ(wrong, 0);
+	free(p);
 }
 
 // Samples of different sizes in one pixel are refused by name, as libtiff

@@ -181,14 +181,21 @@ TEST_F(Platform, DialogsAnsweredFromTheEnvironment)
 		EXPECT_EQ(open_file_dialog(NULL), nullptr);	// cancelled
 	}
 
-	struct { const char *answer; int yes; } answers[] = {{"yes", 1}, {"Yes", 1}, {"1", 1}, {"no", 0}, {"", 0}, {"maybe", 0}};
+	// with_cancel: the answer of the question that has a Cancel, which only
+	// "cancel" gives (a question without one takes it for No)
+	struct { const char *answer; int yes, with_cancel; } answers[] = {
+		{"yes", 1, 1}, {"Yes", 1, 1}, {"1", 1, 1}, {"no", 0, 0}, {"", 0, 0}, {"maybe", 0, 0}, {"cancel", 0, -1}, {"Cancel", 0, -1},
+	};
 	for (auto &a : answers) {
 		scoped_env e("MIRAVOLANTEX_DIALOG_ANSWER", a.answer);
 		testing::internal::CaptureStderr();
 		int r = message_box_yesno("Overwrite %d%s files?", "Question");
+		int c = message_box_yesno_cancel("Close %s?", "Question");
 		std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_EQ(r, a.yes) << a.answer;
+		EXPECT_EQ(c, a.with_cancel) << a.answer;
 		EXPECT_NE(err.find("Overwrite %d%s files?"), std::string::npos) << err;	// never read as a format
+		EXPECT_NE(err.find("Close %s?"), std::string::npos) << err;
 	}
 
 	scoped_env e("MIRAVOLANTEX_DIALOG_ANSWER", "yes");
@@ -197,6 +204,20 @@ TEST_F(Platform, DialogsAnsweredFromTheEnvironment)
 	message_box(NULL, NULL, 1);
 	std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("Error: Disk %s full"), std::string::npos) << err;
+}
+
+// A question that can't be put (no display) keeps the document: with a Cancel
+// it is a Cancel; without one it is No, which its callers take as "don't"
+TEST_F(Platform, AQuestionThatCantBeShownIsACancel)
+{
+	scoped_env answer("MIRAVOLANTEX_DIALOG_ANSWER", NULL), display("DISPLAY", NULL), wayland("WAYLAND_DISPLAY", NULL);
+	testing::internal::CaptureStderr();
+	int c = message_box_yesno_cancel("Save the current project to file before closing it?", "Question");
+	int r = message_box_yesno("Overwrite?", "Question");
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(c, -1) << err;
+	EXPECT_EQ(r, 0) << err;
+	EXPECT_NE(err.find("taken as Cancel"), std::string::npos) << err;
 }
 
 // A program that links the platform layer shows running out of memory in the

@@ -1,7 +1,9 @@
 // Selection, caret and click placement in the focused text edit's string.
 #include "tests/support/vector_type/text_fixture.h"
 #include <cmath>
-#include <unistd.h>
+#include <utility>
+#include <vector>
+#include "support/general/time.h"
 #include "support/graphics/colour.h"
 #include "support/vector_type/draw_string.h"
 #include "support/vector_type/text_caret.h"
@@ -125,15 +127,22 @@ TEST_F(TextCaret, StringsOutsideTheFocusedEditGetNoCaret)
 	EXPECT_TRUE(strokes(48 + 9, 1, CARET_GREEN).empty());
 }
 
-// The caret is one unbroken stroke at every moment of its pulse, never two
-// pieces with a gap between them
-TEST_F(TextCaret, TheCaretIsOneStrokeThroughItsPulse)
+// The caret is two strokes around the middle of the capitals: a closed bar 6
+// units tall at the ends of its pulse, a 9-unit bar with a 3-unit gap in the
+// middle of it
+TEST_F(TextCaret, TheCaretsGapOpensAndShutsWithItsPulse)
 {
-	edit("");
-	for (int frame = 0; frame < 8; frame++)
+	struct { double phase, gap_units, reach_units; } cases[] = {
+		{0., 0., 6.}, {0.5, 3., 9.}, {0.25, 2.25, 8.25}, {0.99, 0., 6.},
+	};
+	const double s = 4.;	// pixels per unit
+	for (auto &c : cases)
 	{
+		edit("");
 		clear();
-		draw();
+		// the pulse moves on by the time since the last draw: none here
+		caret_pulse = caret_pulse_t{c.phase, get_time_ms(), 1};
+		draw(xy(20., 60.), s);
 		// the column the caret is drawn in: the greenest one
 		int best_x = -1;
 		double best = 0.;
@@ -145,18 +154,29 @@ TEST_F(TextCaret, TheCaretIsOneStrokeThroughItsPulse)
 			if (g > best)
 				best = g, best_x = x;
 		}
-		ASSERT_GE(best_x, 0) << "frame " << frame << ": no caret";
-		int first = -1, last = -1, lit = 0;
+		ASSERT_GE(best_x, 0) << c.phase << ": no caret";
+		// the lit runs down that column, and the gap between them
+		std::vector<std::pair<int, int>> runs;
 		for (int y = 0; y < fb->h; y++)
 			if (px(best_x, y).g > CARET_GREEN)
 			{
-				if (first < 0)
-					first = y;
-				last = y;
-				lit++;
+				if (runs.empty() || runs.back().second != y - 1)
+					runs.push_back({y, y});
+				else
+					runs.back().second = y;
 			}
-		ASSERT_GT(lit, 4) << "frame " << frame;
-		EXPECT_EQ(lit, last - first + 1) << "frame " << frame << ": the caret has a gap between rows " << first << " and " << last;
-		usleep(90000);	// on through the pulse (one every 0.75 s)
+		ASSERT_FALSE(runs.empty()) << c.phase;
+		double reach = runs.back().second - runs.front().first + 1;
+		EXPECT_NEAR(reach, c.reach_units * s, 3.) << c.phase;
+		if (c.gap_units == 0.)
+		{
+			EXPECT_EQ(runs.size(), 1u) << c.phase << ": the bar is closed";
+			continue;
+		}
+		ASSERT_EQ(runs.size(), 2u) << c.phase << ": two strokes with a gap";
+		double gap = runs[1].first - runs[0].second - 1;
+		EXPECT_NEAR(gap, c.gap_units * s, 3.) << c.phase;
+		// centred on the middle of the capitals, 3 units above the pen
+		EXPECT_NEAR((runs[0].second + runs[1].first) / 2., 60. - 3. * s, 1.) << c.phase;
 	}
 }

@@ -18,6 +18,11 @@
 #include "app/gui/dialogs/file_flow.h"
 #include "app/gui/key_flags.h"
 #include "app/io/document_io.h"
+#include "app/io/save_job.h"
+#include "app/io/user_notice.h"
+#include "app/sound/synth_threads.h"
+#include "support/general/time.h"
+#include <atomic>
 #include "support/picture_files/tiff.h"
 #include "support/graphics/framebuffer.h"
 #include "support/gui/events.h"
@@ -109,6 +114,12 @@ struct ImportLoad : ::testing::Test {
 	{
 		wait_for_load(&d.s);
 		loaded_file_reception(&d.s);
+	}
+	// a load wrongly started is taken in, so that what it replaced shows
+	void take_in_if_any()
+	{
+		if (d.s.load.thread || d.s.load.done.load())
+			take_in();
 	}
 };
 
@@ -483,7 +494,7 @@ TEST_F(ImportWindow, LoadOverADocumentAsksFirstAndWaitsForTheSaveChosen)
 			EXPECT_EQ(d.s.load.thread, (ks_thread_t) 0) << c.name << ": nothing loads while the save window is open";
 			EXPECT_EQ(key.open_window_open.load(), 1) << c.name;
 			if (c.saved)
-				save_dialog.saves++;	// the window wrote a file
+				save_dialog.answered = save_dialog.question;	// the window wrote a file
 			key.save_format_open = 0;	// the save is over
 			frame(&d.s);
 		}
@@ -524,7 +535,7 @@ TEST_F(ImportWindow, CreateInTheNewWindowOverADocumentWaitsForTheSaveChosen)
 	EXPECT_EQ(key.new_file_open.load(), 1) << "the New window waits";
 	frame(&d.s);
 	EXPECT_EQ(d.img.w, 51) << "nothing made yet";
-	save_dialog.saves++;	// the window wrote a file
+	save_dialog.answered = save_dialog.question;	// the window wrote a file
 	key.save_format_open = 0;
 	frame(&d.s);
 	frame(&d.s);
@@ -532,6 +543,105 @@ TEST_F(ImportWindow, CreateInTheNewWindowOverADocumentWaitsForTheSaveChosen)
 	EXPECT_EQ(d.img.w, 101);
 	EXPECT_NE(joined(hist.lines()).find("Clear image"), std::string::npos);
 	new_file_dialog.hor_mode = hor_mode;
+}
+
+// Esc or the close box on "Save the current project to file before closing
+// it?" (its Cancel) after Load in the Open window or Create in the New
+// window: nothing is saved, nothing replaces the document or its history,
+// and the window stays for another try; taken for No, they threw the edits away
+TEST_F(ImportWindow, TheQuestionsCancelAfterLoadOrCreateKeepsTheDocument)
+{
+	struct { const char *name; bool create; } cases[] = {{"Load", false}, {"Create", true}};
+	for (auto &c : cases)
+	{
+		forget();
+		d.run("Dimensions 51 px x 9 px");
+		d.run("New layer \"Layer 0\"");
+		d.run("Operation vertical flip");
+		d.img.as_saved = 0;
+		const uint64 before = d.composite_hash();
+		const std::string lines = joined(hist.lines());
+		answer.set("cancel");
+		if (c.create)
+		{
+			key.new_file_open = 1;
+			frame(&d.s);
+			frame(&d.s);
+			new_file_dialog.hor_mode = NEW_PX_RADIO;
+			print_to_layout_textedit(&new_file_dialog.layout, NEW_PX_EDIT, 1, "%s", "101");
+			click_at(&d.s, gui_layout_elem_comp_area_os(&new_file_dialog.layout, NEW_CREATE, xy(0., 0.)));
+		}
+		else
+		{
+			drop(tif);
+			frame(&d.s);
+			click(&d.s, IMPORT_LOAD);
+		}
+		frame(&d.s);
+		frame(&d.s);
+		take_in_if_any();
+		EXPECT_EQ(key.save_format_open.load(), 0) << c.name << ": no save window";
+		EXPECT_EQ(d.img.w, 51) << c.name << ": the document stays";
+		EXPECT_EQ(d.composite_hash(), before) << c.name;
+		EXPECT_EQ(joined(hist.lines()), lines) << c.name << ": the history stays";
+		EXPECT_EQ(c.create ? new_file_dialog.create_wait : import_dialog.save_wait, 0) << c.name << ": nothing waits";
+		EXPECT_EQ((c.create ? key.new_file_open : key.open_window_open).load(), 1) << c.name << ": the window stays";
+		key.new_file_open = 0;
+		key.open_window_open = 0;
+		frame(&d.s);
+	}
+}
+
+// The sound's render held until the gate opens, so its save stays under way;
+// a hang guard of 10 s, not a timing
+static std::atomic<int> import_render_gate{1};
+static void hold_import_render(sound_state_t *, int)
+{
+	for (int i = 0; i < 1000 && !import_render_gate.load(); i++)
+		sleep_ms(10);
+}
+
+// Ctrl+N (or New...) while a sound is saved from the document: refused at
+// once with a word on the status line, as an open is, instead of a window
+// that said nothing until its Create
+TEST_F(ImportWindow, TheNewWindowIsRefusedWhileASoundIsSaved)
+{
+	std::string out = folder.path("out.wav");
+	d.run("Dimensions 51 px x 9 px");
+	d.run("New layer \"Layer 0\"");
+	save_jobs_in_background.store(1);
+	import_render_gate.store(0);
+	synth_after_render_hook = hold_import_render;
+	d.run("Save \"" + out + "\"");
+	ASSERT_EQ(save_job_busy(), 1);
+	user_notice_clear();
+	key.new_file_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	EXPECT_EQ(key.new_file_open.load(), 0) << "the New window opened during the save";
+	EXPECT_FALSE(registered((window_func_t) dialog_new_file) && key.new_file_open.load());
+	char told[USER_NOTICE_BYTES] = "";
+	user_notice_get(told, sizeof told);
+	EXPECT_NE(strstr(told, "is still being saved"), nullptr) << told;
+	EXPECT_NE(strstr(told, "out.wav"), nullptr) << told;
+	EXPECT_EQ(d.img.w, 51);
+
+	import_render_gate.store(1);
+	for (int i = 0; i < 2000 && save_job_busy(); i++)
+	{
+		frame(&d.s);	// the progress window takes the job's end in
+		sleep_ms(5);
+	}
+	synth_after_render_hook = NULL;
+	save_jobs_in_background.store(0);
+	ASSERT_EQ(save_job_busy(), 0);
+	key.new_file_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	EXPECT_EQ(key.new_file_open.load(), 1) << "once the save has ended the window opens";
+	key.new_file_open = 0;
+	frame(&d.s);
+	user_notice_clear();
 }
 
 TEST_F(ImportWindow, CancelForgetsTheFileAndTheNextOpeningAsksAgain)
@@ -628,7 +738,7 @@ TEST_F(ImportWindow, ANewProjectOverADocumentWaitsForTheSaveChosenFirst)
 	frame(&d.s);
 	EXPECT_EQ(d.s.load.thread, (ks_thread_t) 0) << "still waiting";
 	EXPECT_EQ(d.img.w, 51);
-	save_dialog.saves++;	// the window wrote a file
+	save_dialog.answered = save_dialog.question;	// the window wrote a file
 	key.save_format_open = 0;
 	frame(&d.s);
 	EXPECT_EQ(import_dialog.save_wait, 0);
@@ -664,7 +774,7 @@ TEST_F(ImportLoad, CreateOverADocumentWaitsForTheSaveChosenFirst)
 	// asked again, and this time saved
 	EXPECT_EQ(new_file_create_step(&nf, 1, &d.s, &d.redraw), 0);
 	EXPECT_EQ(key.save_format_open.load(), 1);
-	save_dialog.saves++;	// the window wrote a file
+	save_dialog.answered = save_dialog.question;	// the window wrote a file
 	key.save_format_open = 0;
 	EXPECT_EQ(new_file_create_step(&nf, 0, &d.s, &d.redraw), 1) << "made once it has closed";
 	EXPECT_EQ(d.img.w, 101);

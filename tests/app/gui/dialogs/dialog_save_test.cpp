@@ -12,6 +12,12 @@
 #include "app/gui/dialogs/dialog_look.h"
 #include "app/gui/dialogs/dialogs.h"
 #include "app/gui/dialogs/dialog_save.h"
+#include "app/gui/dialogs/dialog_save_progress.h"
+#include "app/gui/dialogs/file_flow.h"
+#include "app/io/save_job.h"
+#include "app/sound/synth_threads.h"
+#include "support/general/time.h"
+#include <atomic>
 #include "app/gui/key_flags.h"
 #include "app/sound/sound_flags.h"
 #include "support/graphics/framebuffer.h"
@@ -110,7 +116,8 @@ TEST(SaveLayout, ParsesWithEveryElementItsCodeAddresses)
 		ASSERT_EQ(check_elem_id_validity(&l, id, 0), 1) << id;
 		EXPECT_EQ(l.elem[id].type, layout_type_radio) << id;
 	}
-	EXPECT_STREQ(l.elem[SAVE_JPEG].label, "JPEG,\u00A0quality 92%");
+	// a no-break space and then a space
+	EXPECT_STREQ(l.elem[SAVE_JPEG].label, "JPEG,\xC2\xA0 quality 92%");
 	free_gui_layout(&l);
 }
 
@@ -449,6 +456,70 @@ TEST_F(SaveWindow, AWindowClosedWhileHiddenOpensAgainWithoutTheNativeDialog)
 	EXPECT_FALSE(exists(chosen + ".wav"));
 	EXPECT_EQ(save_dialog.proceed_state, 0);
 	EXPECT_TRUE(save_lines(hist).empty());
+}
+
+// The sound's render held until the gate opens, so its save stays under way
+// while a question is asked; a hang guard of 10 s, not a timing
+std::atomic<int> render_gate{1};
+void hold_render(sound_state_t *, int)
+{
+	for (int i = 0; i < 1000 && !render_gate.load(); i++)
+		sleep_ms(10);
+}
+
+// What waits for the save a question before closing asked for goes on only
+// for a file that this save wrote. A sound saved from before the question
+// (Save, WAV, then Ctrl+N and Create while it renders, Yes, then Esc in the
+// save window) answers nothing: its end once let the New project replace the
+// document and start its history afresh. The question's own sound save is
+// waited for while its job runs and lets the action go on once written.
+TEST_F(SaveWindow, OnlyTheSaveAQuestionStartedAnswersIt)
+{
+	struct { const char *name; bool started_before; int outcome; } cases[] = {
+		{"a sound saved from before the question", true, SAVE_CANCELLED},
+		{"the question's own sound save", false, SAVE_DONE},
+	};
+	save_jobs_in_background.store(1);
+	synth_after_render_hook = hold_render;
+	for (auto &c : cases)
+	{
+		std::string chosen = folder.path(c.started_before ? "before.wav" : "own.wav");
+		d.img.as_saved = 0;	// an edited document: the question is asked
+		render_gate.store(0);
+		if (c.started_before)
+		{
+			ScopedEnv a("MIRAVOLANTEX_DIALOG_ANSWER", chosen.c_str());
+			proceed();
+			ASSERT_EQ(save_job_busy(), 1) << c.name;
+		}
+		{
+			ScopedEnv a("MIRAVOLANTEX_DIALOG_ANSWER", "yes");
+			ASSERT_EQ(file_flow_ask_save(&d.s), SAVE_QUESTION_SAVING) << c.name;
+		}
+		EXPECT_EQ(file_flow_save_outcome(), SAVE_WAITING) << c.name << ": the save window is open";
+		if (c.started_before)
+			key.save_format_open = 0;	// Esc in the save window
+		else
+		{
+			ScopedEnv a("MIRAVOLANTEX_DIALOG_ANSWER", chosen.c_str());
+			proceed();
+			ASSERT_EQ(save_job_busy(), 1) << c.name;
+			ASSERT_EQ(key.save_format_open.load(), 0) << c.name << ": the window closed on handing the sound over";
+		}
+		frame();
+		EXPECT_EQ(file_flow_save_outcome(), c.started_before ? SAVE_CANCELLED : SAVE_WAITING) << c.name << ": while the sound renders";
+		render_gate.store(1);
+		for (int i = 0; i < 2000 && save_job_busy(); i++)
+		{
+			frame();	// the progress window takes the job's end in
+			sleep_ms(5);
+		}
+		ASSERT_EQ(save_job_busy(), 0) << c.name;
+		EXPECT_TRUE(exists(chosen)) << c.name << ": the sound was written";
+		EXPECT_EQ(file_flow_save_outcome(), c.outcome) << c.name << ": once it has ended";
+	}
+	synth_after_render_hook = NULL;
+	save_jobs_in_background.store(0);
 }
 
 } // namespace

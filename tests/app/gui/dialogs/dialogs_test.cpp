@@ -685,9 +685,9 @@ TEST_F(DialogWindows, EachSlotOpensItsOwnWindowStackedInTheTablesOrder)
 
 // Windows opened one after another don't hide each other: the New window,
 // whose place is the console's, opens a title bar lower and to the right of
-// it. Esc closes the front one, as its close box would, then the next; with
-// none open it takes the Cursor again
-TEST_F(DialogWindows, WindowsOpenedTogetherStepAsideAndEscClosesTheFrontOne)
+// it. A window closed by its close box leaves the screen on the next frame. Esc closes no window: it takes the Cursor with windows
+// open or not
+TEST_F(DialogWindows, WindowsOpenedTogetherStepAsideAndEscTakesTheCursor)
 {
 	AppDoc d;
 	auto corner = [](gui_layout_t *l) {
@@ -715,21 +715,25 @@ TEST_F(DialogWindows, WindowsOpenedTogetherStepAsideAndEscClosesTheFrontOne)
 	tools.mouse_function = TOOL_RECTANGLE;
 	esc();
 	frame(&d.s);
-	EXPECT_EQ(key.new_file_open.load(), 0) << "the front window closed";
+	EXPECT_EQ(key.new_file_open.load(), 1) << "Esc closes no window";
 	EXPECT_EQ(key.console_open.load(), 1);
+	EXPECT_EQ(tools.mouse_function, TOOL_CURSOR) << "Esc takes the Cursor with windows open";
+	mac_redraw_take();
+
+	window_close_front();	// the New window's close box
+	frame(&d.s);
+	EXPECT_EQ(key.new_file_open.load(), 0);
 	int drew = 0, dirty = 0;
 	dialogs_frame(&d.s, NULL, &dirty, &drew);
 	EXPECT_EQ(dirty, 1) << "the frame after the close presents the screen without the window";
 	dirty = 0;
 	dialogs_frame(&d.s, NULL, &dirty, &drew);
 	EXPECT_EQ(dirty, 0) << "once";
-	esc();
+	key.console_open = 0;
 	frame(&d.s);
-	EXPECT_EQ(key.console_open.load(), 0);
-	EXPECT_EQ(tools.mouse_function, TOOL_RECTANGLE) << "Esc closed windows, the tool stays";
-	frame(&d.s);
+	tools.mouse_function = TOOL_RECTANGLE;
 	esc();
-	EXPECT_EQ(tools.mouse_function, TOOL_CURSOR) << "with no window open Esc takes the Cursor";
+	EXPECT_EQ(tools.mouse_function, TOOL_CURSOR) << "and with none open";
 	mac_redraw_take();
 }
 

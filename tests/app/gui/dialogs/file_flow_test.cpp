@@ -515,7 +515,7 @@ TEST(FileFlow, SaveBeforeClosing)
 		d.frame(&state);
 		EXPECT_EQ(d.opens_of(d.tone), 0) << c.name << ": still waiting for the save";
 		if (c.saved)
-			save_dialog.saves++;	// the window wrote a file
+			save_dialog.answered = save_dialog.question;	// the window wrote a file
 		key.save_format_open = 0;	// the window closed
 		d.frame(&state);
 		EXPECT_EQ(d.opens_of(d.tone), c.saved ? 1 : 0) << c.name;
@@ -529,6 +529,45 @@ TEST(FileFlow, SaveBeforeClosing)
 			d.frame(&state);
 			EXPECT_EQ(d.opens_of(d.tone), 0) << "nor opened later";
 		}
+	}
+}
+
+// Esc or the close box on the question after "r" (its Cancel): nothing is
+// reopened and nothing saved; the document and its history stay, and the
+// next "r" asks again. Taken for No, they reopened the file over the edits.
+// A Reload of a file that opens nothing asks nothing: nothing would be replaced
+TEST(FileFlow, TheQuestionsCancelKeepsTheDocumentAndItsHistory)
+{
+	struct { const char *name; const char *file; const char *answer; bool asked; } cases[] = {
+		{"the question cancelled", "tone", "cancel", true},
+		{"a file gone since", "gone", "yes", false},
+		{"an empty file", "empty", "yes", false},
+	};
+	for (auto &c : cases)
+	{
+		FlowDoc d;
+		d.rec("Dimensions 8 px x 4 px");
+		d.rec("Operation vertical flip");
+		const std::vector<std::string> before = d.history.lines();
+		std::string file = d.tone;
+		if (std::string(c.file) != "tone")
+			file = d.folder.path((std::string(c.file) + ".wav").c_str());
+		if (std::string(c.file) == "empty")
+			write_text_file(file, "");
+		d.answer(c.answer);
+		int state = 1;
+		d.ask_reopen(file);
+		testing::internal::CaptureStderr();
+		d.frame(&state);
+		d.frame(&state);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(err.find("Save before closing") != std::string::npos, c.asked) << c.name << ": " << err;
+		EXPECT_EQ(key.save_format_open, 0) << c.name << ": no save window";
+		EXPECT_EQ(key.save_before_close_pending, 0) << c.name << ": nothing waits";
+		EXPECT_EQ(key.reopen_req, 0) << c.name;
+		EXPECT_EQ(d.opens_of(file), 0) << c.name;
+		EXPECT_EQ(d.img.w, 8) << c.name << ": the document stays";
+		EXPECT_EQ(d.history.lines(), before) << c.name << ": the history stays";
 	}
 }
 
@@ -699,7 +738,7 @@ TEST(FileFlow, TheConsolesOpenOpensAsTheOpenWindowDoesAndAsksFirst)
 {
 	struct Case {
 		const char *name;
-		const char *file;	// "project", "tone", "hello" (a text named .mva), "gone" (none)
+		const char *file;	// "project", "tone", "hello" (a text named .mva), "gone" (none), "empty" (an empty .wav)
 		bool edited;
 		const char *answer;	// to "Save the current project to file before closing it?"
 		bool saved;		// the save-format window wrote a file
@@ -712,12 +751,19 @@ TEST(FileFlow, TheConsolesOpenOpensAsTheOpenWindowDoesAndAsksFirst)
 		{"over an edit, not saved", "project", true, "no", false, 33},
 		{"over an edit, saved first", "project", true, "yes", true, 33},
 		{"over an edit, the save cancelled", "project", true, "yes", false, 21},
+		// Esc or the close box on the question: nothing is run, nothing saved
+		{"over an edit, the question cancelled", "project", true, "cancel", false, 21},
+		// a file that opens nothing is not worth a save: no question, and the line says why
+		{"over an edit, a file that isn't there", "gone", true, "yes", false, 21},
+		{"over an edit, an empty file", "empty", true, "yes", false, 21},
+		{"over an edit, no project", "hello", true, "yes", false, 21},
 	};
 	for (const Case &c : cases)
 	{
 		FlowDoc d;
 		const std::string project = d.folder.path("project.mva"), hello = d.folder.path("hello.mva");
 		write_text_file(hello, "hello\n");
+		write_text_file(d.folder.path("empty.wav"), "");
 		d.runs({"Dimensions 33 px x 7 px", "New layer \"P\""});
 		d.run("Save \"" + project + "\"");
 		ASSERT_EQ(cmd_reader.save_ok, 1) << c.name;
@@ -725,7 +771,7 @@ TEST(FileFlow, TheConsolesOpenOpensAsTheOpenWindowDoesAndAsksFirst)
 		d.rec("Operation vertical flip");
 		d.img.as_saved = !c.edited;
 		const std::vector<std::string> before = d.history.lines();
-		const std::string name = c.file, file = name == "tone" ? d.tone : d.folder.path((name + (name == "gone" ? ".wav" : ".mva")).c_str());
+		const std::string name = c.file, file = name == "tone" ? d.tone : d.folder.path((name + (name == "gone" || name == "empty" ? ".wav" : ".mva")).c_str());
 
 		console_dialog_t con{{}, {}, {}, -1, NULL};
 		d.answer(c.answer);
@@ -733,7 +779,8 @@ TEST(FileFlow, TheConsolesOpenOpensAsTheOpenWindowDoesAndAsksFirst)
 		testing::internal::CaptureStderr();
 		testing::internal::CaptureStdout();
 		console_run_line(&con, &d.s, &d.redraw, ("Open \"" + file + "\"").c_str());
-		const bool asked = c.edited && std::string(c.answer) == "yes";
+		const bool opens = name == "project" || name == "tone";
+		const bool asked = c.edited && opens && std::string(c.answer) == "yes";
 		EXPECT_EQ(key.save_format_open.load(), asked ? 1 : 0) << c.name;
 		EXPECT_EQ(con.waiting_line != NULL, asked) << c.name;
 		if (asked)
@@ -741,7 +788,7 @@ TEST(FileFlow, TheConsolesOpenOpensAsTheOpenWindowDoesAndAsksFirst)
 			console_waiting_line_step(&con, &d.s, &d.redraw);
 			EXPECT_EQ(d.img.w, 21) << c.name << ": nothing opened while the save window is open";
 			if (c.saved)
-				save_dialog.saves++;	// the window wrote a file
+				save_dialog.answered = save_dialog.question;	// the window wrote a file
 			key.save_format_open = 0;
 			console_waiting_line_step(&con, &d.s, &d.redraw);
 			EXPECT_EQ(con.waiting_line, nullptr) << c.name;
@@ -750,6 +797,7 @@ TEST(FileFlow, TheConsolesOpenOpensAsTheOpenWindowDoesAndAsksFirst)
 		d.frame(&state);
 		testing::internal::GetCapturedStdout();
 		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(err.find("Save before closing") != std::string::npos, c.edited && opens) << c.name << ": " << err;
 		char told[USER_NOTICE_BYTES];
 		user_notice_get(told, sizeof told);
 		if (c.width > 0)
@@ -841,6 +889,45 @@ static void hold_flow_render(sound_state_t *, int)
 		sleep_ms(10);
 }
 
+// An open is worth the question before closing only when it can replace the
+// document: a regular file with something in it that opens for reading (a
+// ".mva" a project), and no sound being saved from the document meanwhile
+TEST(FileFlow, OnlyAFileThatOpensCanReplaceTheDocument)
+{
+	TempFolder folder("flow_replace");
+	const std::string tone = folder.path("tone.wav"), empty = folder.path("empty.wav"), locked = folder.path("locked.wav");
+	const std::string project = folder.path("p.mva"), text = folder.path("text.mva"), dir = folder.path("dir.wav");
+	const std::string gone = folder.path("gone.wav"), pipe = folder.path("pipe.wav");
+	mkfifo(pipe.c_str(), 0644);	// unreadable for root too: a read would wait for a writer
+	write_tone_wav(tone, 0.1, 8000, {440.}, {0.5});
+	write_tone_wav(locked, 0.1, 8000, {440.}, {0.5});
+	chmod(locked.c_str(), 0);
+	write_text_file(empty, "");
+	write_text_file(project, "Miravolantex Archive v1.2.2\nDimensions 8 px x 4 px\n");
+	write_text_file(text, "hello\n");
+	mkdir(dir.c_str(), 0755);
+	struct { const char *name; const char *path; int can; } cases[] = {
+		{"a sound", tone.c_str(), 1},
+		{"a project", project.c_str(), 1},
+		{"a new project (no file)", NULL, 1},
+		{"a file that isn't there", gone.c_str(), 0},
+		{"a folder", dir.c_str(), 0},
+		{"an empty file", empty.c_str(), 0},
+		{"an unreadable file", locked.c_str(), 0},
+		{"a pipe", pipe.c_str(), 0},
+		{"a .mva that is no project", text.c_str(), 0},
+		{"no name", "", 0},
+	};
+	for (auto &c : cases)
+	{
+		// the owner's permissions don't bind root, who reads the file anyway
+		if (c.path == locked.c_str() && geteuid() == 0)
+			continue;
+		EXPECT_EQ(file_flow_can_replace(c.path), c.can) << c.name;
+	}
+	chmod(locked.c_str(), 0644);
+}
+
 // While a sound is saved by its job, the document it renders from stays as it
 // is: a project opened then replaces nothing and starts no history (its lines
 // would all be refused, the history emptied for them), and Suspend Processing,
@@ -862,6 +949,8 @@ TEST(FileFlow, WhileASoundIsSavedNoProjectOpensAndProcessingIsNotSuspended)
 	d.run("Save \"" + out + "\"");
 	ASSERT_EQ(save_job_busy(), 1);
 
+	EXPECT_EQ(file_flow_can_replace(project.c_str()), 0) << "nothing is worth a question during the save";
+	EXPECT_EQ(file_flow_can_replace(NULL), 0) << "nor a new project";
 	user_notice_clear();
 	EXPECT_EQ(file_flow_open(&d.s, project.c_str()), 0) << "a project opened during the save";
 	EXPECT_EQ(d.composite_hash(), before);

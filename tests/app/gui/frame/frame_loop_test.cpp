@@ -16,6 +16,7 @@
 #include "app/gui/menus/menu_bar.h"
 #include "../headless_screen.h"
 #include "../menu_fixture.h"
+#include "support/graphics/blending.h"
 #include "support/gui/invisible_button.h"
 #include "support/gui/layout.h"
 #include "support/gui/mouse.h"
@@ -48,6 +49,10 @@ TEST(FrameLoop, EventFilterKeepsEventsAndEndsTheProcessOnQuit)
 	EXPECT_EQ(eventFilter(&motion), 1);
 	SDL_Event quit = {};
 	quit.type = SDL_QUIT;
+	// a child forked from this process would leave at exit the picture
+	// folders earlier tests made (panel_fixture.h), and the leak check
+	// would give it another status: the child starts afresh instead
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(eventFilter(&quit), testing::ExitedWithCode(0), "");
 }
 
@@ -353,4 +358,17 @@ TEST(FrameLoop, EveryFrameLaysOutTheMasterInterface)
 	loop.frame([&] { frame_work(&loop.f, NULL); });
 	EXPECT_TRUE(offered()) << layout_reg.count << " layouts offered";
 	gui_layout_registry_reset();
+}
+
+// The GUI's drawing blends with blend_add at the start of every frame,
+// whatever a window drawn in the frame before left in cur_blend
+TEST(FrameLoop, EveryFrameGoesBackToAdditiveBlending)
+{
+	Loop loop;
+	for (blend_func_t left : {blend_sub, blend_alphablendfg, blend_add})
+	{
+		cur_blend = left;
+		loop.frame([&] { frame_work(&loop.f, NULL); });
+		EXPECT_EQ(cur_blend, (blend_func_t) blend_add);
+	}
 }

@@ -114,3 +114,27 @@ TEST(InputBridge, ButtonsWheelAndMiddleButton)
 	input_bridge_frame(&buttons, -1);
 	EXPECT_EQ(key.pan_held, 0);
 }
+
+// Every pixel of the window reads back as itself, less the menu bar's
+// height for the rows (the way to world units and back left some a pixel short)
+static xyi_t probe_at = {0, 0};
+static uint32 probe_state(int *x, int *y) { *x = probe_at.x; *y = probe_at.y; return 0; }
+TEST(InputBridge, EveryPixelReadsAsItself)
+{
+	Toolkit t;
+	gui_input_seam.global_mouse_state = probe_state;
+	int buttons = 0, wrong = 0;
+	for (int axis = 0; axis < 2; axis++)
+		for (int i = 0; i < (axis ? 600 : 1000); i++)
+		{
+			probe_at = axis ? xyi(400, i) : xyi(i, 300);
+			t.frame();
+			input_bridge_frame(&buttons, -1);
+			t.frame();
+			input_bridge_frame(&buttons, -1);
+			const int got = axis ? image_view.mouse_ay : image_view.mouse_ax, want = axis ? i - MENU_BAR_H : i;
+			if (got != want && wrong++ < 5)
+				ADD_FAILURE() << (axis ? "row " : "column ") << i << " reads " << got << ", not " << want;
+		}
+	EXPECT_EQ(wrong, 0);
+}

@@ -25,6 +25,7 @@
 #include "app/graphics/painting.h"
 #include "app/sound/playback.h"
 #include "app/gui/panel/panel_mouse.h"
+#include "app/gui/panel/recorded_edits.h"
 #include "app/gui/frame/synthesis_restart.h"
 #include "app/sound/noise_bank.h"
 #include "app/sound/synth_threads.h"
@@ -40,6 +41,8 @@
 #include "support/gui/zoom.h"
 #include "support/fileio/prefs.h"
 #include <algorithm>
+#include <sys/stat.h>
+#include <functional>
 #include <new>
 
 namespace {
@@ -240,6 +243,58 @@ TEST(PanelMouse, LinearKnobFollowsVerticalMotionAndWarpsAtTheEdge)
 	float before = p.knob().angle;
 	p.frame(NULL, 560, SCRN_H / 2 - 10, 1);
 	EXPECT_NEAR(p.knob().angle, before + 0.16f, 1e-4);
+}
+
+// The pointer that reaches the window's edge in a Linear Knob Control drag
+// goes back to mid-height, and the frame after reads it through the input
+// bridge, whose rows start below the in-window menu bar: the warp itself
+// turns the knob by nothing (it turned it by the bar's height x 0.016 rad)
+static xyi_t warped_to = {-1, -1};
+static void warp_and_record(int x, int y)
+{
+	warped_to = xyi(x, y);
+	headless_pointer = xyi(x, y);
+}
+
+TEST(PanelMouse, LinearKnobWarpTurnsNothing)
+{
+	const int saved_bar = MENU_BAR_H;
+	for (int bar : {0, 20, 33})
+	{
+		Panel p;
+		headless_screen_t headless;
+		headless_screen_begin(&headless);
+		gui_input_seam.warp_in_window = warp_and_record;
+		warped_to = xyi(-1, -1);
+		MENU_BAR_H = bar;
+		SCRN_W = 1000, SCRN_H = 600 - bar;	// the headless window holds the bar and the pixel GUI
+		cmd_flags.linear_knob_on = 1;
+		p.knob().angle = 1.f;
+		p.knob().y = 40;	// centred 60 rows below the bar
+		int buttons = 0;
+		// the pointer at window pixel (x, y), seen through the toolkit and the bridge
+		auto at = [&](int x, int y, int held = 1) {
+			headless_pointer = xyi(x, y);
+			mouse_pre_event_proc(&mouse);
+			mouse_post_event_proc(&mouse, &zc);
+			input_bridge_frame(&buttons, -1);
+			p.frame(NULL, image_view.mouse_ax, image_view.mouse_ay, held);
+		};
+		at(510, 70 + bar, 0);	// the bridge has the mouse from the second frame
+		at(510, 70 + bar);
+		ASSERT_EQ(p.f.interaction_mode, MOUSE_CONTROL) << "bar " << bar;
+		at(510, 30 + bar);
+		at(510, bar);	// the pixel GUI's top row
+		ASSERT_EQ(warped_to.y, linear_knob_warp_row()) << "bar " << bar;
+		const float at_edge = p.knob().angle;
+		EXPECT_NEAR(at_edge, 1.f + 70 * 0.016f, 1e-4) << "bar " << bar << ": turned on to the edge";
+		at(warped_to.x, warped_to.y);	// the frame after the warp
+		EXPECT_FLOAT_EQ(p.knob().angle, at_edge) << "bar " << bar;
+		at(warped_to.x, warped_to.y - 10);	// and on up from there
+		EXPECT_NEAR(p.knob().angle, at_edge + 0.16f, 1e-4) << "bar " << bar;
+		headless_screen_end(&headless);
+	}
+	MENU_BAR_H = saved_bar;
 }
 
 // The help on the status line while a knob turns is one text whichever way
@@ -748,6 +803,141 @@ TEST(PanelMouse, GammaDragChangesTheLayerAndRecordsItsValue)
 	EXPECT_NEAR(d.img.layers[0].data[3][7], powf(0.5f, gamma), 1e-5f);
 	auto c = d.commands();
 	EXPECT_NE(std::find(c.begin(), c.end(), line), c.end()) << joined(c);
+}
+
+// The bytes of the history after a mark, less its time lines
+static std::string history_after(long from)
+{
+	if (history.cmd_out_file)
+		fflush(history.cmd_out_file);
+	std::string all, out;
+	FILE *f = fopen(history.history_path, "rb");
+	if (f == NULL)
+		return out;
+	for (int c; (c = getc(f)) != EOF;)
+		all += (char) c;
+	fclose(f);
+	size_t at = std::min((size_t) std::max(from, 0L), all.size());
+	while (at < all.size())
+	{
+		size_t end = all.find('\n', at);
+		end = end == std::string::npos ? all.size() : end + 1;
+		std::string line = all.substr(at, end - at);
+		if (line.rfind("Time ", 0) != 0)
+			out += line;
+		at = end;
+	}
+	return out;
+}
+
+static long history_size()
+{
+	if (history.cmd_out_file)
+		fflush(history.cmd_out_file);
+	struct stat st;
+	return stat(history.history_path, &st) == 0 ? (long) st.st_size : 0;
+}
+
+// want with each '#' standing for a number's text, '~' for one padded with spaces
+static bool bytes_match(const std::string &got, const std::string &want)
+{
+	size_t g = 0;
+	for (char w : want)
+	{
+		if (w != '#' && w != '~')
+		{
+			if (g >= got.size() || got[g] != w)
+				return false;
+			g++;
+			continue;
+		}
+		size_t from = g;
+		while (g < got.size() && got[g] && strchr("0123456789.e+-", got[g]))
+			g++;
+		if (g == from)
+			return false;
+		while (w == '~' && g < got.size() && got[g] == ' ')
+			g++;
+	}
+	return g == got.size();
+}
+
+// Every edit the window records is its lines, the last one followed by an
+// empty line: the recorder ends each line, and the format of an edit's last
+// line ends in a line end of its own ("Gamma %g\n")
+TEST(PanelMouse, EachEditTheWindowRecordsEndsWithAnEmptyLine)
+{
+	auto drag = [](Panel &p, ImageDoc &d, int knob) {
+		panel_control_t &g = p.controls[knob];
+		g = p.knob();
+		g.x = 680, g.y = 480;	// centred at (700, 500)
+		g.angle = value_to_angle(knob, knob == CTRL_GAMMA ? 1.f : 0.f);
+		g.value = knob == CTRL_GAMMA ? 1.f : 0.f;
+		p.frame(&d.s, 700, 525, 1);
+		p.frame(&d.s, 675, 500, 1);
+		p.frame(&d.s, 675, 500, 1);
+		p.frame(&d.s, 675, 500, 0);
+	};
+	auto click = [](Panel &p, ImageDoc &d, int tool, std::initializer_list<std::pair<int, int>> at) {
+		tools.mouse_function = tool;
+		for (auto &a : at)
+			p.frame(&d.s, d.wx((float) a.first), d.wy((float) a.second), 1);
+		p.frame(&d.s, d.wx((float) (at.end() - 1)->first), d.wy((float) (at.end() - 1)->second), 0);
+	};
+	struct {
+		const char *name;
+		std::function<void(Panel &, ImageDoc &)> before, run;
+		std::function<std::string(ImageDoc &)> want;
+	} cases[] = {
+		{"Gamma", NULL, [&](Panel &p, ImageDoc &d) { drag(p, d, CTRL_GAMMA); },
+			[](ImageDoc &d) {
+				char w[64];
+				snprintf(w, sizeof w, "Gamma %g\n\n", d.img.layers[0].gamma);
+				return std::string(w);
+			}},
+		{"Layer intensity", NULL, [&](Panel &p, ImageDoc &d) { drag(p, d, CTRL_LAYER_INTENSITY); },
+			[](ImageDoc &) { return std::string("Multiply layer by #\n\n"); }},
+		{"an operation", NULL, [](Panel &, ImageDoc &d) { record_layer_operation(&d.s, OP_INVERT); },
+			[](ImageDoc &) { return std::string("Operation invert\n\n"); }},
+		{"a layer moved", [](Panel &, ImageDoc &d) { d.run("New layer \"B\""); }, [](Panel &, ImageDoc &d) { move_layer(&d.s, -1); },
+			[](ImageDoc &) { return std::string("Move layer down\n\n"); }},
+		{"the Move Tool", NULL, [](Panel &, ImageDoc &d) { print_move_tool_cmd(&d.s, 3, 2); },
+			[](ImageDoc &) { return std::string("Move layer +3 px x -2 px\n\n"); }},
+		{"a rectangle", NULL, [&](Panel &p, ImageDoc &d) { click(p, d, TOOL_RECTANGLE, {{10, 5}, {40, 20}}); },
+			[](ImageDoc &) { return std::string("Draw rectangle\nIntensity 0.5\nRectangle start 10 px x 5 px\nRectangle end 40 px x 20 px\n\n"); }},
+		{"the convolution centre", NULL, [&](Panel &p, ImageDoc &d) { click(p, d, TOOL_CENTRAL_POINT, {{20, 10}}); },
+			[](ImageDoc &) { return std::string("Central convolution point 20 px , 10 px\n\n"); }},
+		// its point lines end in their time stamps; the next line closes it
+		{"a spray stroke", NULL,
+			[&](Panel &p, ImageDoc &d) {
+				click(p, d, TOOL_DARK_SPRAY, {{20, 10}, {22, 10}});
+				paint_queue_wait_idle();
+				p.frame(&d.s, d.wx(22), d.wy(10), 0);
+				record_layer_operation(&d.s, OP_INVERT);
+			},
+			[](ImageDoc &) {
+				return std::string("Central convolution point 20 px , 10 px\n\nDraw dark spray\nPoint size # px x # px\nUnits px,px\n"
+					"Point intensity 0.5\nHarmonics 0\nLines\n~\t~\tT+#s\n~\t~\tT+#s\n\nOperation invert\n\n");
+			}},
+	};
+	for (auto &c : cases)
+	{
+		Panel p;
+		ImageDoc d;
+		cmd_flags.time_unit = UNIT_PX;
+		cmd_flags.freq_pos_unit = UNIT_PX;
+		cmd_flags.freq_dim_unit = UNIT_PX;
+		p.controls[CTRL_SPRAY_WIDTH].value = 10.f;
+		p.controls[CTRL_TOOL_INTENSITY].value = 0.5f;
+		if (c.before)
+			c.before(p, d);
+		record_layer_operation(&d.s, OP_HFLIP);	// the history's header goes before it
+		const long from = history_size();
+		c.run(p, d);
+		EXPECT_FALSE(stroke_end_pending()) << c.name;
+		const std::string got = history_after(from), want = c.want(d);
+		EXPECT_TRUE(bytes_match(got, want)) << c.name << ":\n[" << got << "]\nwanted\n[" << want << "]";
+	}
 }
 
 // A Gamma drag held on while a load starts (a key pressed mid-drag) would go

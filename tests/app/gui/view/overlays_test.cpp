@@ -10,6 +10,7 @@
 #include "app/graphics/window_screen.h"
 #include "app/io/units.h"
 #include "app/graphics/tools.h"
+#include "app/sound/sound_flags.h"
 #include "support/gui/mouse.h"
 #include <algorithm>
 #include <cmath>
@@ -215,4 +216,58 @@ TEST(Overlays, SemitoneGuideThinsOutWhenZoomedOut)
 		EXPECT_EQ(marked_rows(v, c.h), want) << "view height " << c.h;
 		EXPECT_EQ(want.empty(), c.h == 100) << "view height " << c.h;
 	}
+}
+
+// The progress strip draws each block over the samples it puts into the sound:
+// a minute at 100 px/s in blocks of 400 columns, zoomed to one pixel a column
+// over columns 5000-5400, with block 25 (which keeps columns 5100.4 - 5300.4)
+// still to do and the others done. Its block_len of 177147 samples is rounded
+// up from the 176400 its columns span; spans drawn at block_len / 2 apart fell
+// behind by 0.85 columns a block, 21 pixels here.
+TEST(Overlays, ProgressStripDrawsBlocksWhereTheirSamplesLie)
+{
+	enum { SW = 600, SH = 300, VW = 400, SHOW_X = 5000, NBLOCKS = 30 };
+	AppDoc d;
+	d.run("Dimensions 6000 px x 10 px");
+	ASSERT_EQ(d.img.w, 6000);
+	int saved_w = SCRN_W, saved_h = SCRN_H, saved_crop_w = image_view.crop_w;
+	int saved_live = synthesis_mode().live_on;
+	SCRN_W = SW;
+	SCRN_H = SH;
+	image_view.crop_w = VW + 1;	// VW + 1 columns over VW pixels: one a column
+	synthesis_set_live(0);
+	sound_state_t &s = d.s;
+	s.length = 2646000;
+	s.block_w = 400;
+	s.block_len = 177147;
+	free(s.block_status);
+	s.block_status = (std::atomic<uint8_t> *) calloc(NBLOCKS, sizeof(std::atomic<uint8_t>));
+	s.block_count = NBLOCKS;
+	for (int i = 0; i < NBLOCKS; i++)
+		s.block_status[i] = i == 25 ? 0 : 2;
+	d.img.display_w = d.img.strip_w = VW;
+	std::vector<uint8> strip((size_t) VW * image_view.WAVEFORM_H * 4, 0x11), screen((size_t) SW * SH * 4, 7);
+	// a palette whose status colours (pixels 4, 5, 6) are their own
+	std::vector<uint32> colours = {0, 0, 0, 0, 0x44444444u, 0x55555555u, 0x66666666u, 0};
+	uint8 *saved_pic = palette.pic;
+	int saved_pic_w = palette.pic_w, saved_pic_h = palette.pic_h;
+	palette.pic = (uint8 *) colours.data();
+	palette.pic_w = (int) colours.size();
+	palette.pic_h = 1;
+	const uint32 todo = colours[4], shown = 0x11111111u;
+	int redraw = 0;
+	draw_progress(screen.data(), &s, strip.data(), &redraw, 1, SHOW_X);
+	EXPECT_EQ(redraw, 1);
+	auto px = [&](int x) { return ((const uint32 *) screen.data())[(size_t) 45 * SW + 120 + x]; };
+	EXPECT_EQ(px(99), shown) << "block 24, done";
+	EXPECT_EQ(px(100), todo) << "block 25 from column 5100.4";
+	EXPECT_EQ(px(299), todo) << "block 25 to column 5300.4";
+	EXPECT_EQ(px(300), shown) << "block 26, done";
+	palette.pic = saved_pic;
+	palette.pic_w = saved_pic_w;
+	palette.pic_h = saved_pic_h;
+	SCRN_W = saved_w;
+	SCRN_H = saved_h;
+	image_view.crop_w = saved_crop_w;
+	synthesis_set_live(saved_live);
 }

@@ -7,6 +7,7 @@
 #include "app/gui/view/scales.h"
 #include "app/io/units.h"
 #include "app/gui/key_flags.h"
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
@@ -328,17 +329,43 @@ static InkBox ink_of(PanelScreen &screen, bitmap_font_t *font, int x, int y, con
 	return b;
 }
 
+// The program's 12-pixel font, read from the source folder
+struct Font12 {
+	bitmap_font_t f{};
+	Font12()
+	{
+		EXPECT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
+		font_load(&f, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
+		EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
+		EXPECT_EQ(f.glyph_count, FONT_GLYPH_COUNT);
+	}
+	~Font12() { font_free(&f); }
+};
+
+// The first two time labels whose ink (drawn at row 700) stands less than
+// least_gap pixels of background apart, as "A" beside "B"; "" when none does
+static std::string labels_too_close(PanelScreen &screen, bitmap_font_t *font, const std::vector<scale_label_t> &labels, int least_gap = 4)
+{
+	std::vector<InkBox> ink;
+	for (auto &l : labels)
+		ink.push_back(ink_of(screen, font, l.pos, 700, l.text));
+	for (size_t i = 0; i < labels.size(); i++)
+		for (size_t j = i + 1; j < labels.size(); j++)
+		{
+			const InkBox &a = ink[i], &b = ink[j];
+			if ((a.x0 < b.x0 ? b.x0 - a.x1 : a.x0 - b.x1) < least_gap)
+				return "\"" + labels[j].text + "\" beside \"" + labels[i].text + "\"";
+		}
+	return "";
+}
+
 // No two time labels are drawn into each other, nor so close that they read
 // as one: labels with minutes or hours and milliseconds are wider than the
 // 48 pixels a label keeps ("1:02'16"800" was drawn over "1:02'16"900"), and
 // a label by an edge's ("0"160" beside "0"170") is as close as any other
 TEST(Scales, TimeLabelsKeepTheirNeighboursApart)
 {
-	const int least_gap = 4;	// pixels of background between two labels' ink
-	ASSERT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
-	bitmap_font_t font12{};
-	font_load(&font12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
-	ASSERT_EQ(font12.glyph_count, FONT_GLYPH_COUNT);
+	Font12 font;
 	struct { const char *name; int crop_x; } starts[] = {{"from the start", 0}, {"from 1'05\"", 6500}, {"from 1:01'52\"", 371234}};
 	for (int W : {1100, 1600})
 	{
@@ -347,51 +374,36 @@ TEST(Scales, TimeLabelsKeepTheirNeighboursApart)
 		for (auto &st : starts)
 			for (int crop_w = 12; crop_w <= 1200; crop_w += 6)
 			{
-				auto labels = bottom_scale_labels(crop_w, st.crop_x, 100.f, font12);
-				std::vector<InkBox> ink;
-				for (auto &l : labels)
-					ink.push_back(ink_of(screen, &font12, l.pos, 700, l.text));
-				for (size_t i = 0; i < labels.size(); i++)
-					for (size_t j = i + 1; j < labels.size(); j++)
-					{
-						const InkBox &a = ink[i], &b = ink[j];
-						int gap = a.x0 < b.x0 ? b.x0 - a.x1 : a.x0 - b.x1;
-						EXPECT_GE(gap, least_gap) << W << " px, " << st.name << ", " << crop_w << " columns: \"" << labels[j].text
-							<< "\" beside \"" << labels[i].text << "\"";
-					}
+				auto labels = bottom_scale_labels(crop_w, st.crop_x, 100.f, font.f);
+				EXPECT_EQ(labels_too_close(screen, &font.f, labels), "") << W << " px, " << st.name << ", " << crop_w << " columns";
 			}
 	}
-	font_free(&font12);
-	EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
 }
 
 // The grid of the time scale, from the coarsest step with a time inside the
 // view to finer ones, each label placed where its 48 pixels are free, until
 // the scale holds one label per 96 of its pixels: in a window 1000 pixels
-// wide (a scale of 820 pixels, 8 labels)
+// wide (a scale of 820 pixels, 8 labels). The step with more places than
+// room left gets every second, third ... of them, across the whole scale.
 TEST(Scales, TimeLabelsGoFromCoarseStepsToFine)
 {
 	struct label_t { int pos; const char *text; };
 	struct { const char *name; int crop_x, crop_w; std::vector<label_t> labels; } cases[] = {
-		// 5" first, then the seconds left to right until the eighth label
-		{"10 s", 0, 1001, {{121, "0\""}, {940, "10\"000"}, {531, "5\""}, {203, "1\""}, {285, "2\""}, {367, "3\""}, {449, "4\""},
-			{613, "6\""}, {695, "7\""}, {777, "8\""}}},
-		// whole minutes, each the first one 48 pixels past the one before:
-		// the eight labels fill the left half
-		{"2 hours", 0, 730001, {{121, "0\""}, {940, "2:01'40\"000"}, {174, "8'00\""}, {222, "15'00\""}, {276, "23'00\""},
-			{329, "31'00\""}, {377, "38'00\""}, {431, "46'00\""}, {484, "54'00\""}, {532, "1:01'00\""}}},
-		// 50 ms, then 10 ms, then the first 5 ms that has room
+		// 5" first, then every other one of the eight seconds that have room for the seven left
+		{"10 s", 0, 1001, {{121, "0\""}, {940, "10\"000"}, {531, "5\""}, {203, "1\""}, {367, "3\""}, {613, "6\""}, {777, "8\""}}},
+		// whole minutes, each the first one 48 pixels past the one before, and
+		// every other one of them kept: the labels reach the right half
+		{"2 hours", 0, 730001, {{121, "0\""}, {940, "2:01'40\"000"}, {174, "8'00\""}, {276, "23'00\""}, {377, "38'00\""},
+			{484, "54'00\""}, {586, "1:09'00\""}, {693, "1:25'00\""}, {801, "1:41'00\""}}},
+		// 50 ms, then 10 ms, then the middle one of the 5 ms that have room
 		{"80 ms from 0.5 s", 50, 9, {{121, "0\"500"}, {940, "0\"580"}, {633, "0\"550"}, {223, "0\"510"}, {326, "0\"520"},
-			{428, "0\"530"}, {531, "0\"540"}, {736, "0\"560"}, {838, "0\"570"}, {172, "0\"505"}}},
+			{428, "0\"530"}, {531, "0\"540"}, {736, "0\"560"}, {838, "0\"570"}, {479, "0\"535"}}},
 	};
-	ASSERT_EQ(chdir(MIRAVOLANTEX_SOURCE_DIR), 0);
-	bitmap_font_t font12{};
-	font_load(&font12, "gfx/font/font12.png", "gfx/font/font12_limits.png", -5);
-	ASSERT_EQ(font12.glyph_count, FONT_GLYPH_COUNT);
+	Font12 font;
 	ScaleWindow win(1000, 800);
 	for (auto &c : cases)
 	{
-		auto labels = bottom_scale_labels(c.crop_w, c.crop_x, 100.f, font12);
+		auto labels = bottom_scale_labels(c.crop_w, c.crop_x, 100.f, font.f);
 		ASSERT_EQ(labels.size(), c.labels.size()) << c.name;
 		for (size_t i = 0; i < labels.size(); i++)
 		{
@@ -399,8 +411,38 @@ TEST(Scales, TimeLabelsGoFromCoarseStepsToFine)
 			EXPECT_NEAR(labels[i].pos, c.labels[i].pos, 1) << c.name << ": " << labels[i].text;
 		}
 	}
-	font_free(&font12);
-	EXPECT_EQ(chdir(fixture_start_dir.c_str()), 0);
+}
+
+// A long view's time labels spread over the whole scale: the labels of the
+// step that meets the cap of one label per 96 pixels are not the first ones
+// from the left (a 60-minute sound in a 1600-pixel window was labelled every
+// 3' up to 42'00" and then not until 59'59"990, 3 minutes every 10" up to
+// 2'10" then only at 2'30"), and no two of them meet
+TEST(Scales, TimeLabelsSpreadOverTheWholeScale)
+{
+	Font12 font;
+	for (int W : {1100, 1600})
+	{
+		ScaleWindow win(W, 800);
+		PanelScreen screen(W, 800);
+		for (int minutes : {3, 10, 60, 180})
+		{
+			auto labels = bottom_scale_labels(minutes * 6000 + 1, 0, 100.f, font.f);
+			ASSERT_GE(labels.size(), 3u) << W << " px, " << minutes << " min";
+			EXPECT_LE((int) labels.size() - 2, (W - 180) / 96) << W << " px, " << minutes << " min";
+			// no gap between neighbours (the edges' labels among them) is
+			// wider than twice their mean: the labels reach both ends
+			std::vector<int> pos;
+			for (auto &l : labels)
+				pos.push_back(l.pos);
+			std::sort(pos.begin(), pos.end());
+			const double mean = (double) (pos.back() - pos.front()) / (double) (pos.size() - 1);
+			for (size_t i = 1; i < pos.size(); i++)
+				EXPECT_LE(pos[i] - pos[i - 1], 2. * mean) << W << " px, " << minutes << " min: no label from x = " << pos[i - 1]
+					<< " to " << pos[i];
+			EXPECT_EQ(labels_too_close(screen, &font.f, labels), "") << W << " px, " << minutes << " min";
+		}
+	}
 }
 
 // The time labels under the image, with the program's own panel and font:
