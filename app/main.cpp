@@ -49,6 +49,7 @@
 #include "support/gui/drawing_elements.h"
 #include "support/gui/mouse.h"
 #include "support/platform/platform_linux.h"
+#include "support/platform/modal_box.h"
 #include "support/vector_type/font_files.h"
 #include "support/vector_type/text_caret.h"
 #include <cstdlib>
@@ -90,6 +91,19 @@ static void print_callback_load()
 		n, 1000. * period / n, 100. * callback_load.busy_s.load() / period, 100. * callback_load.longest_share.load());
 }
 
+// A TERM that ends a message box quits from inside the box's caller (a No to
+// the question before closing would otherwise go on to replace the document
+// first): the run's sound and threads, for that quit
+static sound_state_t *term_quit_snd;
+static shell_threads_t *term_quit_threads;
+static void quit_after_term()
+{
+	print_composite_hash(term_quit_snd);
+	print_callback_load();
+	shell_quit(term_quit_snd, term_quit_threads);
+	exit(0);
+}
+
 int main(int argc, char **argv)
 {
 	startup_malloc_arenas();	// before the first thread
@@ -102,7 +116,9 @@ int main(int argc, char **argv)
 	// Before anything can record a line: the history of this run, locked
 	// against a second program on the same data folder
 	history_claim(app_data_folder());
-	remove_stale_save_temps(app_data_folder());	// what saves killed midway left
+	// what saves killed midway left, there and in the folders their notes name
+	save_temp_notes_in(app_data_folder());
+	remove_stale_save_temps(app_data_folder());
 
 	callback_load.on = getenv("MIRAVOLANTEX_PRINT_CALLBACK_LOAD") != NULL;
 	wrsrand((int) time(NULL));
@@ -177,6 +193,9 @@ int main(int argc, char **argv)
 	dialogs_register();	// before the first frame runs them
 	save_jobs_in_background.store(1);	// a long sound's save must not stop the window
 
+	term_quit_snd = &snd;
+	term_quit_threads = &threads;
+	modal_box_quit = quit_after_term;
 	if (!cmd_flags.quit)
 		frame_loop_run(&frame, &snd);
 	print_composite_hash(&snd);

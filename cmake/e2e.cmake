@@ -75,3 +75,10 @@ miravolantex_e2e_test(RelativePath relative_path.sh)
 # the save chooser answered: about 2 s recorded and ended by the same entry,
 # a stereo float WAV whose strongest frequency is the tone's 440 Hz
 miravolantex_e2e_test(LiveToFile live_to_file.sh)
+# Quit clicked while a long sound is saved: the frames go on with the save's
+# progress and a line saying the editor quits once the file is written, the
+# save is recorded, then the program ends
+miravolantex_e2e_test(QuitDuringSave quit_during_save.sh)
+# A TERM while the "Save before closing" box is up ends the box's process and
+# the program, which keeps the edit in its history
+miravolantex_e2e_test(TermBox term_box.sh)

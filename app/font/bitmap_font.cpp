@@ -255,6 +255,39 @@ static int text_left(const char *s, int x, int flags, bitmap_font_t *font)
 	return x + font->spacing / 2 - font->left_bearing[0];
 }
 
+size_t text_fit_bytes(const char *s, int width, bitmap_font_t font)
+{
+	if (s == NULL)
+		return 0;
+	size_t len = strlen(s);
+	if (font.glyph_count < FONT_GLYPH_COUNT || text_width(s, font) <= width)
+		return len;
+	// text_width summed glyph by glyph; a character made of several glyphs
+	// (a letter and its mark) is kept whole or not at all
+	const int sp = font.spacing;
+	int w = sp / 2 - font.left_bearing[0];
+	size_t fit = 0;
+	glyph_reader_t r = read_glyphs(s);
+	for (int g; (g = next_glyph(&r)) != ITEM_END;)
+	{
+		w += sp + box_advance(&font, g);
+		if (w - sp + 3 > width)
+			break;
+		if (r.sub[r.sub_pos] == 0)
+			fit = (size_t) (r.s - s);
+	}
+	return fit;
+}
+
+int text_slot_left(const text_slot_t *slot)
+{
+	if (slot == NULL || slot->font == NULL)
+		return 0;
+	if (slot->font->glyph_count < FONT_GLYPH_COUNT)
+		return slot->x;	// an empty font draws nothing, and has no bearings
+	return text_left(slot->text ? slot->text : "", slot->x, slot->flags, slot->font);
+}
+
 // What a cell pixel does to the frame buffer: the ink of sheet value v
 // (never 255) over the pixel p
 typedef void (*ink_func_t)(uint8 *p, int v, const uint8 *colour);

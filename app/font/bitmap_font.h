@@ -67,6 +67,11 @@ bitmap_font_t *font_load(bitmap_font_t *font, const char *sheet_path, const char
 void font_free(bitmap_font_t *font);	// frees the sheets and tables and zeroes the record
 
 int text_width(const char *s, bitmap_font_t font);	// pixel width of s as blit_text draws it; 0 for an empty font
+// The bytes of s whose text_width is at most width, cut between two
+// characters (never inside a UTF-8 sequence); strlen(s) when all of it fits
+// or the font is empty
+size_t text_fit_bytes(const char *s, int width, bitmap_font_t font);
+int text_slot_left(const text_slot_t *slot);	// the left edge of the slot's text as blit_text draws it
 // Draws the slot's text at its place in the colour of palette pixel
 // colour_index; erase_first with TEXT_ERASE erases the old text first; greyed
 // draws at half strength. Then the slot records what it shows: drawn_text,

@@ -38,4 +38,5 @@ struct frame_state_t {
 	double input_until;	// the same for the user's own input alone (keys, the pointer moved, its buttons and wheel, a drop), which a load's slower frames give way to
 	int motion_seen;	// 1 once a motion event has come: the window system sends one where the pointer is when the window appears under it
 	int motion_x, motion_y;	// the pointer in the last motion event, window pixels
+	int quit_waits;		// 1 once a quit came while a sound was being saved: the loop ends when it has been written
 };

@@ -107,8 +107,8 @@ static long long parse_digits(const char **p)
 	return n && v <= 0xFFFFFFFFLL ? v : -1;
 }
 
-// The owner's process id when name is one of our temporary names, else 0
-static long save_temp_owner(const char *name)
+// The owner's process id when name is one of our names with that ending, else 0
+static long save_name_owner(const char *name, const char *suffix)
 {
 	size_t pl = sizeof save_temp_prefix - 1;
 	if (strncmp(name, save_temp_prefix, pl) != 0)
@@ -117,35 +117,136 @@ static long save_temp_owner(const char *name)
 	long long pid = parse_digits(&p);
 	if (pid <= 0 || pid > 0x7FFFFFFF || *p++ != '.' || parse_digits(&p) < 0)
 		return 0;
-	return strcmp(p, save_temp_suffix) == 0 ? (long) pid : 0;
+	return strcmp(p, suffix) == 0 ? (long) pid : 0;
 }
 
-// Removes from dir ("" for the working folder) the temporary files of saves whose
-// process has ended: what a save killed midway left. Only regular files of our
-// name whose owner is gone; a live owner (or one we may not ask) may be writing.
-int remove_stale_save_temps(const char *dir)
+static long save_temp_owner(const char *name)
+{
+	return save_name_owner(name, save_temp_suffix);
+}
+
+// A note of a save under way outside the notes' folder: the temporary file's
+// name with this ending instead of save_temp_suffix, holding the folder of the
+// temporary file. A save killed midway leaves its note, which the next start
+// reads (remove_stale_save_temps of the notes' folder) to clean that folder.
+static const char save_note_suffix[] = ".where";
+static char save_notes_folder[4096];	// set once at start-up, before any save; "" keeps no notes
+
+void save_temp_notes_in(const char *folder)
+{
+	save_notes_folder[0] = 0;
+	if (folder && folder[0] && strlen(folder) < sizeof save_notes_folder - 1)
+		snprintf(save_notes_folder, sizeof save_notes_folder, "%s%s", folder, folder[strlen(folder) - 1] == '/' ? "" : "/");
+}
+
+// 1 when the process pid has surely ended; a live one, or one we may not ask, may be writing
+static int owner_gone(long pid)
+{
+	return pid != (long) getpid() && kill((pid_t) pid, 0) != 0 && errno == ESRCH;
+}
+
+static int remove_stale_in(const char *dir, int follow_notes)
 {
 	DIR *d = opendir(dir && dir[0] ? dir : ".");
 	if (d == NULL)
 		return 0;
 	int removed = 0;
-	long self = (long) getpid();
 	struct dirent *e;
 	while ((e = readdir(d)) != NULL)
 	{
-		long pid = save_temp_owner(e->d_name);
-		if (pid == 0 || pid == self)
-			continue;
-		if (kill((pid_t) pid, 0) == 0 || errno != ESRCH)
+		long pid = save_temp_owner(e->d_name), noted = follow_notes ? save_name_owner(e->d_name, save_note_suffix) : 0;
+		if ((pid == 0 && noted == 0) || !owner_gone(pid ? pid : noted))
 			continue;
 		struct stat st;
 		if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
 			continue;
+		if (noted)
+		{
+			// the folder the killed save wrote in, cleaned (of its temporary
+			// files whose owners are gone only), then the note goes
+			char where[4096] = "";
+			int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+			ssize_t n = fd >= 0 ? read(fd, where, sizeof where - 1) : -1;
+			if (fd >= 0)
+				close(fd);
+			where[n > 0 ? n : 0] = 0;
+			where[strcspn(where, "\n")] = 0;
+			if (where[0] == '/')
+				removed += remove_stale_in(where, 0);
+			unlinkat(dirfd(d), e->d_name, 0);
+			continue;
+		}
 		if (unlinkat(dirfd(d), e->d_name, 0) == 0)
 			removed++;
 	}
 	closedir(d);
 	return removed;
+}
+
+// Removes from dir ("" for the working folder) the temporary files of saves whose
+// process has ended: what a save killed midway left. Only regular files of our
+// name whose owner is gone; a live owner (or one we may not ask) may be writing.
+// The notes of such saves lead to their folders, cleaned the same way.
+int remove_stale_save_temps(const char *dir)
+{
+	return remove_stale_in(dir, 1);
+}
+
+// The note's path for the temporary file tmp, NULL when no note is kept for it
+// (no notes' folder, or tmp in it, whose stale files the start removes anyway)
+static char *save_note_path(const char *tmp)
+{
+	if (save_notes_folder[0] == 0 || tmp == NULL)
+		return NULL;
+	const char *slash = strrchr(tmp, '/');
+	const char *name = slash ? slash + 1 : tmp;
+	size_t nl = strlen(name), sl = sizeof save_temp_suffix - 1;
+	if (nl <= sl)
+		return NULL;
+	char *folder = slash ? strndup(tmp, (size_t) (slash - tmp) + 1) : strdup("./");
+	char *real = folder ? realpath(folder, NULL) : NULL;
+	free(folder);
+	char *notes = realpath(save_notes_folder, NULL);
+	int same = real && notes && strcmp(real, notes) == 0;
+	free(real);
+	free(notes);
+	if (same)
+		return NULL;
+	size_t size = strlen(save_notes_folder) + nl + sizeof save_note_suffix;
+	char *note = (char *) malloc(size);
+	if (note)
+		snprintf(note, size, "%s%.*s%s", save_notes_folder, (int) (nl - sl), name, save_note_suffix);
+	return note;
+}
+
+// Notes, before the temporary file tmp is made, the folder it is made in
+static void note_save_temp(const char *tmp)
+{
+	char *note = save_note_path(tmp);
+	if (note == NULL)
+		return;
+	const char *slash = strrchr(tmp, '/');
+	char *folder = slash ? strndup(tmp, (size_t) (slash - tmp) + 1) : strdup("./");
+	char *real = folder ? realpath(folder, NULL) : NULL;
+	free(folder);
+	int fd = real ? open(note, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
+	if (fd >= 0)
+	{
+		size_t n = strlen(real);
+		real[n] = '\n';
+		if (write(fd, real, n + 1) != (ssize_t) (n + 1)) {}
+		close(fd);
+	}
+	free(real);
+	free(note);
+}
+
+static void unnote_save_temp(const char *tmp)
+{
+	char *note = save_note_path(tmp);
+	if (note)
+		unlink(note);
+	free(note);
 }
 
 // The block holds the temporary path, its zero, then the path to rename it to.
@@ -183,6 +284,8 @@ static int create_temp_file(const char *final_path, int read_too, char **tmp_out
 		char *tmp = make_temp_path(final_path, dl, counter.fetch_add(1));
 		if (tmp == NULL)
 			return -1;
+		// noted first: a kill between the two leaves a note of no file, not a file of no note
+		note_save_temp(tmp);
 		int fd = open(tmp, O_CREAT | O_EXCL | O_CLOEXEC | (read_too ? O_RDWR : O_WRONLY), 0666);
 		if (fd >= 0)
 		{
@@ -190,6 +293,7 @@ static int create_temp_file(const char *final_path, int read_too, char **tmp_out
 			return fd;
 		}
 		int e = errno;
+		unnote_save_temp(tmp);
 		free(tmp);
 		if (e == ENOENT && !made_dirs)	// a new file in a folder yet to be made
 		{
@@ -256,6 +360,7 @@ FILE *save_file_open(const char *path, const char *mode, char **tmp_path)
 		wrfprintf(stderr, "Saving '%s': the temporary file can't be used as a stream (%s)\n", path, strerror(errno));
 		close(fd);
 		unlink(tmp);
+		unnote_save_temp(tmp);
 		free(tmp);
 		return NULL;
 	}
@@ -323,6 +428,7 @@ int save_file_close(FILE *f, const char *path, char *tmp_path, int ok)
 	}
 	else
 		sync_folder_of(final_path);
+	unnote_save_temp(tmp_path);
 	free(tmp_path);
 	return failed == NULL;
 }

@@ -12,7 +12,8 @@
 // not write in, no free inode) save_file_open prints why and returns NULL. Only
 // other modes ("a", "r+") and targets that are not regular files (devices) are
 // written in place. Each save first removes the temporary files that saves of
-// processes no longer running left in that folder (a save killed midway). A
+// processes no longer running left in that folder (a save killed midway), and
+// keeps a note of its folder while it runs (save_temp_notes_in). A
 // symbolic link at the target is followed: the file it points to is replaced, the
 // link stays.
 //
@@ -36,8 +37,16 @@ FILE *save_file_open(const char *path, const char *mode, char **tmp_path);	// *t
 int save_file_close(FILE *f, const char *path, char *tmp_path, int ok);	// 1 when everything was written; frees tmp_path
 // Removes from folder ("" or NULL for the working folder) the temporary files
 // of saves (".miravolantex.<pid>.<n>.tmp") whose process is no longer alive:
-// what a save killed midway left. Regular files of that name only. The number removed.
+// what a save killed midway left. Regular files of that name only. The notes
+// there of such saves in other folders (see save_temp_notes_in) lead to those
+// folders, cleaned the same way, and go. The number of files removed.
 int remove_stale_save_temps(const char *folder);
+// From now on each save into another folder than this one (the program's data
+// folder) keeps, while it runs, a note there of the folder it writes its
+// temporary file in: a save killed midway is cleaned up at the next start,
+// by remove_stale_save_temps of this folder, not only at the next save into
+// its folder. Called once at start-up, before any save; NULL or "" stops it.
+void save_temp_notes_in(const char *folder);
 int save_string_to_file(const char *path, const char *mode, const char *text);	// 1 when written
 int save_string_array_to_file(const char *path, const char *mode, char **lines, int count);	// each line then "\n"
 

@@ -1,6 +1,7 @@
 #include <GL/glew.h>	// before any other OpenGL header, SDL's included
 #include "support/gui/window.h"
 #include "support/platform/modal_input.h"
+#include "support/platform/modal_box.h"
 #include "support/opencl/opencl_context.h"
 #include "support/graphics/framebuffer_cl.h"
 #include "support/gui/zoom.h"
@@ -740,7 +741,7 @@ void sdl_box_printf(const char *title, const char *fmt, ...)
 	if (text == NULL)
 		return;
 	modal_input_t before = modal_input_before();
-	SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, fb->window);
+	modal_box_show_simple(SDL_MESSAGEBOX_INFORMATION, title, text, fb->window);	// a TERM ends it
 	modal_input_drop(&before);	// what reached the window meanwhile isn't taken later
 	free(text);
 }

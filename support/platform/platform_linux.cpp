@@ -2,6 +2,7 @@
 // the resource folder, the log file and the processor count.
 #include "support/platform/platform_linux.h"
 #include "support/platform/modal_input.h"
+#include "support/platform/modal_box.h"
 #include "support/general/wrappers.h"
 #include "support/fileio/path.h"
 #include "support/general/threading.h"
@@ -367,7 +368,7 @@ void message_box(const char *text, const char *title, int warning)
 		return;
 	SDL_Window *focus = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetKeyboardFocus() : NULL;
 	modal_input_t before = modal_input_before();
-	SDL_ShowSimpleMessageBox(warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_ERROR, title, text, focus);
+	modal_box_show_simple(warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_ERROR, title, text, focus);	// a TERM ends it
 	modal_input_drop(&before);	// what reached the window meanwhile isn't taken later
 	raise_sdl_window(focus);
 }
@@ -409,11 +410,14 @@ static int question_box(const char *text, const char *title, int cancel)
 	data.buttons = buttons;
 	int id = 0;
 	modal_input_t before = modal_input_before();
-	int shown = SDL_ShowMessageBox(&data, &id);
+	int shown = modal_box_show(&data, &id);	// a TERM ends it
 	modal_input_drop(&before);	// what reached the window meanwhile isn't taken later
-	// A question that can't be shown is never taken as leave to throw the
-	// document away: with a Cancel it is a Cancel, which keeps everything
-	if (shown != 0) {
+	// A question that can't be shown, or that a TERM ended, is never taken
+	// as leave to throw the document away: with a Cancel it is a Cancel,
+	// which keeps everything
+	if (shown == MODAL_BOX_TERM)
+		id = cancel ? -1 : 0;
+	else if (shown != 0) {
 		wrfprintf(stderr, "%s: %s (no message box could be shown: %s; taken as %s)\n", title, text, SDL_GetError(), cancel ? "Cancel" : "No");
 		id = cancel ? -1 : 0;
 	}

@@ -4,6 +4,7 @@
 #include "support/general/wrappers.h"
 #include "support/graphics/colour.h"
 #include "support/graphics/colour_spaces.h"
+#include "support/graphics/framebuffer.h"
 #include "support/gui/drawing_elements.h"
 #include "support/gui/floating_window.h"
 #include "support/gui/layout.h"
@@ -53,8 +54,16 @@ static void cascade_window(gui_layout_t *layout, int id, double title_ratio)
 	if (!(step > 0.))
 		return;
 	// a bounded walk: a window far above the others stops after a few steps
-	for (int tries = 0; tries < 16 && covers_a_title(layout, window_box(layout, id)); tries++)
+	int stepped = 0;
+	for (int tries = 0; tries < 16 && covers_a_title(layout, window_box(layout, id)); tries++, stepped++)
 		layout->offset = add_xy(layout->offset, xy(step, -step));
+	// the steps took a tall window past the editor window's bottom, out of
+	// reach with its buttons ("Saving Format Selection" over "Create New
+	// Project" lost its Proceed button): it is moved back inside, even if
+	// that covers some of a title again. A window too large keeps its top.
+	rect_t box = window_box(layout, id), kept = box;
+	if (stepped && keep_box_inside_area(&kept, sort_rect(zc.corners)))
+		layout->offset = add_xy(layout->offset, sub_xy(kept.p0, box.p0));
 }
 
 static void note_window_drawn(gui_layout_t *layout, int id, double title_ratio)

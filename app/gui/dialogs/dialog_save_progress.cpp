@@ -2,6 +2,7 @@
 #include "app/gui/dialogs/dialog_save_progress.h"
 #include "app/gui/dialogs/dialog_save.h"
 #include "app/gui/key_flags.h"
+#include "app/io/command_flags.h"
 #include "app/io/history.h"
 #include "app/io/save_job.h"
 #include "app/io/user_notice.h"
@@ -20,10 +21,13 @@ const char *const save_progress_layout_lines[] = {
 	"elem 0", "type none", "label Sound Saving Progress", "pos\t0\t0;6", "dim\t8\t2;6", "off\t0\t1", "",
 	"elem 10", "type label", "pos\t1\t-0;6", "dim\t6\t1", "off\t0\t1", "",
 	"elem 11", "type label", "pos\t1\t-1;6", "dim\t6\t0;5", "off\t0\t1", "",
+	"elem 1", "type none", "label Sound Saving Progress", "pos\t0\t0;6", "dim\t8\t3", "off\t0\t1", "",
+	"elem 12", "type label", "pos\t1\t-2", "dim\t6\t0;5", "off\t0\t1", "",
 };
 const int save_progress_layout_count = sizeof(save_progress_layout_lines) / sizeof(*save_progress_layout_lines);
 const dialog_elem_t save_progress_layout_elems[] = {
 	{0, layout_type_none}, {SAVE_PROGRESS_LABEL, layout_type_label}, {SAVE_PROGRESS_FILE, layout_type_label},
+	{SAVE_PROGRESS_QUIT_WINDOW, layout_type_none}, {SAVE_PROGRESS_QUITS, layout_type_label},
 };
 const int save_progress_layout_elem_count = sizeof(save_progress_layout_elems) / sizeof(*save_progress_layout_elems);
 
@@ -42,7 +46,9 @@ void dialog_save_progress(sound_state_t *)
 	if (!save_job_busy() || l->init == 0)
 		return;
 	d->window.fixed_size = 1;
-	draw_dialog_window_fromlayout_miravolantex(&d->window, NULL, l, 0, 0.5);
+	// a quit waits for the file: the window, a line taller, says so
+	const int quitting = cmd_flags.quit.load() != 0;
+	draw_dialog_window_fromlayout_miravolantex(&d->window, NULL, l, quitting ? SAVE_PROGRESS_QUIT_WINDOW : 0, 0.5);
 	if (save_job_writing())
 		print_to_layout_label(l, SAVE_PROGRESS_LABEL, "Writing the file");
 	else
@@ -50,6 +56,11 @@ void dialog_save_progress(sound_state_t *)
 	draw_label_fromlayout(l, SAVE_PROGRESS_LABEL, 9);
 	print_to_layout_label(l, SAVE_PROGRESS_FILE, "%s", get_filename_from_path(save_job_path()));
 	draw_label_fromlayout(l, SAVE_PROGRESS_FILE, 1);
+	if (quitting)
+	{
+		print_to_layout_label(l, SAVE_PROGRESS_QUITS, "The editor quits once the file is written");
+		draw_label_fromlayout(l, SAVE_PROGRESS_QUITS, 1);
+	}
 	dialog_edit_grid(l);
 }
 

@@ -17,7 +17,9 @@
 #include "support/gui/floating_window.h"
 #include "support/gui/layout.h"
 
-enum { SAVE_PROGRESS_LABEL = 10, SAVE_PROGRESS_FILE = 11 };
+// The window is element 0, or SAVE_PROGRESS_QUIT_WINDOW, a line taller with
+// SAVE_PROGRESS_QUITS, while a quit waits for the save (cmd_flags.quit)
+enum { SAVE_PROGRESS_QUIT_WINDOW = 1, SAVE_PROGRESS_LABEL = 10, SAVE_PROGRESS_FILE = 11, SAVE_PROGRESS_QUITS = 12 };
 
 struct save_progress_dialog_t {
 	int record_comment;	// the job came from the Save window: its "// Save" line is recorded when written

@@ -179,8 +179,68 @@ void update_state_texts(sound_state_t *s)
 	}
 }
 
+// Whether two spans of rows or columns [a0, a1) and [b0, b1) meet
+static bool spans_meet(int a0, int a1, int b0, int b1)
+{
+	return a0 < b1 && b0 < a1;
+}
+
+int status_line_end(const text_slot_t *status)
+{
+	int end = SCRN_W;
+	if (status == NULL || status->font == NULL)
+		return end;
+	const int y0 = status->y, y1 = status->y + status->font->h, x0 = status->x;
+	auto stop_at = [&](const text_slot_t *t) {
+		if (t == status || t->font == NULL || t->text == NULL || t->text[0] == 0 || !spans_meet(y0, y1, t->y, t->y + t->font->h))
+			return;
+		int left = text_slot_left(t), right = left + text_width(t->text, *t->font);
+		if (right > x0)
+			end = std::min(end, std::max(left, x0));
+	};
+	for (int i = 0; text && i < PANEL_FREE_TEXT_COUNT; i++)
+		stop_at(&text[i]);
+	for (int i = 0; ctrl && i < PANEL_CONTROL_COUNT; i++)
+	{
+		const panel_control_t *c = &ctrl[i];
+		if (c->frame_count > 0 && c->w > 0 && c->x + c->w > x0 && spans_meet(y0, y1, c->y, c->y + c->h))
+			end = std::min(end, std::max(c->x, x0));
+		for (int k = 0; k < c->text_count; k++)
+			stop_at(&c->texts[k]);
+	}
+	return end;
+}
+
+void status_line_fit(text_slot_t *status)
+{
+	if (status == NULL || status->font == NULL || status->text == NULL || status->font->glyph_count < FONT_GLYPH_COUNT)
+		return;
+	const int room = status_line_end(status) - 2 - text_slot_left(status);
+	const bitmap_font_t &f = *status->font;
+	if (text_width(status->text, f) <= room)
+		return;
+	static const char more[] = "...";
+	size_t n = text_fit_bytes(status->text, room - text_width(more, f), f);
+	// the words whole where a word ends near the cut
+	size_t space = n;
+	while (space > 0 && status->text[space - 1] != ' ')
+		space--;
+	if (space > n * 3 / 4)
+		n = space;
+	while (n > 0 && (status->text[n - 1] == ' ' || status->text[n - 1] == ',' || status->text[n - 1] == ':'))
+		n--;
+	if (n + sizeof more > TEXT_SLOT_BYTES)
+		return;
+	memcpy(&status->text[n], more, sizeof more);
+}
+
 void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed)
 {
+	// A notice longer than the status line's room (the full disk's) ran on
+	// under the panel's lowest labels ("Mask Invert"): it is cut at the room,
+	// its end shown as "..."
+	if (text)
+		status_line_fit(&text[TEXT_STATUS]);
 	// Text slot 4 keeps the document title that the "Title" command and the
 	// archives write into it: the frame drawing copies nothing over it.
 	if (text)

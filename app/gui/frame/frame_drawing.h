@@ -16,6 +16,7 @@
 #include "support/geometry/rect.h"
 
 struct sound_state_t;
+struct text_slot_t;
 
 // Steps of the drawing, for the frame loop's own use and for tests. fb is a
 // SCRN_W x SCRN_H screen buffer; *flip_needed is set when anything was drawn.
@@ -23,6 +24,12 @@ void draw_screen_base(uint8 *fb, sound_state_t *s, int screen_dirty);	// backgro
 void draw_panel_sprites(uint8 *fb, int screen_dirty, int *flip_needed);	// controls 0..33
 void update_state_texts(sound_state_t *s);	// the play button's and the lossless button's texts
 void draw_panel_texts(uint8 *fb, int screen_dirty, int *flip_needed);	// free slots, then the controls' slots
+// The status line's room ends at the first panel sprite or text right of its
+// start that shares its rows, else at the window's right edge: that x
+int status_line_end(const text_slot_t *status);
+// A status text wider than its room is cut there in its slot, between words
+// where one ends near the cut, and ends in "..."
+void status_line_fit(text_slot_t *status);
 // The whole drawing into fb, steps in order (without presenting): the
 // background, the scales and the image view; the waveform strip with the
 // synthesis progress, its blocks placed for the view at progress_crop_x (-1:

@@ -374,12 +374,37 @@ void frame_pause(const frame_state_t *f, const sound_state_t *s, double start)
 		sleep_ms(wait);
 }
 
+int frame_quit_now(frame_state_t *f, sound_state_t *s)
+{
+	if (!cmd_flags.quit)
+		return 0;
+	if (!save_job_busy())
+		return 1;
+	// The quit is held while a sound is being saved, the frames going on:
+	// waited for after the loop, the window stood still at the progress it
+	// had, for as long as the save took, with nothing in it that said why.
+	// Its progress window says that the editor quits once the file is
+	// written, and the frame that takes the save in records it as any
+	// save's end is recorded.
+	if (!f->quit_waits)
+	{
+		f->quit_waits = 1;
+		f->screen_dirty = 1;
+		wrfprintf(stdout, "Waiting for '%s' to be saved\n", save_job_path());
+		if (s)
+			s->paused = 1;	// the quit silences the editor at once
+		sound_flags.suspend_on = 0;	// the save's workers would wait out a suspend for good
+	}
+	return 0;
+}
+
 void frame_loop_run(frame_state_t *f, sound_state_t *s)
 {
 	for (;;)
 	{
 		double start = get_time_hr();
-		if (frame_step(f, s))
+		frame_step(f, s);
+		if (frame_quit_now(f, s))
 			return;
 		frame_pause(f, s, start);
 	}

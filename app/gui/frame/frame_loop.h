@@ -13,7 +13,8 @@
 // the rest of a frame period is slept out, so that the frames come at about
 // 60 Hz however fast the pointer moves or the view is redrawn. It ends at the
 // end of the frame in which cmd_flags.quit is set (panel button 13, the
-// window's close button).
+// window's close button), or, when a sound is being saved then, at the end
+// of the frame that takes the written file in.
 //
 //	frame_state_t f;
 //	frame_state_init(&f, argc);
@@ -40,8 +41,14 @@ inline constexpr double FRAME_LINGER_SECONDS = 0.25;	// after an event or a pres
 void frame_state_init(frame_state_t *f, int argc);
 
 // Runs frames until cmd_flags.quit is set; the frame in which it is set is finished,
-// drawn and presented
+// drawn and presented. A quit while a sound is being saved waits for the save,
+// the frames going on (frame_quit_now).
 void frame_loop_run(frame_state_t *f, sound_state_t *s);
+// After a frame: 1 when the loop ends. A quit that comes while a sound is
+// being saved (save_job_busy) pauses playback and sets f->quit_waits, and the
+// loop goes on drawing the save's progress until the frame that takes the save
+// in (and records it); 0 meanwhile, and 0 with no quit.
+int frame_quit_now(frame_state_t *f, sound_state_t *s);
 // One frame, without waiting after it; returns cmd_flags.quit
 int frame_step(frame_state_t *f, sound_state_t *s);
 // How long the loop may sleep after a frame that began at start (get_time_hr)

@@ -21,7 +21,7 @@
 #	geometry, shot, pixel, screen_pixel, column, image_frame, palette_grey,
 #	wait_pixel, click, press, wait_history, composite_hash, font_bar_height,
 #	image_sizes, wait_image_size, quit_size, dialog_box, wait_loaded, title_of,
-#	entry_of, menu_geometry, focus_window, console_line, click_element
+#	entry_of, menu_geometry, click_element, focus_window, console_line
 #				(described at each)
 # Every run prints its dialogs' places (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY),
 # and so the end of a sound's load (wait_loaded).
@@ -369,6 +369,42 @@ sanitizer_report()	# name [lines]
 	awk -v n="${2:-60}" '/ERROR: AddressSanitizer|ERROR: ThreadSanitizer|runtime error:|Direct leak of/ { left = n }
 		left > 0 { print; left-- }' "$tmp/$1/err.txt" 2> /dev/null || true
 }
+# Clicks the middle of a dialog's element where the program printed it
+click_element()	# title id
+{
+	local ex ey ew eh
+	read -r ex ey ew eh <<< "$(dialog_box "$1" "$2")"
+	geometry
+	xdotool mousemove $((X + ex + ew / 2)) $((Y + ey + eh / 2))
+	sleep 0.5
+	click
+	sleep 0.3
+}
+# The keys go to the window under the pointer: the window focused and the
+# pointer on it, at x (the middle by default), 40 pixels above its foot
+focus_window()	# [x]
+{
+	geometry
+	xdotool windowfocus --sync "$wid" 2> /dev/null || true
+	xdotool mousemove $((X + ${1:-$((W / 2))})) $((Y + H - 40))
+	sleep 0.3
+}
+# Types a line into the console, opened with F3, and runs it with Return,
+# again while it is not run (a Return read in the frame of a shifted
+# character's release is taken for Shift+Return); done tells it ran
+console_line()	# line done_command
+{
+	focus_window
+	press F3
+	sleep 0.5
+	xdotool type --delay 60 "$1"
+	for _ in $(seq 1 5); do
+		sleep 1
+		press Return
+		eval "$2" && break
+	done
+	eval "$2" || fail "the console's line \"$1\" did not run"
+}
 # Waits for the program to end after it was asked to quit in some way (what
 # says how) and checks, as quit does, the exit status 0 and no sanitizer report
 ended_well()	# what
@@ -391,38 +427,3 @@ ended_well()	# what
 	return 0
 }
 
-# The keys go to the window under the pointer, away from the panel's controls
-focus_window()
-{
-	geometry
-	xdotool windowfocus --sync "$wid" 2> /dev/null || true
-	xdotool mousemove $((X + W / 2)) $((Y + H - 40))
-	sleep 0.3
-}
-# Types a line into the console, opened with F3, and runs it with Return,
-# again while it is not run (a Return read in the frame of a shifted
-# character's release is taken for Shift+Return); done tells it ran
-console_line()	# line done_command
-{
-	focus_window
-	press F3
-	sleep 0.5
-	xdotool type --delay 60 "$1"
-	for _ in $(seq 1 5); do
-		sleep 1
-		press Return
-		eval "$2" && break
-	done
-	eval "$2" || fail "the console's line \"$1\" did not run"
-}
-# Clicks the middle of a dialog's element where the program printed it
-click_element()	# title id
-{
-	local ex ey ew eh
-	read -r ex ey ew eh <<< "$(dialog_box "$1" "$2")"
-	geometry
-	xdotool mousemove $((X + ex + ew / 2)) $((Y + ey + eh / 2))
-	sleep 0.5
-	click
-	sleep 0.3
-}

@@ -50,14 +50,6 @@ band_levels()	# file centre...
 	done | awk '{ c[NR] = $1; l[NR] = $2 == "-inf" ? -999 : $2; if (NR == 1 || l[NR] > top) top = l[NR] }
 		END { for (i = 1; i <= NR; i++) printf "%g %.1f\n", c[i], l[i] - top }'
 }
-# The keyboard's letters go to the window under the pointer, over the panel
-focus_panel()
-{
-	geometry
-	xdotool windowfocus --sync "$wid" 2> /dev/null || true
-	xdotool mousemove $((X + 60)) $((Y + H - 40))
-	sleep 0.3
-}
 # Waits for a file the program writes and for its "Saved" line
 wait_saved()	# path
 {
@@ -71,7 +63,7 @@ wait_saved()	# path
 
 #==== Open: "o", the chooser's answer, Load, the progress, the image ====
 MIRAVOLANTEX_DIALOG_ANSWER=$input start open
-focus_panel
+focus_window 60	# over the panel, away from its controls
 for _ in $(seq 1 10); do
 	press o
 	grep -q '^Dialog "Open" ' "$tmp/open/out.txt" && break
@@ -105,12 +97,12 @@ wait_image_size 1 "the sound opened on the command line" > /dev/null
 wait_loaded "the sound opened on the command line"
 wait_history '^Analysis time resolution ' "the analysis"
 sleep 2	# the first frames with the image
-focus_panel
+focus_window 60	# over the panel, away from its controls
 press s
 click_element "Saving Format Selection" 36	# WAV, 32-bit float mono
 click_element "Saving Format Selection" 110	# Proceed to Save dialog...
 wait_saved "$tmp/out.wav"
-focus_panel
+focus_window 60	# over the panel, away from its controls
 press s
 click_element "Saving Format Selection" 31	# Status file
 click_element "Saving Format Selection" 110

@@ -150,6 +150,31 @@ TEST_F(FontFixture, WidthRule)
 		EXPECT_EQ(text_width(c.s, font), c.width) << '"' << c.s << '"';
 }
 
+// The bytes that fit a width: whole characters only, a two-byte "é" kept or
+// cut whole, and everything when the text fits
+TEST_F(FontFixture, FitTakesWholeCharactersUpToTheWidth)
+{
+	// a spacing that lets each letter add to the width
+	SheetPair p;
+	p.ink_columns(p.sheet, 'A', 2, 5);
+	p.ink_columns(p.limits, 'A', 2, 5);
+	p.ink_columns(p.sheet, 0xE9, 1, 7);
+	p.ink_columns(p.limits, 0xE9, 1, 7);
+	load(p, 2);
+	ASSERT_LT(text_width("AA", font), text_width("AAA", font));
+	struct { const char *s; int width; size_t bytes; } cases[] = {
+		{"AAA", text_width("AAA", font), 3},
+		{"AAA", text_width("AA", font), 2},
+		{"AAA", text_width("AA", font) - 1, 1},
+		{"A\u00e9A", text_width("A\u00e9", font), 3},
+		{"A\u00e9A", text_width("A\u00e9", font) - 1, 1},
+		{"AAA", -100, 0},
+		{"", 0, 0},
+	};
+	for (auto &c : cases)
+		EXPECT_EQ(text_fit_bytes(c.s, c.width, font), c.bytes) << '"' << c.s << "\" in " << c.width;
+}
+
 TEST_F(FontFixture, WidthSubtractsTheSpacesBearing)
 {
 	SheetPair p;

@@ -11,6 +11,11 @@
 #include "support/graphics/raster.h"
 #include "support/text/string.h"
 #include <string>
+#include <dirent.h>
+#include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -231,6 +236,77 @@ TEST(Saver, StaleTemporaryFilesOfEndedSavesGo)
 		EXPECT_EQ(lstat((folder.dir + "/" + c.name).c_str(), &st) == 0, c.stays == 1) << c.name;
 	}
 	EXPECT_EQ(read_text_file(folder.dir + "/notes.txt"), "left over");
+}
+
+// A save killed midway in a folder of its own leaves its temporary file
+// there, beside the target: the note it kept in the data folder leads the
+// next start (remove_stale_save_temps of the data folder) to it, and both
+// go. A note and a temporary file of a process that runs (pid 1) stay, and a
+// note naming no absolute folder leads nowhere.
+TEST(Saver, AKilledSavesTemporaryFileGoesAtTheNextStart)
+{
+	HarnessFolder data, docs;
+	pid_t saver = fork();
+	if (saver == 0)
+	{
+		save_temp_notes_in(data.dir.c_str());
+		char *tmp = NULL;
+		FILE *f = save_file_open((docs.dir + "/song.wav").c_str(), "wb", &tmp);
+		if (f == NULL)
+			_exit(3);
+		fputs("half of a sound", f);
+		fflush(f);
+		raise(SIGKILL);	// killed midway
+	}
+	ASSERT_GT(saver, 0);
+	waitpid(saver, NULL, 0);
+	const std::string s = std::to_string(saver);
+	// the names the save chose (its counter is the process's)
+	auto named = [](const std::string &dir, const std::string &start, const char *end) {
+		std::string found;
+		DIR *d = opendir(dir.c_str());
+		for (struct dirent *e; d && (e = readdir(d)) != NULL;)
+		{
+			std::string n = e->d_name;
+			if (n.compare(0, start.size(), start) == 0 && n.size() > strlen(end) && n.compare(n.size() - strlen(end), std::string::npos, end) == 0)
+				found = dir + "/" + n;
+		}
+		if (d)
+			closedir(d);
+		return found;
+	};
+	const std::string left = named(docs.dir, ".miravolantex." + s + ".", ".tmp"), note = named(data.dir, ".miravolantex." + s + ".", ".where");
+	struct stat st;
+	ASSERT_NE(left, "") << "the killed save left its temporary file";
+	ASSERT_NE(note, "") << "and its note";
+
+	const std::string live_tmp = docs.dir + "/.miravolantex.1.7.tmp", live_note = data.dir + "/.miravolantex.1.7.where";
+	const std::string relative = data.dir + "/.miravolantex." + s + ".9.where";
+	ASSERT_TRUE(harness_write(live_tmp, "being written"));
+	ASSERT_TRUE(harness_write(live_note, docs.dir + "\n"));
+	ASSERT_TRUE(harness_write(relative, "docs\n"));
+
+	save_temp_notes_in(data.dir.c_str());
+	EXPECT_EQ(remove_stale_save_temps(data.dir.c_str()), 1);
+	save_temp_notes_in(NULL);
+	struct { std::string path; int stays; } cases[] = {
+		{left, 0}, {note, 0}, {live_tmp, 1}, {live_note, 1}, {relative, 0}, {docs.dir + "/song.wav", 0},
+	};
+	for (auto &c : cases)
+		EXPECT_EQ(lstat(c.path.c_str(), &st) == 0, c.stays == 1) << c.path;
+
+	// a save that ends keeps no note
+	save_temp_notes_in(data.dir.c_str());
+	EXPECT_EQ(save_string_to_file((docs.dir + "/notes.txt").c_str(), "wb", "saved"), 1);
+	save_temp_notes_in(NULL);
+	EXPECT_EQ(read_text_file(docs.dir + "/notes.txt"), "saved");
+	int notes = 0;
+	DIR *d = opendir(data.dir.c_str());
+	ASSERT_NE(d, nullptr);
+	for (struct dirent *e; (e = readdir(d)) != NULL;)
+		notes += strstr(e->d_name, ".where") != NULL;
+	closedir(d);
+	EXPECT_EQ(notes, 1) << "only the live process's note is left";
 }
 
 // A background save that fails tells the log, and the caller can ask

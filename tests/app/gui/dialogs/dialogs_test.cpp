@@ -18,6 +18,7 @@
 #include "app/gui/dialogs/dialog_crop_duration.h"
 #include "app/gui/dialogs/dialog_new_file.h"
 #include "app/gui/dialogs/dialog_save.h"
+#include "app/gui/dialogs/dialog_import.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/frame/keyboard_map.h"
 #include "app/graphics/tools.h"
@@ -34,6 +35,9 @@
 #include "support/gui/textedit.h"
 #include "support/gui/window_manager.h"
 #include "support/gui/zoom.h"
+#include "support/text/unicode.h"
+#include "support/vector_type/builtin_font.h"
+#include "support/vector_type/font_files.h"
 #include <SDL2/SDL_scancode.h>
 #include <algorithm>
 #include <climits>
@@ -45,27 +49,62 @@ namespace {
 
 void reset_key() { new (&key) key_flags_t{}; new (&cmd_flags) command_flags_t{}; new (&image_flags) image_flags_t{}; new (&sound_flags) sound_flags_t{}; }
 
+struct layout_case_t { const char *name; const char *const *lines; int count; const dialog_elem_t *elems; int elem_count; };
+const layout_case_t layout_cases[] = {
+	{"Miravolantex Console", console_layout_lines, console_layout_count, console_layout_elems, console_layout_elem_count},
+	{"About", about_layout_lines, about_layout_count, about_layout_elems, about_layout_elem_count},
+	{"HSL picker", hsl_layout_lines, hsl_layout_count, hsl_layout_elems, hsl_layout_elem_count},
+	{"Extend/cut duration", crop_layout_lines, crop_layout_count, crop_layout_elems, crop_layout_elem_count},
+	{"Miravolantex New...", new_file_layout_lines, new_file_layout_count, new_file_layout_elems, new_file_layout_elem_count},
+	{"Sound analysis parameters window", anal_win_layout_lines, anal_win_layout_count, anal_win_layout_elems, anal_win_layout_elem_count},
+	{"Sound analysis parameters", anal_layout_lines, anal_layout_count, anal_layout_elems, anal_layout_elem_count},
+	{"Volume limiter", limiter_layout_lines, limiter_layout_count, limiter_layout_elems, limiter_layout_elem_count},
+	{"Audio output", audio_layout_lines, audio_layout_count, audio_layout_elems, audio_layout_elem_count},
+	{"Save progress", save_progress_layout_lines, save_progress_layout_count, save_progress_layout_elems, save_progress_layout_elem_count},
+};
+
 TEST(DialogLayouts, EachBuiltInLayoutParsesWithEveryElementItsCodeAddresses)
 {
-	struct { const char *name; const char *const *lines; int count; const dialog_elem_t *elems; int elem_count; } cases[] = {
-		{"Miravolantex Console", console_layout_lines, console_layout_count, console_layout_elems, console_layout_elem_count},
-		{"About", about_layout_lines, about_layout_count, about_layout_elems, about_layout_elem_count},
-		{"HSL picker", hsl_layout_lines, hsl_layout_count, hsl_layout_elems, hsl_layout_elem_count},
-		{"Extend/cut duration", crop_layout_lines, crop_layout_count, crop_layout_elems, crop_layout_elem_count},
-		{"Miravolantex New...", new_file_layout_lines, new_file_layout_count, new_file_layout_elems, new_file_layout_elem_count},
-		{"Sound analysis parameters window", anal_win_layout_lines, anal_win_layout_count, anal_win_layout_elems, anal_win_layout_elem_count},
-		{"Sound analysis parameters", anal_layout_lines, anal_layout_count, anal_layout_elems, anal_layout_elem_count},
-		{"Volume limiter", limiter_layout_lines, limiter_layout_count, limiter_layout_elems, limiter_layout_elem_count},
-		{"Audio output", audio_layout_lines, audio_layout_count, audio_layout_elems, audio_layout_elem_count},
-		{"Save progress", save_progress_layout_lines, save_progress_layout_count, save_progress_layout_elems, save_progress_layout_elem_count},
-	};
-	for (auto &c : cases)
+	for (auto &c : layout_cases)
 	{
 		testing::internal::CaptureStderr();
 		EXPECT_EQ(dialog_layout_check(c.lines, c.count, c.elems, c.elem_count, c.name), 1) << c.name;
 		// a layout line the parser had to skip is a fault of the built-in text too
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
 	}
+}
+
+// Every character of every built-in label is one the built-in font draws: a
+// sign it has no glyph for shows as an empty box
+TEST(DialogLayouts, TheFontDrawsEveryCharacterOfTheLabels)
+{
+	vector_font_t *f = make_font_from_zball(builtin_font_zball, builtin_font_zball_size);
+	ASSERT_NE(f, nullptr);
+	// the layouts whose elements their own tests check, beside those above
+	std::vector<layout_case_t> all(std::begin(layout_cases), std::end(layout_cases));
+	all.push_back({"Miravolantex Import", import_layout_lines, import_layout_count, NULL, 0});
+	all.push_back({"Import load progress", import_progress_layout_lines, import_progress_layout_count, NULL, 0});
+	all.push_back({"Saving Format Selection", save_layout_lines, save_layout_count, NULL, 0});
+	for (auto &c : all)
+	{
+		gui_layout_t l{};
+		ASSERT_EQ(gui_layout_parse_lines(&l, c.lines, c.count), 1) << c.name;
+		for (size_t id = 0; id < l.elem_as; id++)
+		{
+			const char *label = l.elem[id].label;
+			for (size_t i = 0; label && label[i]; i++)
+			{
+				int32_t cp = utf8_to_unicode32(&label[i], &i);
+				// U+E0100 on end the runs that mark a field's place in a label: nothing is drawn for them
+				if (cp >= 0xE0100 && cp <= 0xE01EF)
+					continue;
+				EXPECT_GE(get_letter_index(f, (uint32_t) cp), 0) << c.name << ", label " << id << " \"" << label
+					<< "\": no glyph for U+" << std::hex << std::uppercase << cp;
+			}
+		}
+		free_gui_layout(&l);
+	}
+	free_font(f);
 }
 
 TEST(DialogLayouts, TheCheckRefusesAMissingOrMistypedElement)
@@ -696,6 +735,38 @@ TEST_F(DialogWindows, WindowsOpenedTogetherStepAsideAndEscTakesTheCursor)
 	esc();
 	EXPECT_EQ(tools.mouse_function, TOOL_CURSOR) << "and with none open";
 	mac_redraw_take();
+}
+
+// A window stepped aside from another stays inside the editor's window: the
+// tall "Saving Format Selection" stepped down from "Create New Project"
+// reached past the bottom, and its Proceed button could not be clicked
+TEST_F(DialogWindows, AWindowSteppedAsideStaysInsideTheEditorWindow)
+{
+	AppDoc d;
+	ASSERT_NE(pref_set_file_by_path(&pref_def, folder.path("config.txt").c_str()), nullptr);
+	key.new_file_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	key.save_format_open = 1;
+	frame(&d.s);
+	frame(&d.s);
+	const rect_t view = sort_rect(zc.corners);
+	struct { const char *name; gui_layout_t *layout; } cases[] = {
+		{"Create New Project", &new_file_dialog.layout},
+		{"Saving Format Selection", &save_dialog.layout},
+	};
+	for (auto &c : cases)
+	{
+		ASSERT_TRUE(c.layout->init) << c.name;
+		rect_t r = sort_rect(gui_layout_elem_comp_area_os(c.layout, 0, xy(0., 0.)));
+		EXPECT_GE(r.p0.y, view.p0.y - 1e-9) << c.name << ": its bottom at " << r.p0.y << " is below the window's, " << view.p0.y;
+		EXPECT_LE(r.p1.y, view.p1.y + 1e-9) << c.name << ": its top at " << r.p1.y << " is above the window's, " << view.p1.y;
+		EXPECT_LE(r.p1.x, view.p1.x + 1e-9) << c.name << ": its right side at " << r.p1.x << " is past the window's, " << view.p1.x;
+	}
+	key.new_file_open = 0;
+	key.save_format_open = 0;
+	pref_wait_for_save();
+	free_pref_file(&pref_def);
 }
 
 TEST_F(DialogWindows, TheColourPickerStartsOnItsKnobsDefaults)

@@ -15,6 +15,7 @@
 #include "app/io/sound_files.h"
 #include "support/general/time.h"
 #include <algorithm>
+#include <sys/stat.h>
 #include <atomic>
 #include "app/gui/frame/frame_loop.h"
 #include "app/gui/key_flags.h"
@@ -319,18 +320,25 @@ void hold_save_render(sound_state_t *, int)
 	for (int i = 0; i < 1000 && !save_gate.load(); i++)
 		usleep(10000);
 }
-}
-
-TEST_F(StatusFrames, FramesGoOnWhileASoundIsSaved)
+// The Save window's save of the document as a WAV at out, started on its job
+// and held before its render ends until save_gate is set; 1 when started
+int start_held_save(const std::string &out, sound_state_t *s, int *dirty)
 {
 	dialogs_register();
-	std::string out = folder.path("out.wav");
 	save_jobs_in_background.store(1);
 	save_gate.store(0);
 	synth_after_render_hook = hold_save_render;
 	testing::internal::CaptureStdout();
-	EXPECT_EQ(save_in_format(SAVE_WAV, out.c_str(), &d.s, &dirty), 1);
+	int started = save_in_format(SAVE_WAV, out.c_str(), s, dirty);
 	testing::internal::GetCapturedStdout();
+	return started;
+}
+}
+
+TEST_F(StatusFrames, FramesGoOnWhileASoundIsSaved)
+{
+	std::string out = folder.path("out.wav");
+	EXPECT_EQ(start_held_save(out, &d.s, &dirty), 1);
 	EXPECT_EQ(save_job_busy(), 1) << "the Save came back before the sound was rendered";
 
 	setenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY", "1", 1);
@@ -373,4 +381,51 @@ TEST_F(StatusFrames, FramesGoOnWhileASoundIsSaved)
 	EXPECT_NE(snd, nullptr);
 	EXPECT_GT(n, 0u);
 	free(snd);
+}
+
+// A Quit during a save: the loop goes on with frames, the progress window
+// saying the editor quits once the file is written, and ends in the frame
+// that took the save in, the "// Save" line recorded as any save's is
+TEST_F(StatusFrames, AQuitDuringASaveKeepsTheFramesUntilTheFileIsWritten)
+{
+	std::string out = folder.path("quit.wav");
+	ASSERT_EQ(start_held_save(out, &d.s, &dirty), 1);
+
+	cmd_flags.quit = 1;
+	setenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY", "1", 1);
+	testing::internal::CaptureStdout();
+	int ended = 0;
+	for (int i = 0; i < 3 && !ended; i++)
+	{
+		frame();
+		ended = frame_quit_now(&f, &d.s);
+	}
+	std::string said = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(ended, 0) << "the loop ended with the save under way";
+	EXPECT_EQ(f.quit_waits, 1);
+	EXPECT_EQ(d.s.paused.load(), 1) << "playback stops at the quit";
+	EXPECT_NE(said.find("Waiting for '" + out + "' to be saved"), std::string::npos) << said;
+	EXPECT_NE(said.find("Dialog \"Sound Saving Progress\" element 12 label \"The editor quits once the file is written\""), std::string::npos) << said;
+
+	save_gate.store(1);
+	testing::internal::CaptureStdout();
+	for (int i = 0; i < 1000 && !ended; i++)
+	{
+		frame();
+		ended = frame_quit_now(&f, &d.s);
+		if (!ended)
+			usleep(10000);
+	}
+	said = testing::internal::GetCapturedStdout();
+	unsetenv("MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY");
+	synth_after_render_hook = NULL;
+	save_jobs_in_background.store(0);
+	cmd_flags.quit = 0;
+	EXPECT_EQ(ended, 1) << "the loop ends once the file is written";
+	EXPECT_EQ(save_job_busy(), 0);
+	EXPECT_NE(said.find("Saved " + out), std::string::npos) << said;
+	std::vector<std::string> lines = commands();
+	EXPECT_NE(std::find(lines.begin(), lines.end(), "// Save \"" + out + "\""), lines.end()) << "the save recorded";
+	struct stat st;
+	EXPECT_EQ(stat(out.c_str(), &st), 0) << "the file is there";
 }

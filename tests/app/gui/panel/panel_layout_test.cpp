@@ -7,6 +7,7 @@
 #include "app/gui/panel/knob_mappings.h"
 #include "app/gui/key_flags.h"
 #include "app/gui/view/pixel_blit.h"
+#include "app/gui/frame/frame_drawing.h"
 #include "app/shell_seam.h"
 #include "app/spectral/analysis_defaults.h"
 #include "app/graphics/tools.h"
@@ -705,5 +706,48 @@ TEST(ControlPanel, PlayTextStaysAboveTheStatusLine)
 		ASSERT_FALSE(p.empty()) << l.name;
 		EXPECT_FALSE(p.near(st, 1)) << l.name << ": Play's ink ends at row " << p.y1 << ", the status line's begins at " << st.y0;
 		EXPECT_FALSE(p.near(lt, 1)) << l.name << ": Play's ink ends at row " << p.y1 << ", the status line's begins at " << lt.y0;
+	}
+}
+
+// A status text too long for the status line (the full disk's notice) is cut
+// at the first panel piece on its rows, "Mask Invert" in the normal layout:
+// its ink meets nothing of the panel, it stays a start of the text and ends in
+// "...". A text that fits is drawn whole.
+TEST(ControlPanel, ALongStatusTextIsCutBeforeThePanel)
+{
+	RealPanel panel;
+	ASSERT_EQ(panel.font12.glyph_count, FONT_GLYPH_COUNT);
+	const std::string full = "The history can't be written (No space left on device): recording has stopped, "
+		"later edits can't be replayed. Free disk space, save with File > Save, reopen to record again";
+	struct { const char *name; int W, H, lossless, several; } layouts[] = {
+		{"normal", 1280, 777, 0, 0}, {"normal, small", 1000, 600, 0, 0}, {"wide", 1600, 900, 0, 0},
+		{"lossless", 1000, 800, 1, 0}, {"lossless, several layers", PANEL_MIN_W_LOSSLESS_LAYERS, 700, 1, 1},
+		{"smallest", PANEL_MIN_W, PANEL_MIN_H, 0, 0},
+	};
+	for (auto &l : layouts)
+	{
+		key.panel_lossless_shown = l.lossless;
+		key.several_layers = l.several;
+		PanelScreen screen(l.W, l.H);
+		after_res_change(ctrl, text, NULL);
+		text[TEXT_STATUS].text[0] = 0;
+		std::vector<PanelPiece> pieces = panel_pieces(screen);
+		snprintf(text[TEXT_STATUS].text, TEXT_SLOT_BYTES, "%s", full.c_str());
+		status_line_fit(&text[TEXT_STATUS]);
+		const std::string shown = text[TEXT_STATUS].text;
+		ASSERT_GE(shown.size(), 3u) << l.name;
+		if (shown != full)
+		{
+			EXPECT_EQ(shown.substr(shown.size() - 3), "...") << l.name << ": " << shown;
+			EXPECT_EQ(full.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << l.name << ": " << shown;
+		}
+		InkBox st = ink_box(screen, text[TEXT_STATUS]);
+		EXPECT_LE(st.x1, SCRN_W) << l.name;
+		for (const PanelPiece &p : pieces)
+			EXPECT_FALSE(st.near(p.box, 1)) << l.name << ": \"" << shown << "\" (" << st.x0 << "-" << st.x1 << ", " << st.y0
+				<< "-" << st.y1 << ") is drawn over " << p.name << " (" << p.box.x0 << "-" << p.box.x1 << ", " << p.box.y0 << "-" << p.box.y1 << ")";
+		snprintf(text[TEXT_STATUS].text, TEXT_SLOT_BYTES, "%s", "Saved");
+		status_line_fit(&text[TEXT_STATUS]);
+		EXPECT_STREQ(text[TEXT_STATUS].text, "Saved") << l.name;
 	}
 }
