@@ -11,6 +11,12 @@
 #include <cstdint>
 
 // Fixed point (fixed_point.h)
+// Each table is named after the function that owns it (fpcos_d1i_lut and
+// fpcos_d2_lut rather than one name fpcos_lut in each function's scope): the
+// drawing loops read them from other files, so they are globals, and globals
+// of one name cannot be two arrays. fpatan2_lut is indexed by row
+// (r >> 24) + 64 instead of through a pointer to its middle row, which would
+// be a second name for the same bytes.
 extern const uint8_t ffo_lut[2048];	// bit length of i
 extern const int32_t fracsqrt[1025];	// round(2^24 sqrt(i/1024))
 extern const int32_t fraclog2[1025];	// round(2^23 log2(i/1024)); entry 0 equals entry 1

@@ -79,7 +79,7 @@ static int hash_link_matches(const cl_data_table_t *t, const cl_hash_pair_t *l, 
 
 cl_hash_pair_t *hash_table_get_elem(const void *p, int slot)
 {
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	if (t == NULL || t->hash_head == NULL || slot < 0 || slot >= CL_HASH_HEAD_SLOTS)
 		return NULL;
 	cl_hash_pair_t *l = &t->hash_head[slot];
@@ -105,7 +105,7 @@ int hash_table_get_index(const void *p, int slot)
 
 int hash_table_add(int slot, int entry)
 {
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	if (t == NULL || slot < 0 || slot >= CL_HASH_HEAD_SLOTS || entry < 0 || hash_index_alloc(t))
 		return -1;
 	cl_hash_pair_t *l = &t->hash_head[slot];
@@ -182,9 +182,9 @@ void data_cl_alloc(int mib)
 		}
 	}
 
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	if (t == NULL)
-		t = fb->data_table = (cl_data_table_t *) wrcalloc(1, sizeof(cl_data_table_t));
+		t = fb->cl_data_table = (cl_data_table_t *) wrcalloc(1, sizeof(cl_data_table_t));
 	if (t == NULL)
 		return;
 	free(t->entry);
@@ -210,13 +210,13 @@ void data_cl_free()
 	free(fb->data_cl_host);
 	fb->data_cl_host = NULL;
 	fb->data_cl_size = 0;
-	if (fb->data_table)
+	if (fb->cl_data_table)
 	{
-		free(fb->data_table->entry);
-		hash_index_free(fb->data_table);
+		free(fb->cl_data_table->entry);
+		hash_index_free(fb->cl_data_table);
 	}
-	free(fb->data_table);
-	fb->data_table = NULL;
+	free(fb->cl_data_table);
+	fb->cl_data_table = NULL;
 }
 
 // The device buffer of size bytes, retried 8 MiB smaller on each failure down
@@ -242,7 +242,7 @@ static size_t create_device_buffer(fb_cl_t *s, size_t size)
 
 void data_cl_realloc(int64 extra)
 {
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	fb_cl_t *s = device_state();
 	if (s)
 	{
@@ -371,7 +371,7 @@ void cl_copy_raster_to_device(size_t offset, raster_t r)
 
 void cl_data_find_max_free_space()
 {
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	if (t == NULL)
 		return;
 	if (t->dirty_start < t->free_start)
@@ -400,7 +400,7 @@ void cl_data_find_max_free_space()
 
 int cl_data_check_enough_room(size_t align, size_t size)
 {
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	if (t == NULL)
 		return 0;
 	size_t a = align_up(t->free_start, align);
@@ -409,7 +409,7 @@ int cl_data_check_enough_room(size_t align, size_t size)
 
 size_t cl_add_data_table_entry(size_t *insert_index, size_t start, const void *host, size_t len, int *index)
 {
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	if (t == NULL || *insert_index > (size_t) t->count || start + len > fb->data_cl_size)
 		return 0;
 	if (t->count >= t->as)
@@ -431,7 +431,7 @@ size_t cl_add_data_table_entry(size_t *insert_index, size_t start, const void *h
 
 size_t cl_add_buffer_to_data_table(const void *host, size_t len, size_t align, int *index)
 {
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	if (len == 0 || host == NULL || t == NULL)
 		return 0;
 
@@ -509,7 +509,7 @@ size_t cl_add_raster_to_data_table(raster_t *r)
 
 void cl_data_table_remove_entry(int i)
 {
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	if (t == NULL || i < 0 || i >= t->count)
 		return;
 	memmove(&t->entry[i], &t->entry[i + 1], (t->count - i - 1) * sizeof(cl_data_table_entry_t));
@@ -519,7 +519,7 @@ void cl_data_table_remove_entry(int i)
 
 void cl_data_table_remove_entry_by_host_ptr(const void *p)
 {
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	if (t == NULL || p == NULL)
 		return;
 	for (int i = 0; i < t->count; i++)
@@ -541,7 +541,7 @@ void cl_unref_raster(raster_t *r)
 
 void cl_data_table_prune_unused()
 {
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	if (t == NULL)
 		return;
 	for (int i = t->count - 1; i >= 0; i--)

@@ -278,7 +278,7 @@ void draw_circle_arc(lrgb_t colour, blend_func_t bf, xy_t centre, xy_t radii, do
 		n = 8.;
 	double segs = fmax(2., nearbyint((end - start) * n));	// ties to even
 	if (!(segs <= 1e6))
-		return;	// NaN or absurd turn counts
+		return;	// a NaN span, or so many turns that drawing their segments would stall the frame
 	int segments = (int) segs;
 	double a0 = 2. * M_PI * start, da = (2. * M_PI * end - a0) / segments;
 	// Angle 0 is the top of the circle on screen and angles grow clockwise

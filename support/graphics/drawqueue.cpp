@@ -115,9 +115,9 @@ void drawq_reinit()
 		dqnq_drain();
 		dqnq_reset();
 	}
-	if (fb->data_table && fb->data_table->dirty_start < fb->data_table->free_start)
+	if (fb->cl_data_table && fb->cl_data_table->dirty_start < fb->cl_data_table->free_start)
 	{
-		cl_data_table_t *t = fb->data_table;
+		cl_data_table_t *t = fb->cl_data_table;
 		cl_copy_buffer_to_device(&fb->data_cl_host[t->dirty_start], t->dirty_start, t->free_start - t->dirty_start);
 		t->dirty_start = t->free_start;
 	}
@@ -140,8 +140,8 @@ void drawq_reinit()
 
 	if (fb->use_drawq)
 		cl_data_table_prune_unused();
-	if (fb->data_table)
-		fb->data_table->table_changed = 1;
+	if (fb->cl_data_table)
+		fb->cl_data_table->table_changed = 1;
 }
 
 int drawq_entry_size(int type)
@@ -837,7 +837,7 @@ static int blit_format(const raster_t *r)
 // from whatever lies in the mirror beyond its own bytes
 static int table_holds_plane(const raster_t *r, uint64 offset, size_t bytes)
 {
-	const cl_data_table_t *t = fb->data_table;
+	const cl_data_table_t *t = fb->cl_data_table;
 	const void *plane = r->buf ? (const void *) r->buf : r->sq ? (const void *) r->sq : r->srgb ? (const void *) r->srgb : r->f ? (const void *) r->f : (const void *) r->l;
 	const int i = r->table_index;
 	return t && i >= 0 && i < t->count && t->entry[i].host_ptr == plane && t->entry[i].start == offset && t->entry[i].end - t->entry[i].start >= bytes;

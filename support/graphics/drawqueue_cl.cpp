@@ -102,6 +102,9 @@ int drawq_cl_begin_frame()
 	if (drawq_cl_build())
 		return CL_INVALID_KERNEL;
 	fb_cl_t *s = fb->cl;
+	// The GL steps only when cl_srgb is made from the GL texture: without
+	// sharing the image is OpenCL's own and read back, there may be no GL
+	// context to finish, and there is no GL object to acquire
 	if (s->gl_sharing && s->gl_finish_before_cl)
 		gl_finish();
 	if (s->gl_sharing && s->cl_acquire_each_frame)
@@ -112,7 +115,7 @@ int drawq_cl_begin_frame()
 int drawq_cl_run()
 {
 	fb_cl_t *s = fb->cl;
-	if (fb->use_drawq != 1 || s == NULL || fb->drawq_data == NULL || fb->data_table == NULL)
+	if (fb->use_drawq != 1 || s == NULL || fb->drawq_data == NULL || fb->cl_data_table == NULL)
 		return CL_INVALID_CONTEXT;
 	if (drawq_cl_build())
 		return CL_INVALID_KERNEL;
@@ -141,7 +144,7 @@ int drawq_cl_run()
 	}
 
 	// One upload of everything written since the last one
-	cl_data_table_t *t = fb->data_table;
+	cl_data_table_t *t = fb->cl_data_table;
 	cl_event upload = NULL;
 	int err = 0;
 	if (t->dirty_start < t->free_start)
@@ -279,7 +282,12 @@ int drawq_cl_present_gl(xyi_t dim)
 	g.LoadIdentity();
 	g.Enable(GL_TEXTURE_2D_);
 	g.BindTexture(GL_TEXTURE_2D_, s->gl_tex);
-	// Image row 0 is the top of the window
+	// Image row 0 is the top of the window. The window's part of the image
+	// is cut out by texture coordinates over a viewport of the window's own
+	// size, rather than by a viewport of the image's size shifted down until
+	// its top rows fill the window: the same pixels, one texel each, and the
+	// viewport left as SDL's OpenGL renderer set it, which that renderer
+	// keeps a copy of and does not set again before its next drawing
 	g.Begin(GL_QUADS_);
 	g.TexCoord2f(0.f, 0.f);	g.Vertex2f(-1.f, 1.f);
 	g.TexCoord2f(u, 0.f);	g.Vertex2f(1.f, 1.f);

@@ -160,7 +160,11 @@ float calc_subtriangle_pixel_weight(float2 p0, float2 p1)
 // Compressed textures (format 20) are read with the format's default
 // parameters, whatever their header says: blocks of 8 x 8 pixels, 240 bits
 // each (two colours of three 8-bit channels, then 64 three-bit indices),
-// odd block rows shifted left by 4 pixels, the blocks from bit 64 on
+// odd block rows shifted left by 4 pixels, the blocks from bit 64 on.
+// Each read decodes its pixel's two colours and index anew rather than
+// keeping the last block in the work-item: a filter reads a pixel's
+// neighbours through read_pixel, which has no state to keep it in, and the
+// seven small reads come from the same few cached bytes
 ulong compressed_block_count(ulong w, ulong h)
 {
 	ulong rows = (h + 7) / 8;
@@ -246,7 +250,8 @@ float4 read_pixel(global const uchar *im, int fmt, int w, int h, int x, int y)
 		case 10: case 11: case 12: case 15:
 		{
 			// Chroma planes of (w/2) x (h/2): the last column and row of an
-			// odd size share the chroma before them, as on the CPU
+			// odd size share the chroma before them, as on the CPU; x/2 and
+			// y/2 there would index one past a chroma row and past the plane
 			size_t ci = (size_t) min(y / 2, h / 2 - 1) * (w / 2) + min(x / 2, w / 2 - 1), cn = (size_t) (w / 2) * (h / 2);
 			float Y, U, V;
 			if (fmt == 10 || fmt == 15)

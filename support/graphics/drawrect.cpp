@@ -39,7 +39,12 @@ void draw_rect_full_lrgb(rect_t box, double radius, lrgb_t colour, blend_func_t 
 
 	// Corners in 16.16, a corner farther than 2^20 pixels moved to 2^20: still
 	// more than 4 radii from every pixel of any frame, so its edge term stays
-	// saturated, and the products below cannot overflow
+	// saturated, and the products below cannot overflow. They are int64 rather
+	// than rect_to_recti_fixedpoint's int32 corners, which wrap for a box
+	// more than 32768 pixels from the origin; for the same reason the edge
+	// terms take fperfr_d0's table through fp_erfr_1_15, whose argument is
+	// 64 bits: the term of a far corner (when the inside is clipped away and
+	// both edges are weighed on every pixel) does not fit fperfr_d0's int32
 	auto fx = [](double v) { v = fmin(fmax(v, -1048576.), 1048576.); return (int64) roundaway(v * 65536.); };
 	const int64 X0 = fx(x0), Y0 = fx(y0), X1 = fx(x1), Y1 = fx(y1);
 	const int64 J = (int64) roundaway(65536. / radius);

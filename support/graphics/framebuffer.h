@@ -56,7 +56,7 @@ struct framebuffer_t
 	// Host copy of the device draw data
 	char *data_cl_host;
 	size_t data_cl_size;	// bytes of data_cl_host
-	struct cl_data_table_t *data_table;	// what lies where in it (graphics/data_cl.h)
+	struct cl_data_table_t *cl_data_table;	// what lies where in it (graphics/data_cl.h)
 
 	// Draw-queue state
 	int32 *drawq_data;

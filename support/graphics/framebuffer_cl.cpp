@@ -166,11 +166,15 @@ int init_fb_cl()
 	if (fb->data_cl_host && fb->data_cl_size)
 	{
 		fb->cl->data_cl = clCreateBuffer(fb->cl->clctx.context, CL_MEM_READ_WRITE, fb->data_cl_size, NULL, &err);
+		const char *what = "clCreateBuffer (in init_fb_cl(), for fb->data_cl)";
 		if (err == 0)
+		{
 			err = clEnqueueWriteBuffer(fb->cl->clctx.command_queue, fb->cl->data_cl, CL_TRUE, 0, fb->data_cl_size, fb->data_cl_host, 0, NULL, NULL);
+			what = "clEnqueueWriteBuffer (in init_fb_cl(), for fb->data_cl)";
+		}
 		if (err)
 		{
-			print_cl_error("clCreateBuffer (in init_fb_cl(), for fb->data_cl)", err);
+			print_cl_error(what, err);
 			deinit_fb_cl();
 			return err;
 		}

@@ -29,7 +29,10 @@ ctrl_drag_state_t make_drag_state(xy_t pos, xy_t freedom);
 void ctrl_drag_set_dim(ctrl_drag_state_t *d, xy_t dim);
 // Runs the handle for this frame: 1 in every frame the left button is held after the grab
 int ctrl_draggable(ctrl_drag_state_t *d);
-// The mouse processing behind ctrl_draggable, for the handle's box
+// The mouse processing behind ctrl_draggable, for the handle's box. The mouse
+// is read through a const reference rather than taken by value: the record
+// carries two key tables of 512 ints, 4 KB copied for every handle in every
+// frame otherwise
 int proc_mouse_draggable_ctrl(ctrl_drag_state_t *d, rect_t box, const mouse_t &mouse);
 
 // A circular handle at *pos, told apart by id among the handles that share

@@ -724,7 +724,7 @@ int get_sdl_opengl_renderer_index()
 void sdl_print_sdl_version()
 {
 	SDL_version compiled, linked;
-	SDL_VERSION(&compiled);
+	SDL_VERSION(&compiled);	// the headers of the build, Debian's libsdl2-dev, whatever version that is
 	SDL_GetVersion(&linked);
 	wrfprintf(stdout, "Compilation SDL version %d.%d.%d\n", compiled.major, compiled.minor, compiled.patch);
 	wrfprintf(stdout, "Linked SDL version %d.%d.%d %s\n", linked.major, linked.minor, linked.patch, SDL_GetRevision());

@@ -68,10 +68,10 @@ xy_t eval_polynomial_xy(const xy_t *c, int n, xy_t p)
 	return r;
 }
 
-// The function as first given took no point and returned the top pair c[n]
-// without evaluating anything, a stub; it evaluates both lanes at p here,
-// bit for bit as eval_polynomial_xy, because a caller of a polynomial
-// evaluator needs the polynomial's value
+// Takes the point and evaluates both lanes at it, bit for bit as
+// eval_polynomial_xy: a form without the point can only hand back the top
+// pair c[n], which is not the polynomial's value, and a caller of a
+// polynomial evaluator would get a wrong number with no sign of it
 xy_t eval_polynomial_unrolled_xy(const xy_t *c, int n, xy_t p)
 {
 	return eval_polynomial_xy(c, n, p);
@@ -213,7 +213,7 @@ char *print_polynomial(const double *c, int n, const char *var)
 	buffer_t b = {};
 	int first = 1;
 	for (int k = n; k >= 0; k--) {
-		if (!(fabs(c[k]) >= 1e-12))
+		if (fabs(c[k]) < 1e-12)
 			continue;
 		if (first)
 			bufprintf(&b, "%g", c[k]);
@@ -412,14 +412,14 @@ double *chebyshev_coefs(int n)
 	return cur;
 }
 
-// Per-thread cache of T_0 .. T_degree back to back, freed when its thread ends
+// Per-thread cache of T_0 .. T_cache_degree back to back, freed when its thread ends
 struct cheb_cache_t {
-	int degree = -1;
-	int32_t *index = NULL;	// where T_k starts in coefs
+	int cache_degree = -1;
+	int32_t *index = NULL;	// where T_k starts in cache
 	size_t index_as = 0;
-	double *coefs = NULL;
-	size_t count = 0, as = 0;
-	~cheb_cache_t() { free(index); free(coefs); }
+	double *cache = NULL;
+	size_t cache_count = 0, cache_as = 0;
+	~cheb_cache_t() { free(index); free(cache); }
 };
 static thread_local cheb_cache_t cheb_cache;
 
@@ -428,19 +428,19 @@ const double *chebyshev_coefs_cached(int n)
 	cheb_cache_t *cc = &cheb_cache;
 	if (n < 0)
 		return NULL;
-	if (n > cc->degree) {
+	if (n > cc->cache_degree) {
 		cc->index_as = alloc_enough2((void **) &cc->index, n + 1, cc->index_as, sizeof(int32_t), 1.5);
-		for (int k = cc->degree + 1; k <= n; k++) {
+		for (int k = cc->cache_degree + 1; k <= n; k++) {
 			double *t = chebyshev_coefs(k);
-			cc->as = alloc_enough2((void **) &cc->coefs, cc->count + k + 1, cc->as, sizeof(double), 1.5);
-			memcpy(&cc->coefs[cc->count], t, (k + 1) * sizeof(double));
+			cc->cache_as = alloc_enough2((void **) &cc->cache, cc->cache_count + k + 1, cc->cache_as, sizeof(double), 1.5);
+			memcpy(&cc->cache[cc->cache_count], t, (k + 1) * sizeof(double));
 			free(t);
-			cc->index[k] = (int32_t) cc->count;
-			cc->count += k + 1;
+			cc->index[k] = (int32_t) cc->cache_count;
+			cc->cache_count += k + 1;
 		}
-		cc->degree = n;
+		cc->cache_degree = n;
 	}
-	return &cc->coefs[cc->index[n]];
+	return &cc->cache[cc->index[n]];
 }
 
 double **chebyshev_coefs_2d(xyi_t n)

@@ -149,6 +149,9 @@ int init_cl_context(clctx_t *c, int share_gl)
 		return err;
 	}
 
+	// GL sharing only where the device offers it: a device without
+	// cl_khr_gl_sharing (PoCL's, for one) refuses the GL properties, and a
+	// plain context still renders, into an image that the flip reads back
 	c->context = NULL;
 	if (share_gl && device_has_extension(c->device, "cl_khr_gl_sharing"))
 	{

@@ -877,6 +877,10 @@ void drawq_soft_quit()
 	d->running = 0;
 	ks_sem_post(&d->start);
 	ks_thread_join_and_null(&d->thread);
+	// The record and its copies go once the thread is joined, rather than
+	// living to the end of the process: nothing reads them after, a later
+	// drawq_soft_run makes them anew, and the leak checker of the tests
+	// would report them
 	ks_sem_destroy(&d->start);
 	ks_sem_destroy(&d->done);
 	free(d->data);

@@ -16,7 +16,12 @@
 // points, rectangles, black and inverted black rectangles, plain fills, the
 // effects, discs and rings, triangles and tetragons, and flat-top and
 // antialiased-nearest blits, plain and rotated, of float, square-root, 8-bit
-// sRGB, 16-bit and YUV 4:2:0 pixels. The renderer reads only its own copies
+// sRGB, 16-bit and YUV 4:2:0 pixels: every type the OpenCL kernel draws,
+// not only lines, points, rectangles, fills and plain flat-top blits. A
+// renderer that skipped the rest would show a different picture from the
+// kernel's for the same queue: no radio buttons or handles (circles), no
+// polygons, and bracketed drawing added up instead of composited by its
+// mode. The renderer reads only its own copies
 // of the queue and the data mirror, so the main thread may append to the next
 // frame at once.
 #pragma once

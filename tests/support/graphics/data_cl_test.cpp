@@ -22,7 +22,7 @@ struct TableFixture : ::testing::Test
 		free(mine);
 		fb = &fbs;
 	}
-	cl_data_table_t *t() { return fb->data_table; }
+	cl_data_table_t *t() { return fb->cl_data_table; }
 };
 
 TEST_F(TableFixture, PlacesFindsAndAligns)

@@ -192,6 +192,11 @@ TEST(Polynomials, PrintAndError)
 	free(s);
 	EXPECT_EQ(print_polynomial(zero, 0, "x"), nullptr);
 	EXPECT_EQ(print_polynomial(c, -1, "x"), nullptr);
+	// A NaN coefficient (a failed fit) is printed, not dropped as if it were small
+	const double failed[] = {1., NAN};
+	s = print_polynomial(failed, 1, "x");
+	EXPECT_STREQ(s, "nan*x + 1");
+	free(s);
 
 	const double sq[] = {0., 0., 1.}, off[] = {0., 0., 1.01};
 	EXPECT_NEAR(get_polynomial_error([](double x) { return x * x; }, off, 2, 0, 0., 2.), 0.04, 1e-12);

@@ -276,9 +276,9 @@ TEST_F(ClQueue, AbandonedFrameLeavesNoQueueInTheTable)
 	drawq_compile_lists();
 	EXPECT_NE(drawq_cl_run(), 0);
 	EXPECT_EQ(fb->cl->clctx.event, nullptr) << "the first frame's event was released and forgotten";
-	for (int i = 0; i < fb->data_table->count; i++)
+	for (int i = 0; i < fb->cl_data_table->count; i++)
 	{
-		const void *p = fb->data_table->entry[i].host_ptr;
+		const void *p = fb->cl_data_table->entry[i].host_ptr;
 		EXPECT_TRUE(p != fb->drawq_data && p != fb->sector_pos && p != fb->entry_list) << "entry " << i;
 	}
 	drawq_reinit();
