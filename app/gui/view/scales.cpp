@@ -260,12 +260,16 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 
 	// From coarse steps to fine ones, each label taking the first free place
 	// of its footprint, until the scale holds one label per TIME_SPACING pixels.
-	// A step whose places outnumber the room left gets every m-th of them, m
-	// the least that fits, centred, and is the last: taken left to right up to
-	// the cap, its labels stopped part way and left the rest of the scale
-	// bare (a 60-minute sound in a 1600-pixel window was labelled every 3' up
-	// to 42'00" and then only at 59'59"990). Every m-th keeps the step's
-	// labels evenly spaced, as the ones of a step that fits are.
+	// A step whose places outnumber the room left is the last, and is taken at
+	// a multiple m of itself, m the least of a clock's multiples that fits:
+	// taken left to right up to the cap, its labels stopped part way and left
+	// the rest of the scale bare (a 60-minute sound in a 1600-pixel window was
+	// labelled every 3' up to 42'00" and then only at 59'59"990). Every m-th
+	// of its free places instead spread them unevenly, the coarser labels
+	// among them shifting the count (0"100, 0"300, 0"500, 0"600 on a 2 s
+	// sound); the multiples of m steps are as even as the labels of a step
+	// that fits.
+	static const int multiples[] = {1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30};
 	const int most = W / TIME_SPACING;
 	int grid = 0;
 	struct candidate_t {
@@ -275,52 +279,59 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 	std::vector<candidate_t> step_labels;
 	for (int i = 0; i < 11 && grid < most; i++)
 	{
-		const double s = steps[i], end = (left + duration) / s;
-		// the step's places, each taken as it is found, on copies of the map and
-		// of the labels, so that the ones kept are kept apart from all the others
-		occupancy_t step_map = map;
-		std::vector<time_label_t> step_placed = placed;
-		step_labels.clear();
-		for (double k = floor(left / s); k < end; k++)
+		const int room = most - grid;
+		// m runs through the clock's multiples, then through those times 60
+		// (minutes to hours), until the step's places fit or none is left
+		double m = 1;
+		for (int tries = 0; ; tries++)
 		{
-			const double q = (k * s - left) / duration;
-			if (!(q > 0. && q < 1.))
-				continue;
-			const int n = (int) (q * W);
-			if (!step_map.taken(n) && !step_map.taken(n + TIME_FOOT))
+			m = multiples[tries % 11] * pow(60., tries / 11);
+			const double s = steps[i] * m, end = (left + duration) / s;
+			// the step's places, each taken as it is found, on copies of the
+			// map and of the labels, so that the ones kept are kept apart from
+			// all the others
+			occupancy_t step_map = map;
+			std::vector<time_label_t> step_placed = placed;
+			step_labels.clear();
+			for (double k = floor(left / s); k < end; k++)
 			{
-				sprintf_bottom_scale(buf, precision[i], (float) (k * s));
-				// a footprint of TIME_FOOT holds a label of seconds or of
-				// minutes; one with minutes or hours and milliseconds is
-				// wider (1:02'16"800 is 74 pixels in the 12-pixel font), and
-				// at TIME_FOOT from the next one the two texts were drawn over
-				// each other: such a label needs its own width
-				const int w = text_width(buf, font);
-				if (time_label_clear(step_placed, n, w))
+				const double q = (k * s - left) / duration;
+				if (!(q > 0. && q < 1.))
+					continue;
+				const int n = (int) (q * W);
+				if (!step_map.taken(n) && !step_map.taken(n + TIME_FOOT))
 				{
-					step_labels.push_back({{n, w}, buf});
-					step_placed.push_back({n, w});
-					step_map.mark(n, TIME_FOOT);
+					sprintf_bottom_scale(buf, precision[i], (float) (k * s));
+					// a footprint of TIME_FOOT holds a label of seconds or of
+					// minutes; one with minutes or hours and milliseconds is
+					// wider (1:02'16"800 is 74 pixels in the 12-pixel font),
+					// and at TIME_FOOT from the next one the two texts were
+					// drawn over each other: such a label needs its own width
+					const int w = text_width(buf, font);
+					if (time_label_clear(step_placed, n, w))
+					{
+						step_labels.push_back({{n, w}, buf});
+						step_placed.push_back({n, w});
+						step_map.mark(n, TIME_FOOT);
+					}
 				}
+				// the times that fall on the same pixel meet the same map: a
+				// long view at a fine step goes on from the next pixel, not
+				// time by time
+				const double next = floor(((n + 1) * duration / W + left) / s) - 1.;
+				if (next > k)
+					k = next;
 			}
-			// the times that fall on the same pixel meet the same map: a long
-			// view at a fine step goes on from the next pixel, not time by time
-			const double next = floor(((n + 1) * duration / W + left) / s) - 1.;
-			if (next > k)
-				k = next;
+			if ((int) step_labels.size() <= room || s > duration)
+				break;
 		}
-		// some of the places kept apart are kept apart too
-		const int count = (int) step_labels.size(), room = most - grid;
-		const int m = count > room ? (count + room - 1) / room : 1;
-		const int kept = (count + m - 1) / m, first = (count - 1 - (kept - 1) * m) / 2;
-		for (int j = first; j < count; j += m)
+		for (const candidate_t &c : step_labels)
 		{
-			const candidate_t &c = step_labels[j];
 			out.push_back(label(c.at.n + 121, c.text.c_str()));
 			placed.push_back(c.at);
 			map.mark(c.at.n, TIME_FOOT);
 		}
-		grid = m > 1 ? most : grid + count;
+		grid = m > 1 ? most : grid + (int) step_labels.size();
 	}
 	return out;
 }

@@ -389,15 +389,17 @@ TEST(Scales, TimeLabelsGoFromCoarseStepsToFine)
 {
 	struct label_t { int pos; const char *text; };
 	struct { const char *name; int crop_x, crop_w; std::vector<label_t> labels; } cases[] = {
-		// 5" first, then every other one of the eight seconds that have room for the seven left
-		{"10 s", 0, 1001, {{121, "0\""}, {940, "10\"000"}, {531, "5\""}, {203, "1\""}, {367, "3\""}, {613, "6\""}, {777, "8\""}}},
-		// whole minutes, each the first one 48 pixels past the one before, and
-		// every other one of them kept: the labels reach the right half
-		{"2 hours", 0, 730001, {{121, "0\""}, {940, "2:01'40\"000"}, {174, "8'00\""}, {276, "23'00\""}, {377, "38'00\""},
-			{484, "54'00\""}, {586, "1:09'00\""}, {693, "1:25'00\""}, {801, "1:41'00\""}}},
-		// 50 ms, then 10 ms, then the middle one of the 5 ms that have room
+		// 5" first, then the seconds at the least multiple that fits the
+		// seven left, 2": as evenly spaced as a step that fits
+		{"10 s", 0, 1001, {{121, "0\""}, {940, "10\"000"}, {531, "5\""}, {285, "2\""}, {449, "4\""}, {613, "6\""}, {777, "8\""}}},
+		// whole minutes, taken at the least of a clock's multiples that fits,
+		// 15': the labels reach the right end, evenly
+		{"2 hours", 0, 730001, {{121, "0\""}, {940, "2:01'40\"000"}, {222, "15'00\""}, {323, "30'00\""}, {424, "45'00\""},
+			{525, "1:00'00\""}, {626, "1:15'00\""}, {727, "1:30'00\""}, {828, "1:45'00\""}}},
+		// 50 ms, then 10 ms; the multiples of 5 ms that would fit the one place
+		// left all fall on the labels of 10 ms
 		{"80 ms from 0.5 s", 50, 9, {{121, "0\"500"}, {940, "0\"580"}, {633, "0\"550"}, {223, "0\"510"}, {326, "0\"520"},
-			{428, "0\"530"}, {531, "0\"540"}, {736, "0\"560"}, {838, "0\"570"}, {479, "0\"535"}}},
+			{428, "0\"530"}, {531, "0\"540"}, {736, "0\"560"}, {838, "0\"570"}}},
 	};
 	Font12 font;
 	ScaleWindow win(1000, 800);
