@@ -268,7 +268,8 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 	// of its free places instead spread them unevenly, the coarser labels
 	// among them shifting the count (0"100, 0"300, 0"500, 0"600 on a 2 s
 	// sound); the multiples of m steps are as even as the labels of a step
-	// that fits.
+	// that fits. Once the coarser steps fill half the cap, they are kept
+	// alone.
 	static const int multiples[] = {1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30};
 	const int most = W / TIME_SPACING;
 	int grid = 0;
@@ -324,6 +325,15 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 			}
 			if ((int) step_labels.size() <= room || s > duration)
 				break;
+			// a scale already half full keeps the coarser labels alone: a
+			// multiple of this step falls out of step with them (2", 12",
+			// 22", 32" among 5" to 35" on a 40 s sound)
+			if (2 * grid >= most)
+			{
+				step_labels.clear();
+				m = 2;
+				break;
+			}
 		}
 		for (const candidate_t &c : step_labels)
 		{
