@@ -48,16 +48,14 @@
 // makes new noise, whose level wanders over a short burst and moves the
 // centre of its energy by some tens of ms; the three bursts lie at the same
 // place in their blocks, which share one band noise, so they read alike.
-// The error of the lossless mode gathers at the start of the sound: the
-// first 10 ms of a tone come back at about 20 dB SNR, and the figure takes a
-// few tenths of a second to climb to the middle's. The last 10 ms come back
-// at 35 to 39 dB whatever the sound's length, since past the image's last
-// column the mask holds that column's value. Over the whole sound the first
-// frames outweigh the rest, so the whole figure says mostly how long the
-// sound is; "middle" leaves out 0.1 s at each end (ten columns at the
-// default 100 px/s), which holds the worst frames and keeps 90% of a 2 s
-// sound. What is left of the start's climb still pulls "middle" down the
-// more, the shorter the sound.
+// The error of the lossless mode gathers at the sound's two ends: its first
+// and last 10 ms come back at 34 to 39 dB SNR on tones and pink noise,
+// whatever the sound's length, since before the image's first column and
+// past its last the mask holds that column's value; what is left there comes
+// from the sound starting and stopping. Over the whole sound those frames
+// still outweigh the rest, so the whole figure says partly how long the sound
+// is; "middle" leaves out 0.1 s at each end (ten columns at the default
+// 100 px/s), which holds the worst frames and keeps 90% of a 2 s sound.
 //
 //	bench_synthesis_fidelity                                      every sound, both modes
 //	bench_synthesis_fidelity --benchmark_filter=lossless/tone     one

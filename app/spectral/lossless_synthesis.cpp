@@ -181,12 +181,30 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 		const float *mrow = &mask[(size_t) (h - 1 - i) * block_w];
 
 		// the mask row over the padded block: the image's columns, then 1
-		// up to the last block_w columns, which stay 0
+		// up to the last block_w columns
 		memset(ext, 0, (size_t) S * sizeof(float));
 		memcpy(ext, mrow, (size_t) mcopy * sizeof(float));
 		if (mode != 5 && block_w < S - block_w)
 			for (int k = block_w; k < S - block_w; k++)
 				ext[k] = 1.f;
+		// The last block_w columns are, round the band's circle, the ones
+		// before the block's first sample: they hold the row's first column
+		// rather than 0, and the interpolation below reads round the circle
+		// instead of leaving out the tap before column 0. With a 0 there and
+		// that tap missing (up to 0.09 of the taps' 1.5), an unedited mask
+		// dipped by up to 6% over the first half column and stepped up from
+		// 0 at the circle's end, and each band, cut to its own bins after the
+		// product, smeared the step for a few tenths of a second: a sound's
+		// first 10 ms came back at 20-21 dB signal-to-error against 35-39 dB
+		// for its last, and the climb pulled down the figure without the
+		// first and last 0.1 s too (60 dB on a 2 s tone, 71 dB held). Only
+		// block 0 keeps its first samples, and the sound has nothing before
+		// them, so the value held there only keeps an edit of column 0 to
+		// the sound's start.
+		int circular = mode != 5;
+		if (circular)
+			for (int k = mcopy > S - block_w ? mcopy : S - block_w; k < S; k++)
+				ext[k] = mrow[0];
 		int nonzero = 0;
 		for (int k = 0; k < S; k++)
 			nonzero |= ext[k] != 0.f;
@@ -240,7 +258,7 @@ float *filter_mask_filter(const float *src, int available, const float *mask, in
 				free(env);
 		}
 
-		envelope_table_make(&table, S, m);
+		envelope_table_make(&table, S, m, circular);
 		envelope_times(&table, ext, band, band);
 		fftf(band, band, m, 0);
 

@@ -26,7 +26,9 @@ float lossless_row_density(int h, float fmin, float fmax, float logbase, int sam
 // not NULL. mask holds h rows of block_w values, row 0 at the top. *len
 // receives block_w. The modes:
 //  6  the mask multiplies each band (the program's use); the columns past the
-//     image's, up to the last block_w of the padded block, count as 1;
+//     image's, up to the last block_w of the padded block, count as 1, and
+//     those last ones, before the block's start round the circle, hold each
+//     row's first column (the interpolation reads round the circle);
 //  5  the mask divided by the band's own envelope multiplies the band, so the
 //     band's level follows the mask whatever the source's level was; the
 //     padded columns count as 0 and where a band is silent it stays so;

@@ -462,12 +462,14 @@ TEST_F(SynthFixture, LosslessUneditedGivesTheOriginal)
 	EXPECT_GT(10 * log10(sig / err), 40.);
 }
 
-// An unedited sound keeps its level to its very end, whether it ends in the
-// first block or a later one: past the image's last column the mask (and the
-// image of noise synthesis) used to step to 0, which the interpolation spread
-// over that last column (100 ms at 10 px/s), taking some 5 dB off a sound's
-// last 10 ms at 100 px/s
-TEST_F(SynthFixture, UneditedSoundKeepsItsEnd)
+// An unedited sound keeps its level from its very start to its very end,
+// whether it ends in the first block or a later one: past the image's last
+// column the mask (and the image of noise synthesis) used to step to 0, which
+// the interpolation spread over that last column (100 ms at 10 px/s), taking
+// some 5 dB off a sound's last 10 ms at 100 px/s; before column 0 the mask
+// counted as 0 and the interpolation had no tap, which took up to 6% off the
+// first half column and left a start some 20 dB signal-to-error
+TEST_F(SynthFixture, UneditedSoundKeepsItsEnds)
 {
 	struct { int w; const char *where; } cases[] = {{30, "in block 0"}, {200, "in the last block"}};
 	for (auto &c : cases)
@@ -481,17 +483,55 @@ TEST_F(SynthFixture, UneditedSoundKeepsItsEnd)
 		unedited_image();
 		run(1);
 		std::vector<float> v = sound();
-		// the last 50 ms, half a column
-		double sig = 0, err = 0, got = 0;
-		for (int64_t i = s.length - SR / 20; i < s.length; i++)
+		// the first and the last 50 ms, half a column each
+		struct { int64_t from; const char *what; } ends[] = {{0, "first"}, {s.length - SR / 20, "last"}};
+		for (auto &e : ends)
 		{
-			double want = 1.5 * orig_snd[i];
-			sig += want * want;
-			got += (double) v[i] * v[i];
-			err += (v[i] - want) * (v[i] - want);
+			double sig = 0, err = 0, got = 0;
+			for (int64_t i = e.from; i < e.from + SR / 20; i++)
+			{
+				double want = 1.5 * orig_snd[i];
+				sig += want * want;
+				got += (double) v[i] * v[i];
+				err += (v[i] - want) * (v[i] - want);
+			}
+			EXPECT_NEAR(10 * log10(got / sig), 0., 0.2) << "dB, the level of the " << e.what << " 50 ms";
+			EXPECT_GT(10 * log10(sig / err), 30.) << "signal to error of the " << e.what << " 50 ms";
 		}
-		EXPECT_NEAR(10 * log10(got / sig), 0., 1.) << "dB, the level of the last 50 ms";
-		EXPECT_GT(10 * log10(sig / err), 20.) << "signal to error of the last 50 ms";
+	}
+}
+
+// An edit of the first columns still takes effect from the sound's first
+// sample: the columns before the image hold column 0's value, 0 here, not 1.
+// Painted out over its first two columns (200 ms), the sound's first 50 ms
+// and 100 ms stay far below the original, while the fourth column is back.
+TEST_F(SynthFixture, EditOfTheFirstColumnsHoldsFromTheStart)
+{
+	make(200, 40);
+	orig_sound_set((float *) calloc(s.length, sizeof(float)), s.length);
+	for (int i = 0; i < orig_len; i++)
+		orig_snd[i] = (float) (0.5 * sin(2 * M_PI * 440. * i / SR));
+	unedited_image();
+	for (int y = 0; y < img.h; y++)
+		img.composite[y][0] = img.composite[y][1] = 0.f;
+	run(1);
+	std::vector<float> v = sound();
+	const int col = SR / 10;
+	struct { int from, to; double least, most; const char *what; } spans[] = {
+		{0, col / 2, 60., 1000., "first 50 ms"}, {0, col, 30., 1000., "first column"},
+		{3 * col, 4 * col, -0.2, 0.2, "fourth column"},
+	};
+	for (auto &c : spans)
+	{
+		double want = 0, got = 0;
+		for (int i = c.from; i < c.to; i++)
+		{
+			want += 2.25 * orig_snd[i] * orig_snd[i];
+			got += (double) v[i] * v[i];
+		}
+		double below = got > 0. ? 10 * log10(want / got) : 1000.;
+		EXPECT_GE(below, c.least) << "dB below the original over the " << c.what;
+		EXPECT_LE(below, c.most) << "dB below the original over the " << c.what;
 	}
 }
 

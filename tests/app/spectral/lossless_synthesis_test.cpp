@@ -93,6 +93,38 @@ TEST_F(LosslessFixture, UneditedMaskReproducesTheSource)
 	RecordProperty("snr_db", std::to_string(snr));
 }
 
+// The block's start is given back nearly as well as its middle, for a block
+// that is the sound's first: a 1 kHz tone from phase 0 over the first half
+// column (5 ms at 100 px/s), the first column and the first 50 ms. The
+// columns before the block's start counted as 0 and the interpolation had no
+// tap before column 0: 22, 25 and 32 dB signal-to-error. What is left is the
+// tone's onset below the image's lowest band, which no mask can give back.
+TEST_F(LosslessFixture, UneditedMaskKeepsTheBlocksStart)
+{
+	std::vector<float> src(bl);
+	for (int i = 0; i < bl; i++)
+		src[i] = (float) (0.5 * sin(2 * M_PI * 1000. * i / SR));
+	std::vector<float> out = filter(src.data(), bl, mask());
+	const int col = (int) (SR / pps);
+	struct { int n; double snr; const char *what; } spans[] = {
+		{col / 2, 28., "first half column"}, {col, 31., "first column"}, {5 * col, 37., "first 50 ms"},
+	};
+	for (auto &c : spans)
+	{
+		double sig = 0, err = 0, got = 0;
+		for (int i = 0; i < c.n; i++)
+		{
+			double want = 1.5 * src[i];
+			sig += want * want;
+			got += (double) out[i] * out[i];
+			err += (out[i] - want) * (out[i] - want);
+		}
+		double snr = 10 * log10(sig / err);
+		EXPECT_NEAR(10 * log10(got / sig), 0., 0.1) << "dB, the level of the " << c.what;
+		EXPECT_GT(snr, c.snr) << "signal to error of the " << c.what;
+	}
+}
+
 // A row masked to 0 takes its band down by more than 20 dB and leaves a tone
 // two octaves away as it was.
 TEST_F(LosslessFixture, MaskedRowRemovesOnlyItsBand)
@@ -239,8 +271,13 @@ std::vector<float> reference_filter(std::vector<float> spec, const float *mask, 
 		for (int k = 0; k < std::min(block_w, S); k++)
 			ext[k] = mask[(size_t) r * block_w + k];
 		if (mode != 5)
+		{
 			for (int k = block_w; k < S - block_w; k++)
 				ext[k] = 1.f;
+			// round the circle, the columns before the block hold its first
+			for (int k = std::max(block_w, S - block_w); k < S; k++)
+				ext[k] = mask[(size_t) r * block_w];
+		}
 		else
 		{
 			std::vector<float> env(m);
@@ -259,7 +296,15 @@ std::vector<float> reference_filter(std::vector<float> spec, const float *mask, 
 				ext[k] = env[k] > 0.f ? ext[k] / env[k] : 0.f;	// a silent band stays silent
 		}
 		std::vector<float> shape(m, 0.f);
-		blackman_square_interpolation(ext.data(), shape.data(), S, m);
+		if (mode == 5)
+			blackman_square_interpolation(ext.data(), shape.data(), S, m);
+		else	// the kernel's three columns round each sample, read round the circle
+			for (int j = 0; j < m; j++)
+			{
+				double c = (double) j * S / m;
+				for (int x = (int) floor(c) - 1; x <= (int) floor(c) + 2; x++)
+					shape[j] += bmsq_kernel(1.5 - c + x) * ext[((x % S) + S) % S];
+			}
 		for (int j = 0; j < m; j++)
 			band[j] *= shape[j];
 		fftf(band.data(), band.data(), m, 0);
