@@ -32,7 +32,12 @@ void sprintf_left_scale(char *buf, int precision, float hz)
 void sprintf_right_scale(char *buf, float note)
 {
 	int name = ((int) note % 12 + 12) % 12;
-	snprintf(buf, 64, "\227 %s%d", note_name[name], (int) nearbyintf(note) / 12);
+	// The octave by floor division, as print_note counts it: truncated, the
+	// notes just under C0 were labelled B0 (note 11, 30.9 Hz) at 15.4 Hz, and
+	// every octave below was labelled one octave too high
+	int n = (int) nearbyintf(note);
+	int octave = n >= 0 ? n / 12 : -((11 - n) / 12);
+	snprintf(buf, 64, "\227 %s%d", note_name[name], octave);
 }
 
 int sprintf_bottom_scale(char *buf, int precision, float seconds)
