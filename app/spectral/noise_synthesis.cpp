@@ -25,10 +25,12 @@ inline int pad_bins(int block_w)
 
 float synth_logbase(float logbase)
 {
-	// Below 1 (or NaN) the scale is taken as linear: log_pos_b and its
-	// inverse disagree there (the inverse is linear). Above 2 the base is kept as it is: the image's rows,
-	// the analysis and the scales lie on that base's axis, and bands cut on
-	// another one would sound every row at another row's frequency
+	// Below 1 (or NaN), which no line or knob gives, the scale is taken as
+	// linear: the band weights need a position and its inverse that agree,
+	// and below 1 the inverse is linear while the map is not. Above 2 it is
+	// kept as it is: the image's rows, the analysis and the scales lie on
+	// that base's axis, and bands cut on another one would sound every row
+	// at another row's frequency
 	if (!(logbase >= 1.f))
 		return 1.f;
 	return logbase;
