@@ -534,7 +534,9 @@ int clfft_2d(clctx_t *ctx, clfft_plan_2d_t *p, float *data, xyi_t n, int backwar
 		clFinish(q);
 		return clfft_fail("clfftEnqueueTransform (in clfft_2d)", err);
 	}
-	// The read is queued last, so every failure above leaves data as it was
+	// The read is queued last, so every failure to queue leaves data as it
+	// was. Only a clFinish that fails once the read is queued (a device lost
+	// meanwhile) may leave it part read, which nothing here can tell.
 	err = clEnqueueReadBuffer(q, p->data_buf, CL_FALSE, 0, bytes, data, 0, NULL, NULL);
 	int fin = clFinish(q);
 	if (err)

@@ -24,8 +24,8 @@
 // The device side runs the same 2D transforms through clFFT on an OpenCL
 // context (opencl/opencl_context.h), scaled the same way. Its functions
 // return 0 or the OpenCL or clFFT status; on a failure the host data is as it
-// was, so the caller can transform it on the CPU instead (fft2d_device_or_cpu
-// does both). clFFT is set up on the first device plan and kept set up while
+// was (for one exception see clfft_2d), so the caller can transform it on the
+// CPU instead (fft2d_device_or_cpu does both). clFFT is set up on the first device plan and kept set up while
 // any plan lives; device calls are serialised by one lock.
 //
 //	clfft_plan_2d_t cl = {};
@@ -105,7 +105,8 @@ void clfft_free_plan(clfft_plan_2d_t *p);	// buffers and plan; the record zeroed
 // Remakes p as a single-precision, interleaved, in-place plan when its size is not n
 int clfft_update_plan_2d(clctx_t *ctx, clfft_plan_2d_t *p, xyi_t n);
 // In-place 2D transform of the n.x * n.y complex floats of data on the device,
-// forward (scaled 1/N) or backward. On a failure data is unchanged.
+// forward (scaled 1/N) or backward. On a failure data is unchanged, but for
+// a clFinish that fails after the read back was queued.
 int clfft_2d(clctx_t *ctx, clfft_plan_2d_t *p, float *data, xyi_t n, int backward);
 // A 1D real transform between device buffers, forward (n reals to n/2 + 1
 // complex) or backward (direction 1); the plan is made and destroyed here

@@ -133,6 +133,10 @@ void paint_single_point(unsigned char *screen, sound_state_t *s, int erase, int 
 		return;
 	image_state_t *img = s->img;
 	layer_t *l = current_pixel_layer(img);
+	// A radius of 0 would be scaled below to min_rad with no strength left:
+	// it changes no pixel, so it marks no block to render again unchanged.
+	// A negative one would leave a negated strength, which darkens by
+	// brightening: nothing is painted for either.
 	if (l == NULL || !std::isfinite(xc) || !std::isfinite(yc) || !(rx > 0.f) || !(ry > 0.f) || !std::isfinite(strength))
 		return;
 

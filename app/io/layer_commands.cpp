@@ -68,6 +68,8 @@ static void set_gamma_knob(image_state_t *img)
 		shell_seam.set_gamma_knob(l->gamma);
 }
 
+// Its original image goes too, not only its pixels and name: the entry is
+// removed, and nothing else points to that array, which would be lost
 static void free_layer(layer_t *l)
 {
 	free_null_2d((void ***) &l->data, 1);

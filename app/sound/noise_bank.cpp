@@ -8,6 +8,7 @@
 #include "app/spectral/bmsq_kernel.h"
 #include "app/spectral/engine_helpers.h"
 #include "app/spectral/freq_axis.h"
+#include "app/spectral/noise_synthesis.h"
 #include "support/math/dsp.h"
 #include "support/memory/alloc.h"
 #include <new>
@@ -314,11 +315,8 @@ int noise_bank_build(const noise_bank_params_t *p, float **bank, float **row_rms
 		return 0;
 	*len = n;
 	int h = p->h;
-	double base = p->logbase;
-	if (!(base >= 1.))
-		base = 1.;
-	if (base > 2.)
-		base = 2.;
+	// the base of the block synthesis, so that live rows sound where the image's rows lie
+	double base = synth_logbase(p->logbase);
 
 	float *spec = tilted_noise_spectrum(n, base, cancel);
 	float *b = alloc_bank((size_t) n * h);

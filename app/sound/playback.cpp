@@ -26,8 +26,13 @@ void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k)
 {
 	int len = s->length;
 	int pos = s->play_pos.load(std::memory_order_relaxed);
+	// Ran off an end: stop. Off the start too (played backwards past sample
+	// 0 without Loop): only rewound, every buffer would play sample 0 once
+	// and stop again while the reverse key is held, and the sound would
+	// never stop playing. The play button shows the stop from paused
+	// (update_state_texts): the audio thread does not draw the panel.
 	if ((pos >= len || pos < 0) && s->paused.load(std::memory_order_relaxed) == 0)
-		s->paused.store(1, std::memory_order_relaxed);	// ran off an end: stop
+		s->paused.store(1, std::memory_order_relaxed);
 	if (pos >= len || pos < 0)
 		pos = 0;
 	if (s->paused.load(std::memory_order_relaxed) != 0 || s->blocks == NULL)

@@ -46,7 +46,9 @@ void play_blocks(sound_state_t *s, float *out, int frames, playback_keys_t *k);
 extern play_key_slots_t play_keys;	// the held keys and loop modes the main loop sets
 // The output limiter, owned by playback.cpp: the audio thread keeps its held
 // peak (smooth_limiter); the main thread changes its settings only through the
-// two functions below
+// two functions below. It is the one output's, beside the sound state rather
+// than a field of it: the copies of the sound state that render a file
+// (make_sound_struct_copy) would each carry a limiter nothing reads.
 extern limiter_state_t out_limiter;
 // Its settings from the preferences (limiter_load_prefs), at start on the main thread
 void out_limiter_load_prefs(pref_file_t *pf);

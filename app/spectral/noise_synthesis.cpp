@@ -25,9 +25,15 @@ inline int pad_bins(int block_w)
 
 float synth_logbase(float logbase)
 {
-	if (!(logbase >= 1.f))	// also NaN
+	// Below 1 (or NaN), which no line or knob gives, the scale is taken as
+	// linear: the band weights need a position and its inverse that agree,
+	// and below 1 the inverse is linear while the map is not. Above 2 it is
+	// kept as it is: the image's rows, the analysis and the scales lie on
+	// that base's axis, and bands cut on another one would sound every row
+	// at another row's frequency
+	if (!(logbase >= 1.f))
 		return 1.f;
-	return logbase > 2.f ? 2.f : logbase;
+	return logbase;
 }
 
 int init_block_len(int block_w, int *block_len, int samplerate, float pps)

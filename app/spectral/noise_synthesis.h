@@ -27,14 +27,17 @@ struct band_noise_t {
 	int h;
 	int block_len, block_w;
 	int pad;	// D: bins of room either side of the band in a row's buffer
-	float fmin, fmax, logbase;	// the axis it was made for (Hz; the base as clamped)
+	float fmin, fmax, logbase;	// the axis it was made for (Hz; the base as synth_logbase gives it)
 };
 
 // Block length in samples: nextlprime(2 round((block_w/2) samplerate / pps)),
 // also stored in *block_len (when not NULL). 0 with a message when there is none.
+// The rate is the caller's, not SOUND_SAMPLERATE: init_noise_array makes its
+// band noise for the rate it is given, and a block length taken at another
+// rate would not span the block's columns at that rate.
 int init_block_len(int block_w, int *block_len, int samplerate, float pps);
 
-// Base of the synthesis scale: the image's base clamped to 1..2 (1 for NaN).
+// Base of the synthesis scale: the image's base, 1 (linear) for one below 1 or NaN.
 float synth_logbase(float logbase);
 
 // The band noise of an image of h rows (fmin, fmax in Hz). *block_len receives

@@ -548,6 +548,8 @@ static void merge_and_delete_actions(frame_state_t *f, sound_state_t *s)
 	}
 	if (take(key.merge_all_req) && doc_has_image(s))
 	{
+		// a composite still waiting for its pass would be copied as the stack
+		// was before this frame's edits, and the replayed line composites first
 		if (img->needs_processing)
 			process_layers(s);
 		ks_mutex_lock(&img->image_mutex);

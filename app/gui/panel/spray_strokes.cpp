@@ -19,7 +19,10 @@
 
 static const char *const spray_name[] = { "dark spray", "white spray", "brighten spray", "smart erase spray" };
 
-// A recorded unit: the history's choice when it is one of the allowed ones, else pixels
+// A recorded unit: the history's choice when it is one of the allowed ones,
+// else pixels. config.txt and the History menu give only allowed ones; this
+// keeps any other (Hz for a time, a note for a size) out of the lines, as
+// the replay would get no number of pixels from it and paint nothing.
 static int recorded_unit(int u, int a, int b, int c)
 {
 	return u == UNIT_PX || u == a || u == b || u == c ? u : UNIT_PX;

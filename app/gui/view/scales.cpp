@@ -32,7 +32,12 @@ void sprintf_left_scale(char *buf, int precision, float hz)
 void sprintf_right_scale(char *buf, float note)
 {
 	int name = ((int) note % 12 + 12) % 12;
-	snprintf(buf, 64, "\227 %s%d", note_name[name], (int) nearbyintf(note) / 12);
+	// The octave by floor division, as print_note counts it: truncated, the
+	// notes just under C0 were labelled B0 (note 11, 30.9 Hz) at 15.4 Hz, and
+	// every octave below was labelled one octave too high
+	int n = (int) nearbyintf(note);
+	int octave = n >= 0 ? n / 12 : -((11 - n) / 12);
+	snprintf(buf, 64, "\227 %s%d", note_name[name], octave);
 }
 
 int sprintf_bottom_scale(char *buf, int precision, float seconds)
@@ -185,6 +190,8 @@ std::vector<scale_label_t> right_scale_labels(int image_h, float fmin, float fma
 	const float low_note = freq_to_note(low), high_note = freq_to_note(high);
 	if (!std::isfinite(low_note) || !std::isfinite(high_note))
 		return out;
+	// as tall as the left scale's map, not a fixed 2000: a scale taller than
+	// that would mark and read past the map's end
 	occupancy_t map(g + foot);
 	char buf[64];
 	for (float s : {12.f, 1.f})
@@ -464,6 +471,8 @@ void mouse_freq_time_pos(char *buf, int image_h, float mx, float my, float fmin,
 	const float top = (float) a.y, bottom = (float) (a.y + a.h);
 	if (my < top || mx < (float) a.x || mx >= (float) (a.x + a.w) || my >= bottom)
 		return;
+	// at least a pixel and 0.01 px/s, as on the time scale: a window with
+	// no image rows or a knob at 0 would divide by zero
 	const float D = std::max(bottom - top, 1.f), r = my - top;
 	const float pps = std::max(pps_knob.value, 0.01f);
 	const float v = image_h != 0 ? 1.f - ((float) image_view.crop_y + r * (float) image_view.crop_h / D) / (float) image_h : 1.f - r / D;

@@ -115,31 +115,36 @@ TEST(NoiseBank, RowsAboveNyquistAreSilent)
 	EXPECT_GE(silent, 3);
 }
 
+// On the image's own base, above 2 too: cut on another base's axis, a
+// row's band would lie where the image shows other rows
 TEST(NoiseBank, EachRowStaysInItsBand)
 {
-	Bank b({LIVE_BLOCK_W, 12, 8000, 100.f, 3000.f, LIVE_PPS, 2.f, 3});
-	ASSERT_NE(b.bank, nullptr);
-	for (int r = 0; r < b.p.h; r++)
+	for (float base : {2.f, 3.f})
 	{
-		std::vector<float> v = b.row(r);
-		fftf(v.data(), v.data(), b.len, 0);
-		double lo, hi, in = 0., out = 0., peak_bin = -1., peak = 0.;
-		b.edges(r, &lo, &hi);
-		for (int k = 1; k <= b.len / 2; k++)
+		Bank b({LIVE_BLOCK_W, 12, 8000, 100.f, 3000.f, LIVE_PPS, base, 3});
+		ASSERT_NE(b.bank, nullptr);
+		for (int r = 0; r < b.p.h; r++)
 		{
-			double re = v[k], im = k < b.len - k ? v[b.len - k] : 0.;
-			double e = re * re + im * im;
-			(k >= floor(lo) && k <= ceil(hi) ? in : out) += e;
-			if (e > peak)
+			std::vector<float> v = b.row(r);
+			fftf(v.data(), v.data(), b.len, 0);
+			double lo, hi, in = 0., out = 0., peak_bin = -1., peak = 0.;
+			b.edges(r, &lo, &hi);
+			for (int k = 1; k <= b.len / 2; k++)
 			{
-				peak = e;
-				peak_bin = k;
+				double re = v[k], im = k < b.len - k ? v[b.len - k] : 0.;
+				double e = re * re + im * im;
+				(k >= floor(lo) && k <= ceil(hi) ? in : out) += e;
+				if (e > peak)
+				{
+					peak = e;
+					peak_bin = k;
+				}
 			}
+			EXPECT_GT(in, 0.) << "base " << base << " row " << r;
+			EXPECT_LT(out, 1e-9 * in) << "base " << base << " row " << r;	// only the round-off of two transforms
+			EXPECT_GT(peak_bin, lo) << "base " << base << " row " << r;
+			EXPECT_LT(peak_bin, hi) << "base " << base << " row " << r;
 		}
-		EXPECT_GT(in, 0.) << "row " << r;
-		EXPECT_LT(out, 1e-9 * in) << "row " << r;	// only the round-off of two transforms
-		EXPECT_GT(peak_bin, lo) << "row " << r;
-		EXPECT_LT(peak_bin, hi) << "row " << r;
 	}
 }
 

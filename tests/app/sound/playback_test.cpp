@@ -96,6 +96,19 @@ TEST_F(PlayFixture, EndStopsAndRewindsOnTheNextBuffer)
 	EXPECT_EQ(str(play(3, &k)), "1 2 3 ");
 }
 
+// Played backwards past sample 0 without Loop, the next buffer stops too:
+// only rewound, it would play sample 0 once a buffer and never stop
+TEST_F(PlayFixture, StartStopsOnTheNextBufferPlayedBackwards)
+{
+	playback_keys_t k = {0, 0, 0, 1};
+	s.play_pos = 1;
+	s.paused = 0;
+	EXPECT_EQ(str(play(4, &k)), "2 1 0 0 ");
+	EXPECT_EQ(str(play(4, &k)), "0 0 0 0 ");
+	EXPECT_EQ(s.paused.load(), 1);
+	EXPECT_EQ(s.play_pos.load(), 0);
+}
+
 TEST_F(PlayFixture, PausedAddsNothingAndGainScales)
 {
 	playback_keys_t k = {1, 0, 0, 0};

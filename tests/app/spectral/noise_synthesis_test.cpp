@@ -7,6 +7,7 @@
 #include <vector>
 #include "app/spectral/noise_synthesis.h"
 #include "app/spectral/engine_helpers.h"
+#include "app/spectral/freq_axis.h"
 #include "app/fftf.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST(NoiseSynthesis, RowSizesHoldTheirBandsOverAGrid)
 		ASSERT_NE(bn, nullptr) << c.h << " rows " << c.fmin << ".." << c.fmax << " base " << c.base;
 		EXPECT_EQ(bn->h, c.h);
 		EXPECT_EQ(bn->block_len, bl);
-		EXPECT_LE(bn->logbase, 2.f) << "the base is clamped for both stages";
+		EXPECT_EQ(bn->logbase, c.base) << "both stages work on the image's base";
 		int C = (int) nearbyint((double) c.pps * bl / SR);
 		for (int r = 0; r < c.h; r++)
 		{
@@ -132,14 +133,20 @@ TEST_F(NoiseFixture, SilenceStopAndRefusals)
 }
 
 // One lit row puts nearly all its energy inside its band, for a row low,
-// in the middle and high on the axis, logarithmic and linear.
+// in the middle and high on the axis, logarithmic and linear, and that band
+// holds the frequency the image's axis gives the row (on a base above 2 too,
+// where a band cut on another base's axis lies octaves away).
 TEST_F(NoiseFixture, LitRowStaysInItsBand)
 {
-	struct { float base; int row; } cases[] = { {2, 5}, {2, 30}, {2, 55}, {1, 8}, {1, 40} };
+	struct { float base; int row; } cases[] = { {2, 5}, {2, 30}, {2, 55}, {1, 8}, {1, 40}, {3, 30}, {4, 20} };
 	for (auto &c : cases)
 	{
 		st.base = c.base;
 		make();
+		const float f = log_pos_b(1.f - (float) c.row / (st.h - 1), st.fmin, st.fmax, st.base);
+		const double centre = (double) f / SR * bl;
+		EXPECT_GE(centre, bn->lo[c.row]) << "base " << c.base << " row " << c.row << " at " << f << " Hz";
+		EXPECT_LE(centre, bn->hi[c.row]) << "base " << c.base << " row " << c.row << " at " << f << " Hz";
 		std::vector<float> v = render(lit_row(c.row));
 		std::vector<float> spec = v;
 		fftf(spec.data(), spec.data(), bl, 0);

@@ -56,6 +56,8 @@ TEST(Scales, RightLabelTexts)
 {
 	struct { float note; const char *text; } cases[] = {
 		{60.7f, "\227 C5"}, {57.f, "\227 A4"}, {0.f, "\227 C0"}, {71.f, "\227 B5"}, {48.f, "\227 C4"},
+		// below C0 the octaves count down, as print_note writes them
+		{-1.f, "\227 B-1"}, {-12.f, "\227 C-1"}, {-13.f, "\227 B-2"},
 	};
 	for (auto &c : cases)
 	{
