@@ -290,10 +290,10 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 		const int room = most - grid;
 		// m runs through the clock's multiples, then through those times 60
 		// (minutes to hours), until the step's places fit or none is left
-		double m = 1;
+		bool last = false;	// a step that didn't fit whole ends the labels
 		for (int tries = 0; ; tries++)
 		{
-			m = multiples[tries % 11] * pow(60., tries / 11);
+			const double m = multiples[tries % 11] * pow(60., tries / 11);
 			const double s = steps[i] * m, end = (left + duration) / s;
 			// the step's places, each taken as it is found, on copies of the
 			// map and of the labels, so that the ones kept are kept apart from
@@ -330,6 +330,7 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 				if (next > k)
 					k = next;
 			}
+			last = m > 1;
 			if ((int) step_labels.size() <= room || s > duration)
 				break;
 			// a scale already half full keeps the coarser labels alone: a
@@ -338,7 +339,7 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 			if (2 * grid >= most)
 			{
 				step_labels.clear();
-				m = 2;
+				last = true;
 				break;
 			}
 		}
@@ -348,7 +349,7 @@ std::vector<scale_label_t> bottom_scale_labels(int crop_w, int crop_x, float pps
 			placed.push_back(c.at);
 			map.mark(c.at.n, TIME_FOOT);
 		}
-		grid = m > 1 ? most : grid + (int) step_labels.size();
+		grid = last ? most : grid + (int) step_labels.size();
 	}
 	return out;
 }
