@@ -5,9 +5,9 @@
 # its save take seconds under the sanitizers. "s", WAV, Proceed starts the save
 # (the chooser answered out, MIRAVOLANTEX_DIALOG_ANSWER); Quit is clicked at
 # once. The window must go on drawing while the file is written: the
-# "Sound Saving Progress" window shows, in frames that go on coming (its
-# figure printed again and again, MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY), the line
-# "The editor quits once the file is written". Then the program ends well by
+# "Sound Saving Progress" window shows the line "The editor quits once the
+# file is written" (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY), and frames go on
+# coming: the pointer's readout on the status line follows the pointer. Then the program ends well by
 # itself, out.wav is a whole WAV of the sound's length, and history.mva holds
 # the "// Save" line a save that ends while the editor runs records.
 #
@@ -59,17 +59,31 @@ grep -q "$line" "$tmp/$run/out.txt" || fail "the progress window never said the 
 kill -0 "$pid" 2> /dev/null || fail "the program ended before it had shown the save under way"
 shot
 cp "$tmp/shot.png" e2e_quit_during_save.png	# the window while the quit waits, to look at
-# the frames go on: the line is printed in frame after frame
-before=$(grep -c "$line" "$tmp/$run/out.txt")
-sleep 1.5
-after=$(grep -c "$line" "$tmp/$run/out.txt")
-if kill -0 "$pid" 2> /dev/null; then
-	[ "$after" -gt "$before" ] || fail "no frame drawn in 1.5 s while the quit waited for the save"
-fi
+# The frames go on: the pointer's readout on the status line follows the
+# pointer over the image, beside the progress window. (The progress figure
+# itself can stand for seconds on two slow cores, and the dialogs' places
+# are printed only when they change.) Ended meanwhile, the save came first.
+status_hash()
+{
+	shot
+	convert "$tmp/shot.png" -crop "400x20+$((X + 2))+$((Y + H - 24))" -depth 8 rgb:- | md5sum
+}
+live=0 seen=""
+for i in $(seq 1 10); do
+	kill -0 "$pid" 2> /dev/null || { live=1; seen="the save ended first"; break; }
+	xdotool mousemove $((X + 200)) $((Y + bar + 200 + (i % 2) * 300))
+	sleep 0.5
+	a=$(status_hash)
+	xdotool mousemove $((X + 200)) $((Y + bar + 200 + (1 - i % 2) * 300))
+	sleep 0.5
+	b=$(status_hash)
+	[ "$a" != "$b" ] && { live=1; seen="the pointer's readout followed the pointer"; break; }
+done
+[ $live = 1 ] || fail "no frame drawn while the quit waited for the save: the pointer's readout stood still"
 ended_well "Quit during the save"
 
 grep -qF "Saved $tmp/out.wav" "$tmp/$run/out.txt" || fail "no \"Saved\" line"
 wait_history "^// Save \"$tmp/out.wav\"\$" "the save's line"
 seconds=$(soxi -D "$tmp/out.wav" 2> /dev/null)
 awk -v s="$seconds" 'BEGIN { exit !(s >= 39.9 && s <= 40.2) }' || fail "out.wav lasts $seconds s, the input 40 s"
-echo "PASS: Quit during the save of out.wav ($seconds s): frames went on ($before, then $after with the quit's line), the file written and recorded, then the program ended"
+echo "PASS: Quit during the save of out.wav ($seconds s): frames went on with the quit's line ($seen), the file written and recorded, then the program ended"
