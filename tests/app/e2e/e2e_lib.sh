@@ -21,7 +21,8 @@
 #	geometry, shot, pixel, screen_pixel, column, image_frame, palette_grey,
 #	wait_pixel, click, press, wait_history, composite_hash, font_bar_height,
 #	image_sizes, wait_image_size, quit_size, dialog_box, wait_loaded, title_of,
-#	entry_of, menu_geometry, click_element, focus_window, console_line
+#	entry_of, menu_geometry, click_element, focus_window, console_line,
+#	flip_opened, wait_saved
 #				(described at each)
 # Every run prints its dialogs' places (MIRAVOLANTEX_PRINT_DIALOG_GEOMETRY),
 # and so the end of a sound's load (wait_loaded).
@@ -379,6 +380,26 @@ click_element()	# title id
 	sleep 0.5
 	click
 	sleep 0.3
+}
+# Waits for the sound opened on the command line, flips it from the
+# console ("Operation vertical flip", seen in the history) and closes the
+# console: an edited document, which the save question guards
+flip_opened()
+{
+	wait_loaded "the opened file"
+	console_line "Operation vertical flip" "grep -q '^Operation vertical flip\$' \"\$hist\""
+	press F3	# the console closes, the keys are the panel's
+}
+# Waits for a file the program writes and for its "Saved" line
+wait_saved()	# path [seconds]
+{
+	local n=$((2 * ${2:-60}))
+	for _ in $(seq 1 "$n"); do
+		[ -s "$1" ] && grep -qF "Saved $1" "$tmp/$run/out.txt" && return 0
+		kill -0 "$pid" 2> /dev/null || fail "the program ended before saving $1"
+		sleep 0.5
+	done
+	fail "$1 was not saved within ${2:-60} s"
 }
 # The keys go to the window under the pointer: the window focused and the
 # pointer on it, at x (the middle by default), 40 pixels above its foot

@@ -53,23 +53,12 @@ save_window()	# name
 	shot
 	cp "$tmp/shot.png" "$tmp/$1.png"
 }
-click_cancel()
-{
-	local ex ey ew eh
-	read -r ex ey ew eh <<< "$(dialog_box "Saving Format Selection" 111)"
-	geometry
-	xdotool mousemove $((X + ex + ew / 2)) $((Y + ey + eh / 2))
-	sleep 0.5
-	click
-}
 
 tone=$tmp/tone.wav
 sox -n -r 44100 -c 1 -b 16 "$tone" synth 2 sine 440 vol 0.5
 
 MIRAVOLANTEX_DIALOG_ANSWER=yes start keep "$tone"
-wait_loaded "the opened file"
-console_line "Operation vertical flip" "grep -q '^Operation vertical flip$' \"\$hist\""
-press F3	# the console closes, the keys are the panel's
+flip_opened
 
 #==== r, Yes, then Esc and Cancel in the save window ====
 focus_window
@@ -87,7 +76,7 @@ sleep 1.5
 shot
 [ "$(screen_pixel $((tx + tw / 2)) "$ty")" = "$title" ] || fail "Esc closed the save window (its title's $title at ($((tx + tw / 2)), $ty) is gone)"
 kept "Esc in the save window"
-click_cancel
+click_element "Saving Format Selection" 111
 # the window goes from the screen: that pixel is the document's again
 for i in $(seq 1 20); do
 	sleep 0.5
@@ -101,13 +90,13 @@ kept "Cancel after an Esc in the save window"
 focus_window
 press r
 wait_asked 2 "Reload after the first Cancel"
-click_cancel
+click_element "Saving Format Selection" 111
 kept "Cancel in the save window"
 
 #==== the console's Open over the edit, Yes, then Cancel ====
 console_line "Open \"$tone\"" "[ \"\$(asked)\" -ge 3 ]"
 save_window console_open
-click_cancel
+click_element "Saving Format Selection" 111
 kept "the console's Open, then Cancel"
 press F3
 quit

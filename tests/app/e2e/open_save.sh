@@ -50,16 +50,6 @@ band_levels()	# file centre...
 	done | awk '{ c[NR] = $1; l[NR] = $2 == "-inf" ? -999 : $2; if (NR == 1 || l[NR] > top) top = l[NR] }
 		END { for (i = 1; i <= NR; i++) printf "%g %.1f\n", c[i], l[i] - top }'
 }
-# Waits for a file the program writes and for its "Saved" line
-wait_saved()	# path
-{
-	for _ in $(seq 1 120); do
-		[ -s "$1" ] && grep -qF "Saved $1" "$tmp/$run/out.txt" && return 0
-		kill -0 "$pid" 2> /dev/null || fail "the program ended before saving $1"
-		sleep 0.5
-	done
-	fail "$1 was not saved within 60 s"
-}
 
 #==== Open: "o", the chooser's answer, Load, the progress, the image ====
 MIRAVOLANTEX_DIALOG_ANSWER=$input start open

@@ -87,9 +87,7 @@ sox -n -r 44100 -c 1 -b 16 "$tone" synth 2 sine 440 vol 0.5
 
 #==== the question answered by Esc and by its close box ====
 start ask "$tone"
-wait_loaded "the opened file"
-console_line "Operation vertical flip" "grep -q '^Operation vertical flip$' \"\$hist\""
-press F3	# the console closes, the keys are the panel's
+flip_opened
 
 focus_window
 press r
@@ -135,9 +133,7 @@ hash2=$(composite_hash resume)
 long=$tmp/long.wav
 sox -n -r 44100 -c 1 -b 16 "$long" synth 60 sine 440 vol 0.5
 MIRAVOLANTEX_DIALOG_ANSWER=$tmp/out start save "$long"
-wait_loaded "the opened file"
-console_line "Operation vertical flip" "grep -q '^Operation vertical flip$' \"\$hist\""
-press F3	# the console closes, the keys are the panel's
+flip_opened
 # lossless synthesis renders the sound from the analysis, which takes longer
 console_line "Synthesis lossless" "grep -q '^Synthesis lossless$' \"\$hist\""
 press F3
@@ -160,12 +156,7 @@ shot
 cp "$tmp/shot.png" "$tmp/refused.png"
 grep -q "^No new project was made: '.*out.wav' is still being saved" "$tmp/save/err.txt" ||
 	fail "Ctrl+N during the save was not refused"
-for _ in $(seq 1 240); do
-	grep -qF "Saved $tmp/out.wav" "$tmp/save/out.txt" && break
-	kill -0 "$pid" 2> /dev/null || fail "the program ended during the save"
-	sleep 0.5
-done
-grep -qF "Saved $tmp/out.wav" "$tmp/save/out.txt" || fail "out.wav was not saved within 120 s"
+wait_saved "$tmp/out.wav" 120
 sleep 1
 grep -q '^Dialog "Create New Project" ' "$tmp/save/out.txt" && fail "the New window opened once the save had ended"
 [ "$(grep -vF "// Save \"$tmp/out.wav\"" "$hist" | grep -v '^Time ')" = "$(echo "$before" | grep -v '^Time ')" ] ||

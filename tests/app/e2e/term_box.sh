@@ -31,9 +31,7 @@ box_processes()
 tone=$tmp/tone.wav
 sox -n -r 44100 -c 1 -b 16 "$tone" synth 2 sine 440 vol 0.5
 start box "$tone"
-wait_loaded "the opened file"
-console_line "Operation vertical flip" "grep -q '^Operation vertical flip\$' \"\$hist\""
-press F3
+flip_opened
 sleep 1
 focus_window
 box=""
